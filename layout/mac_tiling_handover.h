@@ -1,0 +1,108 @@
+#pragma once
+
+// Handing macOS's own window tiling over to us and back. The rules work over
+// an abstract store so the same code runs against the system's preferences
+// and against memory in tests.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace pellucor {
+
+class MacTilingKey {
+  public:
+    enum class Value : std::uint8_t { edgeDrag, topEdgeDrag, optionAccelerator };
+    using enum Value;
+
+    constexpr MacTilingKey(Value value) : value_(value) {}
+    constexpr operator Value() const { return value_; }
+    constexpr Value value() const { return value_; }
+
+    static std::optional<MacTilingKey> fromRawValue(std::string_view raw);
+    static const std::array<MacTilingKey, 3>& allCases();
+
+    // The system's preferences key.
+    std::string_view rawValue() const;
+    std::string_view title() const;
+
+  private:
+    Value value_;
+};
+
+class MacTilingSavedValue {
+  public:
+    enum class Value : std::uint8_t { unset, on, off };
+    using enum Value;
+
+    constexpr MacTilingSavedValue(Value value) : value_(value) {}
+    constexpr operator Value() const { return value_; }
+
+    static std::optional<MacTilingSavedValue> fromRawValue(std::string_view raw);
+    static const std::array<MacTilingSavedValue, 3>& allCases();
+    // What a store read: nothing is `unset`.
+    static MacTilingSavedValue fromValue(std::optional<bool> value);
+
+    std::string_view rawValue() const;
+    std::optional<bool> value() const;
+
+  private:
+    Value value_;
+};
+
+// What the settings held before the hand-over; no table means we do not hold
+// macOS tiling. A key missing from a table counts as unset.
+using MacTilingSaved = std::map<MacTilingKey, MacTilingSavedValue>;
+
+class MacTilingStore {
+  public:
+    virtual ~MacTilingStore() = default;
+    virtual std::optional<bool> value(MacTilingKey key) = 0;
+    // Nothing removes the setting.
+    virtual void setValue(MacTilingKey key, std::optional<bool> value) = 0;
+};
+
+class MacTilingMemoryStore : public MacTilingStore {
+  public:
+    explicit MacTilingMemoryStore(std::map<MacTilingKey, bool> values = {}) : values(std::move(values)) {}
+
+    std::optional<bool> value(MacTilingKey key) override;
+    void setValue(MacTilingKey key, std::optional<bool> value) override;
+
+    std::map<MacTilingKey, bool> values;
+    // Every write counts, even one that changes nothing.
+    int writes = 0;
+};
+
+namespace MacTilingHandover {
+
+// True when the setting reads true or is unset (the system treats unset as on).
+bool isOn(MacTilingKey key, MacTilingStore& store);
+bool anyOn(MacTilingStore& store);
+// Saves the current values unless a table is already saved, then turns every
+// setting that is on off.
+void handOver(MacTilingStore& store, std::optional<MacTilingSaved>& saved);
+// Puts the saved values back, writing only what differs, and clears them.
+// False when nothing was saved.
+bool restore(MacTilingStore& store, std::optional<MacTilingSaved>& saved);
+
+}  // namespace MacTilingHandover
+
+}  // namespace pellucor
+
+template <>
+struct std::hash<pellucor::MacTilingKey> {
+    std::size_t operator()(pellucor::MacTilingKey key) const noexcept {
+        return std::hash<int>()(static_cast<int>(key.value()));
+    }
+};
+template <>
+struct std::hash<pellucor::MacTilingSavedValue> {
+    std::size_t operator()(pellucor::MacTilingSavedValue value) const noexcept {
+        return std::hash<int>()(static_cast<int>(static_cast<pellucor::MacTilingSavedValue::Value>(value)));
+    }
+};
