@@ -1,0 +1,23 @@
+#pragma once
+
+// Text comparison the way the system's strings compare: two texts are equal
+// when they are canonically equivalent, so a title typed with a combining
+// accent matches the same title stored precomposed. Both sides go through
+// NFC before comparing or hashing.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pellucor {
+
+// The NFC form of UTF-8 text. Ill-formed input is returned unchanged, so it
+// still compares equal to itself.
+std::string nfc(std::string_view utf8);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+std::size_t canonicalHash(std::string_view utf8);
+
+// Full Unicode lower-casing, independent of the user's locale.
+std::string unicodeLowercased(std::string_view utf8);
+
+}  // namespace pellucor
