@@ -1,0 +1,164 @@
+#pragma once
+
+// The drawing surface under the renderer: a Cairo image in device pixels,
+// addressed in points (scale 1 or 2), with the few operations the view tree
+// needs that Cairo does not offer directly (continuous corners, shadows,
+// gaussian blur, pixel reads for tests).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry/geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace pellucor::platform::render {
+
+// Straight (not premultiplied) sRGB with opacity, each 0...1.
+struct RGBA {
+    double r = 0, g = 0, b = 0, a = 1;
+    friend bool operator==(const RGBA&, const RGBA&) = default;
+};
+
+// One pixel as stored, 0...255 per channel, un-premultiplied.
+struct Pixel {
+    int r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+// A path in points.
+class Path {
+public:
+    Path& moveTo(Point p);
+    Path& lineTo(Point p);
+    Path& curveTo(Point c1, Point c2, Point p);
+    Path& quadTo(Point c, Point p);
+    Path& close();
+    Path& addRect(const Rect& r);
+    // A rounded rectangle; `continuous` gives the smooth-curvature corner the
+    // platform's shapes use, otherwise circular arcs. The radius is capped at
+    // half the shorter side.
+    Path& addRoundedRect(const Rect& r, double radius, bool continuous = true);
+    Path& addEllipse(const Rect& r);
+    Path& addCapsule(const Rect& r);
+    bool empty() const { return ops_.empty(); }
+    Rect bounds() const;
+
+    struct Op {
+        enum class Kind { move, line, curve, close } kind;
+        Point p[3];
+    };
+    const std::vector<Op>& ops() const { return ops_; }
+
+private:
+    std::vector<Op> ops_;
+};
+
+struct GradientStop {
+    RGBA color;
+    double location = 0;
+};
+
+// A fill: one colour, or a linear gradient between unit points of a box.
+struct Paint {
+    RGBA color;
+    std::vector<GradientStop> stops;  // empty: solid colour
+    Point startUnit{0.5, 0};
+    Point endUnit{0.5, 1};
+    Rect box = Rect::null();  // the box the unit points refer to; null: the path's bounds
+
+    static Paint solid(RGBA c) {
+        Paint p;
+        p.color = c;
+        return p;
+    }
+    static Paint linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit);
+};
+
+enum class LineCap { butt, round, square };
+enum class LineJoin { miter, round, bevel };
+
+struct StrokeStyle {
+    double lineWidth = 1;
+    LineCap cap = LineCap::butt;
+    LineJoin join = LineJoin::miter;
+    double miterLimit = 10;
+    std::vector<double> dash;
+    double dashPhase = 0;
+};
+
+enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen };
+
+class Canvas {
+public:
+    // A transparent canvas of `size` points at `scale` pixels a point.
+    Canvas(Size size, double scale = 1);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    cairo_t* context() const { return cr_; }
+    cairo_surface_t* surface() const { return surface_; }
+
+    void save();
+    void restore();
+    void translate(double dx, double dy);
+    // Scale and rotation (radians) about an anchor in points.
+    void scaleAbout(double sx, double sy, Point anchor);
+    void rotateAbout(double radians, Point anchor);
+    void clip(const Path& path);
+
+    void fill(const Path& path, const Paint& paint);
+    void stroke(const Path& path, const StrokeStyle& style, const Paint& paint);
+    // A stroke drawn wholly inside the path's outline (the path is clipped to itself).
+    void strokeInside(const Path& path, const StrokeStyle& style, const Paint& paint);
+    void clear(RGBA color);
+
+    // A drop shadow of the shape: its silhouette in `color`, blurred with
+    // `radius` and offset, drawn beneath whatever is drawn next.
+    void shadow(const Path& path, RGBA color, double radius, Vector offset);
+
+    // Layers: everything drawn between begin and end is composited once, with
+    // the layer's opacity and blend mode (destination-out cuts holes).
+    void beginLayer();
+    void endLayer(double opacity = 1, BlendMode mode = BlendMode::normal);
+    // Ends the layer and draws it through a mask layer drawn just before it
+    // (push: content, then mask; ends both).
+    void beginMask();
+    void endMaskedLayer();
+
+    // Gaussian blur of what has been drawn inside `region` (points), in place.
+    void blur(const Rect& region, double radius);
+    // Brightness shift and saturation factor over a region, in place.
+    void adjustColors(const Rect& region, double brightness, double saturation);
+
+    // Draws another canvas's image at `origin` (points), with opacity.
+    void drawCanvas(const Canvas& other, Point origin, double opacity = 1);
+
+    Pixel pixelAt(Point pointLocation) const;
+    bool writePng(const std::string& path) const;
+
+private:
+    void setPaint(const Paint& paint, const Rect& pathBounds);
+    void appendPath(const Path& path);
+
+    Size size_;
+    double scale_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    int maskDepth_ = 0;
+};
+
+// Blurs an ARGB32 image surface region in place (three box passes, which
+// approximate a gaussian of the given radius).
+void gaussianBlur(cairo_surface_t* surface, int x, int y, int width, int height, double radius);
+
+}  // namespace pellucor::platform::render

@@ -1,0 +1,125 @@
+#include "platform/render/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/text_engine.h"
+
+namespace pellucor::platform::render {
+namespace {
+
+constexpr RGBA red{1, 0, 0, 1};
+constexpr RGBA blue{0, 0, 1, 1};
+
+TEST(Canvas, FillsAtEveryScale) {
+    for (double scale : {1.0, 2.0}) {
+        Canvas canvas({40, 30}, scale);
+        EXPECT_EQ(canvas.pixelWidth(), int(40 * scale));
+        canvas.fill(Path().addRect({10, 10, 10, 10}), Paint::solid(red));
+        EXPECT_EQ(canvas.pixelAt({15, 15}), (Pixel{255, 0, 0, 255})) << scale;
+        EXPECT_EQ(canvas.pixelAt({5, 5}).a, 0) << scale;
+        EXPECT_EQ(canvas.pixelAt({20.5, 15}).a, 0) << scale;
+    }
+}
+
+TEST(Canvas, RoundedCornersLeaveTheCornerEmpty) {
+    Canvas canvas({100, 100});
+    canvas.fill(Path().addRoundedRect({0, 0, 100, 100}, 20), Paint::solid(red));
+    EXPECT_EQ(canvas.pixelAt({1, 1}).a, 0);
+    EXPECT_EQ(canvas.pixelAt({50, 1}).a, 255);
+    EXPECT_EQ(canvas.pixelAt({1, 50}).a, 255);
+    // A continuous corner starts its curve further along the edge than a circular one.
+    Canvas circular({100, 100});
+    circular.fill(Path().addRoundedRect({0, 0, 100, 100}, 20, false), Paint::solid(red));
+    EXPECT_EQ(circular.pixelAt({21, 0.5}).a, 255);
+    EXPECT_LT(canvas.pixelAt({21, 0.5}).a, 255);
+}
+
+TEST(Canvas, LinearGradientRunsBetweenUnitPoints) {
+    Canvas canvas({100, 10});
+    canvas.fill(Path().addRect({0, 0, 100, 10}), Paint::linear({{red, 0}, {blue, 1}}, {0, 0.5}, {1, 0.5}));
+    Pixel left = canvas.pixelAt({1, 5}), right = canvas.pixelAt({98, 5});
+    EXPECT_GT(left.r, 240);
+    EXPECT_GT(right.b, 240);
+    Pixel mid = canvas.pixelAt({50, 5});
+    EXPECT_NEAR(mid.r, 128, 6);
+    EXPECT_NEAR(mid.b, 128, 6);
+}
+
+TEST(Canvas, StrokeInsideStaysInsideAndDashesLeaveGaps) {
+    Canvas canvas({50, 50});
+    canvas.strokeInside(Path().addRect({10, 10, 30, 30}), {.lineWidth = 4}, Paint::solid(blue));
+    EXPECT_EQ(canvas.pixelAt({11, 25}).b, 255);
+    EXPECT_EQ(canvas.pixelAt({9, 25}).a, 0);
+    EXPECT_EQ(canvas.pixelAt({25, 25}).a, 0);
+
+    Canvas dashed({100, 10});
+    dashed.stroke(Path().moveTo({0, 5}).lineTo({100, 5}), {.lineWidth = 2, .dash = {10, 10}}, Paint::solid(blue));
+    EXPECT_EQ(dashed.pixelAt({5, 5}).a, 255);
+    EXPECT_EQ(dashed.pixelAt({15, 5}).a, 0);
+}
+
+TEST(Canvas, ShadowFallsOutsideTheShape) {
+    Canvas canvas({100, 100});
+    Path shape = Path().addRect({30, 30, 40, 40});
+    canvas.shadow(shape, {0, 0, 0, 0.8}, 6, {0, 8});
+    canvas.fill(shape, Paint::solid(red));
+    EXPECT_GT(canvas.pixelAt({50, 74}).a, 40);   // below the shape, inside the offset shadow
+    EXPECT_EQ(canvas.pixelAt({50, 10}).a, 0);    // far above: nothing
+    EXPECT_EQ(canvas.pixelAt({50, 50}), (Pixel{255, 0, 0, 255}));
+}
+
+TEST(Canvas, ClipsAndDestinationOutLayers) {
+    Canvas canvas({60, 60});
+    canvas.save();
+    canvas.clip(Path().addRect({0, 0, 30, 60}));
+    canvas.fill(Path().addRect({0, 0, 60, 60}), Paint::solid(red));
+    canvas.restore();
+    EXPECT_EQ(canvas.pixelAt({45, 30}).a, 0);
+
+    canvas.beginLayer();
+    canvas.fill(Path().addRect({10, 10, 10, 10}), Paint::solid(blue));
+    canvas.endLayer(1, BlendMode::destinationOut);
+    EXPECT_EQ(canvas.pixelAt({15, 15}).a, 0);  // a hole cut through the red
+    EXPECT_EQ(canvas.pixelAt({25, 25}).a, 255);
+}
+
+TEST(Canvas, BlurSpreadsAnEdge) {
+    Canvas canvas({40, 10});
+    canvas.fill(Path().addRect({0, 0, 20, 10}), Paint::solid({1, 1, 1, 1}));
+    canvas.blur({0, 0, 40, 10}, 8);
+    int inside = canvas.pixelAt({10, 5}).a, edge = canvas.pixelAt({20, 5}).a, outside = canvas.pixelAt({24, 5}).a;
+    EXPECT_GT(inside, edge);
+    EXPECT_GT(edge, outside);
+    EXPECT_GT(outside, 0);
+}
+
+TEST(TextEngine, MeasuresWhatItDraws) {
+    auto& text = TextEngine::shared();
+    FontSpec font{.size = 13};
+    TextMetrics one = text.measure("Snap areas", font);
+    EXPECT_GT(one.size.width, 40);
+    EXPECT_GT(one.size.height, 13);
+    EXPECT_GT(one.firstBaseline, 8);
+    EXPECT_EQ(one.lines, 1);
+    TextMetrics bold = text.measure("Snap areas", {.size = 13, .weight = 700});
+    EXPECT_GT(bold.size.width, one.size.width);
+
+    TextMetrics wrapped = text.measure("Move windows with the keyboard and the mouse", font, {.maxWidth = 80});
+    EXPECT_GT(wrapped.lines, 1);
+    EXPECT_LE(wrapped.size.width, 80);
+    TextMetrics limited =
+        text.measure("Move windows with the keyboard and the mouse", font, {.maxWidth = 80, .lineLimit = 1});
+    EXPECT_EQ(limited.lines, 1);
+    EXPECT_TRUE(limited.truncated);
+
+    Canvas canvas({200, 40});
+    text.draw(canvas, "Maximise", {.size = 20, .weight = 700}, {0, 0, 0, 1}, {10, 5, 180, 30});
+    int inked = 0;
+    for (double x = 10; x < 190; x += 1)
+        for (double y = 5; y < 35; y += 1) inked += canvas.pixelAt({x, y}).a > 128;
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(canvas.pixelAt({5, 20}).a, 0);
+}
+
+}  // namespace
+}  // namespace pellucor::platform::render

@@ -1,0 +1,139 @@
+#include "platform/render/text_engine.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace pellucor::platform::render {
+
+namespace {
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* l) const { g_object_unref(l); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+bool familyInstalled(PangoFontMap* map, const char* name) {
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_font_map_list_families(map, &families, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), name) == 0;
+    g_free(families);
+    return found;
+}
+
+PangoWeight toPangoWeight(int weight) { return static_cast<PangoWeight>(std::clamp(weight, 100, 1000)); }
+
+void configureContext(PangoContext* context) {
+    // Unhinted metrics keep widths the same at every scale.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 72);
+}
+
+LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std::string& text, const FontSpec& font,
+                     const TextOptions& options) {
+    LayoutPtr layout(pango_layout_new(context));
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.monospaced ? "DejaVu Sans Mono" : family.c_str());
+    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, toPangoWeight(font.weight));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout.get(), desc);
+    pango_font_description_free(desc);
+
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (font.tracking != 0) pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(int(font.tracking * PANGO_SCALE)));
+    if (font.monospacedDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
+    pango_layout_set_attributes(layout.get(), attrs);
+    pango_attr_list_unref(attrs);
+
+    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    pango_layout_set_spacing(layout.get(), int(font.lineSpacing * PANGO_SCALE));
+    if (options.maxWidth && std::isfinite(*options.maxWidth)) {
+        pango_layout_set_width(layout.get(), int(std::max(0.0, *options.maxWidth) * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        if (!options.wrap) pango_layout_set_height(layout.get(), -1);
+        if (options.lineLimit > 0) pango_layout_set_height(layout.get(), -options.lineLimit);
+        pango_layout_set_ellipsize(layout.get(), (!options.wrap || options.lineLimit > 0) ? PANGO_ELLIPSIZE_END
+                                                                                           : PANGO_ELLIPSIZE_NONE);
+    }
+    switch (options.alignment) {
+        case TextAlignment::center: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
+        case TextAlignment::trailing: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
+        default: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
+    }
+    return layout;
+}
+
+TextMetrics metricsOf(PangoLayout* layout) {
+    TextMetrics m;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    m.size = Size(std::ceil(double(logical.width) / PANGO_SCALE * 1000) / 1000,
+                  std::ceil(double(logical.height) / PANGO_SCALE * 1000) / 1000);
+    m.lines = pango_layout_get_line_count(layout);
+    m.truncated = pango_layout_is_ellipsized(layout);
+    m.firstBaseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int last = 0;
+    do {
+        last = pango_layout_iter_get_baseline(iter);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    m.lastBaseline = double(last) / PANGO_SCALE;
+    return m;
+}
+
+PangoContext* measuringContext() {
+    // One context for measuring; Pango contexts are not thread safe, and layout
+    // runs on the main thread.
+    static PangoContext* context = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    return context;
+}
+
+}  // namespace
+
+TextEngine& TextEngine::shared() {
+    static TextEngine engine;
+    return engine;
+}
+
+TextEngine::TextEngine() {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    systemFamily_ = familyInstalled(map, "Inter") ? "Inter" : "DejaVu Sans";
+}
+
+TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, const TextOptions& options) const {
+    auto layout = makeLayout(measuringContext(), font.family.empty() ? systemFamily_ : font.family, utf8, font, options);
+    return metricsOf(layout.get());
+}
+
+void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color, const Rect& frame,
+                      const TextOptions& options) const {
+    cairo_t* cr = canvas.context();
+    PangoContext* context = pango_cairo_create_context(cr);
+    configureContext(context);
+    TextOptions fitted = options;
+    if (!fitted.maxWidth) fitted.maxWidth = frame.width();
+    auto layout = makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, fitted);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_move_to(cr, frame.minX(), frame.minY());
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+    g_object_unref(context);
+}
+
+}  // namespace pellucor::platform::render
