@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "layout/hash_mix.h"
 #include "layout/json_integer.h"
 #include "layout/rect_json.h"
 #include "layout/unicode_text.h"
@@ -15,14 +16,12 @@ namespace {
 
 using nlohmann::json;
 
-void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
-
 void mixDouble(std::size_t& seed, double value) {
     // -0.0 equals 0.0, so it must hash alike.
-    mix(seed, std::hash<double>{}(value == 0 ? 0.0 : value));
+    hashMix(seed, std::hash<double>{}(value == 0 ? 0.0 : value));
 }
 
-void mixText(std::size_t& seed, const std::string& text) { mix(seed, canonicalHash(text)); }
+void mixText(std::size_t& seed, const std::string& text) { hashMix(seed, canonicalHash(text)); }
 
 void mixRect(std::size_t& seed, const Rect& rect) {
     const Rect r = rect.standardized();
@@ -217,10 +216,10 @@ std::size_t std::hash<pellucor::LayoutWindow>::operator()(const pellucor::Layout
     std::size_t seed = 0;
     pellucor::mixText(seed, window.bundleID);
     pellucor::mixText(seed, window.appName);
-    pellucor::mix(seed, window.title.has_value());
+    pellucor::hashMix(seed, window.title.has_value());
     if (window.title) pellucor::mixText(seed, *window.title);
     pellucor::mixRect(seed, window.frame);
-    pellucor::mix(seed, std::hash<std::int64_t>{}(window.order));
+    pellucor::hashMix(seed, std::hash<std::int64_t>{}(window.order));
     return seed;
 }
 
@@ -228,13 +227,13 @@ std::size_t std::hash<pellucor::SavedLayout>::operator()(const pellucor::SavedLa
     std::size_t seed = 0;
     pellucor::mixText(seed, layout.id);
     pellucor::mixText(seed, layout.name);
-    pellucor::mix(seed, layout.shortcut.has_value());
-    if (layout.shortcut) pellucor::mix(seed, std::hash<pellucor::KeyShortcut>{}(*layout.shortcut));
-    pellucor::mix(seed, std::hash<pellucor::LayoutDisplay>{}(layout.display));
-    pellucor::mix(seed, layout.windows.size());
+    pellucor::hashMix(seed, layout.shortcut.has_value());
+    if (layout.shortcut) pellucor::hashMix(seed, std::hash<pellucor::KeyShortcut>{}(*layout.shortcut));
+    pellucor::hashMix(seed, std::hash<pellucor::LayoutDisplay>{}(layout.display));
+    pellucor::hashMix(seed, layout.windows.size());
     for (const pellucor::LayoutWindow& w : layout.windows)
-        pellucor::mix(seed, std::hash<pellucor::LayoutWindow>{}(w));
-    pellucor::mix(seed, layout.restoresOnConnect);
+        pellucor::hashMix(seed, std::hash<pellucor::LayoutWindow>{}(w));
+    pellucor::hashMix(seed, layout.restoresOnConnect);
     pellucor::mixDouble(seed, layout.savedAt);
     return seed;
 }
