@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "layout/hash_combine.h"
 #include "layout/option_set.h"
 
 namespace pellucor {
@@ -106,6 +107,7 @@ template <>
 struct std::hash<pellucor::KeyShortcut> {
     std::size_t operator()(const pellucor::KeyShortcut& s) const noexcept {
         std::size_t h = std::hash<pellucor::KeyCode>{}(s.key);
-        return h ^ (std::hash<pellucor::KeyModifiers>{}(s.modifiers) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        pellucor::hashCombine(h, s.modifiers);
+        return h;
     }
 };

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "layout/hash_combine.h"
 #include "layout/raw_value_json.h"
 
 namespace pellucor {
@@ -228,6 +229,7 @@ std::size_t std::hash<pellucor::ShortcutTarget>::operator()(const pellucor::Shor
             payload = *target.layoutID();
             break;
     }
-    const std::size_t h = std::hash<std::string>{}(payload);
-    return caseNumber ^ (h + 0x9e3779b97f4a7c15ULL + (caseNumber << 6) + (caseNumber >> 2));
+    std::size_t h = caseNumber;
+    pellucor::hashCombine(h, payload);
+    return h;
 }
