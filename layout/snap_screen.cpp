@@ -1,0 +1,105 @@
+#include "layout/snap_screen.h"
+
+#include "layout/hash_mix.h"
+
+namespace pellucor {
+
+std::optional<StageStrip::Side> StageStrip::sideFromRawValue(std::string_view text) {
+    if (text == "left") return Side::left;
+    if (text == "right") return Side::right;
+    return std::nullopt;
+}
+
+std::string_view StageStrip::rawValue(Side side) { return side == Side::left ? "left" : "right"; }
+
+std::optional<VeskStrip::Edge> VeskStrip::edgeFromRawValue(std::string_view text) {
+    if (text == "bottom") return Edge::bottom;
+    if (text == "left") return Edge::left;
+    if (text == "right") return Edge::right;
+    return std::nullopt;
+}
+
+std::string_view VeskStrip::rawValue(Edge edge) {
+    switch (edge) {
+        case Edge::bottom:
+            return "bottom";
+        case Edge::left:
+            return "left";
+        case Edge::right:
+            return "right";
+    }
+    return "bottom";
+}
+
+Rect SnapScreen::usableFrame(bool ignoringStage, bool ignoringTodo) const {
+    const Rect visible = visibleFrame.standardized();
+    Rect r = visible;
+
+    // The sibling bar only counts where it reaches further in than the Dock.
+    if (vesk && vesk->inset > 0) {
+        switch (vesk->edge) {
+            case VeskStrip::Edge::bottom: {
+                const double e = frame.minY() + vesk->inset;
+                if (e > visible.minY()) {
+                    r.origin.y = e;
+                    r.size.height = visible.height() - (e - visible.minY());
+                }
+                break;
+            }
+            case VeskStrip::Edge::left: {
+                const double e = frame.minX() + vesk->inset;
+                if (e > visible.minX()) {
+                    r.origin.x = e;
+                    r.size.width = visible.width() - (e - visible.minX());
+                }
+                break;
+            }
+            case VeskStrip::Edge::right: {
+                const double e = frame.maxX() - vesk->inset;
+                if (visible.maxX() > e) r.size.width = visible.width() - (visible.maxX() - e);
+                break;
+            }
+        }
+    }
+
+    if (!ignoringStage && stage && stage->size > 0) {
+        double s = stage->size;
+        if (s < 1) s *= r.size.width;
+        if (stage->side == StageStrip::Side::left) r.origin.x += s;
+        r.size.width -= s;
+    }
+
+    if (!ignoringTodo && todo) {
+        // Sized from the visible frame, whatever the other strips took.
+        const double strip = todo->points(visible.width());
+        if (todo->side == TodoStrip::Side::left) r.origin.x += strip;
+        r.size.width -= strip;
+    }
+    return r;
+}
+
+}  // namespace pellucor
+
+std::size_t std::hash<pellucor::SnapScreen>::operator()(const pellucor::SnapScreen& screen) const noexcept {
+    using pellucor::hashMix;
+    std::size_t seed = std::hash<std::string>{}(screen.id);
+    for (const auto& r : {screen.frame, screen.visibleFrame}) {
+        hashMix(seed, std::hash<double>{}(r.origin.x));
+        hashMix(seed, std::hash<double>{}(r.origin.y));
+        hashMix(seed, std::hash<double>{}(r.size.width));
+        hashMix(seed, std::hash<double>{}(r.size.height));
+    }
+    hashMix(seed, std::hash<bool>{}(screen.stage.has_value()));
+    if (screen.stage) {
+        hashMix(seed, std::hash<int>{}(static_cast<int>(screen.stage->side)));
+        hashMix(seed, std::hash<double>{}(screen.stage->size));
+    }
+    hashMix(seed, std::hash<bool>{}(screen.vesk.has_value()));
+    if (screen.vesk) {
+        hashMix(seed, std::hash<int>{}(static_cast<int>(screen.vesk->edge)));
+        hashMix(seed, std::hash<double>{}(screen.vesk->inset));
+    }
+    hashMix(seed, std::hash<bool>{}(screen.todo.has_value()));
+    if (screen.todo) hashMix(seed, std::hash<pellucor::TodoStrip>{}(*screen.todo));
+    return seed;
+}
