@@ -1,0 +1,372 @@
+#include "platform/render/symbols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace pellucor::platform::render {
+
+namespace {
+
+// A glyph draws in a unit box mapped onto the symbol's box: strokes get the
+// line width, fills the colour.
+struct Pen {
+    Canvas& canvas;
+    Rect box;
+    RGBA color;
+    double line;
+
+    Point at(double u, double v) const { return {box.minX() + u * box.width(), box.minY() + v * box.height()}; }
+    Rect rect(double u, double v, double w, double h) const {
+        return {at(u, v), Size(w * box.width(), h * box.height())};
+    }
+    StrokeStyle style() const {
+        return {.lineWidth = line, .cap = LineCap::round, .join = LineJoin::round};
+    }
+    void stroke(const Path& p) const { canvas.stroke(p, style(), Paint::solid(color)); }
+    void fill(const Path& p) const { canvas.fill(p, Paint::solid(color)); }
+    void polyline(std::initializer_list<std::pair<double, double>> pts, bool closed = false) const {
+        Path p;
+        bool first = true;
+        for (auto [u, v] : pts) {
+            if (first) p.moveTo(at(u, v));
+            else p.lineTo(at(u, v));
+            first = false;
+        }
+        if (closed) p.close();
+        stroke(p);
+    }
+};
+
+using Glyph = std::function<void(const Pen&)>;
+
+void arrow(const Pen& pen, double u0, double v0, double u1, double v1) {
+    pen.polyline({{u0, v0}, {u1, v1}});
+    double a = std::atan2(v1 - v0, u1 - u0), h = 0.28;
+    pen.polyline({{u1 - h * std::cos(a - 0.6), v1 - h * std::sin(a - 0.6)},
+                  {u1, v1},
+                  {u1 - h * std::cos(a + 0.6), v1 - h * std::sin(a + 0.6)}});
+}
+
+void gridGlyph(const Pen& pen, int cols, int rows, bool filled) {
+    double gap = 0.08, w = (1 - gap * (cols - 1)) / cols, h = (1 - gap * (rows - 1)) / rows;
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) {
+            Path p = Path().addRoundedRect(pen.rect(c * (w + gap), r * (h + gap), w, h), pen.line, false);
+            filled ? pen.fill(p) : pen.stroke(p);
+        }
+}
+
+const std::map<std::string, Glyph, std::less<>>& glyphs() {
+    static const auto* table = new std::map<std::string, Glyph, std::less<>>{
+        {"checkmark", [](const Pen& p) { p.polyline({{0.15, 0.55}, {0.4, 0.8}, {0.85, 0.2}}); }},
+        {"xmark", [](const Pen& p) { p.polyline({{0.2, 0.2}, {0.8, 0.8}}); p.polyline({{0.8, 0.2}, {0.2, 0.8}}); }},
+        {"plus", [](const Pen& p) { p.polyline({{0.5, 0.15}, {0.5, 0.85}}); p.polyline({{0.15, 0.5}, {0.85, 0.5}}); }},
+        {"minus", [](const Pen& p) { p.polyline({{0.15, 0.5}, {0.85, 0.5}}); }},
+        {"chevron.right", [](const Pen& p) { p.polyline({{0.35, 0.15}, {0.7, 0.5}, {0.35, 0.85}}); }},
+        {"chevron.left", [](const Pen& p) { p.polyline({{0.65, 0.15}, {0.3, 0.5}, {0.65, 0.85}}); }},
+        {"chevron.up", [](const Pen& p) { p.polyline({{0.15, 0.65}, {0.5, 0.3}, {0.85, 0.65}}); }},
+        {"chevron.down", [](const Pen& p) { p.polyline({{0.15, 0.35}, {0.5, 0.7}, {0.85, 0.35}}); }},
+        {"chevron.up.chevron.down",
+         [](const Pen& p) {
+             p.polyline({{0.25, 0.38}, {0.5, 0.15}, {0.75, 0.38}});
+             p.polyline({{0.25, 0.62}, {0.5, 0.85}, {0.75, 0.62}});
+         }},
+        {"arrow.up", [](const Pen& p) { arrow(p, 0.5, 0.85, 0.5, 0.15); }},
+        {"arrow.down", [](const Pen& p) { arrow(p, 0.5, 0.15, 0.5, 0.85); }},
+        {"arrow.left", [](const Pen& p) { arrow(p, 0.85, 0.5, 0.15, 0.5); }},
+        {"arrow.right", [](const Pen& p) { arrow(p, 0.15, 0.5, 0.85, 0.5); }},
+        {"arrow.left.and.right",
+         [](const Pen& p) { arrow(p, 0.5, 0.5, 0.1, 0.5); arrow(p, 0.5, 0.5, 0.9, 0.5); }},
+        {"arrow.up.and.down.and.arrow.left.and.right",
+         [](const Pen& p) {
+             arrow(p, 0.5, 0.5, 0.1, 0.5); arrow(p, 0.5, 0.5, 0.9, 0.5);
+             arrow(p, 0.5, 0.5, 0.5, 0.1); arrow(p, 0.5, 0.5, 0.5, 0.9);
+         }},
+        {"arrow.clockwise",
+         [](const Pen& p) {
+             Path arc;
+             for (int i = 0; i <= 24; ++i) {
+                 double a = -M_PI / 2 + i * (1.6 * M_PI / 24);
+                 Point q = p.at(0.5 + 0.35 * std::cos(a), 0.5 + 0.35 * std::sin(a));
+                 i == 0 ? arc.moveTo(q) : arc.lineTo(q);
+             }
+             p.stroke(arc);
+             p.polyline({{0.4, 0.05}, {0.52, 0.15}, {0.4, 0.27}});
+         }},
+        {"arrow.triangle.2.circlepath",
+         [](const Pen& p) {
+             p.polyline({{0.15, 0.45}, {0.3, 0.2}, {0.75, 0.2}});
+             p.polyline({{0.85, 0.55}, {0.7, 0.8}, {0.25, 0.8}});
+         }},
+        {"power",
+         [](const Pen& p) {
+             Path arc;
+             for (int i = 0; i <= 24; ++i) {
+                 double a = -M_PI / 2 + 0.55 + i * ((2 * M_PI - 1.1) / 24);
+                 Point q = p.at(0.5 + 0.36 * std::cos(a), 0.55 + 0.36 * std::sin(a));
+                 i == 0 ? arc.moveTo(q) : arc.lineTo(q);
+             }
+             p.stroke(arc);
+             p.polyline({{0.5, 0.08}, {0.5, 0.5}});
+         }},
+        {"magnifyingglass",
+         [](const Pen& p) { p.stroke(Path().addEllipse(p.rect(0.1, 0.1, 0.55, 0.55))); p.polyline({{0.6, 0.6}, {0.9, 0.9}}); }},
+        {"info", [](const Pen& p) { p.fill(Path().addEllipse(p.rect(0.44, 0.18, 0.12, 0.12))); p.polyline({{0.5, 0.42}, {0.5, 0.8}}); }},
+        {"exclamationmark", [](const Pen& p) { p.polyline({{0.5, 0.18}, {0.5, 0.6}}); p.fill(Path().addEllipse(p.rect(0.44, 0.72, 0.12, 0.12))); }},
+        {"keyboard",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.22, 0.9, 0.56), p.line * 2));
+             for (double u : {0.22, 0.4, 0.58, 0.76}) p.polyline({{u, 0.4}, {u + 0.02, 0.4}});
+             p.polyline({{0.3, 0.62}, {0.7, 0.62}});
+         }},
+        {"lock",
+         [](const Pen& p) {
+             p.fill(Path().addRoundedRect(p.rect(0.2, 0.45, 0.6, 0.45), p.line));
+             p.polyline({{0.32, 0.45}, {0.32, 0.28}, {0.5, 0.12}, {0.68, 0.28}, {0.68, 0.45}});
+         }},
+        {"rectangle", [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.05, 0.2, 0.9, 0.6), p.line * 2)); }},
+        {"square", [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.1, 0.1, 0.8, 0.8), p.line * 2)); }},
+        {"app", [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.1, 0.1, 0.8, 0.8), p.box.width() * 0.22)); }},
+        {"macwindow",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.polyline({{0.05, 0.32}, {0.95, 0.32}});
+         }},
+        {"menubar.rectangle",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.fill(Path().addRect(p.rect(0.05, 0.15, 0.9, 0.14)));
+         }},
+        {"sidebar.right",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.polyline({{0.65, 0.15}, {0.65, 0.85}});
+         }},
+        {"laptopcomputer",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.15, 0.2, 0.7, 0.48), p.line));
+             p.polyline({{0.02, 0.8}, {0.98, 0.8}});
+         }},
+        {"doc",
+         [](const Pen& p) {
+             p.polyline({{0.22, 0.08}, {0.6, 0.08}, {0.8, 0.28}, {0.8, 0.92}, {0.22, 0.92}}, true);
+         }},
+        {"list.bullet",
+         [](const Pen& p) {
+             for (double v : {0.25, 0.5, 0.75}) {
+                 p.fill(Path().addEllipse(p.rect(0.08, v - 0.05, 0.1, 0.1)));
+                 p.polyline({{0.32, v}, {0.92, v}});
+             }
+         }},
+        {"checklist",
+         [](const Pen& p) {
+             for (double v : {0.28, 0.72}) {
+                 p.polyline({{0.06, v}, {0.14, v + 0.08}, {0.26, v - 0.1}});
+                 p.polyline({{0.4, v}, {0.94, v}});
+             }
+         }},
+        {"terminal",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.polyline({{0.2, 0.35}, {0.35, 0.5}, {0.2, 0.65}});
+             p.polyline({{0.45, 0.65}, {0.7, 0.65}});
+         }},
+        {"play", [](const Pen& p) { p.fill(Path().moveTo(p.at(0.25, 0.12)).lineTo(p.at(0.85, 0.5)).lineTo(p.at(0.25, 0.88)).close()); }},
+        {"stop", [](const Pen& p) { p.fill(Path().addRoundedRect(p.rect(0.2, 0.2, 0.6, 0.6), p.line)); }},
+        {"forward",
+         [](const Pen& p) {
+             p.fill(Path().moveTo(p.at(0.05, 0.2)).lineTo(p.at(0.5, 0.5)).lineTo(p.at(0.05, 0.8)).close());
+             p.fill(Path().moveTo(p.at(0.5, 0.2)).lineTo(p.at(0.95, 0.5)).lineTo(p.at(0.5, 0.8)).close());
+         }},
+        {"backward",
+         [](const Pen& p) {
+             p.fill(Path().moveTo(p.at(0.95, 0.2)).lineTo(p.at(0.5, 0.5)).lineTo(p.at(0.95, 0.8)).close());
+             p.fill(Path().moveTo(p.at(0.5, 0.2)).lineTo(p.at(0.05, 0.5)).lineTo(p.at(0.5, 0.8)).close());
+         }},
+        {"wifi",
+         [](const Pen& p) {
+             for (double r : {0.15, 0.3, 0.45}) {
+                 Path arc;
+                 for (int i = 0; i <= 12; ++i) {
+                     double a = -M_PI / 2 - 0.8 + i * (1.6 / 12);
+                     Point q = p.at(0.5 + r * std::cos(a), 0.82 + r * std::sin(a));
+                     i == 0 ? arc.moveTo(q) : arc.lineTo(q);
+                 }
+                 p.stroke(arc);
+             }
+         }},
+        {"hand",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.25, 0.4, 0.55, 0.5), p.box.width() * 0.2));
+             for (double u : {0.32, 0.46, 0.6, 0.74}) p.polyline({{u, 0.42}, {u, 0.15}});
+         }},
+        {"accessibility",
+         [](const Pen& p) {
+             p.fill(Path().addEllipse(p.rect(0.42, 0.05, 0.16, 0.16)));
+             p.polyline({{0.15, 0.32}, {0.85, 0.32}});
+             p.polyline({{0.5, 0.32}, {0.5, 0.6}, {0.3, 0.92}});
+             p.polyline({{0.5, 0.6}, {0.7, 0.92}});
+         }},
+        {"clock",
+         [](const Pen& p) { p.stroke(Path().addEllipse(p.rect(0.08, 0.08, 0.84, 0.84))); p.polyline({{0.5, 0.25}, {0.5, 0.5}, {0.68, 0.62}}); }},
+        {"wind",
+         [](const Pen& p) {
+             p.polyline({{0.05, 0.35}, {0.7, 0.35}, {0.8, 0.25}});
+             p.polyline({{0.05, 0.55}, {0.85, 0.55}});
+             p.polyline({{0.05, 0.75}, {0.6, 0.75}, {0.7, 0.85}});
+         }},
+        {"battery",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.28, 0.8, 0.44), p.line * 1.5));
+             p.fill(Path().addRect(p.rect(0.88, 0.42, 0.07, 0.16)));
+         }},
+        {"moon", [](const Pen& p) { p.stroke(Path().addEllipse(p.rect(0.1, 0.1, 0.8, 0.8))); }},
+    };
+    return *table;
+}
+
+std::mutex unknownMutex;
+std::vector<std::string>& unknownList() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+struct Parsed {
+    const Glyph* glyph = nullptr;
+    std::string base;
+    bool circle = false, square = false, fill = false;
+    int gridCols = 0, gridRows = 0;
+    double batteryLevel = -1;
+    std::string moonPhase;
+};
+
+Parsed parse(std::string_view name) {
+    Parsed p;
+    std::string n(name);
+    auto strip = [&](std::string_view suffix) {
+        if (n.size() > suffix.size() && n.ends_with(suffix)) {
+            n.resize(n.size() - suffix.size());
+            return true;
+        }
+        return false;
+    };
+    p.fill = strip(".fill");
+    if (strip(".circle")) p.circle = true;
+    else if (strip(".square")) p.square = true;
+    if (n.starts_with("square.grid.")) {
+        int c = 0, r = 0;
+        if (std::sscanf(n.c_str(), "square.grid.%dx%d", &c, &r) == 2 && c > 0 && r > 0 && c < 10 && r < 10) {
+            p.gridCols = c;
+            p.gridRows = r;
+            return p;
+        }
+    }
+    if (n.starts_with("battery.")) {
+        int level = 0;
+        if (std::sscanf(n.c_str(), "battery.%dpercent", &level) == 1) p.batteryLevel = level / 100.0;
+        n = "battery";
+    }
+    if (n.starts_with("moonphase.")) {
+        p.moonPhase = n.substr(10);
+        n = "moon";
+    }
+    // Fall back from the most specific form to its first word ("hand.raised" -> "hand").
+    const auto& table = glyphs();
+    for (std::string key = n;;) {
+        if (auto it = table.find(key); it != table.end()) {
+            p.glyph = &it->second;
+            p.base = key;
+            return p;
+        }
+        auto dot = key.rfind('.');
+        if (dot == std::string::npos) break;
+        key.resize(dot);
+    }
+    // "xmark.circle" parsed the enclosure off; "circle" alone is a plain circle.
+    if (n == "circle" || (n.empty() && p.circle)) p.base = "circle";
+    return p;
+}
+
+}  // namespace
+
+bool Symbols::knows(std::string_view name) {
+    Parsed p = parse(name);
+    return p.glyph || p.gridCols > 0 || p.base == "circle";
+}
+
+void Symbols::draw(Canvas& canvas, std::string_view name, const Rect& box, RGBA color, int weight) {
+    Parsed p = parse(name);
+    double line = std::max(0.75, box.height() * (0.06 + 0.00012 * (std::clamp(weight, 100, 900) - 100)));
+    Pen pen{canvas, box, color, line};
+    if (p.gridCols > 0) return gridGlyph(pen, p.gridCols, p.gridRows, p.fill);
+    if (!p.glyph && p.base != "circle") {
+        {
+            std::lock_guard lock(unknownMutex);
+            auto& names = unknownList();
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.emplace_back(name);
+                std::fprintf(stderr, "render: no pictogram for symbol \"%.*s\"; drawing a placeholder\n",
+                             int(name.size()), name.data());
+            }
+        }
+        canvas.stroke(Path().addRect(box.insetBy(line, line)), {.lineWidth = line, .dash = {line * 2, line * 2}},
+                      Paint::solid(color));
+        Pen inner{canvas, box.insetBy(box.width() * 0.25, box.height() * 0.25), color, line};
+        inner.polyline({{0, 0}, {1, 1}});
+        inner.polyline({{1, 0}, {0, 1}});
+        return;
+    }
+    if (p.circle || p.square || p.base == "circle") {
+        Path enclosure = p.square ? Path().addRoundedRect(box.insetBy(line / 2, line / 2), box.width() * 0.2)
+                                  : Path().addEllipse(box.insetBy(line / 2, line / 2));
+        Rect inner = box.insetBy(box.width() * 0.24, box.height() * 0.24);
+        if (p.fill) {
+            // The glyph is cut out of the filled enclosure.
+            canvas.beginLayer();
+            canvas.fill(enclosure, Paint::solid(color));
+            if (p.glyph) {
+                canvas.beginLayer();
+                (*p.glyph)(Pen{canvas, inner, {0, 0, 0, 1}, line});
+                canvas.endLayer(1, BlendMode::destinationOut);
+            }
+            canvas.endLayer();
+        } else {
+            canvas.stroke(enclosure, pen.style(), Paint::solid(color));
+            if (p.glyph) (*p.glyph)(Pen{canvas, inner, color, line});
+        }
+        return;
+    }
+    if (p.fill && p.base != "battery") {
+        (*p.glyph)(pen);
+        return;
+    }
+    (*p.glyph)(pen);
+    if (p.batteryLevel >= 0)
+        canvas.fill(Path().addRect(pen.rect(0.1, 0.34, 0.7 * std::clamp(p.batteryLevel, 0.0, 1.0), 0.32)),
+                    Paint::solid(color));
+    if (!p.moonPhase.empty() && p.moonPhase != "new.moon") {
+        double lit = p.moonPhase == "full.moon" ? 1 : p.moonPhase.find("gibbous") != std::string::npos ? 0.75
+                     : p.moonPhase.find("quarter") != std::string::npos                              ? 0.5
+                                                                                                      : 0.25;
+        bool waxing = p.moonPhase.starts_with("waxing") || p.moonPhase == "first.quarter";
+        Rect disc = box.insetBy(box.width() * 0.1, box.height() * 0.1);
+        canvas.save();
+        Rect half = waxing ? Rect(disc.maxX() - disc.width() * lit, disc.minY(), disc.width() * lit, disc.height())
+                           : Rect(disc.minX(), disc.minY(), disc.width() * lit, disc.height());
+        canvas.clip(Path().addRect(half));
+        canvas.fill(Path().addEllipse(disc), Paint::solid(color));
+        canvas.restore();
+    }
+}
+
+std::vector<std::string> Symbols::unknownNames() {
+    std::lock_guard lock(unknownMutex);
+    return unknownList();
+}
+
+}  // namespace pellucor::platform::render
