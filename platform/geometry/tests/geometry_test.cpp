@@ -44,7 +44,9 @@ TEST(Rect, Intersection) {
     for (const auto& c : cases) {
         Rect i = c.a.intersection(c.b);
         EXPECT_EQ(i.isNull(), c.null) << c.a << " " << c.b;
-        if (!c.null) EXPECT_EQ(i, c.expected);
+        if (!c.null) {
+            EXPECT_EQ(i, c.expected);
+        }
     }
     EXPECT_FALSE(Rect(0, 0, 10, 10).intersects(Rect(10, 0, 5, 5)));
     EXPECT_TRUE(Rect(0, 0, 10, 10).intersects(Rect(9, 0, 5, 5)));
