@@ -1,0 +1,34 @@
+#pragma once
+
+// An exclusive advisory lock (flock) on a lock file, held for the object's life.
+
+#include <string>
+
+#include "platform/foundation/os_error.h"
+#include "platform/foundation/result.h"
+
+namespace pellucor::platform {
+
+class FileLock {
+  public:
+    // Opens (creating with mode 0600) and locks `path`, waiting for other holders.
+    static Result<FileLock, OSError> acquire(const std::string& path);
+    // As acquire, but fails with EWOULDBLOCK at once when another holder has it.
+    static Result<FileLock, OSError> tryAcquire(const std::string& path);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    bool isHeld() const { return fd_ >= 0; }
+    void release();
+
+  private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    static Result<FileLock, OSError> open(const std::string& path, bool wait);
+    int fd_ = -1;
+};
+
+}  // namespace pellucor::platform

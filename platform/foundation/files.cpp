@@ -1,0 +1,127 @@
+#include "platform/foundation/files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace pellucor::platform {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<void, OSError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    std::string temp = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
+    std::vector<char> buffer(temp.begin(), temp.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) return fail(OSError::fromErrno("cannot create a temporary file beside " + path));
+    temp.assign(buffer.data());
+
+    auto abandon = [&](const std::string& what) {
+        OSError error = OSError::fromErrno(what);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(error);
+    };
+    // The mode is set before the contents exist under the final name, so the
+    // file is never visible with mkstemp's 0600 or a wider mode than asked.
+    if (::fchmod(fd, mode) != 0) return abandon("cannot set the mode of " + temp);
+    if (!writeAll(fd, bytes)) return abandon("cannot write " + temp);
+    if (::fsync(fd) != 0) return abandon("cannot flush " + temp);
+    if (::close(fd) != 0) {
+        OSError error = OSError::fromErrno("cannot close " + temp);
+        ::unlink(temp.c_str());
+        return fail(error);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        OSError error = OSError::fromErrno("cannot rename " + temp + " to " + path);
+        ::unlink(temp.c_str());
+        return fail(error);
+    }
+    return {};
+}
+
+Result<std::string, OSError> readFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(OSError::fromErrno("cannot open " + path));
+    std::string contents;
+    char chunk[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            OSError error = OSError::fromErrno("cannot read " + path);
+            ::close(fd);
+            return fail(error);
+        }
+        if (n == 0) break;
+        contents.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return contents;
+}
+
+Result<void, OSError> moveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return fail(OSError::fromErrno("cannot move " + from + " to " + to));
+    }
+    // File systems without RENAME_NOREPLACE: link refuses an existing target
+    // just as atomically, then the old name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return fail(OSError::fromErrno("cannot move " + from + " to " + to));
+    if (::unlink(from.c_str()) != 0) {
+        OSError error = OSError::fromErrno("cannot remove " + from + " after linking it to " + to);
+        ::unlink(to.c_str());
+        return fail(error);
+    }
+    return {};
+}
+
+Result<void, OSError> createFolders(const std::string& path, mode_t mode) {
+    if (path.empty()) return fail(OSError{ENOENT, "empty folder path"});
+    size_t position = 0;
+    while (position != std::string::npos) {
+        position = path.find('/', position + 1);
+        std::string prefix = path.substr(0, position);
+        if (prefix.empty()) continue;
+        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
+            return fail(OSError::fromErrno("cannot create the folder " + prefix));
+        }
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return fail(OSError{ENOTDIR, path + " is not a folder"});
+    }
+    return {};
+}
+
+}  // namespace pellucor::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+// File operations that must not leave a half-written or clobbered file behind.
+
+#include <sys/types.h>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/os_error.h"
+#include "platform/foundation/result.h"
+
+namespace pellucor::platform {
+
+// Writes `bytes` to a temporary file in the destination's folder, gives it
+// `mode`, flushes it to disk and renames it over `path`, so readers see either
+// the old contents or the new ones, never a mixture.
+Result<void, OSError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// The whole contents of a file.
+Result<std::string, OSError> readFile(const std::string& path);
+
+// Renames `from` to `to` only when nothing exists at `to`; EEXIST otherwise.
+Result<void, OSError> moveWithoutReplacing(const std::string& from, const std::string& to);
+
+// Creates a folder and its missing parents; an existing folder is success.
+Result<void, OSError> createFolders(const std::string& path, mode_t mode = 0755);
+
+}  // namespace pellucor::platform

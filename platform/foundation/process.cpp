@@ -1,0 +1,350 @@
+#include "platform/foundation/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+extern char** environ;
+
+namespace pellucor::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void closeQuietly(int& fd) {
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+}
+
+int openPidDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
+
+// Milliseconds left until `deadline`, for poll; -1 for no deadline.
+int millisecondsUntil(std::optional<SteadyClock::time_point> deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000));
+}
+
+SteadyClock::time_point after(double seconds) {
+    if (!std::isfinite(seconds) || seconds > 1e7) seconds = 1e7;
+    if (seconds < 0) seconds = 0;
+    return SteadyClock::now() +
+           std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+struct SpawnParts {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnParts() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnParts() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+};
+
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    result.reserve(strings.size() + 1);
+    for (const auto& s : strings)
+        result.push_back(const_cast<char*>(s.c_str()));
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+void ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGPIPE, &action, nullptr);
+    });
+}
+
+ExitStatus ExitStatus::fromWaitStatus(int status) {
+    if (WIFSIGNALED(status)) return {Kind::signalled, WTERMSIG(status)};
+    return {Kind::exited, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+}
+
+Result<ChildProcess, OSError> ChildProcess::spawn(const ProcessOptions& options) {
+    ignoreBrokenPipes();
+    if (options.arguments.empty()) return fail(OSError{EINVAL, "no arguments for " + options.executable});
+
+    SpawnParts parts;
+    ChildProcess child;
+    // Our ends, closed again unless the spawn succeeds.
+    int childEnds[3] = {-1, -1, -1};
+    auto cleanUp = [&] {
+        for (int& fd : childEnds)
+            closeQuietly(fd);
+    };
+
+    const ProcessStream* streams[3] = {&options.standardInput, &options.standardOutput, &options.standardError};
+    int* ours[3] = {&child.input_, &child.output_, &child.error_};
+    for (int target = 0; target < 3; ++target) {
+        const ProcessStream& stream = *streams[target];
+        switch (stream.kind) {
+            case ProcessStream::Kind::inherit:
+                break;
+            case ProcessStream::Kind::null:
+                posix_spawn_file_actions_addopen(&parts.actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY,
+                                                 0);
+                break;
+            case ProcessStream::Kind::pipe: {
+                int ends[2];
+                // Close-on-exec, so a child started meanwhile by another thread
+                // never holds our ends open.
+                if (::pipe2(ends, O_CLOEXEC) != 0) {
+                    OSError error = OSError::fromErrno("cannot create a pipe");
+                    cleanUp();
+                    return fail(error);
+                }
+                int childEnd = target == 0 ? ends[0] : ends[1];
+                *ours[target] = target == 0 ? ends[1] : ends[0];
+                childEnds[target] = childEnd;
+                posix_spawn_file_actions_adddup2(&parts.actions, childEnd, target);
+                break;
+            }
+            case ProcessStream::Kind::descriptor:
+                posix_spawn_file_actions_adddup2(&parts.actions, stream.descriptor, target);
+                break;
+        }
+    }
+    if (options.workingFolder) posix_spawn_file_actions_addchdir_np(&parts.actions, options.workingFolder->c_str());
+    // Linux has no close-by-default flag: close everything above the three.
+    posix_spawn_file_actions_addclosefrom_np(&parts.actions, 3);
+
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // Our blocked termination signals and ignored SIGPIPE are ours alone.
+    sigset_t empty, everything;
+    sigemptyset(&empty);
+    sigfillset(&everything);
+    sigdelset(&everything, SIGKILL);
+    sigdelset(&everything, SIGSTOP);
+    posix_spawnattr_setsigmask(&parts.attributes, &empty);
+    posix_spawnattr_setsigdefault(&parts.attributes, &everything);
+    if (options.grouping == ProcessOptions::Grouping::session) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else if (options.grouping == ProcessOptions::Grouping::processGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&parts.attributes, 0);
+    }
+    posix_spawnattr_setflags(&parts.attributes, flags);
+
+    auto argv = pointers(options.arguments);
+    std::vector<char*> envp;
+    if (options.environment) envp = pointers(*options.environment);
+    char** environment = options.environment ? envp.data() : environ;
+
+    pid_t pid = -1;
+    bool searchPath = options.executable.find('/') == std::string::npos;
+    int result = searchPath ? ::posix_spawnp(&pid, options.executable.c_str(), &parts.actions, &parts.attributes,
+                                             argv.data(), environment)
+                            : ::posix_spawn(&pid, options.executable.c_str(), &parts.actions, &parts.attributes,
+                                            argv.data(), environment);
+    cleanUp();
+    if (result != 0) return fail(OSError::fromErrno("cannot start " + options.executable, result));
+
+    child.pid_ = pid;
+    child.leadsGroup_ = options.grouping != ProcessOptions::Grouping::none;
+    child.pidfd_ = openPidDescriptor(pid);
+    return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      leadsGroup_(other.leadsGroup_),
+      input_(std::exchange(other.input_, -1)),
+      output_(std::exchange(other.output_, -1)),
+      error_(std::exchange(other.error_, -1)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      status_(other.status_) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        closeAll();
+        pid_ = std::exchange(other.pid_, -1);
+        leadsGroup_ = other.leadsGroup_;
+        input_ = std::exchange(other.input_, -1);
+        output_ = std::exchange(other.output_, -1);
+        error_ = std::exchange(other.error_, -1);
+        pidfd_ = std::exchange(other.pidfd_, -1);
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { closeAll(); }
+
+void ChildProcess::closeAll() {
+    closeQuietly(input_);
+    closeQuietly(output_);
+    closeQuietly(error_);
+    closeQuietly(pidfd_);
+}
+
+void ChildProcess::closeStandardInput() { closeQuietly(input_); }
+void ChildProcess::closeStandardOutput() { closeQuietly(output_); }
+void ChildProcess::closeStandardError() { closeQuietly(error_); }
+
+std::optional<ExitStatus> ChildProcess::tryWait() {
+    if (status_ || pid_ < 0) return status_;
+    int raw = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid_, &raw, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == pid_) {
+        status_ = ExitStatus::fromWaitStatus(raw);
+        closeQuietly(pidfd_);
+    } else if (done < 0 && errno == ECHILD) {
+        // Reaped elsewhere (a SIGCHLD handler of the program); nothing to learn.
+        status_ = ExitStatus{};
+    }
+    return status_;
+}
+
+ExitStatus ChildProcess::wait() {
+    while (!tryWait()) {
+        int raw = 0;
+        pid_t done = ::waitpid(pid_, &raw, 0);
+        if (done == pid_) {
+            status_ = ExitStatus::fromWaitStatus(raw);
+            closeQuietly(pidfd_);
+        } else if (done < 0 && errno == ECHILD) {
+            status_ = ExitStatus{};
+        }
+    }
+    return *status_;
+}
+
+std::optional<ExitStatus> ChildProcess::waitFor(double seconds) {
+    auto deadline = after(seconds);
+    for (;;) {
+        if (auto done = tryWait()) return done;
+        int left = millisecondsUntil(deadline);
+        if (left == 0) return std::nullopt;
+        if (pidfd_ >= 0) {
+            pollfd entry{pidfd_, POLLIN, 0};
+            ::poll(&entry, 1, left);
+        } else {
+            // No pidfd on this kernel: look again every few milliseconds.
+            ::poll(nullptr, 0, std::min(left, 5));
+        }
+    }
+}
+
+void ChildProcess::signal(int signal) {
+    if (pid_ <= 0 || status_) return;
+    ::kill(leadsGroup_ ? -pid_ : pid_, signal);
+}
+
+ExitStatus ChildProcess::terminate(double grace) {
+    if (auto done = tryWait()) return *done;
+    signal(SIGTERM);
+    if (auto done = waitFor(grace)) return *done;
+    signal(SIGKILL);
+    return wait();
+}
+
+Result<ProcessOutput, OSError> runProcess(ProcessOptions options, double timeout, double grace) {
+    options.standardOutput = ProcessStream::pipe();
+    options.standardError = ProcessStream::pipe();
+    if (options.grouping == ProcessOptions::Grouping::none) options.grouping = ProcessOptions::Grouping::processGroup;
+    auto spawned = ChildProcess::spawn(options);
+    if (!spawned) return fail(spawned.error());
+    ChildProcess child = std::move(spawned).value();
+
+    ProcessOutput output;
+    enum class Phase { running, terminating, killed } phase = Phase::running;
+    auto deadline = after(timeout);
+    std::optional<SteadyClock::time_point> killAt;
+
+    std::string* sinks[2] = {&output.standardOutput, &output.standardError};
+    for (;;) {
+        int fds[2] = {child.standardOutput(), child.standardError()};
+        bool ended = child.tryWait().has_value();
+        if (ended && fds[0] < 0 && fds[1] < 0) break;
+
+        if (phase == Phase::running && SteadyClock::now() >= deadline) {
+            output.timedOut = !ended;
+            if (ended) {
+                // The child ended but something it started still holds the
+                // pipes: end the group and keep what was read.
+                ::kill(-child.pid(), SIGKILL);
+                break;
+            }
+            child.signal(SIGTERM);
+            phase = Phase::terminating;
+            killAt = after(grace);
+        }
+        if (phase == Phase::terminating && !ended && SteadyClock::now() >= *killAt) {
+            child.signal(SIGKILL);
+            phase = Phase::killed;
+        }
+        if (ended && phase != Phase::running) {
+            ::kill(-child.pid(), SIGKILL);
+            break;
+        }
+
+        pollfd entries[3];
+        int count = 0;
+        for (int fd : fds) {
+            if (fd >= 0) entries[count++] = {fd, POLLIN, 0};
+        }
+        int pidIndex = -1;
+        if (!ended && child.waitDescriptor() >= 0) {
+            pidIndex = count;
+            entries[count++] = {child.waitDescriptor(), POLLIN, 0};
+        }
+        std::optional<SteadyClock::time_point> wake = phase == Phase::running       ? std::optional(deadline)
+                                                      : phase == Phase::terminating ? killAt
+                                                                                    : std::nullopt;
+        int wait = millisecondsUntil(wake);
+        if (!ended && child.waitDescriptor() < 0) wait = wait < 0 ? 5 : std::min(wait, 5);
+        int ready = ::poll(entries, static_cast<nfds_t>(count), wait);
+        if (ready < 0 && errno != EINTR) return fail(OSError::fromErrno("cannot wait for " + options.executable));
+        for (int i = 0; i < count; ++i) {
+            if (i == pidIndex || entries[i].revents == 0) continue;
+            int which = entries[i].fd == child.standardOutput() ? 0 : 1;
+            char buffer[16384];
+            ssize_t n = ::read(entries[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[which]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                which == 0 ? child.closeStandardOutput() : child.closeStandardError();
+            }
+        }
+    }
+    output.status = child.wait();
+    return output;
+}
+
+}  // namespace pellucor::platform

@@ -1,0 +1,127 @@
+#pragma once
+
+// Child processes started from an argument vector (no shell unless the caller
+// runs one), with their own descriptors, environment, folder and group.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/os_error.h"
+#include "platform/foundation/result.h"
+
+namespace pellucor::platform {
+
+// What one of the child's standard descriptors is.
+struct ProcessStream {
+    enum class Kind { inherit, null, pipe, descriptor };
+    Kind kind = Kind::inherit;
+    int descriptor = -1;
+
+    static ProcessStream inherit() { return {Kind::inherit, -1}; }
+    static ProcessStream null() { return {Kind::null, -1}; }  // /dev/null
+    static ProcessStream pipe() { return {Kind::pipe, -1}; }
+    // Duplicated onto the standard descriptor; the caller keeps its own copy.
+    static ProcessStream from(int fd) { return {Kind::descriptor, fd}; }
+};
+
+struct ProcessOptions {
+    enum class Grouping {
+        none,          // stays in our process group
+        processGroup,  // leads a new group, so a time-out can end its children too
+        session,       // leads a new session (and group), detached from our terminal
+    };
+
+    // A path; a bare name is looked up on our PATH.
+    std::string executable;
+    // The whole argument vector, the program's name included.
+    std::vector<std::string> arguments;
+    // "NAME=value" entries; none passes ours on.
+    std::optional<std::vector<std::string>> environment;
+    std::optional<std::string> workingFolder;
+    ProcessStream standardInput = ProcessStream::null();
+    ProcessStream standardOutput = ProcessStream::inherit();
+    ProcessStream standardError = ProcessStream::inherit();
+    Grouping grouping = Grouping::none;
+};
+
+struct ExitStatus {
+    enum class Kind { exited, signalled };
+    Kind kind = Kind::exited;
+    int value = 0;  // the exit code or the signal number
+
+    static ExitStatus fromWaitStatus(int status);
+    bool succeeded() const { return kind == Kind::exited && value == 0; }
+    friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+// A started child. Descriptors 0 to 2 are what the options say; every other
+// descriptor of ours is closed in the child, its signal mask is empty and
+// every signal has its default action. Ending the object closes our pipe
+// ends but neither ends nor reaps the child.
+class ChildProcess {
+  public:
+    static Result<ChildProcess, OSError> spawn(const ProcessOptions& options);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    // Our ends of the pipes the options asked for, else -1.
+    int standardInput() const { return input_; }
+    int standardOutput() const { return output_; }
+    int standardError() const { return error_; }
+    void closeStandardInput();
+    void closeStandardOutput();
+    void closeStandardError();
+
+    // Reaps the child when it has ended.
+    std::optional<ExitStatus> tryWait();
+    ExitStatus wait();
+    // Waits at most `seconds` (real time: the child is a real process).
+    std::optional<ExitStatus> waitFor(double seconds);
+    std::optional<ExitStatus> status() const { return status_; }
+    // Readable once the child has ended (a pidfd), or -1 on kernels without one.
+    int waitDescriptor() const { return pidfd_; }
+
+    // To the child's group when it leads one, else to the child alone.
+    void signal(int signal);
+    // SIGTERM, then SIGKILL when it has not ended after `grace` seconds; reaps.
+    ExitStatus terminate(double grace);
+
+  private:
+    ChildProcess() = default;
+    void closeAll();
+
+    pid_t pid_ = -1;
+    bool leadsGroup_ = false;
+    int input_ = -1;
+    int output_ = -1;
+    int error_ = -1;
+    int pidfd_ = -1;
+    std::optional<ExitStatus> status_;
+};
+
+struct ProcessOutput {
+    ExitStatus status;
+    std::string standardOutput;
+    std::string standardError;
+    bool timedOut = false;  // ended by us after `timeout`
+};
+
+// Runs a program to its end, capturing its output. After `timeout` seconds its
+// group gets SIGTERM, and SIGKILL `grace` seconds later. The standard
+// input is the options' (by default /dev/null); output and error are
+// captured whatever the options say, and the child leads a process group
+// unless a session is asked for.
+Result<ProcessOutput, OSError> runProcess(ProcessOptions options, double timeout, double grace = 2.0);
+
+// Makes writes to a closed pipe fail with EPIPE instead of ending the program.
+void ignoreBrokenPipes();
+
+}  // namespace pellucor::platform

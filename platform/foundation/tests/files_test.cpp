@@ -1,0 +1,86 @@
+#include "platform/foundation/files.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/file_lock.h"
+#include "temporary_folder.h"
+
+using namespace pellucor::platform;
+using pellucor::platform::testing::TemporaryFolder;
+
+namespace {
+
+size_t entriesIn(const std::string& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+TEST(FilesTest, AtomicWriteReplacesContentsWithTheAskedMode) {
+    TemporaryFolder folder;
+    std::string path = folder / "doc.json";
+    ASSERT_TRUE(writeFileAtomically(path, "old", 0644));
+    ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
+    EXPECT_EQ(readFile(path).value(), std::string("new\0bytes", 9));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(entriesIn(folder.path()), 1u) << "a temporary file was left behind";
+
+    auto missingFolder = writeFileAtomically(folder / "absent/doc.json", "x");
+    ASSERT_FALSE(missingFolder);
+    EXPECT_EQ(missingFolder.error().code, ENOENT);
+    EXPECT_EQ(readFile(folder / "absent.json").error().code, ENOENT);
+}
+
+TEST(FilesTest, MoveRefusesToReplace) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "a", "A"));
+    ASSERT_TRUE(writeFileAtomically(folder / "b", "B"));
+    auto refused = moveWithoutReplacing(folder / "a", folder / "b");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readFile(folder / "a").value(), "A");
+    EXPECT_EQ(readFile(folder / "b").value(), "B");
+
+    ASSERT_TRUE(moveWithoutReplacing(folder / "a", folder / "c"));
+    EXPECT_EQ(readFile(folder / "c").value(), "A");
+    EXPECT_FALSE(std::filesystem::exists(folder / "a"));
+}
+
+TEST(FilesTest, LockIsExclusiveUntilReleased) {
+    TemporaryFolder folder;
+    std::string path = folder / ".doc.lock";
+    auto held = FileLock::acquire(path);
+    ASSERT_TRUE(held);
+    auto second = FileLock::tryAcquire(path);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().code, EWOULDBLOCK);
+
+    FileLock moved = std::move(held).value();
+    EXPECT_FALSE(FileLock::tryAcquire(path));
+    moved.release();
+    EXPECT_FALSE(moved.isHeld());
+    EXPECT_TRUE(FileLock::tryAcquire(path));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(FileLock::acquire(folder / "absent/x.lock"));
+}
+
+TEST(FilesTest, CreateFoldersMakesParentsAndAcceptsExisting) {
+    TemporaryFolder folder;
+    EXPECT_TRUE(createFolders(folder / "a/b/c"));
+    EXPECT_TRUE(createFolders(folder / "a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b/c"));
+    ASSERT_TRUE(writeFileAtomically(folder / "file", ""));
+    EXPECT_FALSE(createFolders(folder / "file"));
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "platform/foundation/user_defaults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/process.h"
+#include "temporary_folder.h"
+
+using namespace pellucor::platform;
+using pellucor::platform::testing::builtTool;
+using pellucor::platform::testing::TemporaryFolder;
+
+namespace {
+
+constexpr const char* domain = "app.ostermere.mosaq";
+
+class UserDefaultsTest : public ::testing::Test {
+  protected:
+    std::string folder() const { return home / "Library/Preferences"; }
+    // A storage object stands for one process's view of the files.
+    std::shared_ptr<PreferencesStorage> process() const { return std::make_shared<PreferencesStorage>(folder()); }
+    std::vector<std::string> filesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TemporaryFolder home;
+};
+
+TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
+    UserDefaults defaults(process(), domain);
+    EXPECT_TRUE(defaults.set("flag", true));
+    EXPECT_TRUE(defaults.set("count", 3));
+    EXPECT_TRUE(defaults.set("gap", 7.5));
+    EXPECT_TRUE(defaults.set("name", "Mosaq"));
+    EXPECT_TRUE(defaults.set("json", Data{'{', '}'}));
+    EXPECT_TRUE(defaults.set("when", PropertyDate{12.25}));
+    EXPECT_TRUE(defaults.set("apps", PropertyArray{"a", "b"}));
+    EXPECT_TRUE(defaults.set("table", PropertyDictionary{{"k", 1}}));
+    auto other = UserDefaults::suite("app.ostermere.vesk", process());
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->set("flag", false));
+
+    UserDefaults later(process(), domain);
+    EXPECT_EQ(later.boolean("flag"), true);
+    EXPECT_EQ(later.integer("count"), 3);
+    EXPECT_EQ(later.number("count"), 3.0);
+    EXPECT_EQ(later.number("gap"), 7.5);
+    EXPECT_EQ(later.integer("gap"), std::nullopt);
+    EXPECT_EQ(later.string("name"), "Mosaq");
+    EXPECT_EQ(later.data("json"), (Data{'{', '}'}));
+    EXPECT_EQ(later.string("json"), std::nullopt);
+    EXPECT_EQ(later.data("name"), std::nullopt);
+    EXPECT_EQ(later.date("when"), PropertyDate{12.25});
+    EXPECT_EQ(later.stringArray("apps"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(later.dictionary("table"), (PropertyDictionary{{"k", 1}}));
+    EXPECT_EQ(later.boolean("missing"), std::nullopt);
+    EXPECT_EQ(UserDefaults::suite("app.ostermere.vesk", process())->boolean("flag"), false);
+
+    EXPECT_TRUE(later.remove("flag"));
+    EXPECT_EQ(UserDefaults(process(), domain).object("flag"), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder() + "/" + domain + ".plist").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(UserDefaultsTest, OtherProcessesSeeChangesAfterSynchronizing) {
+    auto first = process();
+    auto second = process();
+    first->setAppValue("a", 1, domain);
+    EXPECT_EQ(second->copyAppValue("a", domain), PropertyValue(1));
+
+    first->setAppValue("a", 2, domain);
+    EXPECT_EQ(second->copyAppValue("a", domain), PropertyValue(1));  // its cached view
+    EXPECT_TRUE(second->appSynchronize(domain));
+    EXPECT_EQ(second->copyAppValue("a", domain), PropertyValue(2));
+
+    // A write merges with the file, so neither process loses the other's key.
+    first->setAppValue("b", "from first", domain);
+    second->setAppValue("c", "from second", domain);
+    PropertyDictionary expected = {{"a", 2}, {"b", "from first"}, {"c", "from second"}};
+    EXPECT_EQ(process()->copyDomain(domain), expected);
+}
+
+TEST_F(UserDefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
+    ASSERT_TRUE(createFolders(folder()));
+    const std::string garbage = "this is not a property list";
+    ASSERT_TRUE(writeFileAtomically(folder() + "/" + domain + ".plist", garbage));
+
+    UserDefaults defaults(process(), domain);
+    EXPECT_EQ(defaults.object("anything"), std::nullopt);
+    EXPECT_TRUE(defaults.set("fresh", true));
+
+    auto names = filesInFolder();
+    std::string aside;
+    for (const auto& name : names) {
+        if (name.rfind(std::string(domain) + " (unreadable ", 0) == 0) aside = name;
+    }
+    ASSERT_FALSE(aside.empty()) << "no file set aside";
+    EXPECT_EQ(readFile(folder() + "/" + aside).value(), garbage);
+    EXPECT_EQ(UserDefaults(process(), domain).boolean("fresh"), true);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
+    // A folder where the domain's file should be: unreadable, and not ours to remove.
+    ASSERT_TRUE(createFolders(folder() + "/" + domain + ".plist"));
+    UserDefaults defaults(process(), domain);
+    EXPECT_EQ(defaults.object("key"), std::nullopt);
+    EXPECT_FALSE(defaults.set("key", 1));
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_TRUE(std::filesystem::is_directory(folder() + "/" + domain + ".plist"));
+}
+
+TEST_F(UserDefaultsTest, DomainNamesAreCheckedBeforeTheyBecomeFileNames) {
+    const char* valid[] = {"app.ostermere.mosaq", "com.apple.WindowManager", "a-b.c1", "x"};
+    for (auto name : valid)
+        EXPECT_TRUE(PreferencesStorage::isValidDomainName(name)) << name;
+    const char* invalid[] = {"",        ".",         "..",     "../escape",  "a/b",   "a..b",
+                             ".hidden", "trailing.", "sp ace", "semi;colon", "nul\n", "caf\xC3\xA9"};
+    auto storage = process();
+    for (auto name : invalid) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(PreferencesStorage::isValidDomainName(name));
+        EXPECT_FALSE(UserDefaults::suite(name, storage));
+        EXPECT_FALSE(storage->setAppValue("k", 1, name));
+        EXPECT_EQ(storage->copyAppValue("k", name), std::nullopt);
+    }
+    EXPECT_FALSE(PreferencesStorage::isValidDomainName(std::string(201, 'a')));
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/Library/escape.plist"));
+}
+
+TEST_F(UserDefaultsTest, LaunchArgumentsComeBeforeStoredValues) {
+    const char* argv[] = {"mosaq", "-mosaqRelaunchedFrom", "-512", "stray", "-flag", "1", "-lonely"};
+    auto arguments = UserDefaults::parseArguments(7, argv);
+    EXPECT_EQ(arguments, (PropertyDictionary{{"mosaqRelaunchedFrom", "-512"}, {"flag", "1"}}));
+
+    auto storage = process();
+    storage->setAppValue("flag", true, domain);
+    storage->setAppValue("stored", 5, domain);
+    UserDefaults defaults(storage, domain, arguments);
+    EXPECT_EQ(defaults.string("flag"), "1");
+    EXPECT_EQ(defaults.boolean("flag"), std::nullopt);  // text, not a Boolean
+    EXPECT_EQ(defaults.integer("stored"), 5);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    auto storage = process();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                storage->setAppValue("k" + std::to_string(t * 100 + i), i, domain);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(process()->copyDomain(domain).size(), 100u);
+}
+
+TEST_F(UserDefaultsTest, ValuesCrossToOtherProcessesAndTheTool) {
+    ProcessOptions base;
+    base.environment = std::vector<std::string>{"HOME=" + home.path(), "PATH=/usr/bin:/bin"};
+    auto run = [&](std::string program, std::vector<std::string> arguments) {
+        ProcessOptions options = base;
+        options.executable = builtTool(program);
+        options.arguments = {program};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        auto output = runProcess(options, 20.0);
+        EXPECT_TRUE(output) << program;
+        return output ? std::move(output).value() : ProcessOutput{};
+    };
+
+    UserDefaults defaults(process(), domain);
+    defaults.set("macTiling.saved", true);
+    defaults.set("macTiling.owner", 4242);
+    defaults.set("macTiling.saved.EnableTilingByEdgeDrag", "off");
+    ASSERT_TRUE(defaults.synchronize());
+
+    EXPECT_EQ(run("foundation_test_helper", {"read-default", domain, "macTiling.owner"}).standardOutput,
+              "integer 4242\n");
+    EXPECT_EQ(run("defaults", {"read", domain, "macTiling.saved"}).standardOutput, "1\n");
+    EXPECT_EQ(run("defaults", {"read", domain, "macTiling.owner"}).standardOutput, "4242\n");
+    EXPECT_EQ(run("defaults", {"read", domain, "macTiling.saved.EnableTilingByEdgeDrag"}).standardOutput, "off\n");
+    auto missing = run("defaults", {"read", domain, "absent"});
+    EXPECT_NE(missing.status.value, 0);
+    EXPECT_EQ(missing.standardOutput, "");
+
+    EXPECT_TRUE(run("foundation_test_helper", {"write-default", domain, "fromHelper", "-7"}).status.succeeded());
+    EXPECT_TRUE(run("defaults", {"write", "com.apple.WindowManager", "EnableTilingByEdgeDrag", "-bool", "false"})
+                    .status.succeeded());
+    EXPECT_TRUE(run("defaults", {"write", domain, "ratio", "-float", "0.25"}).status.succeeded());
+    EXPECT_TRUE(run("defaults", {"write", domain, "label", "-string", "a b"}).status.succeeded());
+    EXPECT_TRUE(run("defaults", {"delete", domain, "macTiling.owner"}).status.succeeded());
+    EXPECT_FALSE(run("defaults", {"delete", domain, "macTiling.owner"}).status.succeeded());
+
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(defaults.integer("fromHelper"), -7);
+    EXPECT_EQ(defaults.number("ratio"), 0.25);
+    EXPECT_EQ(defaults.string("label"), "a b");
+    EXPECT_EQ(defaults.object("macTiling.owner"), std::nullopt);
+    EXPECT_EQ(defaults.boolean("macTiling.saved"), true);
+    auto windowManager = UserDefaults::suite("com.apple.WindowManager", process());
+    EXPECT_EQ(windowManager->object("EnableTilingByEdgeDrag"), PropertyValue(false));
+}
+
+TEST_F(UserDefaultsTest, ToolRefusesBadInput) {
+    struct Case {
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {{"write", domain, "k", "-int", "12x"}},
+        {{"write", domain, "k", "-int", "99999999999999999999"}},
+        {{"write", domain, "k", "-bool", "maybe"}},
+        {{"write", domain, "k", "-float", "nan"}},
+        {{"write", domain, "k", "-date", "now"}},
+        {{"write", "../outside", "k", "-bool", "true"}},
+        {{"read", domain}},
+        {{"frobnicate", domain, "k"}},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions options;
+        options.executable = builtTool("defaults");
+        options.arguments = {"defaults"};
+        options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+        options.environment = std::vector<std::string>{"HOME=" + home.path()};
+        auto output = runProcess(options, 20.0);
+        ASSERT_TRUE(output);
+        EXPECT_FALSE(output->status.succeeded()) << c.arguments[0] << ' ' << c.arguments.back();
+    }
+    EXPECT_TRUE(process()->copyDomain(domain).empty());
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// defaults: reads and writes the user's preferences domains from the shell,
+// over the same files as the library (found from $HOME).
+//
+//   defaults read DOMAIN KEY
+//   defaults write DOMAIN KEY -bool|-int|-float|-string VALUE
+//   defaults delete DOMAIN KEY
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/property_value.h"
+
+namespace {
+
+using pellucor::platform::PreferencesStorage;
+using pellucor::platform::PropertyValue;
+
+constexpr int exitMissing = 1;
+constexpr int exitUsage = 2;
+
+int usage() {
+    std::cerr << "usage: defaults read DOMAIN KEY\n"
+                 "       defaults write DOMAIN KEY -bool|-int|-float|-string VALUE\n"
+                 "       defaults delete DOMAIN KEY\n";
+    return exitUsage;
+}
+
+std::string realText(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool plainWord(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '_' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+std::string quoted(const std::string& text) {
+    if (plainWord(text)) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void print(std::ostream& out, const PropertyValue& value, int depth, bool nested) {
+    std::string indent(static_cast<size_t>(depth) * 4, ' ');
+    switch (value.kind()) {
+        case PropertyValue::Kind::boolean:
+            out << (*value.asBool() ? 1 : 0);
+            break;
+        case PropertyValue::Kind::integer:
+            out << *value.asInteger();
+            break;
+        case PropertyValue::Kind::real:
+            out << realText(*value.asReal());
+            break;
+        case PropertyValue::Kind::text:
+            out << (nested ? quoted(*value.asString()) : *value.asString());
+            break;
+        case PropertyValue::Kind::data: {
+            static const char digits[] = "0123456789abcdef";
+            out << '<';
+            for (auto byte : *value.asData())
+                out << digits[byte >> 4] << digits[byte & 15];
+            out << '>';
+            break;
+        }
+        case PropertyValue::Kind::date: {
+            double seconds = value.asDate()->sinceReferenceDate;
+            std::time_t unix = static_cast<std::time_t>(std::floor(seconds + 978307200.0));
+            std::tm parts{};
+            char buffer[64] = "";
+            if (gmtime_r(&unix, &parts)) std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &parts);
+            out << buffer;
+            break;
+        }
+        case PropertyValue::Kind::array: {
+            out << "(\n";
+            const auto& array = *value.asArray();
+            for (size_t i = 0; i < array.size(); ++i) {
+                out << indent << "    ";
+                print(out, array[i], depth + 1, true);
+                out << (i + 1 < array.size() ? ",\n" : "\n");
+            }
+            out << indent << ')';
+            break;
+        }
+        case PropertyValue::Kind::dictionary:
+            out << "{\n";
+            for (const auto& [key, element] : *value.asDictionary()) {
+                out << indent << "    " << quoted(key) << " = ";
+                print(out, element, depth + 1, true);
+                out << ";\n";
+            }
+            out << indent << '}';
+            break;
+    }
+}
+
+std::optional<PropertyValue> parseValue(std::string_view type, const std::string& text) {
+    if (type == "-bool") {
+        std::string lower;
+        for (char c : text)
+            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower == "true" || lower == "yes" || lower == "1") return PropertyValue(true);
+        if (lower == "false" || lower == "no" || lower == "0") return PropertyValue(false);
+        return std::nullopt;
+    }
+    if (type == "-int") {
+        std::string_view digits = text;
+        if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
+        std::int64_t value = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        return PropertyValue(value);
+    }
+    if (type == "-float") {
+        if (text.empty()) return std::nullopt;
+        char* end = nullptr;
+        double value = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+        return PropertyValue(value);
+    }
+    if (type == "-string") return PropertyValue(text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return usage();
+    std::string_view command = argv[1];
+    std::string domain = argv[2];
+    std::string key = argv[3];
+
+    if (!PreferencesStorage::isValidDomainName(domain)) {
+        std::cerr << "defaults: not a valid domain name: " << domain << '\n';
+        return exitUsage;
+    }
+    auto folder = PreferencesStorage::folderForHome();
+    if (!folder) {
+        std::cerr << "defaults: no home folder\n";
+        return exitMissing;
+    }
+    PreferencesStorage storage(*folder);
+
+    if (command == "read" && argc == 4) {
+        auto value = storage.copyAppValue(key, domain);
+        if (!value) {
+            std::cerr << "defaults: no value for " << key << " in " << domain << '\n';
+            return exitMissing;
+        }
+        print(std::cout, *value, 0, false);
+        std::cout << '\n';
+        return std::cout.good() ? 0 : exitMissing;
+    }
+    if (command == "write" && argc == 6) {
+        auto value = parseValue(argv[4], argv[5]);
+        if (!value) {
+            std::cerr << "defaults: cannot read " << argv[5] << " as " << argv[4] << '\n';
+            return exitUsage;
+        }
+        if (!storage.setAppValue(key, std::move(*value), domain)) {
+            std::cerr << "defaults: could not write " << key << " in " << domain << '\n';
+            return exitMissing;
+        }
+        return 0;
+    }
+    if (command == "delete" && argc == 4) {
+        if (!storage.copyAppValue(key, domain)) {
+            std::cerr << "defaults: no value for " << key << " in " << domain << '\n';
+            return exitMissing;
+        }
+        if (!storage.setAppValue(key, std::nullopt, domain)) {
+            std::cerr << "defaults: could not delete " << key << " in " << domain << '\n';
+            return exitMissing;
+        }
+        return 0;
+    }
+    return usage();
+}

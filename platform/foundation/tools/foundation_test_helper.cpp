@@ -1,0 +1,149 @@
+// A second process for the foundation's tests: it reports what it was started
+// with, reads and writes preferences, and reacts to signals as told.
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/process.h"
+#include "platform/foundation/signals.h"
+
+using namespace pellucor::platform;
+
+namespace {
+
+[[noreturn]] void waitForever() {
+    for (;;)
+        ::pause();
+}
+
+std::string statusLine(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
+    }
+    return "";
+}
+
+int describe() {
+    std::cout << "fds:";
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(folder)) {
+            if (entry->d_name[0] == '.') continue;
+            int fd = std::atoi(entry->d_name);
+            if (fd != ::dirfd(folder)) std::cout << ' ' << fd;
+        }
+        ::closedir(folder);
+    }
+    char cwd[4096] = "";
+    std::cout << "\ncwd: " << (::getcwd(cwd, sizeof cwd) ? cwd : "?") << '\n';
+    std::cout << "session-leader: " << (::getsid(0) == ::getpid()) << '\n';
+    std::cout << "group-leader: " << (::getpgrp() == ::getpid()) << '\n';
+    const char* probe = std::getenv("PELLUCOR_PROBE");
+    std::cout << "probe: " << (probe ? probe : "(none)") << '\n';
+    std::cout << "blocked:" << statusLine("SigBlk") << '\n';
+    std::cout << "ignored:" << statusLine("SigIgn") << '\n';
+    return 0;
+}
+
+PreferencesStorage homeStorage() { return PreferencesStorage(PreferencesStorage::folderForHome().value_or("")); }
+
+int readDefault(const std::string& domain, const std::string& key) {
+    auto storage = homeStorage();
+    auto value = storage.copyAppValue(key, domain);
+    if (!value) {
+        std::cout << "missing\n";
+        return 1;
+    }
+    if (auto i = value->asInteger())
+        std::cout << "integer " << *i << '\n';
+    else if (auto b = value->asBool())
+        std::cout << "boolean " << *b << '\n';
+    else if (auto s = value->asString())
+        std::cout << "text " << *s << '\n';
+    else if (auto d = value->asData())
+        std::cout << "data " << std::string(d->begin(), d->end()) << '\n';
+    else
+        std::cout << "other\n";
+    return 0;
+}
+
+int writeDefault(const std::string& domain, const std::string& key, const std::string& text) {
+    auto storage = homeStorage();
+    bool ok = storage.setAppValue(key, PropertyValue(std::stoll(text)), domain) && storage.appSynchronize(domain);
+    return ok ? 0 : 1;
+}
+
+// Holds a setting, like the application holding macOS's tiling settings, and
+// puts it back from the signal queue when a termination signal arrives.
+int signalRestore(const std::string& domain) {
+    prepareSignalsAtStart();
+    // A busy thread started after the mask: the signal must not land here.
+    std::thread([] { waitForever(); }).detach();
+
+    static PreferencesStorage storage = homeStorage();
+    storage.setAppValue("held", PropertyValue(true), domain);
+    static SignalQueue queue("app.ostermere.mosaq.signals");
+    static std::string restoreDomain = domain;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        queue.watch(signal, [](int received) {
+            char name[32] = "";
+            ::pthread_getname_np(::pthread_self(), name, sizeof name);
+            storage.setAppValue("held", PropertyValue(false), restoreDomain);
+            storage.setAppValue("signal", PropertyValue(received), restoreDomain);
+            storage.setAppValue("thread", PropertyValue(std::string(name)), restoreDomain);
+            storage.setAppValue("onQueue", PropertyValue(queue.isCurrent()), restoreDomain);
+            storage.appSynchronize(restoreDomain);
+            // Straight out: static destructors must not run under the main thread.
+            ::_exit(0);
+        });
+    }
+    std::cout << "ready" << std::endl;
+    waitForever();
+}
+
+int ignoreTerm() {
+    ::signal(SIGTERM, SIG_IGN);
+    std::cout << "ready" << std::endl;
+    waitForever();
+}
+
+int sleepForever() {
+    std::cout << "ready" << std::endl;
+    waitForever();
+}
+
+// Leaves a grandchild holding our standard output, then ends at once.
+int leaveGrandchild(const char* self) {
+    ProcessOptions options;
+    options.executable = self;
+    options.arguments = {self, "sleep"};
+    auto child = ChildProcess::spawn(options);
+    return child ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "describe") return describe();
+    if (command == "read-default" && argc == 4) return readDefault(argv[2], argv[3]);
+    if (command == "write-default" && argc == 5) return writeDefault(argv[2], argv[3], argv[4]);
+    if (command == "signal-restore" && argc == 3) return signalRestore(argv[2]);
+    if (command == "ignore-term") return ignoreTerm();
+    if (command == "sleep") return sleepForever();
+    if (command == "leave-grandchild") return leaveGrandchild(argv[0]);
+    std::cerr << "foundation_test_helper: unknown command\n";
+    return 2;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// A view of one preferences domain with typed reads, in front of which the
+// standard defaults put the launch arguments ("-key value").
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/property_value.h"
+
+namespace pellucor::platform {
+
+class UserDefaults {
+  public:
+    // The application's own domain: its bundle identifier.
+    static constexpr std::string_view standardDomain = "app.ostermere.mosaq";
+
+    // The application's domain in the user's storage, with the launch
+    // arguments in front of it.
+    static UserDefaults& standard();
+
+    // A domain by name; none when the name is not a valid domain name.
+    static std::optional<UserDefaults> suite(
+        std::string_view name, std::shared_ptr<PreferencesStorage> storage = PreferencesStorage::shared());
+
+    // Records the command line as the argument domain: every "-key value"
+    // pair, values as text. Call once at the start of main, before
+    // `standard()` is first used.
+    static void setLaunchArguments(int argc, const char* const* argv);
+    static PropertyDictionary parseArguments(int argc, const char* const* argv);
+    static PropertyDictionary launchArguments();
+
+    // `domain` must be valid (see `suite`); `arguments` are consulted first.
+    UserDefaults(std::shared_ptr<PreferencesStorage> storage, std::string domain, PropertyDictionary arguments = {});
+
+    const std::string& domain() const { return domain_; }
+    const PropertyDictionary& argumentDomain() const { return arguments_; }
+    PreferencesStorage& storage() const { return *storage_; }
+
+    std::optional<PropertyValue> object(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    std::optional<double> number(std::string_view key) const;
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<Data> data(std::string_view key) const;
+    std::optional<PropertyDate> date(std::string_view key) const;
+    std::optional<PropertyArray> array(std::string_view key) const;
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
+    std::optional<PropertyDictionary> dictionary(std::string_view key) const;
+
+    // False when the change is not on disk yet (it stays pending in memory).
+    bool set(std::string_view key, PropertyValue value);
+    bool remove(std::string_view key);
+    // Writes pending changes and picks up what other processes wrote.
+    bool synchronize();
+
+  private:
+    std::shared_ptr<PreferencesStorage> storage_;
+    std::string domain_;
+    PropertyDictionary arguments_;
+};
+
+// The domain calls of the platform's preferences, over the user's storage.
+std::optional<PropertyValue> copyAppValue(std::string_view key, std::string_view domain);
+bool setAppValue(std::string_view key, std::optional<PropertyValue> value, std::string_view domain);
+bool appSynchronize(std::string_view domain);
+
+}  // namespace pellucor::platform
