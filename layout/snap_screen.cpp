@@ -1,6 +1,6 @@
 #include "layout/snap_screen.h"
 
-#include "layout/hash_mix.h"
+#include "layout/rect_hash.h"
 
 namespace pellucor {
 
@@ -83,12 +83,8 @@ Rect SnapScreen::usableFrame(bool ignoringStage, bool ignoringTodo) const {
 std::size_t std::hash<pellucor::SnapScreen>::operator()(const pellucor::SnapScreen& screen) const noexcept {
     using pellucor::hashMix;
     std::size_t seed = std::hash<std::string>{}(screen.id);
-    for (const auto& r : {screen.frame, screen.visibleFrame}) {
-        hashMix(seed, std::hash<double>{}(r.origin.x));
-        hashMix(seed, std::hash<double>{}(r.origin.y));
-        hashMix(seed, std::hash<double>{}(r.size.width));
-        hashMix(seed, std::hash<double>{}(r.size.height));
-    }
+    pellucor::hashMixRect(seed, screen.frame);
+    pellucor::hashMixRect(seed, screen.visibleFrame);
     hashMix(seed, std::hash<bool>{}(screen.stage.has_value()));
     if (screen.stage) {
         hashMix(seed, std::hash<int>{}(static_cast<int>(screen.stage->side)));
