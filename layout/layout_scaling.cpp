@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/unicode_text.h"
+
 namespace pellucor {
 
 namespace LayoutScaling {
@@ -34,6 +36,12 @@ Rect place(const Rect& frame, const Rect& savedArea, const Rect& targetArea, con
     const double x = std::min(std::max(r.minX(), bounds.minX()), bounds.maxX() - w);
     const double y = std::min(std::max(r.minY(), bounds.minY()), bounds.maxY() - h);
     return Rect(x, y, w, h);
+}
+
+std::optional<int> screenIndex(const SavedLayout& layout, const std::vector<SnapScreen>& screens) {
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        if (canonicallyEqual(screens[i].id, layout.display.id)) return static_cast<int>(i);
+    return std::nullopt;
 }
 
 }  // namespace LayoutScaling

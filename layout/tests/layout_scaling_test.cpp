@@ -45,5 +45,14 @@ TEST(LayoutScaling, NeighboursKeepTheirSharedEdge) {
     EXPECT_EQ(right.maxX(), t.maxX());
 }
 
+TEST(LayoutScaling, ScreenIndexFindsTheFirstScreenOfTheDisplay) {
+    SavedLayout layout;
+    layout.display.id = "B";
+    auto screen = [](std::string id) { return SnapScreen{std::move(id), Rect(), Rect(), {}, {}, {}}; };
+    EXPECT_EQ(LayoutScaling::screenIndex(layout, {screen("A"), screen("B"), screen("B")}), 1);
+    EXPECT_EQ(LayoutScaling::screenIndex(layout, {screen("b")}), std::nullopt);
+    EXPECT_EQ(LayoutScaling::screenIndex(layout, {}), std::nullopt);
+}
+
 }  // namespace
 }  // namespace pellucor
