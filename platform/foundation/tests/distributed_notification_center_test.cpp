@@ -1,0 +1,216 @@
+#include "platform/foundation/distributed_notification_center.h"
+
+#include "platform/foundation/virtual_main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace pellucor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* helperFolderVariable = "PELLUCOR_NOTIFY_HELPER_FOLDER";
+
+class BusFolder {
+  public:
+    BusFolder() {
+        std::string pattern = (fs::temp_directory_path() / "pellucor-bus-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        bus_ = root_ + "/bus";
+    }
+    ~BusFolder() { fs::remove_all(root_); }
+    const std::string& path() const { return bus_; }
+
+  private:
+    std::string root_, bus_;
+};
+
+std::vector<std::string> sockets(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Starts this test program again, running only the helper below, with the bus
+// folder in its environment.
+pid_t spawnHelper(const std::string& folder) {
+    std::vector<std::string> args = {"/proc/self/exe",
+                                     "--gtest_filter=DistributedNotificationHelper.DISABLED_AnswersPings",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back(std::string(helperFolderVariable) + "=" + folder);
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The other process: says it is ready, answers each "ping" with a "pong"
+// carrying the ping's object plus " back", and ends once it has heard its
+// own pong.
+TEST(DistributedNotificationHelper, DISABLED_AnswersPings) {
+    const char* folder = std::getenv(helperFolderVariable);
+    ASSERT_NE(folder, nullptr);
+    VirtualMainLoop mainLoop;
+    DistributedNotificationCenter center(folder);
+    ASSERT_TRUE(center.isConnected());
+    bool heardOwnPong = false;
+    center.addObserver("app.ostermere.test.ping", std::nullopt, [&](const DistributedNotification& n) {
+        center.post("app.ostermere.test.pong", n.object.value_or("") + " back");
+    });
+    center.addObserver("app.ostermere.test.pong", std::nullopt, [&](const auto&) { heardOwnPong = true; });
+    center.post("app.ostermere.test.ready");
+    ASSERT_TRUE(mainLoop.runUntil([&] { return heardOwnPong; }, std::chrono::seconds(20)));
+}
+
+class DistributedNotificationTest : public ::testing::Test {
+  protected:
+    VirtualMainLoop mainLoop;
+    BusFolder bus;
+};
+
+TEST_F(DistributedNotificationTest, TwoProcessesHearEachOther) {
+    DistributedNotificationCenter center(bus.path());
+    ASSERT_TRUE(center.isConnected());
+    bool ready = false, heardOwnPing = false;
+    std::optional<std::string> pong;
+    center.addObserver("app.ostermere.test.ready", std::nullopt, [&](const auto&) { ready = true; });
+    center.addObserver("app.ostermere.test.ping", "hello", [&](const auto&) { heardOwnPing = true; });
+    center.addObserver("app.ostermere.test.pong", std::nullopt,
+                       [&](const DistributedNotification& n) { pong = n.object; });
+
+    const pid_t helper = spawnHelper(bus.path());
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(mainLoop.runUntil([&] { return ready; }, std::chrono::seconds(20)));
+    center.post("app.ostermere.test.ping", "hello");
+    EXPECT_TRUE(mainLoop.runUntil([&] { return pong.has_value(); }, std::chrono::seconds(20)));
+
+    int status = 0;
+    ASSERT_EQ(waitpid(helper, &status, 0), helper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(pong, "hello back");
+    EXPECT_TRUE(heardOwnPing);
+    EXPECT_EQ(sockets(bus.path()).size(), 1u);  // the helper took its socket away
+}
+
+TEST_F(DistributedNotificationTest, ObjectFilterAndOwnPostsArriveOnTheMainLoopNotInline) {
+    DistributedNotificationCenter center(bus.path());
+    std::vector<std::string> heard;
+    auto any = center.addObserver("app.ostermere.shared.changed", std::nullopt, [&](const DistributedNotification& n) {
+        heard.push_back("any:" + n.object.value_or("<none>"));
+    });
+    center.addObserver("app.ostermere.shared.changed", "timers",
+                       [&](const DistributedNotification& n) { heard.push_back("timers:" + *n.object); });
+    center.post("app.ostermere.shared.changed", "timers");
+    center.post("app.ostermere.shared.changed");
+    center.post("");  // not posted
+    EXPECT_TRUE(heard.empty());
+    mainLoop.drain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"any:timers", "timers:timers", "any:<none>"}));
+    center.removeObserver(any);
+    center.post("app.ostermere.shared.changed", "notes");
+    mainLoop.drain();
+    EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST_F(DistributedNotificationTest, TwoCentresInOneProcessShareTheBus) {
+    DistributedNotificationCenter poster(bus.path()), listener(bus.path());
+    int heard = 0;
+    listener.addObserver("app.ostermere.test.hello", std::nullopt, [&](const auto&) { ++heard; });
+    poster.post("app.ostermere.test.hello");
+    EXPECT_TRUE(mainLoop.runUntil([&] { return heard == 1; }));
+}
+
+TEST_F(DistributedNotificationTest, FolderOthersCanEnterIsNotUsed) {
+    fs::create_directories(bus.path());
+    chmod(bus.path().c_str(), 0755);
+    DistributedNotificationCenter center(bus.path());
+    EXPECT_FALSE(center.isConnected());
+    EXPECT_TRUE(sockets(bus.path()).empty());
+    bool heard = false;
+    center.addObserver("app.ostermere.test.local", std::nullopt, [&](const auto&) { heard = true; });
+    center.post("app.ostermere.test.local");
+    mainLoop.drain();
+    EXPECT_TRUE(heard);  // still hears itself
+}
+
+TEST_F(DistributedNotificationTest, StaleSocketsAreClearedAndGarbageIsIgnored) {
+    DistributedNotificationCenter listener(bus.path());
+    ASSERT_TRUE(listener.isConnected());
+    const std::string listenerSocket = bus.path() + "/" + sockets(bus.path()).front();
+    // A socket left behind by a process that died.
+    const std::string stale = bus.path() + "/1-dead.sock";
+    {
+        const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, stale.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    // Garbage straight at the listener's socket.
+    {
+        const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, listenerSocket.c_str());
+        for (const std::string& junk : {std::string("PMN1\xff\xff\xff\xff"), std::string("hello"), std::string()})
+            sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        close(fd);
+    }
+    std::vector<std::string> heard;
+    listener.addObserver("", std::nullopt, [&](const DistributedNotification& n) { heard.push_back(n.name); });
+    DistributedNotificationCenter poster(bus.path());
+    poster.post("app.ostermere.test.after-garbage");
+    EXPECT_TRUE(mainLoop.runUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"app.ostermere.test.after-garbage"}));
+    EXPECT_FALSE(fs::exists(stale));
+}
+
+TEST(DistributedNotificationWireTest, DecodesOnlyWellFormedPosts) {
+    const auto plain =
+        DistributedNotificationCenter::decode(DistributedNotificationCenter::encode("a.b", std::nullopt));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->name, "a.b");
+    EXPECT_FALSE(plain->object);
+    const auto withObject = DistributedNotificationCenter::decode(DistributedNotificationCenter::encode("a.b", ""));
+    ASSERT_TRUE(withObject);
+    EXPECT_EQ(withObject->object, "");
+
+    const std::string good = DistributedNotificationCenter::encode("a.b", "obj");
+    for (const std::string& bad : {good.substr(0, good.size() - 1), good + "x", "PMN2" + good.substr(4),
+                                   DistributedNotificationCenter::encode("", std::nullopt),
+                                   std::string("PMN1\x03\x00\x00\x00"
+                                               "a.b\x02",
+                                               9)}) {
+        EXPECT_FALSE(DistributedNotificationCenter::decode(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace pellucor::platform
