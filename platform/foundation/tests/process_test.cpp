@@ -1,0 +1,175 @@
+#include "platform/foundation/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+
+#include "platform/foundation/signals.h"
+#include "temporary_folder.h"
+
+using namespace pellucor::platform;
+using pellucor::platform::testing::builtTool;
+using pellucor::platform::testing::TemporaryFolder;
+
+namespace {
+
+ProcessOptions helper(std::vector<std::string> arguments) {
+    ProcessOptions options;
+    options.executable = builtTool("foundation_test_helper");
+    options.arguments = {"foundation_test_helper"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    return options;
+}
+
+std::map<std::string, std::string> fields(const std::string& text) {
+    std::map<std::string, std::string> result;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        auto value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        result[line.substr(0, colon)] = value;
+    }
+    return result;
+}
+
+// Reads the child's "ready" line, so a signal is sent only once it has set up.
+void awaitReady(ChildProcess& child) {
+    std::string seen;
+    char c;
+    while (seen.find("ready\n") == std::string::npos && ::read(child.standardOutput(), &c, 1) == 1)
+        seen += c;
+    ASSERT_NE(seen.find("ready\n"), std::string::npos);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(ProcessTest, ChildGetsOnlyWhatTheOptionsGive) {
+    TemporaryFolder folder;
+    // A descriptor of ours without close-on-exec must still not reach the child.
+    int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    // Our blocked termination signals and ignored SIGPIPE are not the child's.
+    sigset_t term = terminationSignals(), previous;
+    ::pthread_sigmask(SIG_BLOCK, &term, &previous);
+    ignoreBrokenPipes();
+
+    auto options = helper({"describe"});
+    options.environment = std::vector<std::string>{"PELLUCOR_PROBE=a b;$(no shell)"};
+    options.workingFolder = folder.path();
+    options.grouping = ProcessOptions::Grouping::session;
+    auto output = runProcess(options, 20.0);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(leaked);
+
+    ASSERT_TRUE(output) << output.error().message;
+    EXPECT_TRUE(output->status.succeeded());
+    auto facts = fields(output->standardOutput);
+    EXPECT_EQ(facts["fds"], "0 1 2");
+    EXPECT_EQ(facts["cwd"], folder.path());
+    EXPECT_EQ(facts["session-leader"], "1");
+    EXPECT_EQ(facts["probe"], "a b;$(no shell)");
+    EXPECT_EQ(facts["blocked"], "0000000000000000");
+    // glibc itself ignores its two internal real-time signals in a spawned
+    // child; the classic signals 1 to 31 must all have their default action.
+    EXPECT_EQ(std::stoull(facts["ignored"], nullptr, 16) & 0x7FFFFFFFu, 0u) << facts["ignored"];
+}
+
+TEST(ProcessTest, RunCapturesBothStreamsAndTheExitStatus) {
+    ProcessOptions options;
+    options.executable = "/bin/sh";
+    options.arguments = {"sh", "-c", "printf 'out %s' \"$1\"; printf err >&2; exit 3", "sh", "one two"};
+    auto output = runProcess(options, 20.0);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->standardOutput, "out one two");
+    EXPECT_EQ(output->standardError, "err");
+    EXPECT_EQ(output->status, (ExitStatus{ExitStatus::Kind::exited, 3}));
+    EXPECT_FALSE(output->timedOut);
+
+    ProcessOptions bare;
+    bare.executable = "true";  // looked up on PATH
+    bare.arguments = {"true"};
+    EXPECT_TRUE(runProcess(bare, 20.0)->status.succeeded());
+
+    ProcessOptions missing;
+    missing.executable = "/nonexistent/tool";
+    missing.arguments = {"tool"};
+    auto failed = runProcess(missing, 20.0);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, ENOENT);
+}
+
+TEST(ProcessTest, TimeOutEndsTheChildWithSigterm) {
+    auto start = std::chrono::steady_clock::now();
+    auto output = runProcess(helper({"sleep"}), 0.3, 20.0);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->timedOut);
+    EXPECT_EQ(output->status, (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
+    EXPECT_EQ(output->standardOutput, "ready\n");
+    EXPECT_LT(secondsSince(start), 15.0);
+}
+
+TEST(ProcessTest, ChildIgnoringSigtermIsKilledAfterTheGrace) {
+    auto options = helper({"ignore-term"});
+    options.standardOutput = ProcessStream::pipe();
+    options.grouping = ProcessOptions::Grouping::processGroup;
+    auto spawned = ChildProcess::spawn(options);
+    ASSERT_TRUE(spawned);
+    ChildProcess child = std::move(spawned).value();
+    awaitReady(child);
+
+    auto start = std::chrono::steady_clock::now();
+    ExitStatus status = child.terminate(0.3);
+    EXPECT_EQ(status, (ExitStatus{ExitStatus::Kind::signalled, SIGKILL}));
+    EXPECT_GE(secondsSince(start), 0.3);
+    EXPECT_EQ(::kill(child.pid(), 0), -1) << "the child was not reaped";
+}
+
+TEST(ProcessTest, GrandchildHoldingThePipeDoesNotHangTheRun) {
+    auto start = std::chrono::steady_clock::now();
+    auto options = helper({"leave-grandchild"});
+    options.arguments[0] = builtTool("foundation_test_helper");
+    auto output = runProcess(options, 0.5, 0.5);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->status.succeeded());
+    EXPECT_FALSE(output->timedOut);
+    EXPECT_EQ(output->standardOutput, "ready\n");  // the grandchild's line, read before the group was ended
+    EXPECT_LT(secondsSince(start), 15.0);
+}
+
+TEST(ProcessTest, WritingToAClosedPipeFailsInsteadOfKillingUs) {
+    ignoreBrokenPipes();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(::write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(ends[1]);
+}
+
+TEST(ProcessTest, WaitForGivesUpAndLaterReaps) {
+    auto options = helper({"sleep"});
+    options.standardOutput = ProcessStream::null();
+    auto spawned = ChildProcess::spawn(options);
+    ASSERT_TRUE(spawned);
+    ChildProcess child = std::move(spawned).value();
+    EXPECT_EQ(child.waitFor(0.05), std::nullopt);
+    child.signal(SIGTERM);
+    auto status = child.waitFor(20.0);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
+    EXPECT_EQ(child.tryWait(), status);
+}
+
+}  // namespace

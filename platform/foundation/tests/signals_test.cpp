@@ -1,0 +1,76 @@
+#include "platform/foundation/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/process.h"
+#include "platform/foundation/user_defaults.h"
+#include "temporary_folder.h"
+
+using namespace pellucor::platform;
+using pellucor::platform::testing::builtTool;
+using pellucor::platform::testing::TemporaryFolder;
+
+namespace {
+
+TEST(SignalsTest, TerminationSignalReachesItsHandlerOnTheSignalQueue) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TemporaryFolder home;
+        ProcessOptions options;
+        options.executable = builtTool("foundation_test_helper");
+        options.arguments = {"foundation_test_helper", "signal-restore", "app.ostermere.mosaq"};
+        options.environment = std::vector<std::string>{"HOME=" + home.path()};
+        options.standardOutput = ProcessStream::pipe();
+        auto spawned = ChildProcess::spawn(options);
+        ASSERT_TRUE(spawned);
+        ChildProcess child = std::move(spawned).value();
+        std::string seen;
+        char c;
+        while (seen != "ready\n" && ::read(child.standardOutput(), &c, 1) == 1)
+            seen += c;
+        ASSERT_EQ(seen, "ready\n");
+
+        ::kill(child.pid(), signal);
+        auto status = child.waitFor(20.0);
+        if (!status) status = child.terminate(1.0);
+        EXPECT_EQ(*status, (ExitStatus{ExitStatus::Kind::exited, 0}));
+
+        UserDefaults written(std::make_shared<PreferencesStorage>(home / "Library/Preferences"), "app.ostermere.mosaq");
+        EXPECT_EQ(written.boolean("held"), false) << "the state was not restored";
+        EXPECT_EQ(written.integer("signal"), signal);
+        EXPECT_EQ(written.string("thread"), "app.ostermere.m");  // the label as the OS keeps it
+        EXPECT_EQ(written.boolean("onQueue"), true);
+    }
+}
+
+TEST(SignalsTest, QueueRunsBlocksInOrderOnItsOwnThread) {
+    SignalQueue queue("app.ostermere.mosaq.signals");
+    EXPECT_EQ(queue.label(), "app.ostermere.mosaq.signals");
+    EXPECT_FALSE(queue.isCurrent());
+
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<int> order;
+    bool allOnQueue = true;
+    for (int i = 0; i < 5; ++i) {
+        queue.async([&, i] {
+            std::lock_guard guard(mutex);
+            allOnQueue = allOnQueue && queue.isCurrent();
+            order.push_back(i);
+            done.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(20), [&] { return order.size() == 5; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(allOnQueue);
+}
+
+}  // namespace
