@@ -1,0 +1,111 @@
+#include "platform/foundation/logger.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pellucor::platform {
+
+std::string_view logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug:
+            return "debug";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::notice:
+            return "notice";
+        case LogLevel::error:
+            return "error";
+        case LogLevel::fault:
+            return "fault";
+    }
+    return "notice";
+}
+
+LogStore::LogStore() {
+    const char* echo = std::getenv("PELLUCOR_LOG_STDERR");
+    echo_ = echo && std::strcmp(echo, "1") == 0;
+}
+
+LogStore& LogStore::shared() {
+    static auto* store = new LogStore;  // never destroyed: threads may log during exit
+    return *store;
+}
+
+void LogStore::append(LogEntry entry) {
+    std::string line;
+    {
+        std::lock_guard lock(mutex_);
+        if (echo_) line = format(entry);
+        if (entries_.size() < capacity) {
+            entries_.push_back(std::move(entry));
+        } else {
+            entries_[start_] = std::move(entry);
+            start_ = (start_ + 1) % capacity;
+        }
+    }
+    if (!line.empty()) {
+        line.push_back('\n');
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+}
+
+std::vector<LogEntry> LogStore::entries() const {
+    std::lock_guard lock(mutex_);
+    std::vector<LogEntry> ordered;
+    ordered.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        ordered.push_back(entries_[(start_ + i) % entries_.size()]);
+    return ordered;
+}
+
+std::vector<LogEntry> LogStore::entries(std::string_view subsystem, std::string_view category) const {
+    auto all = entries();
+    std::erase_if(all, [&](const LogEntry& e) { return e.subsystem != subsystem || e.category != category; });
+    return all;
+}
+
+void LogStore::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    start_ = 0;
+}
+
+void LogStore::setEchoToStderr(bool echo) {
+    std::lock_guard lock(mutex_);
+    echo_ = echo;
+}
+
+bool LogStore::echoesToStderr() const {
+    std::lock_guard lock(mutex_);
+    return echo_;
+}
+
+std::string LogStore::format(const LogEntry& entry) {
+    std::string line = entry.date.iso8601() + " " + entry.subsystem + "[" + entry.category + "] " +
+                       std::string(logLevelName(entry.level)) + ": ";
+    for (const char c : entry.message) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\\') {
+            line += "\\\\";
+        } else if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+            line += escaped;
+        } else {
+            line.push_back(c);
+        }
+    }
+    return line;
+}
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void Logger::log(LogLevel level, std::string_view message) const {
+    LogStore::shared().append(LogEntry{Date::now(), subsystem_, category_, level, std::string(message)});
+}
+
+}  // namespace pellucor::platform

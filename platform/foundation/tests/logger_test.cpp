@@ -1,0 +1,53 @@
+#include "platform/foundation/logger.h"
+
+#include "platform/foundation/virtual_main_loop.h"
+
+#include <gtest/gtest.h>
+
+namespace pellucor::platform {
+namespace {
+
+class LoggerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { LogStore::shared().clear(); }
+    void TearDown() override { LogStore::shared().clear(); }
+    VirtualMainLoop mainLoop{*Date::fromISO8601("2026-03-04T05:06:07.089Z")};
+};
+
+TEST_F(LoggerTest, KeepsEntriesWithSubsystemCategoryLevelAndTime) {
+    const Logger access("app.ostermere.mosaq", "access");
+    const Logger updates("app.ostermere.mosaq", "updates");
+    access.notice("relaunching after the grant");
+    mainLoop.advance(1);
+    updates.info("checked");
+    access.error("relaunch failed");
+
+    const auto all = LogStore::shared().entries();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].category, "updates");
+    const auto ofAccess = LogStore::shared().entries("app.ostermere.mosaq", "access");
+    ASSERT_EQ(ofAccess.size(), 2u);
+    EXPECT_EQ(ofAccess[0].message, "relaunching after the grant");
+    EXPECT_EQ(ofAccess[0].level, LogLevel::notice);
+    EXPECT_EQ(ofAccess[1].level, LogLevel::error);
+    EXPECT_EQ(ofAccess[1].date - ofAccess[0].date, 1.0);
+}
+
+TEST_F(LoggerTest, StderrLineIsOneLineWhateverTheMessage) {
+    const LogEntry entry{Date::now(), "app.ostermere.mosaq", "access", LogLevel::error, "two\nlines\x1b[31m \\ ok ·"};
+    EXPECT_EQ(LogStore::format(entry),
+              "2026-03-04T05:06:07.089Z app.ostermere.mosaq[access] error: two\\nlines\\x1b[31m \\\\ ok ·");
+}
+
+TEST_F(LoggerTest, DropsTheOldestEntriesBeyondCapacity) {
+    const Logger logger("s", "c");
+    for (size_t i = 0; i < LogStore::capacity + 5; ++i)
+        logger.debug(std::to_string(i));
+    const auto all = LogStore::shared().entries();
+    ASSERT_EQ(all.size(), LogStore::capacity);
+    EXPECT_EQ(all.front().message, "5");
+    EXPECT_EQ(all.back().message, std::to_string(LogStore::capacity + 4));
+}
+
+}  // namespace
+}  // namespace pellucor::platform
