@@ -213,7 +213,7 @@ Timer RunLoop::every(double interval, double tolerance, Block tick) {
     auto state = std::make_shared<detail::TimerState>();
     state->block = std::move(tick);
     state->interval = interval > 0 && std::isfinite(interval) ? interval : (interval > 0 ? 1e300 : 0.0001);
-    state->tolerance = std::max(tolerance, 0.0);
+    state->tolerance = (tolerance > 0 ? tolerance : 0.0);
     std::lock_guard lock(core_->mutex);
     core_->schedule(state, core_->clock.uptime() + state->interval);
     return Timer(state, core_);
@@ -222,7 +222,7 @@ Timer RunLoop::every(double interval, double tolerance, Block tick) {
 Timer RunLoop::at(Date date, double tolerance, Block fire) {
     auto state = std::make_shared<detail::TimerState>();
     state->block = std::move(fire);
-    state->tolerance = std::max(tolerance, 0.0);
+    state->tolerance = (tolerance > 0 ? tolerance : 0.0);
     std::lock_guard lock(core_->mutex);
     double delay = date - core_->clock.now();
     if (!(delay > 0)) delay = 0;  // also catches NaN
