@@ -5,7 +5,9 @@
 // rebuilds its event tap in place.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -50,3 +52,10 @@ struct AccessGrantWatch {
 };
 
 }  // namespace pellucor
+
+template <>
+struct std::hash<pellucor::AccessGrantWatch::Decision> {
+    std::size_t operator()(pellucor::AccessGrantWatch::Decision d) const noexcept {
+        return std::hash<std::string_view>{}(d.rawValue());
+    }
+};

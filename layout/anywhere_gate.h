@@ -91,3 +91,12 @@ struct std::hash<pellucor::AnywhereSettings> {
         return seed;
     }
 };
+template <>
+struct std::hash<pellucor::AnywhereEvent> {
+    std::size_t operator()(const pellucor::AnywhereEvent& e) const noexcept {
+        std::size_t seed = std::hash<int>{}(static_cast<int>(e.kind));
+        if (e.gesture) pellucor::hashMix(seed, std::hash<int>{}(static_cast<int>(*e.gesture)));
+        if (e.button) pellucor::hashMix(seed, std::hash<int>{}(static_cast<int>(*e.button)));
+        return seed;
+    }
+};

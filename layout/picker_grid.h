@@ -121,6 +121,12 @@ struct std::hash<pellucor::PickerGrid> {
     std::size_t operator()(const pellucor::PickerGrid& grid) const noexcept;
 };
 template <>
+struct std::hash<pellucor::GridKey> {
+    std::size_t operator()(pellucor::GridKey key) const noexcept {
+        return std::hash<std::string_view>{}(key.rawValue());
+    }
+};
+template <>
 struct std::hash<pellucor::GridCell> {
     std::size_t operator()(const pellucor::GridCell& cell) const noexcept;
 };
