@@ -90,7 +90,7 @@ Node toNode(const PropertyValue& value) {
             return Node(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
         }
         case PropertyValue::Kind::date: {
-            double seconds = value.asDate()->sinceReferenceDate;
+            double seconds = value.asDate()->timeIntervalSinceReferenceDate();
             if (!std::isfinite(seconds)) return nullptr;
             double whole = std::floor(seconds);
             double micro = std::round((seconds - whole) * 1e6);
@@ -176,7 +176,7 @@ std::optional<PropertyValue> fromNode(plist_t node, int depth) {
         case PLIST_DATE: {
             std::int32_t seconds = 0, micro = 0;
             plist_get_date_val(node, &seconds, &micro);
-            return PropertyValue(PropertyDate{seconds + micro / 1e6});
+            return PropertyValue(Date(seconds + micro / 1e6));
         }
         case PLIST_ARRAY: {
             PropertyArray array;
@@ -296,7 +296,7 @@ class BinaryReader {
                 } else {
                     std::memcpy(&value, &*bits, 8);
                 }
-                if (marker == 0x33) return PropertyValue(PropertyDate{value});
+                if (marker == 0x33) return PropertyValue(Date(value));
                 return PropertyValue(value);
             }
             case 0x4: {

@@ -11,16 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/date.h"
+
 namespace pellucor::platform {
 
 using Data = std::vector<std::uint8_t>;
-
-// A point in time as stored in a property list: seconds since
-// 2001-01-01 00:00 UTC.
-struct PropertyDate {
-    double sinceReferenceDate = 0;
-    friend bool operator==(const PropertyDate&, const PropertyDate&) = default;
-};
 
 class PropertyValue;
 using PropertyArray = std::vector<PropertyValue>;
@@ -39,7 +34,7 @@ class PropertyValue {
     PropertyValue(std::string_view value) : storage_(std::string(value)) {}
     PropertyValue(const char* value) : storage_(std::string(value)) {}
     PropertyValue(Data value) : storage_(std::move(value)) {}
-    PropertyValue(PropertyDate value) : storage_(value) {}
+    PropertyValue(Date value) : storage_(value) {}
     PropertyValue(PropertyArray value) : storage_(std::move(value)) {}
     PropertyValue(PropertyDictionary value) : storage_(std::move(value)) {}
 
@@ -51,7 +46,7 @@ class PropertyValue {
     const double* asReal() const { return std::get_if<double>(&storage_); }
     const std::string* asString() const { return std::get_if<std::string>(&storage_); }
     const Data* asData() const { return std::get_if<Data>(&storage_); }
-    const PropertyDate* asDate() const { return std::get_if<PropertyDate>(&storage_); }
+    const Date* asDate() const { return std::get_if<Date>(&storage_); }
     const PropertyArray* asArray() const { return std::get_if<PropertyArray>(&storage_); }
     const PropertyDictionary* asDictionary() const { return std::get_if<PropertyDictionary>(&storage_); }
 
@@ -67,8 +62,7 @@ class PropertyValue {
     friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
 
   private:
-    std::variant<bool, std::int64_t, double, std::string, Data, PropertyDate, PropertyArray, PropertyDictionary>
-        storage_;
+    std::variant<bool, std::int64_t, double, std::string, Data, Date, PropertyArray, PropertyDictionary> storage_;
 };
 
 // Binary property list of a dictionary. None when a value cannot be stored

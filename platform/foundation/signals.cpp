@@ -1,19 +1,18 @@
 #include "platform/foundation/signals.h"
 
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <deque>
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/process.h"
+#include "platform/foundation/thread_name.h"
 
 namespace pellucor::platform {
 
@@ -32,129 +31,115 @@ void prepareSignalsAtStart() {
     ignoreBrokenPipes();
 }
 
-struct SignalQueue::State {
-    std::string label;
-    std::mutex mutex;
-    sigset_t watched;
-    int signalFd = -1;
-    int wakeFd = -1;
-    bool stopping = false;
-    std::map<int, std::vector<Handler>> handlers;
-    std::deque<std::function<void()>> blocks;
-    std::thread thread;
+struct SignalSource::State {
+    int signal = 0;
+    SerialQueue* queue = nullptr;
+    Block handler;
+    std::mutex mutex;  // held while the handler runs, so cancelling waits for it
+    bool cancelled = false;
 
-    void wake() {
-        std::uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write(wakeFd, &one, sizeof one);
-    }
-
-    void run() {
-        // The queue reads signals; it must never be the thread the kernel
-        // picks to act on one, whichever it is later asked to watch.
-        sigset_t blocked;
-        sigfillset(&blocked);
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
-            sigdelset(&blocked, fault);
-        ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-        // The OS keeps 15 bytes of a thread's name.
-        ::pthread_setname_np(::pthread_self(), label.substr(0, 15).c_str());
-        for (;;) {
-            int signals;
-            {
-                std::lock_guard guard(mutex);
-                if (stopping) return;
-                signals = signalFd;
-            }
-            pollfd entries[2] = {{wakeFd, POLLIN, 0}, {signals, POLLIN, 0}};
-            if (::poll(entries, signals >= 0 ? 2 : 1, -1) < 0) continue;
-            if (entries[0].revents) {
-                std::uint64_t count;
-                [[maybe_unused]] auto n = ::read(wakeFd, &count, sizeof count);
-            }
-            if (signals >= 0 && entries[1].revents) readSignals(signals);
-            runBlocks();
-        }
-    }
-
-    void readSignals(int fd) {
-        signalfd_siginfo info;
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            std::vector<Handler> toRun;
-            {
-                std::lock_guard guard(mutex);
-                if (stopping) return;
-                auto found = handlers.find(static_cast<int>(info.ssi_signo));
-                if (found != handlers.end()) toRun = found->second;
-            }
-            for (auto& handler : toRun)
-                handler(static_cast<int>(info.ssi_signo));
-        }
-    }
-
-    void runBlocks() {
-        for (;;) {
-            std::function<void()> block;
-            {
-                std::lock_guard guard(mutex);
-                if (stopping || blocks.empty()) return;
-                block = std::move(blocks.front());
-                blocks.pop_front();
-            }
-            block();
-        }
+    void fire() {
+        std::lock_guard guard(mutex);
+        if (!cancelled) handler();
     }
 };
 
-SignalQueue::SignalQueue(std::string label) : state_(std::make_shared<State>()) {
-    state_->label = std::move(label);
-    sigemptyset(&state_->watched);
-    state_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    state_->thread = std::thread([state = state_] { state->run(); });
-}
+namespace {
 
-SignalQueue::~SignalQueue() {
-    {
-        std::lock_guard guard(state_->mutex);
-        state_->stopping = true;
+// One per process: the signalfd and the thread that reads it.
+class SignalReader {
+  public:
+    static SignalReader& shared() {
+        // Never destroyed: the thread reads until the process ends.
+        static auto* reader = new SignalReader;
+        return *reader;
     }
-    state_->wake();
-    if (state_->thread.get_id() == std::this_thread::get_id()) {
-        state_->thread.detach();  // ended from one of its own handlers
-    } else {
-        state_->thread.join();
-        if (state_->signalFd >= 0) ::close(state_->signalFd);
-        ::close(state_->wakeFd);
+
+    bool add(const std::shared_ptr<SignalSource::State>& source) {
+        std::lock_guard guard(mutex_);
+        sigset_t next = mask_;
+        sigaddset(&next, source->signal);
+        int fd = ::signalfd(fd_, &next, SFD_CLOEXEC);
+        if (fd < 0) return false;
+        fd_ = fd;
+        mask_ = next;
+        sources_[source->signal].push_back(source);
+        if (!started_) {
+            started_ = true;
+            std::thread([this, fd] { run(fd); }).detach();
+        }
+        return true;
     }
-}
 
-const std::string& SignalQueue::label() const { return state_->label; }
+    void remove(const SignalSource::State* source) {
+        std::lock_guard guard(mutex_);
+        auto& list = sources_[source->signal];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& s) { return s.get() == source; }),
+                   list.end());
+    }
 
-bool SignalQueue::watch(int signal, Handler handler) {
+  private:
+    SignalReader() { sigemptyset(&mask_); }
+
+    void run(int fd) {
+        // This thread must never be the one the kernel picks to act on a
+        // signal, whichever signals are watched later.
+        sigset_t all;
+        sigfillset(&all);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+            sigdelset(&all, fault);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        setCurrentThreadName("signal reader");
+        for (;;) {
+            signalfd_siginfo info;
+            ssize_t n = ::read(fd, &info, sizeof info);
+            if (n != static_cast<ssize_t>(sizeof info)) {
+                if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+                continue;
+            }
+            std::vector<std::shared_ptr<SignalSource::State>> targets;
+            {
+                std::lock_guard guard(mutex_);
+                targets = sources_[static_cast<int>(info.ssi_signo)];
+            }
+            for (auto& target : targets)
+                target->queue->async([target] { target->fire(); });
+        }
+    }
+
+    std::mutex mutex_;
+    sigset_t mask_;
+    int fd_ = -1;
+    bool started_ = false;
+    std::map<int, std::vector<std::shared_ptr<SignalSource::State>>> sources_;
+};
+
+}  // namespace
+
+std::unique_ptr<SignalSource> SignalSource::make(int signal, SerialQueue& queue, Block handler) {
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, signal);
     ::pthread_sigmask(SIG_BLOCK, &one, nullptr);
-    std::lock_guard guard(state_->mutex);
-    sigset_t next = state_->watched;
-    sigaddset(&next, signal);
-    int fd = ::signalfd(state_->signalFd, &next, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd < 0) return false;
-    state_->signalFd = fd;
-    state_->watched = next;
-    state_->handlers[signal].push_back(std::move(handler));
-    state_->wake();
-    return true;
+    auto state = std::make_shared<State>();
+    state->signal = signal;
+    state->queue = &queue;
+    state->handler = std::move(handler);
+    if (!SignalReader::shared().add(state)) return nullptr;
+    return std::unique_ptr<SignalSource>(new SignalSource(state));
 }
 
-void SignalQueue::async(std::function<void()> block) {
-    {
-        std::lock_guard guard(state_->mutex);
-        if (state_->stopping) return;
-        state_->blocks.push_back(std::move(block));
+SignalSource::~SignalSource() {
+    SignalReader::shared().remove(state_.get());
+    // A handler running on the queue right now may be the one ending us.
+    if (state_->queue->isCurrent()) {
+        state_->cancelled = true;
+        return;
     }
-    state_->wake();
+    std::lock_guard guard(state_->mutex);
+    state_->cancelled = true;
 }
 
-bool SignalQueue::isCurrent() const { return state_->thread.get_id() == std::this_thread::get_id(); }
+int SignalSource::signal() const { return state_->signal; }
 
 }  // namespace pellucor::platform

@@ -1,17 +1,20 @@
 #pragma once
 
-// Termination signals read on a labelled serial queue.
+// Termination signals handled on a serial queue.
 //
 // On Linux an ignored signal is thrown away before anything can read it, so
-// the signals are blocked in every thread instead (which is why
-// `prepareSignalsAtStart` must run first in main, before any thread exists:
-// threads inherit the mask) and read from a signalfd on the queue's thread.
+// the platform's "ignore the signal, then watch it with a source" becomes
+// "block it in every thread, then read it": `prepareSignalsAtStart` must run
+// first in main, before any thread exists (threads inherit the mask), and one
+// reader thread takes the signals from a signalfd and hands each to the
+// queues of the sources that watch it.
 
 #include <signal.h>
 
 #include <functional>
 #include <memory>
-#include <string>
+
+#include "platform/foundation/serial_queue.h"
 
 namespace pellucor::platform {
 
@@ -22,29 +25,25 @@ void prepareSignalsAtStart();
 // The set `prepareSignalsAtStart` blocks.
 sigset_t terminationSignals();
 
-// A thread of its own, named by its label, that runs signal handlers and
-// handed-over blocks one at a time, in order.
-class SignalQueue {
+// Runs a handler on a serial queue each time one signal arrives.
+class SignalSource {
   public:
-    using Handler = std::function<void(int signal)>;
+    // The signal must be blocked in every thread; it is blocked in the calling
+    // thread here. `queue` must outlive the source. None when the signal
+    // cannot be read (signalfd refused it).
+    static std::unique_ptr<SignalSource> make(int signal, SerialQueue& queue, Block handler);
 
-    explicit SignalQueue(std::string label);
-    ~SignalQueue();  // stops the thread; blocks not yet run are dropped
-    SignalQueue(const SignalQueue&) = delete;
-    SignalQueue& operator=(const SignalQueue&) = delete;
+    // No handler starts after this returns.
+    ~SignalSource();
+    SignalSource(const SignalSource&) = delete;
+    SignalSource& operator=(const SignalSource&) = delete;
 
-    const std::string& label() const;
+    int signal() const;
 
-    // Runs `handler` on the queue each time `signal` arrives. The signal is
-    // blocked in the calling thread; it must already be blocked in every
-    // other thread. False when the signalfd cannot be made.
-    bool watch(int signal, Handler handler);
-
-    void async(std::function<void()> block);
-    bool isCurrent() const;
+    struct State;
 
   private:
-    struct State;
+    explicit SignalSource(std::shared_ptr<State> state) : state_(std::move(state)) {}
     std::shared_ptr<State> state_;
 };
 

@@ -91,8 +91,8 @@ std::optional<Data> UserDefaults::data(std::string_view key) const {
     return exactly<Data>(object(key), &PropertyValue::asData);
 }
 
-std::optional<PropertyDate> UserDefaults::date(std::string_view key) const {
-    return exactly<PropertyDate>(object(key), &PropertyValue::asDate);
+std::optional<Date> UserDefaults::date(std::string_view key) const {
+    return exactly<Date>(object(key), &PropertyValue::asDate);
 }
 
 std::optional<PropertyArray> UserDefaults::array(std::string_view key) const {

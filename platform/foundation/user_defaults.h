@@ -48,7 +48,7 @@ class UserDefaults {
     std::optional<double> number(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
     std::optional<Data> data(std::string_view key) const;
-    std::optional<PropertyDate> date(std::string_view key) const;
+    std::optional<Date> date(std::string_view key) const;
     std::optional<PropertyArray> array(std::string_view key) const;
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
     std::optional<PropertyDictionary> dictionary(std::string_view key) const;

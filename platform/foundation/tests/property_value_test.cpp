@@ -60,7 +60,7 @@ TEST(PropertyValueTest, EveryKindSurvivesTheFileFormat) {
         {"text", "h\xC3\xA9llo \xE2\x80\x99"},
         {"empty text", ""},
         {"data", Data{'{', '}', 0, 255}},
-        {"date", PropertyDate{-0.5}},
+        {"date", Date(-0.5)},
         {"array", PropertyArray{1, "two", PropertyArray{}}},
         {"dictionary", PropertyDictionary{{"inner", PropertyDictionary{{"x", 1.5}}}}},
     };
@@ -76,8 +76,8 @@ TEST(PropertyValueTest, EveryKindSurvivesTheFileFormat) {
 
 TEST(PropertyValueTest, ValuesTheFormatCannotHoldAreRefused) {
     EXPECT_EQ(encodePropertyList({{"nul", std::string("a\0b", 3)}}), std::nullopt);
-    EXPECT_EQ(encodePropertyList({{"far", PropertyDate{1e12}}}), std::nullopt);
-    EXPECT_EQ(encodePropertyList({{"nested", PropertyArray{PropertyDate{-1e12}}}}), std::nullopt);
+    EXPECT_EQ(encodePropertyList({{"far", Date(1e12)}}), std::nullopt);
+    EXPECT_EQ(encodePropertyList({{"nested", PropertyArray{Date(-1e12)}}}), std::nullopt);
 }
 
 TEST(PropertyValueTest, OnlyPropertyListDictionariesDecode) {
@@ -94,7 +94,7 @@ TEST(PropertyValueTest, OnlyPropertyListDictionariesDecode) {
 }
 
 TEST(PropertyValueTest, DamagedBinaryListsNeverReadPastTheirBytes) {
-    auto bytes = encodePropertyList({{"list", PropertyArray{1, "two", Data{3}, PropertyDate{4}}}, {"n", 2.5}});
+    auto bytes = encodePropertyList({{"list", PropertyArray{1, "two", Data{3}, Date(4)}}, {"n", 2.5}});
     ASSERT_TRUE(bytes);
     for (size_t length = 0; length < bytes->size(); ++length) {
         EXPECT_EQ(decodePropertyList(bytes->substr(0, length)), std::nullopt) << length;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "platform/foundation/process.h"
@@ -48,29 +46,6 @@ TEST(SignalsTest, TerminationSignalReachesItsHandlerOnTheSignalQueue) {
         EXPECT_EQ(written.string("thread"), "app.ostermere.m");  // the label as the OS keeps it
         EXPECT_EQ(written.boolean("onQueue"), true);
     }
-}
-
-TEST(SignalsTest, QueueRunsBlocksInOrderOnItsOwnThread) {
-    SignalQueue queue("app.ostermere.mosaq.signals");
-    EXPECT_EQ(queue.label(), "app.ostermere.mosaq.signals");
-    EXPECT_FALSE(queue.isCurrent());
-
-    std::mutex mutex;
-    std::condition_variable done;
-    std::vector<int> order;
-    bool allOnQueue = true;
-    for (int i = 0; i < 5; ++i) {
-        queue.async([&, i] {
-            std::lock_guard guard(mutex);
-            allOnQueue = allOnQueue && queue.isCurrent();
-            order.push_back(i);
-            done.notify_all();
-        });
-    }
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(20), [&] { return order.size() == 5; }));
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_TRUE(allOnQueue);
 }
 
 }  // namespace

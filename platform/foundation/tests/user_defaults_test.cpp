@@ -45,7 +45,7 @@ TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
     EXPECT_TRUE(defaults.set("gap", 7.5));
     EXPECT_TRUE(defaults.set("name", "Mosaq"));
     EXPECT_TRUE(defaults.set("json", Data{'{', '}'}));
-    EXPECT_TRUE(defaults.set("when", PropertyDate{12.25}));
+    EXPECT_TRUE(defaults.set("when", Date(12.25)));
     EXPECT_TRUE(defaults.set("apps", PropertyArray{"a", "b"}));
     EXPECT_TRUE(defaults.set("table", PropertyDictionary{{"k", 1}}));
     auto other = UserDefaults::suite("app.ostermere.vesk", process());
@@ -62,7 +62,7 @@ TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
     EXPECT_EQ(later.data("json"), (Data{'{', '}'}));
     EXPECT_EQ(later.string("json"), std::nullopt);
     EXPECT_EQ(later.data("name"), std::nullopt);
-    EXPECT_EQ(later.date("when"), PropertyDate{12.25});
+    EXPECT_EQ(later.date("when"), Date(12.25));
     EXPECT_EQ(later.stringArray("apps"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(later.dictionary("table"), (PropertyDictionary{{"k", 1}}));
     EXPECT_EQ(later.boolean("missing"), std::nullopt);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -82,15 +81,9 @@ void print(std::ostream& out, const PropertyValue& value, int depth, bool nested
             out << '>';
             break;
         }
-        case PropertyValue::Kind::date: {
-            double seconds = value.asDate()->sinceReferenceDate;
-            std::time_t unix = static_cast<std::time_t>(std::floor(seconds + 978307200.0));
-            std::tm parts{};
-            char buffer[64] = "";
-            if (gmtime_r(&unix, &parts)) std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &parts);
-            out << buffer;
+        case PropertyValue::Kind::date:
+            out << value.asDate()->iso8601();
             break;
-        }
         case PropertyValue::Kind::array: {
             out << "(\n";
             const auto& array = *value.asArray();

@@ -10,13 +10,16 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/preferences_storage.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/signals.h"
+#include "platform/foundation/thread_name.h"
 
 using namespace pellucor::platform;
 
@@ -93,21 +96,21 @@ int signalRestore(const std::string& domain) {
     std::thread([] { waitForever(); }).detach();
 
     static PreferencesStorage storage = homeStorage();
-    storage.setAppValue("held", PropertyValue(true), domain);
-    static SignalQueue queue("app.ostermere.mosaq.signals");
     static std::string restoreDomain = domain;
+    storage.setAppValue("held", PropertyValue(true), domain);
+    static SerialQueue queue("app.ostermere.mosaq.signals");
+    static std::vector<std::unique_ptr<SignalSource>> sources;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        queue.watch(signal, [](int received) {
-            char name[32] = "";
-            ::pthread_getname_np(::pthread_self(), name, sizeof name);
+        sources.push_back(SignalSource::make(signal, queue, [signal] {
             storage.setAppValue("held", PropertyValue(false), restoreDomain);
-            storage.setAppValue("signal", PropertyValue(received), restoreDomain);
-            storage.setAppValue("thread", PropertyValue(std::string(name)), restoreDomain);
+            storage.setAppValue("signal", PropertyValue(signal), restoreDomain);
+            storage.setAppValue("thread", PropertyValue(currentThreadOSName()), restoreDomain);
             storage.setAppValue("onQueue", PropertyValue(queue.isCurrent()), restoreDomain);
             storage.appSynchronize(restoreDomain);
             // Straight out: static destructors must not run under the main thread.
             ::_exit(0);
-        });
+        }));
+        if (!sources.back()) return 1;
     }
     std::cout << "ready" << std::endl;
     waitForever();
