@@ -1,0 +1,422 @@
+#include "platform/desktop/desktop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/application.h"
+#include "platform/desktop/desktop_notifications.h"
+#include "platform/desktop/workspace.h"
+#include "platform/foundation/uuid.h"
+
+namespace pellucor::platform {
+
+namespace {
+
+std::unique_ptr<Desktop>& worldSlot() {
+    static std::unique_ptr<Desktop> world = std::make_unique<Desktop>();
+    return world;
+}
+
+}  // namespace
+
+Desktop& Desktop::current() { return *worldSlot(); }
+
+Desktop& Desktop::reset() {
+    worldSlot() = std::make_unique<Desktop>();
+    Application::shared().reset();
+    return *worldSlot();
+}
+
+// ---- Displays
+
+std::array<std::uint8_t, 16> Desktop::derivedUUID(DisplayID id) {
+    // A fixed pattern per identifier, so a display keeps its UUID across
+    // reconnections and runs.
+    std::array<std::uint8_t, 16> bytes{};
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ id;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+        bytes[i] = std::uint8_t(h >> 24);
+    }
+    bytes[6] = std::uint8_t((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = std::uint8_t((bytes[8] & 0x3F) | 0x80);
+    return bytes;
+}
+
+void Desktop::connectDisplay(DisplayConfig display) {
+    if (display.hasUUID && !display.uuid) display.uuid = derivedUUID(display.id);
+    if (!display.hasUUID) display.uuid.reset();
+    auto it = std::find_if(displays_.begin(), displays_.end(), [&](const auto& d) { return d.id == display.id; });
+    if (it != displays_.end())
+        *it = std::move(display);
+    else
+        displays_.push_back(std::move(display));
+    postScreens();
+}
+
+void Desktop::disconnectDisplay(DisplayID id) {
+    auto it = std::find_if(displays_.begin(), displays_.end(), [&](const auto& d) { return d.id == id; });
+    if (it == displays_.end()) return;
+    displays_.erase(it);
+    if (main_ == id) main_.reset();
+    postScreens();
+}
+
+void Desktop::setVisibleFrame(DisplayID id, Rect visibleFrame) {
+    for (auto& d : displays_) {
+        if (d.id == id) {
+            d.visibleFrame = visibleFrame;
+            postScreens();
+            return;
+        }
+    }
+}
+
+void Desktop::setMainDisplay(DisplayID id) {
+    main_ = id;
+    postScreens();
+}
+
+void Desktop::postScreenParametersChanged() { postScreens(); }
+
+const DisplayConfig* Desktop::display(DisplayID id) const {
+    for (const auto& d : displays_)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+DisplayID Desktop::mainDisplay() const {
+    if (main_) return *main_;
+    return displays_.empty() ? 0 : displays_.front().id;
+}
+
+void Desktop::postScreens() {
+    postDesktopNotification(DesktopCentre::application, NSApplicationDidChangeScreenParametersNotification);
+}
+
+void Desktop::postWorkspace(const char* name, const RunningApplicationPtr& app) {
+    postDesktopNotification(DesktopCentre::workspace, name, app);
+}
+
+std::vector<Screen> Screen::screens() {
+    std::vector<Screen> screens;
+    for (const auto& d : Desktop::current().displays()) {
+        Screen s;
+        switch (d.screenNumber) {
+            case DisplayConfig::ScreenNumber::number:
+                s.deviceDescription["NSScreenNumber"] = std::int64_t(d.id);
+                break;
+            case DisplayConfig::ScreenNumber::text:
+                s.deviceDescription["NSScreenNumber"] = std::to_string(d.id);
+                break;
+            case DisplayConfig::ScreenNumber::missing:
+                break;
+        }
+        s.deviceDescription["NSDeviceSize"] =
+            std::string("{" + std::to_string(d.frame.width()) + ", " + std::to_string(d.frame.height()) + "}");
+        s.localizedName = d.name;
+        s.frame = d.frame;
+        s.visibleFrame = d.visibleFrame;
+        screens.push_back(std::move(s));
+    }
+    return screens;
+}
+
+DisplayID mainDisplayID() { return Desktop::current().mainDisplay(); }
+
+bool displayIsBuiltin(DisplayID display) {
+    const DisplayConfig* d = Desktop::current().display(display);
+    return d && d->builtIn;
+}
+
+std::optional<std::string> displayUUIDString(DisplayID display) {
+    const DisplayConfig* d = Desktop::current().display(display);
+    if (!d || !d->uuid) return std::nullopt;
+    return UUID(*d->uuid).uuidString();
+}
+
+// ---- Applications
+
+RunningApplicationPtr Desktop::launchApplication(std::string bundleIdentifier, std::string name,
+                                                 ActivationPolicy policy) {
+    return launchApplication(std::optional<std::string>(std::move(bundleIdentifier)),
+                             std::optional<std::string>(std::move(name)), policy, 0);
+}
+
+RunningApplicationPtr Desktop::launchApplication(std::optional<std::string> bundleIdentifier,
+                                                 std::optional<std::string> name, ActivationPolicy policy, pid_t pid) {
+    if (pid == 0) pid = nextPid_++;
+    auto app = std::make_shared<RunningApplication>(pid, std::move(bundleIdentifier), std::move(name), policy);
+    apps_.push_back(app);
+    postWorkspace(NSWorkspaceDidLaunchApplicationNotification, app);
+    return app;
+}
+
+RunningApplicationPtr Desktop::application(pid_t pid) const {
+    for (const auto& a : apps_)
+        if (a->processIdentifier() == pid) return a;
+    if (self_ && self_->processIdentifier() == pid) return self_;
+    return nullptr;
+}
+
+RunningApplicationPtr Desktop::applicationWithBundleIdentifier(const std::string& bundleIdentifier) const {
+    for (const auto& a : apps_)
+        if (a->bundleIdentifier() == bundleIdentifier) return a;
+    return nullptr;
+}
+
+std::vector<RunningApplicationPtr> Desktop::runningApplications() const {
+    std::vector<RunningApplicationPtr> all = apps_;
+    if (self_) all.push_back(self_);
+    return all;
+}
+
+void Desktop::activate(pid_t pid) {
+    RunningApplicationPtr app = application(pid);
+    if (!app || app == front_) return;
+    front_ = app;
+    postWorkspace(NSWorkspaceDidActivateApplicationNotification, app);
+}
+
+void Desktop::terminate(pid_t pid) {
+    auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto& a) { return a->processIdentifier() == pid; });
+    if (it == apps_.end()) return;
+    RunningApplicationPtr app = *it;
+    apps_.erase(it);
+    app->terminated_ = true;
+    if (front_ == app) front_.reset();
+    postWorkspace(NSWorkspaceDidTerminateApplicationNotification, app);
+}
+
+RunningApplicationPtr Desktop::self() {
+    if (!self_)
+        self_ = std::make_shared<RunningApplication>(::getpid(), bundleIdentifier_, std::string("Pellucor Mosaq"),
+                                                     ActivationPolicy::regular);
+    return self_;
+}
+
+RunningApplicationPtr RunningApplication::current() { return Desktop::current().self(); }
+
+RunningApplicationPtr Workspace::frontmostApplication() const { return Desktop::current().frontmost(); }
+
+std::vector<RunningApplicationPtr> Workspace::runningApplications() const {
+    return Desktop::current().runningApplications();
+}
+
+bool Workspace::openURL(const std::string& url) { return Desktop::current().openURL(url); }
+
+Workspace& Workspace::shared() {
+    static Workspace workspace;
+    return workspace;
+}
+
+// ---- Session
+
+bool Desktop::screenLocked() const {
+    if (!session_) return false;
+    auto it = session_->find(kSessionScreenIsLockedKey);
+    return it != session_->end() && it->second.asBool() && *it->second.asBool();
+}
+
+void Desktop::setScreenLocked(bool locked) {
+    if (locked == screenLocked()) return;
+    if (!session_) session_ = SessionDictionary{};
+    if (locked)
+        (*session_)[kSessionScreenIsLockedKey] = true;
+    else
+        session_->erase(kSessionScreenIsLockedKey);
+    postDistributed(locked ? kScreenIsLockedNotification : kScreenIsUnlockedNotification);
+}
+
+void Desktop::setScreensAsleep(bool asleep) {
+    if (asleep == screensAsleep_) return;
+    screensAsleep_ = asleep;
+    postWorkspace(asleep ? NSWorkspaceScreensDidSleepNotification : NSWorkspaceScreensDidWakeNotification);
+}
+
+void Desktop::setSystemAsleep(bool asleep) {
+    if (asleep == systemAsleep_) return;
+    systemAsleep_ = asleep;
+    postWorkspace(asleep ? NSWorkspaceWillSleepNotification : NSWorkspaceDidWakeNotification);
+}
+
+void Desktop::setSessionActive(bool active) {
+    if (active == sessionActive_) return;
+    sessionActive_ = active;
+    postWorkspace(active ? NSWorkspaceSessionDidBecomeActiveNotification
+                         : NSWorkspaceSessionDidResignActiveNotification);
+}
+
+void Desktop::changeActiveSpace() { postWorkspace(NSWorkspaceActiveSpaceDidChangeNotification); }
+
+void Desktop::postDistributed(const std::string& name) {
+    postDesktopNotification(DesktopCentre::distributed, name.c_str());
+}
+
+std::optional<SessionDictionary> copyCurrentSessionDictionary() { return Desktop::current().sessionDictionary(); }
+
+// ---- Accessibility
+
+void Desktop::setTrusted(bool trusted) {
+    if (trusted == trusted_) return;
+    trusted_ = trusted;
+    postDistributed(kAccessibilityApiNotification);
+}
+
+bool Desktop::promptForTrust(bool prompt) {
+    if (prompt && !trusted_) ++prompts_;
+    return trusted_;
+}
+
+bool Desktop::openURL(const std::string& url) {
+    // A URL has a scheme: letters, digits, "+", "-" or "." before the first colon.
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        char c = url[i];
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok) return false;
+    }
+    openedURLs_.push_back(url);
+    return true;
+}
+
+bool accessibilityIsProcessTrusted() { return Desktop::current().trusted(); }
+
+bool accessibilityIsProcessTrustedWithPrompt(bool prompt) { return Desktop::current().promptForTrust(prompt); }
+
+// ---- Hot keys
+
+void Desktop::takeHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::string owner) {
+    takenHotKeys_[{keyCode, modifiers}] = std::move(owner);
+}
+
+void Desktop::releaseHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
+    takenHotKeys_.erase({keyCode, modifiers});
+}
+
+std::optional<std::string> Desktop::hotKeyOwner(std::uint32_t keyCode, std::uint32_t modifiers) const {
+    auto it = takenHotKeys_.find({keyCode, modifiers});
+    if (it == takenHotKeys_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool Desktop::pressHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
+    for (const auto& k : hotKeys_) {
+        if (k.keyCode == keyCode && k.modifiers == modifiers) return deliverHotKeyEvent(k.identity) == noErr;
+    }
+    return false;
+}
+
+OSStatus Desktop::deliverHotKeyEvent(std::optional<EventHotKeyID> identity) {
+    HotKeyEvent event{identity};
+    // The most recently installed handler sees the event first.
+    auto handlers = handlers_;
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        OSStatus status = it->proc(&event, it->userData);
+        if (status != eventNotHandledErr) return status;
+    }
+    return eventNotHandledErr;
+}
+
+OSStatus installHotKeyEventHandler(HotKeyEventHandler handler, void* userData, EventHandlerRef* outRef) {
+    if (!handler) return paramErr;
+    Desktop& world = Desktop::current();
+    EventHandlerRef ref = world.nextRef_++;
+    world.handlers_.push_back({ref, handler, userData});
+    if (outRef) *outRef = ref;
+    return noErr;
+}
+
+OSStatus removeHotKeyEventHandler(EventHandlerRef ref) {
+    auto& handlers = Desktop::current().handlers_;
+    auto it = std::find_if(handlers.begin(), handlers.end(), [&](const auto& h) { return h.ref == ref; });
+    if (it == handlers.end()) return paramErr;
+    handlers.erase(it);
+    return noErr;
+}
+
+OSStatus registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers, EventHotKeyID identity,
+                             std::uint32_t options, EventHotKeyRef* outRef) {
+    (void)options;
+    Desktop& world = Desktop::current();
+    if (world.hotKeyOwner(keyCode, modifiers)) return eventHotKeyExistsErr;
+    for (const auto& k : world.hotKeys_)
+        if (k.keyCode == keyCode && k.modifiers == modifiers) return eventHotKeyExistsErr;
+    EventHotKeyRef ref = world.nextRef_++;
+    world.hotKeys_.push_back({ref, keyCode, modifiers, identity});
+    if (outRef) *outRef = ref;
+    return noErr;
+}
+
+OSStatus unregisterEventHotKey(EventHotKeyRef ref) {
+    auto& keys = Desktop::current().hotKeys_;
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.ref == ref; });
+    if (it == keys.end()) return paramErr;
+    keys.erase(it);
+    return noErr;
+}
+
+// ---- Login item
+
+std::optional<std::filesystem::path> Desktop::autostartFile() const {
+    if (!autostart_) return std::nullopt;
+    return *autostart_ / (bundleIdentifier_.value_or("app.ostermere.mosaq") + ".desktop");
+}
+
+std::optional<std::string> Desktop::takeLoginFailure() {
+    std::optional<std::string> failure = std::move(loginFailure_);
+    loginFailure_.reset();
+    return failure;
+}
+
+LoginItemStatus LoginItemService::status() const {
+    const Desktop& world = Desktop::current();
+    if (world.forcedLoginStatus_) return *world.forcedLoginStatus_;
+    if (auto file = world.autostartFile()) {
+        std::error_code ec;
+        return std::filesystem::exists(*file, ec) ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+    }
+    return world.loginEnabledInMemory_ ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+}
+
+Result<void, LoginItemError> LoginItemService::registerItem() {
+    Desktop& world = Desktop::current();
+    if (auto failure = world.takeLoginFailure()) return fail(LoginItemError{*failure});
+    if (auto file = world.autostartFile()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file->parent_path(), ec);
+        std::error_code exeError;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", exeError);
+        std::ofstream out(*file, std::ios::trunc);
+        out << "[Desktop Entry]\nType=Application\nName=Pellucor Mosaq\nExec="
+            << (exeError ? std::string("mosaq") : exe.string()) << "\nX-GNOME-Autostart-enabled=true\n";
+        out.close();
+        if (!out) return fail(LoginItemError{"could not write " + file->string()});
+    }
+    world.loginEnabledInMemory_ = true;
+    ++world.loginRegistrations_;
+    return {};
+}
+
+Result<void, LoginItemError> LoginItemService::unregisterItem() {
+    Desktop& world = Desktop::current();
+    if (auto failure = world.takeLoginFailure()) return fail(LoginItemError{*failure});
+    if (auto file = world.autostartFile()) {
+        std::error_code ec;
+        std::filesystem::remove(*file, ec);
+        if (ec) return fail(LoginItemError{"could not remove " + file->string() + ": " + ec.message()});
+    }
+    world.loginEnabledInMemory_ = false;
+    return {};
+}
+
+}  // namespace pellucor::platform

@@ -1,0 +1,188 @@
+#pragma once
+
+// The simulated Mac: one world of displays, running applications, the
+// session, accessibility trust, hot keys held by other applications and the
+// login item. Tests and the program script it; the platform calls of the
+// other headers in this folder read it. Everything runs on the main thread.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/hot_key_service.h"
+#include "platform/desktop/login_item_service.h"
+#include "platform/desktop/running_application.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/session.h"
+#include "platform/geometry/geometry.h"
+
+namespace pellucor::platform {
+
+struct DisplayConfig {
+    DisplayConfig() = default;
+    DisplayConfig(DisplayID id, std::string name, Rect frame, Rect visibleFrame, bool builtIn = false)
+        : id(id), name(std::move(name)), frame(frame), visibleFrame(visibleFrame), builtIn(builtIn) {}
+
+    DisplayID id = 0;
+    std::string name;
+    Rect frame;
+    Rect visibleFrame;
+    bool builtIn = false;
+    // How the screen's device description carries the identifier.
+    enum class ScreenNumber { number, missing, text };
+    ScreenNumber screenNumber = ScreenNumber::number;
+    // The display's UUID bytes; none when the platform gives no UUID. Left
+    // unset by `connectDisplay` callers, it is derived from the identifier.
+    std::optional<std::array<std::uint8_t, 16>> uuid;
+    bool hasUUID = true;
+};
+
+class Desktop {
+  public:
+    // The world the platform calls read; an empty one until configured.
+    static Desktop& current();
+    // Replaces the world with an empty one and resets the application object.
+    static Desktop& reset();
+
+    // Displays, in platform order (the first holds the menu bar). Connecting,
+    // disconnecting and changing a visible frame post the screen-parameters
+    // notification.
+    void connectDisplay(DisplayConfig display);
+    void disconnectDisplay(DisplayID id);
+    void setVisibleFrame(DisplayID id, Rect visibleFrame);
+    void setMainDisplay(DisplayID id);
+    // A screen-parameters notification with nothing changed.
+    void postScreenParametersChanged();
+    const std::vector<DisplayConfig>& displays() const { return displays_; }
+    const DisplayConfig* display(DisplayID id) const;
+    DisplayID mainDisplay() const;
+    static std::array<std::uint8_t, 16> derivedUUID(DisplayID id);
+
+    // Running applications. Launching does not activate. Activating posts the
+    // workspace's activation notification; terminating posts its termination
+    // notification and leaves no front application when it was in front.
+    RunningApplicationPtr launchApplication(std::string bundleIdentifier, std::string name,
+                                            ActivationPolicy policy = ActivationPolicy::regular);
+    RunningApplicationPtr launchApplication(std::optional<std::string> bundleIdentifier,
+                                            std::optional<std::string> name, ActivationPolicy policy, pid_t pid);
+    void activate(pid_t pid);
+    void terminate(pid_t pid);
+    RunningApplicationPtr application(pid_t pid) const;
+    RunningApplicationPtr applicationWithBundleIdentifier(const std::string& bundleIdentifier) const;
+    RunningApplicationPtr frontmost() const { return front_; }
+    std::vector<RunningApplicationPtr> runningApplications() const;
+    // This process (accessory once the application says so).
+    RunningApplicationPtr self();
+    std::optional<std::string> bundleIdentifier() const { return bundleIdentifier_; }
+    void setBundleIdentifier(std::optional<std::string> identifier) { bundleIdentifier_ = std::move(identifier); }
+
+    // The session. Locking writes the session dictionary's lock key and posts
+    // the distributed lock or unlock notification; the others post their
+    // workspace notifications. Each posts only on a real change.
+    void setScreenLocked(bool locked);
+    bool screenLocked() const;
+    void setScreensAsleep(bool asleep);
+    bool screensAsleep() const { return screensAsleep_; }
+    void setSystemAsleep(bool asleep);
+    bool systemAsleep() const { return systemAsleep_; }
+    void setSessionActive(bool active);
+    bool sessionActive() const { return sessionActive_; }
+    void changeActiveSpace();
+    // The raw session dictionary, for odd values; none means no session.
+    void setSessionDictionary(std::optional<SessionDictionary> dictionary) { session_ = std::move(dictionary); }
+    const std::optional<SessionDictionary>& sessionDictionary() const { return session_; }
+    // Posts a notification on the distributed centre as any other process
+    // could, with nothing changed in the world.
+    void postDistributed(const std::string& name);
+
+    // Accessibility trust. A change posts the distributed accessibility
+    // notification.
+    void setTrusted(bool trusted);
+    bool trusted() const { return trusted_; }
+    bool promptForTrust(bool prompt);
+    int prompts() const { return prompts_; }
+    // URLs the workspace was asked to open, in order.
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
+    // Hot keys. Another application may hold a combination (key code and
+    // Carbon modifier bits); registering it then answers eventHotKeyExistsErr.
+    void takeHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::string owner);
+    void releaseHotKey(std::uint32_t keyCode, std::uint32_t modifiers);
+    std::optional<std::string> hotKeyOwner(std::uint32_t keyCode, std::uint32_t modifiers) const;
+    // Presses a combination: when this application registered it, its event
+    // goes to the installed handlers. True when a handler took it.
+    bool pressHotKey(std::uint32_t keyCode, std::uint32_t modifiers);
+    // Delivers a hot-key event with any identity (or one whose direct object
+    // cannot be read) to the handlers; the first status other than
+    // eventNotHandledErr, else eventNotHandledErr.
+    OSStatus deliverHotKeyEvent(std::optional<EventHotKeyID> identity);
+    struct RegisteredHotKey {
+        EventHotKeyRef ref;
+        std::uint32_t keyCode;
+        std::uint32_t modifiers;
+        EventHotKeyID identity;
+    };
+    const std::vector<RegisteredHotKey>& registeredHotKeys() const { return hotKeys_; }
+    std::size_t installedHotKeyHandlers() const { return handlers_.size(); }
+
+    // The login item. With an autostart folder, "enabled" is an XDG autostart
+    // entry there; without one it lives in memory. A forced status wins over
+    // both; a failure set for the next call makes it fail and change nothing.
+    void setAutostartDirectory(std::optional<std::filesystem::path> folder) { autostart_ = std::move(folder); }
+    void forceLoginItemStatus(std::optional<LoginItemStatus> status) { forcedLoginStatus_ = status; }
+    void failNextLoginItemCall(std::string message) { loginFailure_ = std::move(message); }
+    int loginItemRegistrations() const { return loginRegistrations_; }
+
+  private:
+    friend LoginItemStatus loginItemStatus(const Desktop&);
+    friend OSStatus installHotKeyEventHandler(HotKeyEventHandler, void*, EventHandlerRef*);
+    friend OSStatus removeHotKeyEventHandler(EventHandlerRef);
+    friend OSStatus registerEventHotKey(std::uint32_t, std::uint32_t, EventHotKeyID, std::uint32_t, EventHotKeyRef*);
+    friend OSStatus unregisterEventHotKey(EventHotKeyRef);
+    friend class LoginItemService;
+
+    void postScreens();
+    void postWorkspace(const char* name, const RunningApplicationPtr& app = nullptr);
+    std::optional<std::filesystem::path> autostartFile() const;
+    std::optional<std::string> takeLoginFailure();
+
+    std::vector<DisplayConfig> displays_;
+    std::optional<DisplayID> main_;
+    std::vector<RunningApplicationPtr> apps_;
+    RunningApplicationPtr front_;
+    RunningApplicationPtr self_;
+    std::optional<std::string> bundleIdentifier_ = std::string("app.ostermere.mosaq");
+    pid_t nextPid_ = 501;
+
+    std::optional<SessionDictionary> session_ = SessionDictionary{};
+    bool screensAsleep_ = false;
+    bool systemAsleep_ = false;
+    bool sessionActive_ = true;
+
+    bool trusted_ = false;
+    int prompts_ = 0;
+    std::vector<std::string> openedURLs_;
+
+    struct Handler {
+        EventHandlerRef ref;
+        HotKeyEventHandler proc;
+        void* userData;
+    };
+    std::vector<Handler> handlers_;
+    std::vector<RegisteredHotKey> hotKeys_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> takenHotKeys_;
+    std::uint64_t nextRef_ = 1;
+
+    std::optional<std::filesystem::path> autostart_;
+    bool loginEnabledInMemory_ = false;
+    std::optional<LoginItemStatus> forcedLoginStatus_;
+    std::optional<std::string> loginFailure_;
+    int loginRegistrations_ = 0;
+};
+
+}  // namespace pellucor::platform

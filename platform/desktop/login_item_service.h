@@ -1,0 +1,27 @@
+#pragma once
+
+// The login item of the main application. On Linux "enabled" is an XDG
+// autostart entry when the world names an autostart folder.
+
+#include <string>
+
+#include "platform/foundation/result.h"
+
+namespace pellucor::platform {
+
+enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
+
+struct LoginItemError {
+    std::string message;
+};
+
+class LoginItemService {
+  public:
+    static LoginItemService mainApp() { return {}; }
+
+    LoginItemStatus status() const;
+    Result<void, LoginItemError> registerItem();
+    Result<void, LoginItemError> unregisterItem();
+};
+
+}  // namespace pellucor::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+// The workspace of the simulated Mac: running applications, the front-most
+// one, URLs opened, and the names of the notifications the desktop posts.
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop/running_application.h"
+
+namespace pellucor::platform {
+
+// On the workspace's notification centre.
+inline constexpr const char* NSWorkspaceDidActivateApplicationNotification =
+    "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr const char* NSWorkspaceDidTerminateApplicationNotification =
+    "NSWorkspaceDidTerminateApplicationNotification";
+inline constexpr const char* NSWorkspaceDidLaunchApplicationNotification =
+    "NSWorkspaceDidLaunchApplicationNotification";
+inline constexpr const char* NSWorkspaceScreensDidSleepNotification = "NSWorkspaceScreensDidSleepNotification";
+inline constexpr const char* NSWorkspaceScreensDidWakeNotification = "NSWorkspaceScreensDidWakeNotification";
+inline constexpr const char* NSWorkspaceWillSleepNotification = "NSWorkspaceWillSleepNotification";
+inline constexpr const char* NSWorkspaceDidWakeNotification = "NSWorkspaceDidWakeNotification";
+inline constexpr const char* NSWorkspaceSessionDidResignActiveNotification =
+    "NSWorkspaceSessionDidResignActiveNotification";
+inline constexpr const char* NSWorkspaceSessionDidBecomeActiveNotification =
+    "NSWorkspaceSessionDidBecomeActiveNotification";
+inline constexpr const char* NSWorkspaceActiveSpaceDidChangeNotification =
+    "NSWorkspaceActiveSpaceDidChangeNotification";
+// User-information key of the application notifications: a RunningApplicationPtr.
+inline constexpr const char* NSWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
+
+// On the application's default notification centre.
+inline constexpr const char* NSApplicationDidChangeScreenParametersNotification =
+    "NSApplicationDidChangeScreenParametersNotification";
+inline constexpr const char* NSApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
+
+// On the distributed notification centre.
+inline constexpr const char* kScreenIsLockedNotification = "com.apple.screenIsLocked";
+inline constexpr const char* kScreenIsUnlockedNotification = "com.apple.screenIsUnlocked";
+inline constexpr const char* kAccessibilityApiNotification = "com.apple.accessibility.api";
+
+class Workspace {
+  public:
+    static Workspace& shared();
+
+    RunningApplicationPtr frontmostApplication() const;
+    std::vector<RunningApplicationPtr> runningApplications() const;
+    // Opens a URL; false when the text is not a URL.
+    bool openURL(const std::string& url);
+};
+
+}  // namespace pellucor::platform
