@@ -507,7 +507,10 @@ Rule ruleFor(const SnapRequest& request, const Rect& usable) {
 
 // --- Placements that may change screen -----------------------------------------------
 
-Placement onScreen(const Rect& rect, int screen, A action) { return Placement{rect, screen, action, std::nullopt, {}}; }
+// Carries the usable frame it was placed in as its bounds, so it is not worked out twice.
+Placement onScreen(const Rect& rect, int screen, A action, const Rect& usable) {
+    return Placement{rect, screen, action, std::nullopt, usable};
+}
 
 std::optional<Placement> placeSideHalf(const SnapRequest& request, int i) {
     const auto& screens = request.screens;
@@ -515,8 +518,8 @@ std::optional<Placement> placeSideHalf(const SnapRequest& request, int i) {
     const bool left = action == A::leftHalf;
     const Rect u = screens[i].usableFrame();
     const RepeatMode mode = request.settings.repeatMode;
-    const Placement plain = onScreen(sideHalf(u, left, 0.5), i, action);
-    auto sized = [&] { return onScreen(sideHalf(u, left, cycleShare(request)), i, action); };
+    const Placement plain = onScreen(sideHalf(u, left, 0.5), i, action, u);
+    auto sized = [&] { return onScreen(sideHalf(u, left, cycleShare(request)), i, action, u); };
 
     switch (mode) {
         case RepeatMode::off:
@@ -538,7 +541,8 @@ std::optional<Placement> placeSideHalf(const SnapRequest& request, int i) {
         const std::vector<int> order = SnapGeometry::ordered(screens);
         if (target == (left ? order.back() : order.front())) return sized();
     }
-    return onScreen(sideHalf(screens[target].usableFrame(), !left, 0.5), target, left ? A::rightHalf : A::leftHalf);
+    const Rect next = screens[target].usableFrame();
+    return onScreen(sideHalf(next, !left, 0.5), target, left ? A::rightHalf : A::leftHalf, next);
 }
 
 std::optional<Placement> placeDisplayMove(const SnapRequest& request, int i) {
@@ -548,9 +552,9 @@ std::optional<Placement> placeDisplayMove(const SnapRequest& request, int i) {
     const int target = request.action == A::nextDisplay ? adjacent->next : adjacent->previous;
     const Rect u = request.screens[target].usableFrame();
     // A maximised window arrives maximised.
-    if (request.last && request.last->action == A::maximize) return onScreen(u, target, A::maximize);
+    if (request.last && request.last->action == A::maximize) return onScreen(u, target, A::maximize, u);
     const CentreFit fitted = centreFit(request.window, u);
-    return onScreen(fitted.rect, target, fitted.action.value_or(request.action));
+    return onScreen(fitted.rect, target, fitted.action.value_or(request.action), u);
 }
 
 std::optional<Placement> placeMove(const SnapRequest& request, int i) {
@@ -562,10 +566,12 @@ std::optional<Placement> placeMove(const SnapRequest& request, int i) {
             const int target = left ? adjacent->previous : adjacent->next;
             // Arrives at the near edge of the next screen, as the opposite move.
             const A opposite = left ? A::moveRight : A::moveLeft;
-            return onScreen(moved(opposite, request.window, request.screens[target].usableFrame()), target, opposite);
+            const Rect u = request.screens[target].usableFrame();
+            return onScreen(moved(opposite, request.window, u), target, opposite, u);
         }
     }
-    return onScreen(moved(action, request.window, request.screens[i].usableFrame()), i, action);
+    const Rect u = request.screens[i].usableFrame();
+    return onScreen(moved(action, request.window, u), i, action, u);
 }
 
 bool isFinite(const Rect& r) {
@@ -612,8 +618,9 @@ std::optional<Placement> place(const SnapRequest& request, int i) {
         case A::restore:
             return std::nullopt;
         default: {
-            const Rule rule = ruleFor(request, request.screens[i].usableFrame());
-            return Placement{rule.rect, i, request.action, rule.subAction, {}};
+            const Rect u = request.screens[i].usableFrame();
+            const Rule rule = ruleFor(request, u);
+            return Placement{rule.rect, i, request.action, rule.subAction, u};
         }
     }
 }
