@@ -1,0 +1,98 @@
+#pragma once
+
+// The evaluated, laid-out tree that a host keeps for its views and that the
+// renderer draws. Every element is one primitive or one modifier; views of the
+// caller's own types stay in the tree as `component` elements with their body
+// as the single child.
+//
+// Drawing walk (the renderer's contract):
+//   - call `ViewHost::update()`, then walk from `ViewHost::root()`;
+//   - at each element, draw `drawOrder()` back to front (a background's
+//     secondary view comes before its main child, an overlay's after);
+//   - `presented` holds what to draw now: the frame (host coordinates, origin
+//     at the top left, y down), the opacity of an `opacity` effect, and the
+//     transition state of an element entering or leaving;
+//   - effects (`effect()`) apply to the element's whole subtree: shadow, blur,
+//     brightness, saturation, compositing group, blend mode, scale and
+//     rotation about an anchor of the element's frame, clip shape, mask (the
+//     mask view is the second child, laid out like an overlay);
+//   - leaves: `text` (its `textLayout` lines, `env->font`, `foreground()`),
+//     `shape` (outline from `Shape::outline(frame)`, filled, stroked on the
+//     outline or stroked inside it with `shapeStyle()`), `color`, `gradient`,
+//     `image` (symbol name, application icon or pixels) and `divider`;
+//   - a `scroll` element clips its content to its frame unless clipping is
+//     turned off; its content is already placed at the scroll offset;
+//   - elements with `removing` set are leaving: draw them at their last
+//     frame with their transition state; they take no part in layout.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/view.h"
+
+namespace pellucor::platform::ui {
+
+struct ProposedSize {
+    std::optional<double> width;
+    std::optional<double> height;
+    friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
+};
+
+struct Element {
+    std::string identity;
+    detail::NodeKind kind = detail::NodeKind::empty;
+    std::shared_ptr<const detail::Node> node;
+    std::shared_ptr<const EnvironmentValues> env;
+    Element* parent = nullptr;
+    std::vector<std::unique_ptr<Element>> children;
+
+    // A view value of the caller's own type: the host's copy of it and its storage.
+    std::shared_ptr<void> componentValue;
+    std::shared_ptr<detail::ComponentStorage> storage;
+    std::string componentName;
+
+    // Layout results.
+    Rect frame;
+    std::optional<Axis> stackAxis;  // the axis of the stack this element sits in
+    TextLayout textLayout;          // of a text or text field
+    Size contentSize;               // of a scroll view's content
+    bool removing = false;
+    bool outOfFlow = false;  // presented content (a sheet), laid out on its own
+    // The animation changes of this element take in the evaluation that made it.
+    std::optional<Animation> animation;
+
+    struct Presented {
+        Rect frame;
+        double opacity = 1;
+        TransitionState transition;
+        std::optional<RGBA> color;                // the foreground of a text, shape or colour, as animated
+        std::optional<std::string> outgoingText;  // a text's previous content during its content transition
+        double contentProgress = 1;
+    } presented;
+
+    mutable std::vector<std::pair<ProposedSize, Size>> sizeCache;
+
+    ~Element();
+
+    const detail::Effect* effect() const;
+    template <typename E>
+    const E* effectAs() const {
+        auto e = effect();
+        return e ? std::get_if<E>(e) : nullptr;
+    }
+    template <typename D>
+    const D* data() const {
+        return node ? std::get_if<D>(&node->payload) : nullptr;
+    }
+    const std::string* text() const;
+    // The style a shape, text or symbol is painted with, resolved for its appearance.
+    std::optional<RGBA> foreground() const;
+    std::optional<ShapeStyle> shapeStyle() const;
+    // Children back to front.
+    std::vector<const Element*> drawOrder() const;
+    std::string kindName() const;
+};
+
+}  // namespace pellucor::platform::ui

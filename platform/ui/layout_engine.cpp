@@ -1,0 +1,628 @@
+#include "platform/ui/layout_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace pellucor::platform::ui {
+
+using namespace detail;
+
+namespace {
+
+constexpr double kDefaultSpacing = 8;
+constexpr double kDefaultSize = 10;
+
+std::vector<const Element*> flow(const Element& e) {
+    std::vector<const Element*> out;
+    for (auto& c : e.children) {
+        if (!c->removing && !c->outOfFlow) out.push_back(c.get());
+    }
+    return out;
+}
+
+const Element* mainChild(const Element& e) {
+    for (auto& c : e.children) {
+        if (!c->removing && !c->outOfFlow) return c.get();
+    }
+    return nullptr;
+}
+
+double orDefault(std::optional<double> v, double fallback) { return v && std::isfinite(*v) ? *v : fallback; }
+
+double alignOffset(HorizontalAlignment a, double outer, double inner) {
+    switch (a) {
+        case HorizontalAlignment::leading:
+            return 0;
+        case HorizontalAlignment::center:
+            return (outer - inner) / 2;
+        case HorizontalAlignment::trailing:
+            return outer - inner;
+    }
+    return 0;
+}
+
+double alignOffset(VerticalAlignment a, double outer, double inner) {
+    switch (a) {
+        case VerticalAlignment::top:
+        case VerticalAlignment::firstTextBaseline:
+        case VerticalAlignment::lastTextBaseline:
+            return 0;
+        case VerticalAlignment::center:
+            return (outer - inner) / 2;
+        case VerticalAlignment::bottom:
+            return outer - inner;
+    }
+    return 0;
+}
+
+Rect aligned(Rect outer, Size inner, Alignment a) {
+    return Rect(outer.minX() + alignOffset(a.horizontal, outer.width(), inner.width),
+                outer.minY() + alignOffset(a.vertical, outer.height(), inner.height), inner.width, inner.height);
+}
+
+double along(Size s, Axis a) { return a == Axis::horizontal ? s.width : s.height; }
+double across(Size s, Axis a) { return a == Axis::horizontal ? s.height : s.width; }
+std::optional<double> along(ProposedSize p, Axis a) { return a == Axis::horizontal ? p.width : p.height; }
+std::optional<double> across(ProposedSize p, Axis a) { return a == Axis::horizontal ? p.height : p.width; }
+ProposedSize make(Axis a, std::optional<double> main, std::optional<double> cross) {
+    return a == Axis::horizontal ? ProposedSize{main, cross} : ProposedSize{cross, main};
+}
+Size makeSize(Axis a, double main, double cross) {
+    return a == Axis::horizontal ? Size(main, cross) : Size(cross, main);
+}
+
+double priorityOf(const Element& e) {
+    if (auto d = e.data<PriorityData>(); d && e.kind == NodeKind::layoutPriority) return d->priority;
+    return 0;
+}
+
+bool isSpacer(const Element& e) { return e.kind == NodeKind::spacer; }
+
+}  // namespace
+
+TextStyle LayoutEngine::textStyle(const EnvironmentValues& env) {
+    TextStyle s;
+    s.font = env.font;
+    s.tracking = env.tracking;
+    s.lineSpacing = env.lineSpacing;
+    s.lineLimit = env.lineLimit;
+    s.minimumScaleFactor = env.minimumScaleFactor;
+    s.truncation = env.truncationMode;
+    return s;
+}
+
+Size LayoutEngine::sizeThatFits(const Element& e, ProposedSize p) const {
+    for (auto& [proposal, size] : e.sizeCache) {
+        if (proposal == p) return size;
+    }
+    Size s = compute(e, p);
+    e.sizeCache.emplace_back(p, s);
+    return s;
+}
+
+Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* out) const {
+    const Axis axis = e.kind == NodeKind::hstack ? Axis::horizontal : Axis::vertical;
+    const auto* d = e.data<StackData>();
+    auto kids = flow(e);
+    std::vector<Size> sizes(kids.size());
+    if (kids.empty()) {
+        if (out) *out = sizes;
+        return Size(0, 0);
+    }
+    const double spacing = d && d->spacing ? *d->spacing : kDefaultSpacing;
+    const double totalSpacing = spacing * double(kids.size() - 1);
+    const auto cross = across(p, axis);
+    const auto main = along(p, axis);
+    if (!main) {
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            sizes[i] = sizeThatFits(*kids[i], make(axis, std::nullopt, cross));
+    } else {
+        double remaining = *main - totalSpacing;
+        std::vector<double> minimum(kids.size()), maximum(kids.size());
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            minimum[i] = along(sizeThatFits(*kids[i], make(axis, 0.0, cross)), axis);
+            maximum[i] = along(sizeThatFits(*kids[i], make(axis, infinity, cross)), axis);
+        }
+        std::vector<double> priorities;
+        for (auto k : kids)
+            priorities.push_back(priorityOf(*k));
+        std::vector<double> levels = priorities;
+        std::sort(levels.begin(), levels.end(), std::greater<>());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        for (double level : levels) {
+            std::vector<std::size_t> group;
+            double reserved = 0;
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                if (priorities[i] == level) group.push_back(i);
+                if (priorities[i] < level) reserved += minimum[i];
+            }
+            std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+                return maximum[a] - minimum[a] < maximum[b] - minimum[b];
+            });
+            double available = remaining - reserved;
+            std::size_t left = group.size();
+            for (auto i : group) {
+                const double proposal = std::max(0.0, available) / double(left);
+                sizes[i] = sizeThatFits(*kids[i], make(axis, proposal, cross));
+                available -= along(sizes[i], axis);
+                remaining -= along(sizes[i], axis);
+                --left;
+            }
+        }
+    }
+    double mainTotal = totalSpacing;
+    double crossMax = 0;
+    for (auto& s : sizes)
+        mainTotal += along(s, axis);
+    if (axis == Axis::horizontal && d &&
+        (d->vertical == VerticalAlignment::firstTextBaseline || d->vertical == VerticalAlignment::lastTextBaseline)) {
+        double above = 0, below = 0;
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            const double b = firstBaseline(*kids[i], sizes[i]);
+            above = std::max(above, b);
+            below = std::max(below, sizes[i].height - b);
+        }
+        crossMax = above + below;
+    } else {
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            // A spacer takes no room across the stack.
+            if (!isSpacer(*kids[i])) crossMax = std::max(crossMax, across(sizes[i], axis));
+        }
+    }
+    if (out) *out = sizes;
+    return makeSize(axis, mainTotal, crossMax);
+}
+
+Size LayoutEngine::grid(const Element& e, ProposedSize p, std::vector<double>* columnsOut,
+                        std::vector<double>* rowsOut) const {
+    const auto* d = e.data<GridData>();
+    auto kids = flow(e);
+    const auto& items = d->columns;
+    const std::size_t n = items.size();
+    if (n == 0) return Size(0, 0);
+    std::vector<double> widths(n, 0);
+    double spacingTotal = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        spacingTotal += items[i].spacing.value_or(kDefaultSpacing);
+    double fixed = 0;
+    std::size_t flexible = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (items[i].kind == GridItem::Kind::fixed) {
+            widths[i] = items[i].minimum;
+            fixed += widths[i];
+        } else {
+            ++flexible;
+        }
+    }
+    if (p.width && std::isfinite(*p.width)) {
+        // Share what is left equally, each column within its limits; what one
+        // column cannot take goes to the others.
+        double remaining = *p.width - spacingTotal - fixed;
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (items[i].kind == GridItem::Kind::flexible) open.push_back(i);
+        }
+        std::sort(open.begin(), open.end(), [&](auto a, auto b) { return items[a].maximum < items[b].maximum; });
+        std::size_t left = open.size();
+        for (auto i : open) {
+            const double share = std::max(0.0, remaining) / double(left);
+            widths[i] = std::clamp(share, items[i].minimum, std::max(items[i].minimum, items[i].maximum));
+            remaining -= widths[i];
+            --left;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (items[i].kind == GridItem::Kind::flexible) widths[i] = items[i].minimum;
+        }
+    }
+    (void)flexible;
+    const double rowSpacing = d->spacing.value_or(kDefaultSpacing);
+    std::vector<double> rows;
+    for (std::size_t start = 0; start < kids.size(); start += n) {
+        double h = 0;
+        for (std::size_t k = start; k < std::min(kids.size(), start + n); ++k) {
+            h = std::max(h, sizeThatFits(*kids[k], ProposedSize{widths[k - start], std::nullopt}).height);
+        }
+        rows.push_back(h);
+    }
+    double height = std::accumulate(rows.begin(), rows.end(), 0.0);
+    if (rows.size() > 1) height += rowSpacing * double(rows.size() - 1);
+    const double width = std::accumulate(widths.begin(), widths.end(), 0.0) + spacingTotal;
+    if (columnsOut) *columnsOut = widths;
+    if (rowsOut) *rowsOut = rows;
+    return Size(width, height);
+}
+
+Size LayoutEngine::scrollContent(const Element& e, ProposedSize p) const {
+    const auto* d = e.data<ScrollData>();
+    auto content = mainChild(e);
+    if (!content) return Size(0, 0);
+    const auto& m = e.env->scrollContentMargins;
+    if (d->axis == Axis::vertical) {
+        std::optional<double> w;
+        if (p.width) w = std::max(0.0, *p.width - m.leading - m.trailing);
+        return sizeThatFits(*content, ProposedSize{w, std::nullopt});
+    }
+    std::optional<double> h;
+    if (p.height) h = std::max(0.0, *p.height - m.top - m.bottom);
+    return sizeThatFits(*content, ProposedSize{std::nullopt, h});
+}
+
+Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
+    const auto* child = mainChild(e);
+    auto fitChild = [&](ProposedSize q) { return child ? sizeThatFits(*child, q) : Size(0, 0); };
+    switch (e.kind) {
+        case NodeKind::empty:
+        case NodeKind::list:
+            return Size(0, 0);
+        case NodeKind::text: {
+            auto layout = measurer_.measure(*e.text(), textStyle(*e.env), p.width);
+            return layout.size;
+        }
+        case NodeKind::textField: {
+            const auto* d = e.data<TextFieldData>();
+            auto style = textStyle(*e.env);
+            style.lineLimit = 1;
+            const std::string shown = d->text.get().empty() ? d->prompt : d->text.get();
+            auto layout = measurer_.measure(shown, style, std::nullopt);
+            const double h = FixedAdvanceTextMeasurer::lineHeight(style.font);
+            return Size(p.width && std::isfinite(*p.width) ? *p.width : layout.size.width,
+                        std::max(h, layout.size.height));
+        }
+        case NodeKind::shape:
+        case NodeKind::color:
+        case NodeKind::gradient:
+        case NodeKind::geometry:
+            return Size(orDefault(p.width, kDefaultSize), orDefault(p.height, kDefaultSize));
+        case NodeKind::image: {
+            const auto& image = e.data<ImageData>()->image;
+            if (image.kind == Image::Kind::symbol && !image.resizable) {
+                const double s = e.env->font.size;
+                return Size(s, s);
+            }
+            if (image.resizable) {
+                return Size(p.width ? *p.width : image.intrinsicSize.width,
+                            p.height ? *p.height : image.intrinsicSize.height);
+            }
+            return image.intrinsicSize;
+        }
+        case NodeKind::spacer: {
+            const double minimum = e.data<SpacerData>()->minLength.value_or(kDefaultSpacing);
+            if (e.stackAxis == Axis::horizontal) return Size(std::max(minimum, p.width.value_or(minimum)), 0);
+            if (e.stackAxis == Axis::vertical) return Size(0, std::max(minimum, p.height.value_or(minimum)));
+            return Size(p.width.value_or(0), p.height.value_or(0));
+        }
+        case NodeKind::divider:
+            if (e.stackAxis == Axis::horizontal) return Size(1, p.height.value_or(0));
+            return Size(p.width.value_or(0), 1);
+        case NodeKind::vstack:
+        case NodeKind::hstack:
+            return stack(e, p, nullptr);
+        case NodeKind::zstack: {
+            Size s(0, 0);
+            for (auto k : flow(e)) {
+                auto c = sizeThatFits(*k, p);
+                s.width = std::max(s.width, c.width);
+                s.height = std::max(s.height, c.height);
+            }
+            return s;
+        }
+        case NodeKind::grid:
+            return grid(e, p, nullptr, nullptr);
+        case NodeKind::scroll: {
+            const auto* d = e.data<ScrollData>();
+            const Size content = scrollContent(e, p);
+            const auto& m = e.env->scrollContentMargins;
+            const Size natural(content.width + m.leading + m.trailing, content.height + m.top + m.bottom);
+            if (d->axis == Axis::vertical) {
+                return Size(p.width ? *p.width : natural.width, p.height ? *p.height : natural.height);
+            }
+            return Size(p.width ? *p.width : natural.width, p.height ? *p.height : natural.height);
+        }
+        case NodeKind::frame: {
+            const auto* d = e.data<FrameData>();
+            auto c = fitChild(ProposedSize{d->width ? d->width : p.width, d->height ? d->height : p.height});
+            return Size(d->width.value_or(c.width), d->height.value_or(c.height));
+        }
+        case NodeKind::flexFrame: {
+            const auto& f = e.data<FlexFrameData>()->frame;
+            auto limit = [](std::optional<double> v, std::optional<double> ideal, std::optional<double> lo,
+                            std::optional<double> hi) -> std::optional<double> {
+                if (!v) v = ideal;
+                if (!v) return std::nullopt;
+                double x = *v;
+                if (lo && x < *lo) x = *lo;
+                if (hi && x > *hi) x = *hi;
+                return x;
+            };
+            const auto pw = limit(p.width, f.idealWidth_, f.minWidth_, f.maxWidth_);
+            const auto ph = limit(p.height, f.idealHeight_, f.minHeight_, f.maxHeight_);
+            Size r = fitChild(ProposedSize{pw, ph});
+            auto settle = [](double result, std::optional<double> proposal, std::optional<double> lo,
+                             std::optional<double> hi) {
+                const double prop = proposal.value_or(result);
+                if (lo) result = std::max(*lo, std::min(result, prop));
+                if (hi) result = std::min(*hi, std::max(result, prop));
+                return result;
+            };
+            r.width = settle(r.width, pw, f.minWidth_, f.maxWidth_);
+            r.height = settle(r.height, ph, f.minHeight_, f.maxHeight_);
+            return r;
+        }
+        case NodeKind::fixedSize: {
+            const auto* d = e.data<FixedSizeData>();
+            return fitChild(
+                ProposedSize{d->horizontal ? std::nullopt : p.width, d->vertical ? std::nullopt : p.height});
+        }
+        case NodeKind::padding: {
+            const auto& in = e.data<PaddingData>()->insets;
+            ProposedSize q = p;
+            if (q.width) q.width = std::max(0.0, *q.width - in.leading - in.trailing);
+            if (q.height) q.height = std::max(0.0, *q.height - in.top - in.bottom);
+            auto c = fitChild(q);
+            return Size(std::max(0.0, c.width + in.leading + in.trailing),
+                        std::max(0.0, c.height + in.top + in.bottom));
+        }
+        case NodeKind::position: {
+            auto c = fitChild(p);
+            return Size(orDefault(p.width, c.width), orDefault(p.height, c.height));
+        }
+        case NodeKind::sheet:
+        case NodeKind::offset:
+        case NodeKind::background:
+        case NodeKind::overlay:
+        case NodeKind::layoutPriority:
+        case NodeKind::environment:
+        case NodeKind::effect:
+        case NodeKind::identity:
+        case NodeKind::component:
+        case NodeKind::button:
+        case NodeKind::menu:
+            return fitChild(p);
+    }
+    return Size(0, 0);
+}
+
+double LayoutEngine::firstBaseline(const Element& e, Size size) const {
+    const auto* child = mainChild(e);
+    switch (e.kind) {
+        case NodeKind::text:
+            return measurer_.measure(*e.text(), textStyle(*e.env), size.width).firstBaseline;
+        case NodeKind::textField:
+            return FixedAdvanceTextMeasurer::ascent(e.env->font);
+        case NodeKind::padding:
+            if (!child) break;
+            {
+                const auto& in = e.data<PaddingData>()->insets;
+                return in.top + firstBaseline(*child, Size(size.width - in.leading - in.trailing,
+                                                           size.height - in.top - in.bottom));
+            }
+        case NodeKind::vstack: {
+            auto kids = flow(e);
+            if (kids.empty()) break;
+            std::vector<Size> sizes;
+            stack(e, ProposedSize{size.width, size.height}, &sizes);
+            return firstBaseline(*kids.front(), sizes.front());
+        }
+        case NodeKind::hstack: {
+            auto kids = flow(e);
+            if (kids.empty()) break;
+            std::vector<Size> sizes;
+            stack(e, ProposedSize{size.width, size.height}, &sizes);
+            const auto* d = e.data<StackData>();
+            double best = 0;
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                const double y = alignOffset(d->vertical, size.height, sizes[i].height);
+                best = std::max(best, y + firstBaseline(*kids[i], sizes[i]));
+            }
+            return best;
+        }
+        case NodeKind::frame:
+        case NodeKind::flexFrame: {
+            if (!child) break;
+            const Alignment a =
+                e.kind == NodeKind::frame ? e.data<FrameData>()->alignment : e.data<FlexFrameData>()->frame.alignment_;
+            const Size c = sizeThatFits(*child, ProposedSize{size.width, size.height});
+            return alignOffset(a.vertical, size.height, c.height) + firstBaseline(*child, c);
+        }
+        case NodeKind::fixedSize:
+        case NodeKind::offset:
+        case NodeKind::background:
+        case NodeKind::overlay:
+        case NodeKind::layoutPriority:
+        case NodeKind::environment:
+        case NodeKind::effect:
+        case NodeKind::identity:
+        case NodeKind::component:
+        case NodeKind::button:
+        case NodeKind::menu:
+        case NodeKind::sheet:
+            if (child) return firstBaseline(*child, size);
+            break;
+        default:
+            break;
+    }
+    return size.height;
+}
+
+void LayoutEngine::place(Element& e, Rect frame) const {
+    e.frame = frame;
+    Element* child = nullptr;
+    for (auto& c : e.children) {
+        if (!c->removing && !c->outOfFlow) {
+            child = c.get();
+            break;
+        }
+    }
+    auto proposal = ProposedSize{frame.width(), frame.height()};
+    auto placeChild = [&](Element& c, Rect r) { place(c, r); };
+    switch (e.kind) {
+        case NodeKind::text:
+            e.textLayout = measurer_.measure(*e.text(), textStyle(*e.env), frame.width());
+            return;
+        case NodeKind::textField: {
+            const auto* d = e.data<TextFieldData>();
+            auto style = textStyle(*e.env);
+            style.lineLimit = 1;
+            e.textLayout = measurer_.measure(d->text.get().empty() ? d->prompt : d->text.get(), style, frame.width());
+            return;
+        }
+        case NodeKind::vstack:
+        case NodeKind::hstack: {
+            const Axis axis = e.kind == NodeKind::hstack ? Axis::horizontal : Axis::vertical;
+            const auto* d = e.data<StackData>();
+            std::vector<Size> sizes;
+            stack(e, proposal, &sizes);
+            auto kids = flow(e);
+            const double spacing = d->spacing.value_or(kDefaultSpacing);
+            double cursor = axis == Axis::horizontal ? frame.minX() : frame.minY();
+            double baselineLine = 0;
+            const bool byBaseline = axis == Axis::horizontal && (d->vertical == VerticalAlignment::firstTextBaseline ||
+                                                                 d->vertical == VerticalAlignment::lastTextBaseline);
+            if (byBaseline) {
+                for (std::size_t i = 0; i < kids.size(); ++i)
+                    baselineLine = std::max(baselineLine, firstBaseline(*kids[i], sizes[i]));
+            }
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                const Size s = sizes[i];
+                Rect r;
+                if (axis == Axis::horizontal) {
+                    const double y = byBaseline ? frame.minY() + baselineLine - firstBaseline(*kids[i], s)
+                                                : frame.minY() + alignOffset(d->vertical, frame.height(), s.height);
+                    r = Rect(cursor, y, s.width, s.height);
+                } else {
+                    r = Rect(frame.minX() + alignOffset(d->horizontal, frame.width(), s.width), cursor, s.width,
+                             s.height);
+                }
+                placeChild(*const_cast<Element*>(kids[i]), r);
+                cursor += along(s, axis) + spacing;
+            }
+            return;
+        }
+        case NodeKind::zstack: {
+            const auto* d = e.data<StackData>();
+            for (auto k : flow(e)) {
+                placeChild(*const_cast<Element*>(k), aligned(frame, sizeThatFits(*k, proposal), d->alignment));
+            }
+            return;
+        }
+        case NodeKind::grid: {
+            const auto* d = e.data<GridData>();
+            std::vector<double> columns, rows;
+            const Size total = grid(e, proposal, &columns, &rows);
+            auto kids = flow(e);
+            const double x0 = frame.minX() + alignOffset(d->alignment, frame.width(), total.width);
+            double y = frame.minY();
+            const double rowSpacing = d->spacing.value_or(kDefaultSpacing);
+            const std::size_t n = columns.size();
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                double x = x0;
+                for (std::size_t col = 0; col < n; ++col) {
+                    const std::size_t k = row * n + col;
+                    if (k >= kids.size()) break;
+                    const Size s = sizeThatFits(*kids[k], ProposedSize{columns[col], std::nullopt});
+                    placeChild(*const_cast<Element*>(kids[k]),
+                               aligned(Rect(x, y, columns[col], rows[row]), s, d->columns[col].alignment));
+                    x += columns[col] + d->columns[col].spacing.value_or(kDefaultSpacing);
+                }
+                y += rows[row] + rowSpacing;
+            }
+            return;
+        }
+        case NodeKind::scroll: {
+            if (!child) return;
+            const auto* d = e.data<ScrollData>();
+            const auto& m = e.env->scrollContentMargins;
+            Size content = scrollContent(e, proposal);
+            if (d->axis == Axis::vertical)
+                content.width = std::max(content.width, frame.width() - m.leading - m.trailing);
+            e.contentSize = content;
+            const Point off = scrollOffset_(
+                e, frame.size, Size(content.width + m.leading + m.trailing, content.height + m.top + m.bottom));
+            placeChild(*child, Rect(frame.minX() + m.leading - off.x, frame.minY() + m.top - off.y,
+                                    d->axis == Axis::vertical ? frame.width() - m.leading - m.trailing : content.width,
+                                    d->axis == Axis::vertical ? content.height : frame.height() - m.top - m.bottom));
+            return;
+        }
+        case NodeKind::geometry: {
+            resolveGeometry_(e, frame.size);
+            for (auto& c : e.children) {
+                const Size s = sizeThatFits(*c, proposal);
+                placeChild(*c, Rect(frame.origin, s));
+            }
+            return;
+        }
+        case NodeKind::frame: {
+            if (!child) return;
+            const auto* d = e.data<FrameData>();
+            placeChild(*child, aligned(frame, sizeThatFits(*child, proposal), d->alignment));
+            return;
+        }
+        case NodeKind::flexFrame: {
+            if (!child) return;
+            const auto& f = e.data<FlexFrameData>()->frame;
+            placeChild(*child, aligned(frame, sizeThatFits(*child, proposal), f.alignment_));
+            return;
+        }
+        case NodeKind::fixedSize: {
+            if (!child) return;
+            const auto* d = e.data<FixedSizeData>();
+            const Size s = sizeThatFits(*child, ProposedSize{d->horizontal ? std::nullopt : proposal.width,
+                                                             d->vertical ? std::nullopt : proposal.height});
+            placeChild(*child, aligned(frame, s, Alignment::center()));
+            return;
+        }
+        case NodeKind::padding: {
+            if (!child) return;
+            const auto& in = e.data<PaddingData>()->insets;
+            placeChild(*child, Rect(frame.minX() + in.leading, frame.minY() + in.top,
+                                    std::max(0.0, frame.width() - in.leading - in.trailing),
+                                    std::max(0.0, frame.height() - in.top - in.bottom)));
+            return;
+        }
+        case NodeKind::offset: {
+            if (!child) return;
+            const auto* d = e.data<OffsetData>();
+            placeChild(*child, frame.offsetBy(d->x, d->y));
+            return;
+        }
+        case NodeKind::position: {
+            if (!child) return;
+            const auto* d = e.data<PositionData>();
+            const Size s = sizeThatFits(*child, proposal);
+            placeChild(*child,
+                       Rect(frame.minX() + d->x - s.width / 2, frame.minY() + d->y - s.height / 2, s.width, s.height));
+            return;
+        }
+        case NodeKind::background:
+        case NodeKind::overlay:
+        case NodeKind::effect: {
+            auto kids = flow(e);
+            if (kids.empty()) return;
+            placeChild(*const_cast<Element*>(kids[0]), frame);
+            if (kids.size() > 1) {
+                Alignment a = Alignment::center();
+                if (auto d = e.data<SecondaryData>()) a = d->alignment;
+                if (auto m = e.effectAs<MaskEffect>()) a = m->alignment;
+                const Size s = sizeThatFits(*kids[1], ProposedSize{frame.width(), frame.height()});
+                placeChild(*const_cast<Element*>(kids[1]), aligned(frame, s, a));
+            }
+            return;
+        }
+        case NodeKind::sheet: {
+            if (child) placeChild(*child, frame);
+            for (auto& c : e.children) {
+                if (!c->outOfFlow) continue;
+                const Size s = sizeThatFits(*c, ProposedSize{});
+                placeChild(*c, Rect(frame.midX() - s.width / 2, frame.minY(), s.width, s.height));
+            }
+            return;
+        }
+        default:
+            if (child) placeChild(*child, frame);
+            return;
+    }
+}
+
+}  // namespace pellucor::platform::ui
