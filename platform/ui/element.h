@@ -25,6 +25,7 @@
 //   - elements with `removing` set are leaving: draw them at their last
 //     frame with their transition state; they take no part in layout.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,11 @@ struct Element {
     // Children back to front.
     std::vector<const Element*> drawOrder() const;
     std::string kindName() const;
+    // A modifier, button or view of one's own: it wraps one view and describes the same thing.
+    bool isWrapper() const;
+    // This element, then the wrapped views inside it, then the wrappers around it:
+    // the first for which `pred` holds.
+    const Element* locate(const std::function<bool(const Element&)>& pred) const;
 };
 
 }  // namespace pellucor::platform::ui

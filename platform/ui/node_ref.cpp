@@ -9,28 +9,7 @@ using namespace detail;
 
 namespace {
 
-// Modifiers that wrap one view and so describe the same thing as it.
-bool wraps(const Element& e) {
-    switch (e.kind) {
-        case NodeKind::effect:
-        case NodeKind::environment:
-        case NodeKind::identity:
-        case NodeKind::frame:
-        case NodeKind::flexFrame:
-        case NodeKind::fixedSize:
-        case NodeKind::padding:
-        case NodeKind::offset:
-        case NodeKind::position:
-        case NodeKind::background:
-        case NodeKind::overlay:
-        case NodeKind::layoutPriority:
-        case NodeKind::component:
-        case NodeKind::sheet:
-            return true;
-        default:
-            return false;
-    }
-}
+bool wraps(const Element& e) { return e.isWrapper(); }
 
 // The element and the modifiers around and inside it that describe the same view.
 std::vector<const Element*> chain(const Element* e) {

@@ -129,6 +129,44 @@ std::vector<const Element*> Element::drawOrder() const {
     return out;
 }
 
+bool Element::isWrapper() const {
+    switch (kind) {
+        case NodeKind::effect:
+        case NodeKind::environment:
+        case NodeKind::identity:
+        case NodeKind::frame:
+        case NodeKind::flexFrame:
+        case NodeKind::fixedSize:
+        case NodeKind::padding:
+        case NodeKind::offset:
+        case NodeKind::position:
+        case NodeKind::background:
+        case NodeKind::overlay:
+        case NodeKind::layoutPriority:
+        case NodeKind::component:
+        case NodeKind::button:
+        case NodeKind::menu:
+        case NodeKind::sheet:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const Element* Element::locate(const std::function<bool(const Element&)>& pred) const {
+    for (const Element* e = this;;) {
+        if (pred(*e)) return e;
+        if (!e->isWrapper() || e->children.empty()) break;
+        e = e->children.front().get();
+    }
+    for (const Element* e = this; e->parent && e->parent->isWrapper() && !e->parent->children.empty() &&
+                                  e->parent->children.front().get() == e;) {
+        e = e->parent;
+        if (pred(*e)) return e;
+    }
+    return nullptr;
+}
+
 std::string Element::kindName() const {
     switch (kind) {
         case NodeKind::empty:
@@ -752,7 +790,14 @@ struct ViewHost::Impl {
             if ((*it)->outOfFlow) continue;
             if (auto h = hit(**it, p)) return h;
         }
-        if (auto s = e.effectAs<ContentShapeEffect>()) return s->shape.contains(f, p) ? &e : nullptr;
+        if (auto s = e.effectAs<ContentShapeEffect>()) {
+            if (!s->shape.contains(f, p)) return nullptr;
+            // The shape stands for the view it wraps: report the innermost of it.
+            const Element* inner = &e;
+            while (inner->isWrapper() && !inner->children.empty())
+                inner = inner->children.front().get();
+            return inner;
+        }
         if (e.kind == NodeKind::shape) {
             const auto& d = *e.data<ShapeData>();
             return d.shape.contains(f, p) ? &e : nullptr;
@@ -1035,19 +1080,28 @@ void ViewHost::hoverEnter(const std::string& identity) {
     auto& im = *impl_;
     auto it = im.index.find(identity);
     if (it == im.index.end()) return;
-    im.hovered.insert(identity);
-    if (auto h = it->second->effectAs<HoverEffect>(); h && h->action) h->action(true);
+    const Element* target = it->second->locate([](const Element& e) { return e.effectAs<HoverEffect>() != nullptr; });
+    if (!target) return;
+    im.hovered.insert(target->identity);
+    if (auto h = target->effectAs<HoverEffect>(); h->action) h->action(true);
     im.afterEvent();
 }
 
 void ViewHost::hoverLeave(const std::string& identity) {
     update();
     auto& im = *impl_;
-    im.hovered.erase(identity);
     auto it = im.index.find(identity);
-    if (it == im.index.end()) return;
-    if (auto h = it->second->effectAs<HoverEffect>(); h && h->action) h->action(false);
-    if (auto c = it->second->effectAs<ContinuousHoverEffect>(); c && c->action) c->action(HoverPhase{});
+    if (it == im.index.end()) {
+        im.hovered.erase(identity);
+        return;
+    }
+    const Element* target = it->second->locate([](const Element& e) {
+        return e.effectAs<HoverEffect>() != nullptr || e.effectAs<ContinuousHoverEffect>() != nullptr;
+    });
+    if (!target) return;
+    im.hovered.erase(target->identity);
+    if (auto h = target->effectAs<HoverEffect>(); h && h->action) h->action(false);
+    if (auto c = target->effectAs<ContinuousHoverEffect>(); c && c->action) c->action(HoverPhase{});
     im.afterEvent();
 }
 

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/view_host.h"
+
+using namespace pellucor::platform::ui;
+using pellucor::platform::Point;
+using pellucor::platform::Size;
+
+namespace {
+
+// A style that shows whether it is pressed, as the kit's styles do.
+struct PressReporting : ButtonStyle {
+    View makeBody(const ButtonStyleConfiguration& c) const override {
+        return c.label.frame(80, 30)
+            .background(fill(RoundedRectangle(6), c.isPressed ? Color::black() : Color::white()))
+            .accessibilityValue(c.isPressed ? "pressed" : "up");
+    }
+};
+
+}  // namespace
+
+TEST(Interaction, ButtonFiresOnReleaseInsideOnly) {
+    int fired = 0;
+    auto style = std::make_shared<PressReporting>();
+    ViewHost host(Button("Go", [&] { ++fired; }).buttonStyle(style).frame(200, 100, Alignment::topLeading()),
+                  Size{200, 100});
+    auto button = host.findLabel("Go");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button.kind(), "button");
+
+    host.mouseDown({40, 15});
+    EXPECT_EQ(button.accessibilityValue(), "pressed");
+    EXPECT_EQ(fired, 0);
+    host.mouseUp({40, 15});
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(button.accessibilityValue(), "up");
+
+    // Dragged off before release: the style sees the press end, the action does not run.
+    host.mouseDown({40, 15});
+    host.mouseDragged({150, 80});
+    EXPECT_EQ(button.accessibilityValue(), "up");
+    host.mouseUp({150, 80});
+    EXPECT_EQ(fired, 1);
+
+    // A disabled button ignores clicks and shortcuts.
+    ViewHost off(Button("Go", [&] { ++fired; }).disabled().keyboardShortcut(KeyboardShortcut::defaultAction()),
+                 Size{100, 40});
+    off.findLabel("Go").click();
+    off.keyDown({Key::returnKey, "", {}});
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(off.findLabel("Go").isEnabled());
+}
+
+TEST(Interaction, HitTestingOffAndContentShape) {
+    int below = 0, gap = 0;
+    // An overlay that takes no hits lets the press through to the button under it.
+    ViewHost host(HStack(VerticalAlignment::center, 0,
+                         {Button(ColorView(Color::black()).frame(50, 50), [&] { ++below; })
+                              .buttonStyle(PlainButtonStyle())
+                              .overlay(ColorView(Color::white()).allowsHitTesting(false)),
+                          // Only text would take hits; the content shape makes the whole frame count.
+                          Button(Text("x").frame(50, 50), [&] { ++gap; })
+                              .buttonStyle(PlainButtonStyle())
+                              .contentShape(Shape::rectangle())}),
+                  Size{100, 50});
+    host.mouseDown({25, 25});
+    host.mouseUp({25, 25});
+    host.mouseDown({52, 2});
+    host.mouseUp({52, 2});
+    EXPECT_EQ(below, 1);
+    EXPECT_EQ(gap, 1);
+
+    // Without the content shape the empty corner of the label takes nothing.
+    ViewHost bare(Button(Text("x").frame(50, 50), [&] { ++gap; }).buttonStyle(PlainButtonStyle()), Size{50, 50});
+    bare.mouseDown({2, 2});
+    bare.mouseUp({2, 2});
+    EXPECT_EQ(gap, 1);
+}
+
+namespace {
+// Segments that track the hovered one as the kit's controls do: leaving clears
+// it only when it is still this segment.
+struct HoverRow {
+    std::shared_ptr<std::optional<int>> hovered;
+    std::shared_ptr<std::vector<std::optional<int>>> reports;
+    View body() const {
+        std::vector<View> segments;
+        for (int i = 0; i < 2; ++i) {
+            auto h = hovered;
+            auto r = reports;
+            segments.push_back(ColorView(Color::black())
+                                   .frame(50, 20)
+                                   .onHover([h, r, i](bool inside) {
+                                       if (inside) {
+                                           *h = i;
+                                       } else if (*h == i) {
+                                           *h = std::nullopt;
+                                       } else {
+                                           return;
+                                       }
+                                       r->push_back(*h);
+                                   })
+                                   .accessibilityLabel("segment " + std::to_string(i)));
+        }
+        return HStack(VerticalAlignment::center, 0, segments);
+    }
+};
+}  // namespace
+
+TEST(Interaction, HoverToleratesEitherOrderOfEnterAndLeave) {
+    for (bool enterFirst : {true, false}) {
+        auto hovered = std::make_shared<std::optional<int>>();
+        auto reports = std::make_shared<std::vector<std::optional<int>>>();
+        ViewHost host(HoverRow{hovered, reports}, Size{100, 20});
+        auto a = host.findLabel("segment 0");
+        auto b = host.findLabel("segment 1");
+        a.hover();
+        if (enterFirst) {
+            b.hover();
+            a.unhover();
+            EXPECT_EQ(*reports, (std::vector<std::optional<int>>{0, 1}));
+        } else {
+            a.unhover();
+            b.hover();
+            EXPECT_EQ(*reports, (std::vector<std::optional<int>>{0, std::nullopt, 1}));
+        }
+        EXPECT_EQ(*hovered, 1);
+    }
+
+    // Pointer moves deliver leave before enter, and leaving the view ends the hover.
+    auto hovered = std::make_shared<std::optional<int>>();
+    auto reports = std::make_shared<std::vector<std::optional<int>>>();
+    ViewHost host(HoverRow{hovered, reports}, Size{100, 20});
+    host.mouseMoved({10, 10});
+    host.mouseMoved({60, 10});
+    host.mouseExited();
+    EXPECT_EQ(*reports, (std::vector<std::optional<int>>{0, std::nullopt, 1, std::nullopt}));
+}
+
+TEST(Interaction, DragReportsStartAndCurrentInLocalCoordinates) {
+    std::vector<DragValue> changes;
+    std::optional<DragValue> ended;
+    auto gesture = [&](double minimum) {
+        return DragGesture(minimum)
+            .onChanged([&](const DragValue& v) { changes.push_back(v); })
+            .onEnded([&](const DragValue& v) { ended = v; });
+    };
+    ViewHost host(ColorView(Color::black()).frame(100, 100).gesture(gesture(0)).padding(50), Size{200, 200});
+    host.mouseDown({60, 70});
+    ASSERT_EQ(changes.size(), 1u);  // a distance of 0 reports the press itself
+    EXPECT_EQ(changes[0].startLocation, Point(10, 20));
+    EXPECT_EQ(changes[0].location, Point(10, 20));
+    host.mouseDragged({190, 90});
+    host.mouseUp({190, 90});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->startLocation, Point(10, 20));
+    EXPECT_EQ(ended->location, Point(140, 40));  // beyond the view's edge
+
+    // With a minimum distance nothing is reported until the pointer has moved that far.
+    changes.clear();
+    ended.reset();
+    ViewHost far(ColorView(Color::black()).frame(100, 100).gesture(gesture(10)), Size{100, 100});
+    far.mouseDown({10, 10});
+    far.mouseDragged({15, 10});
+    EXPECT_TRUE(changes.empty());
+    far.mouseDragged({25, 10});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].startLocation, Point(10, 10));
+    far.mouseUp({25, 10});
+    EXPECT_TRUE(ended);
+}
+
+TEST(Interaction, TextFieldTakesTypingSubmitAndCancel) {
+    std::string text;
+    bool focused = false;
+    int submitted = 0, cancelled = 0;
+    Binding<std::string> textBinding([&] { return text; }, [&](std::string v) { text = std::move(v); });
+    Binding<bool> focusBinding([&] { return focused; }, [&](bool v) { focused = v; });
+    ViewHost host(
+        VStack({TextField("", textBinding, "Search").focused(focusBinding).onSubmit([&] { ++submitted; }).onCancel([&] {
+                    ++cancelled;
+                }),
+                Button("Other", [] {}).keyboardShortcut(KeyboardShortcut::defaultAction())}),
+        Size{200, 60});
+    auto field = host.findLabel("Search");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field.kind(), "textField");
+    field.type("déjà");
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(host.focusedIdentity(), field.identity());
+    host.keyDown({Key::deleteKey, "", {}});
+    EXPECT_EQ(text, "déj");
+    host.keyDown({Key::returnKey, "", {}});  // the field takes Return before the default button
+    host.keyDown({Key::escape, "", {}});
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(host.findText("déj").exists(), false);  // shown in the field, not as a text view
+    EXPECT_EQ(host.findLabel("déj").kind(), "textField");
+
+    // The binding moves focus too.
+    focused = false;
+    host.invalidate();
+    host.update();
+    EXPECT_FALSE(host.focusedIdentity());
+}
+
+TEST(Interaction, DefaultActionShortcutPressesItsButton) {
+    int done = 0;
+    ViewHost host(
+        HStack({Spacer(), Button("Done", [&] { ++done; }).keyboardShortcut(KeyboardShortcut::defaultAction())}),
+        Size{200, 40});
+    host.keyDown({Key::returnKey, "", {}});
+    host.keyDown({Key::escape, "", {}});
+    EXPECT_EQ(done, 1);
+}
+
+TEST(Interaction, AccessibilityActionsMenusAndDialogs) {
+    double value = 5;
+    ViewHost slider(ColorView(Color::black())
+                        .accessibilityElement()
+                        .accessibilityLabel("Volume")
+                        .accessibilityAdjustableAction([&](AccessibilityAdjustment d) {
+                            value += d == AccessibilityAdjustment::increment ? 1 : -1;
+                        }),
+                    Size{100, 20});
+    auto v = slider.findLabel("Volume");
+    v.increment();
+    v.increment();
+    v.decrement();
+    EXPECT_EQ(value, 6);
+    EXPECT_TRUE(hasTrait(v.traits(), AccessibilityTrait::adjustable));
+
+    std::string chosen;
+    ViewHost menu(Menu(Text("Grid"), {MenuItem::section("Size", {MenuItem::button(
+                                                                     "6 × 4", [&] { chosen = "6 × 4"; }, true),
+                                                                 MenuItem::button("8 × 6", [&] { chosen = "8 × 6"; })}),
+                                      MenuItem::divider(), MenuItem::button("Reset", [&] { chosen = "reset"; })}),
+                  Size{100, 20});
+    auto m = menu.findKind("menu");
+    EXPECT_EQ(m.menuItems(), (std::vector<std::string>{"✓ 6 × 4", "8 × 6", "—", "Reset"}));
+    m.chooseMenuItem("8 × 6");
+    EXPECT_EQ(chosen, "8 × 6");
+
+    bool presented = false;
+    int deleted = 0;
+    Binding<bool> isPresented([&] { return presented; }, [&](bool b) { presented = b; });
+    ViewHost dialog(Button("Delete…", [&] { presented = true; })
+                        .confirmationDialog("Delete the layout?", isPresented,
+                                            {{"Delete", ButtonRole::destructive, [&] { ++deleted; }},
+                                             {"Cancel", ButtonRole::cancel, nullptr}}),
+                    Size{300, 200});
+    EXPECT_FALSE(dialog.findText("Delete the layout?"));
+    dialog.findLabel("Delete…").click();
+    ASSERT_TRUE(dialog.findText("Delete the layout?"));
+    // While presented, the dialog takes every click.
+    dialog.findLabel("Delete").click();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(presented);
+    EXPECT_FALSE(dialog.findText("Delete the layout?"));
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/published.h"
+#include "platform/ui/view_host.h"
+
+using namespace pellucor::platform::ui;
+using pellucor::platform::Published;
+using pellucor::platform::Size;
+
+namespace {
+
+struct Counter {
+    std::string name;
+    State<int> count{0};
+    View body() const {
+        return Button(name + " " + std::to_string(*count), [this] { count.set(*count + 1); });
+    }
+};
+
+struct Screen {
+    bool showBanner = false;
+    std::string counterID = "a";
+    View body() const {
+        return VStack({showBanner ? Text("Banner") : EmptyView(), View(Counter{"clicks"}).id(counterID)});
+    }
+};
+
+}  // namespace
+
+TEST(State, SurvivesReevaluationAndResetsWithANewID) {
+    ViewHost host(Screen{}, Size{200, 100});
+    host.findLabel("clicks 0").click();
+    host.findLabel("clicks 1").click();
+    ASSERT_TRUE(host.findLabel("clicks 2"));
+
+    // A new description of the same tree keeps the state, also when a sibling comes and goes.
+    host.setRoot(Screen{true, "a"});
+    EXPECT_TRUE(host.findText("Banner"));
+    EXPECT_TRUE(host.findLabel("clicks 2"));
+    host.setRoot(Screen{false, "a"});
+    EXPECT_TRUE(host.findLabel("clicks 2"));
+
+    host.setRoot(Screen{false, "b"});
+    EXPECT_TRUE(host.findLabel("clicks 0"));
+}
+
+TEST(State, ForEachKeepsStateByKeyWhenElementsMove) {
+    struct List {
+        std::vector<std::string> names;
+        View body() const {
+            return VStack(
+                HorizontalAlignment::leading, 0,
+                {ForEach(
+                    names, [](const std::string& n) { return n; }, [](const std::string& n) { return Counter{n}; })});
+        }
+    };
+    ViewHost host(List{{"x", "y"}}, Size{200, 100});
+    host.findLabel("y 0").click();
+    host.setRoot(List{{"z", "y", "x"}});
+    EXPECT_TRUE(host.findLabel("y 1"));
+    EXPECT_TRUE(host.findLabel("x 0"));
+    EXPECT_TRUE(host.findLabel("z 0"));
+}
+
+namespace {
+
+struct Model {
+    Published<int> value{0};
+    Published<std::string> other{"a"};
+};
+
+struct Counts {
+    int outer = 0, reader = 0, bystander = 0;
+};
+
+struct Reader {
+    std::shared_ptr<Model> model;
+    std::shared_ptr<Counts> counts;
+    View body() const {
+        ++counts->reader;
+        return Text("value " + std::to_string(observe(model->value)));
+    }
+};
+
+struct Bystander {
+    std::shared_ptr<Model> model;
+    std::shared_ptr<Counts> counts;
+    View body() const {
+        ++counts->bystander;
+        return Text("other " + observe(model->other));
+    }
+};
+
+struct Outer {
+    std::shared_ptr<Model> model;
+    std::shared_ptr<Counts> counts;
+    View body() const {
+        ++counts->outer;
+        return VStack({Reader{model, counts}, Bystander{model, counts}});
+    }
+};
+
+}  // namespace
+
+TEST(State, AnObservableChangeReevaluatesOnlyItsReaders) {
+    auto model = std::make_shared<Model>();
+    auto counts = std::make_shared<Counts>();
+    ViewHost host(Outer{model, counts}, Size{200, 100});
+    int notified = 0;
+    host.onNeedsUpdate = [&] { ++notified; };
+    host.update();
+    EXPECT_EQ(counts->outer, 1);
+    EXPECT_EQ(counts->reader, 1);
+
+    model->value.set(7);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(host.findText("value 7"));
+    EXPECT_EQ(counts->outer, 1);
+    EXPECT_EQ(counts->bystander, 1);
+    EXPECT_EQ(counts->reader, 2);
+
+    // Only the latest evaluation subscribes: one change, one evaluation.
+    model->value.set(8);
+    host.update();
+    EXPECT_EQ(counts->reader, 3);
+}
+
+TEST(State, HostGoneBeforeItsModel) {
+    auto model = std::make_shared<Model>();
+    auto counts = std::make_shared<Counts>();
+    {
+        ViewHost host(Reader{model, counts}, Size{100, 40});
+        host.update();
+    }
+    model->value.set(1);  // must not reach the destroyed host
+    SUCCEED();
+}
+
+namespace {
+inline const EnvironmentKey<double> stackSpacing{"moduleStackSpacing", 0};
+
+struct SpacingReader {
+    View body() const {
+        return Text("spacing " + std::to_string(int(environment().get(stackSpacing))) +
+                    (environment().isEnabled ? " on" : " off"));
+    }
+};
+}  // namespace
+
+TEST(Environment, ValuesFlowDownAndDisablingCannotBeUndone) {
+    ViewHost host(VStack({SpacingReader{}, View(SpacingReader{}).environment(stackSpacing, 10.0).disabled()})
+                      .font(Font::system(12, Font::Weight::medium))
+                      .foregroundStyle(Color::dynamic(Color::black(), Color::white())),
+                  Size{300, 100});
+    EXPECT_TRUE(host.findText("spacing 0 on"));
+    auto inner = host.findText("spacing 10 off");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner.font(), Font::system(12, Font::Weight::medium));
+    EXPECT_EQ(*inner.foreground(), (RGBA{0, 0, 0, 1}));
+
+    ViewHost again(View(SpacingReader{}).disabled(false).disabled().disabled(false), Size{300, 100});
+    EXPECT_TRUE(again.findText("spacing 0 off"));
+
+    host.setEnvironment([](EnvironmentValues& e) { e.setColorScheme(ColorScheme::dark); });
+    EXPECT_EQ(*host.findText("spacing 0 on").foreground(), (RGBA{1, 1, 1, 1}));
+}
+
+TEST(Lifecycle, AppearDisappearChangeAndSize) {
+    std::vector<std::string> log;
+    auto tree = [&](bool shown, int value, double width) {
+        return VStack({shown ? Text("child").onAppear([&] { log.push_back("appear"); }).onDisappear([&] {
+                           log.push_back("disappear");
+                       })
+                             : EmptyView(),
+                       ColorView(Color::black())
+                           .frame(width, 10)
+                           .onChange<int>(value,
+                                          [&](const int& a, const int& b) {
+                                              log.push_back("change " + std::to_string(a) + "→" + std::to_string(b));
+                                          })
+                           .onSizeChange([&](Size s) { log.push_back("size " + std::to_string(int(s.width))); })});
+    };
+    ViewHost host(tree(true, 1, 20), Size{100, 100});
+    host.update();
+    EXPECT_EQ(log, (std::vector<std::string>{"appear", "size 20"}));
+    log.clear();
+    host.setRoot(tree(true, 1, 20));
+    host.update();
+    EXPECT_TRUE(log.empty());
+    host.setRoot(tree(false, 2, 30));
+    host.update();
+    EXPECT_EQ(log, (std::vector<std::string>{"size 30", "change 1→2", "disappear"}));
+}
