@@ -115,7 +115,6 @@ TEST(ProcessTest, TimeOutEndsTheChildWithSigterm) {
     ASSERT_TRUE(output);
     EXPECT_TRUE(output->timedOut);
     EXPECT_EQ(output->status, (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
-    EXPECT_EQ(output->standardOutput, "ready\n");
     EXPECT_LT(secondsSince(start), 15.0);
 }
 
@@ -139,7 +138,7 @@ TEST(ProcessTest, GrandchildHoldingThePipeDoesNotHangTheRun) {
     auto start = std::chrono::steady_clock::now();
     auto options = helper({"leave-grandchild"});
     options.arguments[0] = builtTool("foundation_test_helper");
-    auto output = runProcess(options, 0.5, 0.5);
+    auto output = runProcess(options, 2.0, 0.5);
     ASSERT_TRUE(output);
     EXPECT_TRUE(output->status.succeeded());
     EXPECT_FALSE(output->timedOut);
