@@ -89,7 +89,8 @@ Rect Path::bounds() const {
     Rect b = Rect::null();
     for (const auto& op : ops_) {
         int n = op.kind == Op::Kind::curve ? 3 : op.kind == Op::Kind::close ? 0 : 1;
-        for (int i = 0; i < n; ++i) b = b.unionWith(Rect(op.p[i].x, op.p[i].y, 0, 0));
+        for (int i = 0; i < n; ++i)
+            b = b.unionWith(Rect(op.p[i].x, op.p[i].y, 0, 0));
     }
     return b;
 }
@@ -141,19 +142,27 @@ void Canvas::appendPath(const Path& path) {
     cairo_new_path(cr_);
     for (const auto& op : path.ops()) {
         switch (op.kind) {
-            case Path::Op::Kind::move: cairo_move_to(cr_, op.p[0].x, op.p[0].y); break;
-            case Path::Op::Kind::line: cairo_line_to(cr_, op.p[0].x, op.p[0].y); break;
+            case Path::Op::Kind::move:
+                cairo_move_to(cr_, op.p[0].x, op.p[0].y);
+                break;
+            case Path::Op::Kind::line:
+                cairo_line_to(cr_, op.p[0].x, op.p[0].y);
+                break;
             case Path::Op::Kind::curve:
                 cairo_curve_to(cr_, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
                 break;
-            case Path::Op::Kind::close: cairo_close_path(cr_); break;
+            case Path::Op::Kind::close:
+                cairo_close_path(cr_);
+                break;
         }
     }
 }
 
-void Canvas::clip(const Path& path) {
+void Canvas::clip(const Path& path, bool evenOdd) {
     appendPath(path);
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
 }
 
 void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
@@ -174,34 +183,49 @@ void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
     cairo_pattern_destroy(pattern);
 }
 
-void Canvas::fill(const Path& path, const Paint& paint) {
+void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
     setPaint(paint, path.bounds());
     appendPath(path);
+    if (evenOdd) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cr_);
+    if (evenOdd) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
 }
 
 namespace {
 cairo_line_cap_t toCairo(LineCap c) {
     switch (c) {
-        case LineCap::round: return CAIRO_LINE_CAP_ROUND;
-        case LineCap::square: return CAIRO_LINE_CAP_SQUARE;
-        default: return CAIRO_LINE_CAP_BUTT;
+        case LineCap::round:
+            return CAIRO_LINE_CAP_ROUND;
+        case LineCap::square:
+            return CAIRO_LINE_CAP_SQUARE;
+        default:
+            return CAIRO_LINE_CAP_BUTT;
     }
 }
 cairo_line_join_t toCairo(LineJoin j) {
     switch (j) {
-        case LineJoin::round: return CAIRO_LINE_JOIN_ROUND;
-        case LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
-        default: return CAIRO_LINE_JOIN_MITER;
+        case LineJoin::round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case LineJoin::bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+        default:
+            return CAIRO_LINE_JOIN_MITER;
     }
 }
 cairo_operator_t toCairo(BlendMode m) {
     switch (m) {
-        case BlendMode::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
-        case BlendMode::sourceIn: return CAIRO_OPERATOR_IN;
-        case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
-        case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
-        default: return CAIRO_OPERATOR_OVER;
+        case BlendMode::destinationOut:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::sourceIn:
+            return CAIRO_OPERATOR_IN;
+        case BlendMode::multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::screen:
+            return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::plusLighter:
+            return CAIRO_OPERATOR_ADD;
+        default:
+            return CAIRO_OPERATOR_OVER;
     }
 }
 }  // namespace
@@ -281,28 +305,66 @@ void Canvas::blur(const Rect& region, double radius) {
 }
 
 void Canvas::adjustColors(const Rect& region, double brightness, double saturation) {
-    cairo_surface_flush(surface_);
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
     Rect clipped = px.integral().intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
     if (clipped.isEmpty()) return;
-    unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    for (int y = static_cast<int>(clipped.minY()); y < static_cast<int>(clipped.maxY()); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = static_cast<int>(clipped.minX()); x < static_cast<int>(clipped.maxX()); ++x) {
-            uint32_t v = row[x];
-            double a = (v >> 24) & 0xff;
-            if (a == 0) continue;
-            double c[3] = {double((v >> 16) & 0xff), double((v >> 8) & 0xff), double(v & 0xff)};
-            double luma = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-            for (double& ch : c) {
-                ch = luma + (ch - luma) * saturation + brightness * a;
-                ch = std::clamp(ch, 0.0, a);
-            }
-            row[x] = (uint32_t(a) << 24) | (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | uint32_t(c[2]);
-        }
+    render::adjustColors(surface_, static_cast<int>(clipped.minX()), static_cast<int>(clipped.minY()),
+                         static_cast<int>(clipped.width()), static_cast<int>(clipped.height()), brightness, saturation);
+}
+
+namespace {
+// A popped group as an image surface with its pixel size, or null when the
+// group is not backed by one (it always is on an image canvas).
+cairo_surface_t* groupImage(cairo_pattern_t* pattern, int& width, int& height) {
+    cairo_surface_t* s = nullptr;
+    if (cairo_pattern_get_surface(pattern, &s) != CAIRO_STATUS_SUCCESS || !s) return nullptr;
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    cairo_surface_flush(s);
+    width = cairo_image_surface_get_width(s);
+    height = cairo_image_surface_get_height(s);
+    return s;
+}
+}  // namespace
+
+void Canvas::endLayerBlurred(double radius, double opacity) {
+    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    int w = 0, h = 0;
+    if (cairo_surface_t* s = groupImage(layer, w, h)) gaussianBlur(s, 0, 0, w, h, radius * scale_);
+    cairo_set_source(cr_, layer);
+    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    cairo_pattern_destroy(layer);
+}
+
+void Canvas::endLayerAdjusted(double brightness, double saturation, double opacity) {
+    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    int w = 0, h = 0;
+    if (cairo_surface_t* s = groupImage(layer, w, h)) render::adjustColors(s, 0, 0, w, h, brightness, saturation);
+    cairo_set_source(cr_, layer);
+    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    cairo_pattern_destroy(layer);
+}
+
+void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double opacity) {
+    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    if (color.a > 0) {
+        // The silhouette: the layer's alpha in the shadow's colour, blurred,
+        // then painted offset beneath the layer.
+        cairo_push_group(cr_);
+        cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a);
+        cairo_mask(cr_, layer);
+        cairo_pattern_t* silhouette = cairo_pop_group(cr_);
+        int w = 0, h = 0;
+        if (cairo_surface_t* s = groupImage(silhouette, w, h)) gaussianBlur(s, 0, 0, w, h, radius * scale_);
+        cairo_save(cr_);
+        cairo_translate(cr_, offset.dx, offset.dy);
+        cairo_set_source(cr_, silhouette);
+        cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+        cairo_restore(cr_);
+        cairo_pattern_destroy(silhouette);
     }
-    cairo_surface_mark_dirty(surface_);
+    cairo_set_source(cr_, layer);
+    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    cairo_pattern_destroy(layer);
 }
 
 void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
@@ -346,16 +408,20 @@ void boxPass(uint32_t* base, int stride32, int width, int height, int r, bool ve
     line.resize(len);
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> uint32_t& { return vertical ? base[i * stride32 + l] : base[l * stride32 + i]; };
-        for (int i = 0; i < len; ++i) line[i] = at(i);
+        for (int i = 0; i < len; ++i)
+            line[i] = at(i);
         long sum[4] = {0, 0, 0, 0};
         auto add = [&](uint32_t v, int sign) {
-            for (int c = 0; c < 4; ++c) sum[c] += sign * long((v >> (8 * c)) & 0xff);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += sign * long((v >> (8 * c)) & 0xff);
         };
-        for (int i = -r; i <= r; ++i) add(line[std::clamp(i, 0, len - 1)], 1);
+        for (int i = -r; i <= r; ++i)
+            add(line[std::clamp(i, 0, len - 1)], 1);
         int n = 2 * r + 1;
         for (int i = 0; i < len; ++i) {
             uint32_t out = 0;
-            for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+            for (int c = 0; c < 4; ++c)
+                out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
             at(i) = out;
             add(line[std::clamp(i + r + 1, 0, len - 1)], 1);
             add(line[std::clamp(i - r, 0, len - 1)], -1);
@@ -363,6 +429,30 @@ void boxPass(uint32_t* base, int stride32, int width, int height, int r, bool ve
     }
 }
 }  // namespace
+
+void adjustColors(cairo_surface_t* surface, int x0, int y0, int width, int height, double brightness,
+                  double saturation) {
+    if (width <= 0 || height <= 0) return;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = y0; y < y0 + height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = x0; x < x0 + width; ++x) {
+            uint32_t v = row[x];
+            double a = (v >> 24) & 0xff;
+            if (a == 0) continue;
+            double c[3] = {double((v >> 16) & 0xff), double((v >> 8) & 0xff), double(v & 0xff)};
+            double luma = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+            for (double& ch : c) {
+                ch = luma + (ch - luma) * saturation + brightness * a;
+                ch = std::clamp(ch, 0.0, a);
+            }
+            row[x] = (uint32_t(a) << 24) | (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | uint32_t(c[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
 
 void gaussianBlur(cairo_surface_t* surface, int x, int y, int width, int height, double radius) {
     if (radius <= 0 || width <= 0 || height <= 0) return;

@@ -32,7 +32,7 @@ struct Pixel {
 
 // A path in points.
 class Path {
-public:
+  public:
     Path& moveTo(Point p);
     Path& lineTo(Point p);
     Path& curveTo(Point c1, Point c2, Point p);
@@ -54,7 +54,7 @@ public:
     };
     const std::vector<Op>& ops() const { return ops_; }
 
-private:
+  private:
     std::vector<Op> ops_;
 };
 
@@ -91,10 +91,10 @@ struct StrokeStyle {
     double dashPhase = 0;
 };
 
-enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen };
+enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen, plusLighter };
 
 class Canvas {
-public:
+  public:
     // A transparent canvas of `size` points at `scale` pixels a point.
     Canvas(Size size, double scale = 1);
     ~Canvas();
@@ -114,9 +114,9 @@ public:
     // Scale and rotation (radians) about an anchor in points.
     void scaleAbout(double sx, double sy, Point anchor);
     void rotateAbout(double radians, Point anchor);
-    void clip(const Path& path);
+    void clip(const Path& path, bool evenOdd = false);
 
-    void fill(const Path& path, const Paint& paint);
+    void fill(const Path& path, const Paint& paint, bool evenOdd = false);
     void stroke(const Path& path, const StrokeStyle& style, const Paint& paint);
     // A stroke drawn wholly inside the path's outline (the path is clipped to itself).
     void strokeInside(const Path& path, const StrokeStyle& style, const Paint& paint);
@@ -134,6 +134,12 @@ public:
     // (push: content, then mask; ends both).
     void beginMask();
     void endMaskedLayer();
+    // Ends a layer whose pixels are worked on before they are composited: a
+    // gaussian blur, a brightness shift and saturation factor, or a drop
+    // shadow of the layer's own silhouette beneath it.
+    void endLayerBlurred(double radius, double opacity = 1);
+    void endLayerAdjusted(double brightness, double saturation, double opacity = 1);
+    void endLayerWithShadow(RGBA color, double radius, Vector offset, double opacity = 1);
 
     // Gaussian blur of what has been drawn inside `region` (points), in place.
     void blur(const Rect& region, double radius);
@@ -146,7 +152,7 @@ public:
     Pixel pixelAt(Point pointLocation) const;
     bool writePng(const std::string& path) const;
 
-private:
+  private:
     void setPaint(const Paint& paint, const Rect& pathBounds);
     void appendPath(const Path& path);
 
@@ -160,5 +166,7 @@ private:
 // Blurs an ARGB32 image surface region in place (three box passes, which
 // approximate a gaussian of the given radius).
 void gaussianBlur(cairo_surface_t* surface, int x, int y, int width, int height, double radius);
+// Shifts brightness and scales saturation of an ARGB32 surface region in place.
+void adjustColors(cairo_surface_t* surface, int x, int y, int width, int height, double brightness, double saturation);
 
 }  // namespace pellucor::platform::render

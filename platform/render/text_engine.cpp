@@ -20,7 +20,8 @@ bool familyInstalled(PangoFontMap* map, const char* name) {
     int count = 0;
     pango_font_map_list_families(map, &families, &count);
     bool found = false;
-    for (int i = 0; i < count && !found; ++i) found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), name) == 0;
+    for (int i = 0; i < count && !found; ++i)
+        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), name) == 0;
     g_free(families);
     return found;
 }
@@ -50,7 +51,8 @@ LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std
     pango_font_description_free(desc);
 
     PangoAttrList* attrs = pango_attr_list_new();
-    if (font.tracking != 0) pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(int(font.tracking * PANGO_SCALE)));
+    if (font.tracking != 0)
+        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(int(font.tracking * PANGO_SCALE)));
     if (font.monospacedDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
@@ -62,13 +64,22 @@ LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         if (!options.wrap) pango_layout_set_height(layout.get(), -1);
         if (options.lineLimit > 0) pango_layout_set_height(layout.get(), -options.lineLimit);
-        pango_layout_set_ellipsize(layout.get(), (!options.wrap || options.lineLimit > 0) ? PANGO_ELLIPSIZE_END
-                                                                                           : PANGO_ELLIPSIZE_NONE);
+        PangoEllipsizeMode mode = options.truncation == Truncation::head     ? PANGO_ELLIPSIZE_START
+                                  : options.truncation == Truncation::middle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                             : PANGO_ELLIPSIZE_END;
+        pango_layout_set_ellipsize(layout.get(),
+                                   (!options.wrap || options.lineLimit > 0) ? mode : PANGO_ELLIPSIZE_NONE);
     }
     switch (options.alignment) {
-        case TextAlignment::center: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
-        case TextAlignment::trailing: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
-        default: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
+        case TextAlignment::center:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::trailing:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+            break;
+        default:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+            break;
     }
     return layout;
 }
@@ -80,6 +91,11 @@ TextMetrics metricsOf(PangoLayout* layout) {
     m.size = Size(std::ceil(double(logical.width) / PANGO_SCALE * 1000) / 1000,
                   std::ceil(double(logical.height) / PANGO_SCALE * 1000) / 1000);
     m.lines = pango_layout_get_line_count(layout);
+    const char* text = pango_layout_get_text(layout);
+    for (int i = 0; i < m.lines; ++i) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+        m.lineTexts.emplace_back(text + line->start_index, static_cast<std::size_t>(line->length));
+    }
     m.truncated = pango_layout_is_ellipsized(layout);
     m.firstBaseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -115,9 +131,63 @@ TextEngine::TextEngine() {
     systemFamily_ = familyInstalled(map, "Inter") ? "Inter" : "DejaVu Sans";
 }
 
+namespace {
+// Byte offsets of the code points of `text`, with its end.
+std::vector<std::size_t> codePointStarts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+}  // namespace
+
+std::string TextEngine::ellipsized(const std::string& text, const FontSpec& font, double width,
+                                   Truncation truncation) const {
+    static const std::string ellipsis = "\u2026";
+    auto starts = codePointStarts(text);
+    std::size_t n = starts.size() - 1;
+    auto candidate = [&](std::size_t keep) {
+        switch (truncation) {
+            case Truncation::head:
+                return ellipsis + text.substr(starts[n - keep]);
+            case Truncation::middle: {
+                std::size_t front = (keep + 1) / 2, back = keep / 2;
+                return text.substr(0, starts[front]) + ellipsis + text.substr(starts[n - back]);
+            }
+            default: {
+                std::string head = text.substr(0, starts[keep]);
+                while (!head.empty() && head.back() == ' ')
+                    head.pop_back();
+                return head + ellipsis;
+            }
+        }
+    };
+    // The most code points that still fit beside the ellipsis.
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (lineWidth(candidate(mid), font) <= width + 0.001)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return candidate(lo);
+}
+
 TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, const TextOptions& options) const {
-    auto layout = makeLayout(measuringContext(), font.family.empty() ? systemFamily_ : font.family, utf8, font, options);
-    return metricsOf(layout.get());
+    auto layout =
+        makeLayout(measuringContext(), font.family.empty() ? systemFamily_ : font.family, utf8, font, options);
+    TextMetrics m = metricsOf(layout.get());
+    if (m.truncated && !m.lineTexts.empty() && options.maxWidth) {
+        // An ellipsized line's text runs on to the end of the paragraph; keep
+        // what is shown.
+        PangoLayoutLine* last = pango_layout_get_line_readonly(layout.get(), m.lines - 1);
+        std::string rest = utf8.substr(static_cast<std::size_t>(last->start_index));
+        if (auto newline = rest.find('\n'); newline != std::string::npos) rest.resize(newline);
+        m.lineTexts.back() = ellipsized(rest, font, *options.maxWidth, options.truncation);
+    }
+    return m;
 }
 
 void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color, const Rect& frame,
@@ -134,6 +204,36 @@ void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& f
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
     g_object_unref(context);
+}
+
+double TextEngine::lineWidth(const std::string& utf8, const FontSpec& font) const {
+    auto layout = makeLayout(measuringContext(), font.family.empty() ? systemFamily_ : font.family, utf8, font, {});
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return double(logical.width) / PANGO_SCALE;
+}
+
+double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color,
+                            Point baselineOrigin) const {
+    cairo_t* cr = canvas.context();
+    // One drawing context, pointed at each canvas in turn: making a context
+    // per line costs more than laying the line out.
+    static PangoContext* context = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    pango_cairo_update_context(cr, context);
+    auto layout = makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, {});
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    double baseline = double(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_move_to(cr, baselineOrigin.x, baselineOrigin.y - baseline);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+    return double(logical.width) / PANGO_SCALE;
 }
 
 }  // namespace pellucor::platform::render

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometry/geometry.h"
 #include "platform/render/canvas.h"
@@ -13,9 +14,9 @@
 namespace pellucor::platform::render {
 
 struct FontSpec {
-    std::string family;   // empty: the system font
-    double size = 13;     // points
-    int weight = 400;     // 100 (ultra light) ... 900 (black)
+    std::string family;  // empty: the system font
+    double size = 13;    // points
+    int weight = 400;    // 100 (ultra light) ... 900 (black)
     bool italic = false;
     bool monospaced = false;        // a monospaced design
     bool monospacedDigits = false;  // tabular figures
@@ -24,6 +25,7 @@ struct FontSpec {
 };
 
 enum class TextAlignment { leading, center, trailing };
+enum class Truncation { head, middle, tail };
 
 struct TextMetrics {
     Size size;
@@ -31,6 +33,7 @@ struct TextMetrics {
     double lastBaseline = 0;
     int lines = 0;
     bool truncated = false;
+    std::vector<std::string> lineTexts;  // each line's text as shown (a cut line with its ellipsis)
 };
 
 struct TextOptions {
@@ -38,10 +41,11 @@ struct TextOptions {
     int lineLimit = 0;               // 0: no limit
     bool wrap = true;
     TextAlignment alignment = TextAlignment::leading;
+    Truncation truncation = Truncation::tail;  // where the ellipsis goes
 };
 
 class TextEngine {
-public:
+  public:
     static TextEngine& shared();
 
     // The family that the system font resolves to on this machine.
@@ -52,8 +56,16 @@ public:
     // the line limit or the frame's width cuts it.
     void draw(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color, const Rect& frame,
               const TextOptions& options = {}) const;
+    // Draws one line as it stands (no wrapping) with its baseline starting at
+    // `baselineOrigin`; answers the line's width.
+    double drawLine(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color,
+                    Point baselineOrigin) const;
+    // One line cut to `width` with an ellipsis where `truncation` says.
+    std::string ellipsized(const std::string& utf8, const FontSpec& font, double width, Truncation truncation) const;
+    // The width of one line as `drawLine` draws it.
+    double lineWidth(const std::string& utf8, const FontSpec& font) const;
 
-private:
+  private:
     TextEngine();
     std::string systemFamily_;
 };

@@ -1,0 +1,555 @@
+#include "platform/render/renderer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <typeinfo>
+
+#include "platform/render/pango_text_measurer.h"
+#include "platform/render/symbols.h"
+#include "platform/render/text_engine.h"
+#include "platform/ui/layout_engine.h"
+#include "platform/ui/visual_effect.h"
+
+namespace pellucor::platform::render {
+
+using ui::Element;
+using ui::detail::NodeKind;
+namespace d = ui::detail;
+
+namespace {
+
+LineCap toCap(ui::LineCap c) {
+    switch (c) {
+        case ui::LineCap::round:
+            return LineCap::round;
+        case ui::LineCap::square:
+            return LineCap::square;
+        default:
+            return LineCap::butt;
+    }
+}
+
+LineJoin toJoin(ui::LineJoin j) {
+    switch (j) {
+        case ui::LineJoin::round:
+            return LineJoin::round;
+        case ui::LineJoin::bevel:
+            return LineJoin::bevel;
+        default:
+            return LineJoin::miter;
+    }
+}
+
+StrokeStyle toStroke(const ui::StrokeStyle& s) {
+    StrokeStyle out;
+    out.lineWidth = s.lineWidth;
+    out.cap = toCap(s.lineCap);
+    out.join = toJoin(s.lineJoin);
+    out.miterLimit = s.miterLimit;
+    out.dash = s.dash;
+    out.dashPhase = s.dashPhase;
+    return out;
+}
+
+Path toPath(const ui::Path& p) {
+    Path out;
+    for (const auto& e : p.elements) {
+        switch (e.op) {
+            case ui::Path::Op::move:
+                if (!e.points.empty()) out.moveTo(e.points[0]);
+                break;
+            case ui::Path::Op::line:
+                if (!e.points.empty()) out.lineTo(e.points[0]);
+                break;
+            case ui::Path::Op::quad:
+                if (e.points.size() >= 2) out.quadTo(e.points[0], e.points[1]);
+                break;
+            case ui::Path::Op::curve:
+                if (e.points.size() >= 3) out.curveTo(e.points[0], e.points[1], e.points[2]);
+                break;
+            case ui::Path::Op::close:
+                out.close();
+                break;
+        }
+    }
+    return out;
+}
+
+// A shape's outline in `frame`, with continuous corners drawn as such.
+Path outlineOf(const ui::Shape& shape, const Rect& frame) {
+    Rect r = shape.outlineRect(frame);
+    switch (shape.kind()) {
+        case ui::Shape::Kind::rectangle:
+            return Path().addRect(r);
+        case ui::Shape::Kind::roundedRectangle:
+            return Path().addRoundedRect(r, shape.effectiveCornerRadius(frame),
+                                         shape.cornerStyle() == ui::RoundedCornerStyle::continuous);
+        case ui::Shape::Kind::capsule:
+            return Path().addCapsule(r);
+        case ui::Shape::Kind::circle:
+        case ui::Shape::Kind::ellipse:
+            return Path().addEllipse(r);
+        case ui::Shape::Kind::path:
+            return toPath(shape.outline(frame));
+    }
+    return Path();
+}
+
+Paint paintOf(const ui::ShapeStyle& style, const ui::Appearance& appearance, const Rect& box) {
+    if (const auto* g = style.gradient(); g && !g->stops.empty()) {
+        std::vector<GradientStop> stops;
+        for (const auto& s : g->stops)
+            stops.push_back({toRGBA(s.color.resolve(appearance)), s.location});
+        Paint p = Paint::linear(std::move(stops), {g->startPoint.x, g->startPoint.y}, {g->endPoint.x, g->endPoint.y});
+        p.box = box;
+        return p;
+    }
+    return Paint::solid(toRGBA(style.resolve(appearance)));
+}
+
+// The paint of a leaf: its animated colour when one is running, else its style.
+Paint leafPaint(const Element& e, const Rect& box) {
+    auto style = e.shapeStyle();
+    if (style && style->gradient() && e.env) return paintOf(*style, e.env->appearance, box);
+    if (e.presented.color) return Paint::solid(toRGBA(*e.presented.color));
+    if (style && e.env) return paintOf(*style, e.env->appearance, box);
+    if (auto fg = e.foreground()) return Paint::solid(toRGBA(*fg));
+    return Paint::solid({0, 0, 0, 1});
+}
+
+RGBA leafColor(const Element& e) {
+    if (e.presented.color) return toRGBA(*e.presented.color);
+    if (auto fg = e.foreground()) return toRGBA(*fg);
+    return {0, 0, 0, 1};
+}
+
+RGBA withAlpha(RGBA c, double factor) {
+    c.a *= factor;
+    return c;
+}
+
+double zIndexOf(const Element* e) {
+    if (auto z = e->effectAs<d::ZIndexEffect>()) return z->value;
+    return 0;
+}
+
+// The union of the presented frames of a subtree.
+Rect subtreeBounds(const Element& e) {
+    Rect b = e.presented.frame;
+    for (const auto& c : e.children)
+        b = b.unionWith(subtreeBounds(*c));
+    return b;
+}
+
+bool isBackdrop(const Element& e) {
+    auto data = e.data<d::ComponentData>();
+    return e.kind == NodeKind::component && data && data->type && *data->type == typeid(ui::VisualEffect);
+}
+
+}  // namespace
+
+void Renderer::draw(const Element& root) { drawElement(root); }
+
+void Renderer::clipToSubtree(const Element& e, double pad) {
+    Rect b = subtreeBounds(e);
+    if (b.isNull() || !std::isfinite(b.minX()) || !std::isfinite(b.maxX())) return;
+    canvas_.clip(Path().addRect(b.insetBy(-pad, -pad)));
+}
+
+void Renderer::drawElement(const Element& e) {
+    const auto& t = e.presented.transition;
+    double opacity = e.presented.opacity * t.opacity;
+    if (opacity <= 0) return;
+    bool moved = t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
+    bool layered = opacity < 1;
+    canvas_.save();
+    if (moved) {
+        canvas_.translate(t.offsetX, t.offsetY);
+        const Rect& f = e.presented.frame;
+        canvas_.scaleAbout(t.scale, t.scale,
+                           {f.minX() + t.scaleAnchor.x * f.width(), f.minY() + t.scaleAnchor.y * f.height()});
+    }
+    if (layered) canvas_.beginLayer();
+
+    if (auto effect = e.effect()) {
+        drawEffect(e, *effect);
+    } else if (isBackdrop(e)) {
+        drawBackdrop(e);
+    } else {
+        switch (e.kind) {
+            case NodeKind::text:
+            case NodeKind::shape:
+            case NodeKind::image:
+            case NodeKind::color:
+            case NodeKind::gradient:
+            case NodeKind::divider:
+                drawLeaf(e);
+                break;
+            case NodeKind::textField:
+                drawTextField(e);
+                break;
+            case NodeKind::scroll:
+                canvas_.save();
+                if (!(e.env && e.env->scrollClipDisabled)) canvas_.clip(Path().addRect(e.presented.frame));
+                drawChildren(e);
+                canvas_.restore();
+                break;
+            default:
+                drawChildren(e);
+                break;
+        }
+    }
+
+    if (layered) canvas_.endLayer(opacity);
+    canvas_.restore();
+}
+
+void Renderer::drawChildren(const Element& e) {
+    auto order = e.drawOrder();
+    bool anyZ = std::any_of(order.begin(), order.end(), [](const Element* c) { return zIndexOf(c) != 0; });
+    if (anyZ) std::stable_sort(order.begin(), order.end(), [](auto a, auto b) { return zIndexOf(a) < zIndexOf(b); });
+    for (const Element* c : order)
+        drawElement(*c);
+}
+
+void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
+    const Rect& f = e.presented.frame;
+    auto appearance = e.env ? e.env->appearance : ui::Appearance::aqua();
+    if (auto s = std::get_if<d::ShadowEffect>(&effect)) {
+        RGBA color = toRGBA(s->color.resolve(appearance));
+        if (color.a <= 0 || s->radius < 0) return drawChildren(e);
+        canvas_.save();
+        clipToSubtree(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2);
+        canvas_.beginLayer();
+        drawChildren(e);
+        canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
+        canvas_.restore();
+    } else if (auto b = std::get_if<d::BlurEffect>(&effect)) {
+        if (b->radius <= 0) return drawChildren(e);
+        canvas_.save();
+        if (b->opaque)
+            canvas_.clip(Path().addRect(f));
+        else
+            clipToSubtree(e, std::ceil(b->radius * 3) + 2);
+        canvas_.beginLayer();
+        drawChildren(e);
+        canvas_.endLayerBlurred(b->radius);
+        canvas_.restore();
+    } else if (auto br = std::get_if<d::BrightnessEffect>(&effect)) {
+        canvas_.save();
+        clipToSubtree(e, 1);
+        canvas_.beginLayer();
+        drawChildren(e);
+        canvas_.endLayerAdjusted(br->amount * 255, 1);
+        canvas_.restore();
+    } else if (auto sa = std::get_if<d::SaturationEffect>(&effect)) {
+        canvas_.save();
+        clipToSubtree(e, 1);
+        canvas_.beginLayer();
+        drawChildren(e);
+        canvas_.endLayerAdjusted(0, sa->amount);
+        canvas_.restore();
+    } else if (std::get_if<d::CompositingGroupEffect>(&effect)) {
+        canvas_.beginLayer();
+        drawChildren(e);
+        canvas_.endLayer();
+    } else if (auto bm = std::get_if<d::BlendModeEffect>(&effect)) {
+        BlendMode mode = BlendMode::normal;
+        switch (bm->mode) {
+            case ui::BlendMode::destinationOut:
+                mode = BlendMode::destinationOut;
+                break;
+            case ui::BlendMode::multiply:
+                mode = BlendMode::multiply;
+                break;
+            case ui::BlendMode::screen:
+                mode = BlendMode::screen;
+                break;
+            case ui::BlendMode::plusLighter:
+                mode = BlendMode::plusLighter;
+                break;
+            default:
+                break;
+        }
+        canvas_.beginLayer();
+        drawChildren(e);
+        canvas_.endLayer(1, mode);
+    } else if (auto sc = std::get_if<d::ScaleEffect>(&effect)) {
+        canvas_.save();
+        canvas_.scaleAbout(sc->x, sc->y, {f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()});
+        drawChildren(e);
+        canvas_.restore();
+    } else if (auto ro = std::get_if<d::RotationEffect>(&effect)) {
+        canvas_.save();
+        canvas_.rotateAbout(ro->degrees * std::numbers::pi / 180,
+                            {f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()});
+        drawChildren(e);
+        canvas_.restore();
+    } else if (auto cl = std::get_if<d::ClipEffect>(&effect)) {
+        canvas_.save();
+        canvas_.clip(outlineOf(cl->shape, f), cl->style.eoFill);
+        drawChildren(e);
+        canvas_.restore();
+    } else if (std::get_if<d::MaskEffect>(&effect)) {
+        // Children: the content, then the mask laid out over it.
+        if (e.children.size() < 2) return drawChildren(e);
+        canvas_.beginLayer();
+        drawElement(*e.children[0]);
+        canvas_.beginMask();
+        drawElement(*e.children[1]);
+        canvas_.endMaskedLayer();
+    } else {
+        // Opacity is already in the presented opacity; the other effects
+        // (input, accessibility, animation) draw nothing.
+        drawChildren(e);
+    }
+}
+
+void Renderer::drawLeaf(const Element& e) {
+    const Rect& f = e.presented.frame;
+    if (f.isNull() || f.width() < 0 || f.height() < 0) return;
+    switch (e.kind) {
+        case NodeKind::text:
+            drawText(e);
+            break;
+        case NodeKind::shape:
+            drawShape(e);
+            break;
+        case NodeKind::image:
+            drawImage(e);
+            break;
+        case NodeKind::color:
+        case NodeKind::gradient:
+            canvas_.fill(Path().addRect(f), leafPaint(e, f));
+            break;
+        case NodeKind::divider: {
+            bool dark = e.env && e.env->appearance.isDark();
+            canvas_.fill(Path().addRect(f), Paint::solid(dark ? RGBA{1, 1, 1, 0.12} : RGBA{0, 0, 0, 0.1}));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Renderer::drawShape(const Element& e) {
+    const auto* data = e.data<d::ShapeData>();
+    if (!data) return;
+    const Rect& f = e.presented.frame;
+    Paint paint = leafPaint(e, f);
+    switch (data->mode) {
+        case d::ShapeData::Mode::implicitFill:
+        case d::ShapeData::Mode::fill:
+            canvas_.fill(outlineOf(data->shape, f), paint, data->fillStyle.eoFill);
+            break;
+        case d::ShapeData::Mode::stroke:
+            canvas_.stroke(outlineOf(data->shape, f), toStroke(data->strokeStyle), paint);
+            break;
+        case d::ShapeData::Mode::strokeBorder:
+            // The line lies inside the edge: stroke the outline inset by half the width.
+            canvas_.stroke(outlineOf(data->shape.inset(data->strokeStyle.lineWidth / 2), f),
+                           toStroke(data->strokeStyle), paint);
+            break;
+    }
+}
+
+void Renderer::drawText(const Element& e) {
+    if (!e.env) return;
+    const auto& layout = e.textLayout;
+    const Rect& f = e.presented.frame;
+    ui::TextStyle style = ui::LayoutEngine::textStyle(*e.env);
+    FontSpec font = fontSpec(style, layout.scale);
+    RGBA color = leafColor(e);
+    double progress = std::clamp(e.presented.contentProgress, 0.0, 1.0);
+    const auto& engine = TextEngine::shared();
+
+    auto drawLines = [&](const std::vector<std::string>& lines, RGBA c) {
+        int n = static_cast<int>(lines.size());
+        double pitch = n > 1 ? (layout.lastBaseline - layout.firstBaseline) / (n - 1) : 0;
+        auto align = e.env->multilineTextAlignment;
+        for (int i = 0; i < n; ++i) {
+            double x = f.minX();
+            if (align != ui::TextAlignment::leading && n > 1) {
+                double w = engine.lineWidth(lines[i], font);
+                x += align == ui::TextAlignment::center ? (f.width() - w) / 2 : f.width() - w;
+            }
+            engine.drawLine(canvas_, lines[i], font, c, {x, f.minY() + layout.firstBaseline + i * pitch});
+        }
+    };
+
+    std::vector<std::string> lines = layout.lines;
+    if (lines.empty()) {
+        if (const std::string* text = e.text(); text && !text->empty()) lines.push_back(*text);
+    }
+    if (e.presented.outgoingText && progress < 1) {
+        drawLines({*e.presented.outgoingText}, withAlpha(color, 1 - progress));
+        color = withAlpha(color, progress);
+    }
+    drawLines(lines, color);
+}
+
+void Renderer::drawImage(const Element& e) {
+    const auto* data = e.data<d::ImageData>();
+    if (!data) return;
+    const auto& image = data->image;
+    const Rect& f = e.presented.frame;
+    switch (image.kind) {
+        case ui::Image::Kind::symbol: {
+            int weight = e.env ? cssWeight(e.env->font.weight) : 400;
+            Symbols::draw(canvas_, image.name, f, leafColor(e), weight);
+            break;
+        }
+        case ui::Image::Kind::appIcon: {
+            // An icon of our own for any application: a rounded tile in a hue
+            // taken from the bundle identifier, with its initial.
+            unsigned hash = 2166136261u;
+            for (unsigned char ch : image.name)
+                hash = (hash ^ ch) * 16777619u;
+            double hue = (hash % 360) / 360.0;
+            auto channel = [&](double offset) {
+                double v = std::fabs(std::fmod(hue * 6 + offset, 6.0) - 3) - 1;
+                return 0.35 + 0.45 * std::clamp(v, 0.0, 1.0);
+            };
+            RGBA top{channel(0), channel(4), channel(2), 1};
+            RGBA bottom{top.r * 0.75, top.g * 0.75, top.b * 0.75, 1};
+            Rect tile = f.insetBy(f.width() * 0.08, f.height() * 0.08);
+            canvas_.fill(Path().addRoundedRect(tile, tile.width() * 0.225),
+                         Paint::linear({{top, 0}, {bottom, 1}}, {0.5, 0}, {0.5, 1}));
+            auto dot = image.name.rfind('.');
+            std::string name = dot == std::string::npos ? image.name : image.name.substr(dot + 1);
+            if (!name.empty()) {
+                std::string initial(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+                FontSpec font;
+                font.size = tile.height() * 0.55;
+                font.weight = 600;
+                double w = TextEngine::shared().lineWidth(initial, font);
+                TextEngine::shared().drawLine(canvas_, initial, font, {1, 1, 1, 1},
+                                              {tile.midX() - w / 2, tile.midY() + font.size * 0.36});
+            }
+            break;
+        }
+        case ui::Image::Kind::bitmap: {
+            int w = static_cast<int>(image.intrinsicSize.width), h = static_cast<int>(image.intrinsicSize.height);
+            if (!image.pixels || w <= 0 || h <= 0 || image.pixels->size() < std::size_t(w) * h * 4) {
+                canvas_.fill(Path().addRect(f), Paint::solid({0.5, 0.5, 0.5, 0.3}));
+                break;
+            }
+            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            unsigned char* dst = cairo_image_surface_get_data(s);
+            int stride = cairo_image_surface_get_stride(s);
+            const auto& src = *image.pixels;
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p = &src[(std::size_t(y) * w + x) * 4];
+                    unsigned a = p[3];
+                    auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
+                    row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+                }
+            }
+            cairo_surface_mark_dirty(s);
+            cairo_t* cr = canvas_.context();
+            cairo_save(cr);
+            cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
+            cairo_clip(cr);
+            cairo_translate(cr, f.minX(), f.minY());
+            cairo_scale(cr, f.width() / w, f.height() / h);
+            cairo_set_source_surface(cr, s, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_surface_destroy(s);
+            break;
+        }
+        case ui::Image::Kind::named:
+            // Named images come from bundles we do not have: a quiet tile stands in.
+            canvas_.fill(Path().addRoundedRect(f, std::min(f.width(), f.height()) * 0.2),
+                         Paint::solid({0.5, 0.5, 0.5, 0.25}));
+            break;
+    }
+}
+
+void Renderer::drawTextField(const Element& e) {
+    const auto* data = e.data<d::TextFieldData>();
+    if (!data || !e.env) return;
+    const Rect& f = e.presented.frame;
+    bool dark = e.env->appearance.isDark();
+    canvas_.fill(Path().addRoundedRect(f, 5), Paint::solid(dark ? RGBA{1, 1, 1, 0.08} : RGBA{1, 1, 1, 1}));
+    canvas_.stroke(Path().addRoundedRect(f.insetBy(0.25, 0.25), 5), StrokeStyle{0.5},
+                   Paint::solid(dark ? RGBA{1, 1, 1, 0.2} : RGBA{0, 0, 0, 0.2}));
+    std::string value = data->text.get();
+    bool prompt = value.empty();
+    const std::string& shown = prompt ? (data->prompt.empty() ? data->label : data->prompt) : value;
+    if (shown.empty()) return;
+    ui::TextStyle style = ui::LayoutEngine::textStyle(*e.env);
+    FontSpec font = fontSpec(style);
+    RGBA color = leafColor(e);
+    if (prompt) color.a *= 0.45;
+    double baseline = e.textLayout.firstBaseline > 0 ? e.textLayout.firstBaseline : f.height() / 2 + font.size * 0.35;
+    double inset = std::max(0.0, (f.width() - e.textLayout.size.width) / 2);
+    canvas_.save();
+    canvas_.clip(Path().addRect(f));
+    TextEngine::shared().drawLine(canvas_, shown, font, color, {f.minX() + std::min(inset, 6.0), f.minY() + baseline});
+    canvas_.restore();
+}
+
+void Renderer::drawBackdrop(const Element& e) {
+    const auto* data = e.data<d::ComponentData>();
+    const auto* effect = static_cast<const ui::VisualEffect*>(data->value.get());
+    const Rect& f = e.presented.frame;
+    bool dark = e.env && e.env->appearance.isDark();
+    using M = ui::VisualEffect::Material;
+    M material = effect ? effect->material : M::popover;
+    bool behind = !effect || effect->blendingMode == ui::VisualEffect::BlendingMode::behindWindow;
+    double radius = material == M::hudWindow || material == M::fullScreenUI ? 30 : 22;
+
+    Canvas& c = canvas_;
+    if (!f.isEmpty()) {
+        // A blur of what lies behind: the backdrop canvas when drawing a window
+        // onto a screen (behind-window blending), or what this canvas already
+        // holds (within-window blending).
+        const Canvas* source = behind ? (backdrop_ ? backdrop_->canvas : nullptr) : &canvas_;
+        Point origin = behind && backdrop_ ? backdrop_->origin : Point{0, 0};
+        if (source == &canvas_) {
+            // Within the window: what this canvas holds so far, in its own
+            // coordinates (the current transform aside).
+            origin = {0, 0};
+        }
+        Rect reach = source ? Rect(-origin.x, -origin.y, source->size().width, source->size().height) : Rect::null();
+        if (source && !f.intersection(reach).isEmpty()) {
+            // Blur a margin around the frame too, but only of what the source
+            // holds, so that its edges do not fade in transparency.
+            double pad = std::ceil(radius * 1.5);
+            Rect area = f.insetBy(-pad, -pad).intersection(reach);
+            Canvas scratch(area.size, c.scale());
+            scratch.drawCanvas(*source, {-(origin.x + area.minX()), -(origin.y + area.minY())});
+            scratch.blur(Rect(0, 0, area.width(), area.height()), radius);
+            scratch.adjustColors(Rect(0, 0, area.width(), area.height()), 0, 1.6);
+            c.save();
+            c.clip(Path().addRect(f));
+            c.drawCanvas(scratch, area.origin);
+            c.restore();
+        }
+    }
+    // The material's own tint, lighter where there is something to see through.
+    RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
+    if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
+    c.fill(Path().addRect(f), Paint::solid(tint));
+}
+
+std::unique_ptr<Canvas> renderHost(ui::ViewHost& host, double scale, std::optional<RGBA> background) {
+    host.update();
+    auto canvas = std::make_unique<Canvas>(host.size(), scale);
+    if (background) canvas->clear(*background);
+    if (const Element* root = host.root()) Renderer(*canvas).draw(*root);
+    return canvas;
+}
+
+bool writePng(ui::ViewHost& host, const std::string& path, double scale, std::optional<RGBA> background) {
+    return renderHost(host, scale, background)->writePng(path);
+}
+
+}  // namespace pellucor::platform::render
