@@ -1,13 +1,39 @@
 #include "platform/foundation/virtual_main_loop.h"
 
+#include <mutex>
+#include <vector>
+
 namespace pellucor::platform {
+namespace {
+
+// Loops and clocks that were main once. Another thread may have read
+// `RunLoop::main()` or `Clock::current()` just before the swap back, so they
+// stay allocated until the process ends (a test makes only a few).
+struct Retired {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<RunLoop>> loops;
+    std::vector<std::unique_ptr<VirtualClock>> clocks;
+};
+
+Retired& retired() {
+    static auto* r = new Retired;
+    return *r;
+}
+
+}  // namespace
 
 VirtualMainLoop::VirtualMainLoop(Date start)
     : clock_(std::make_unique<VirtualClock>(start)), loop_(std::make_shared<RunLoop>(*clock_)) {
     previous_ = RunLoop::exchangeMain(loop_);
 }
 
-VirtualMainLoop::~VirtualMainLoop() { RunLoop::exchangeMain(previous_); }
+VirtualMainLoop::~VirtualMainLoop() {
+    RunLoop::exchangeMain(previous_);
+    auto& r = retired();
+    std::lock_guard lock(r.mutex);
+    r.loops.push_back(std::move(loop_));
+    r.clocks.push_back(std::move(clock_));
+}
 
 size_t VirtualMainLoop::drain() { return loop_->drain(); }
 
