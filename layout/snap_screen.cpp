@@ -1,35 +1,33 @@
 #include "layout/snap_screen.h"
 
+#include <array>
+
 #include "layout/rect_hash.h"
 
 namespace pellucor {
 
-std::optional<StageStrip::Side> StageStrip::sideFromRawValue(std::string_view text) {
-    if (text == "left") return Side::left;
-    if (text == "right") return Side::right;
-    return std::nullopt;
-}
+namespace {
+constexpr std::array<std::string_view, 2> kStageSides{"left", "right"};
+constexpr std::array<std::string_view, 3> kVeskEdges{"bottom", "left", "right"};
+}  // namespace
 
-std::string_view StageStrip::rawValue(Side side) { return side == Side::left ? "left" : "right"; }
-
-std::optional<VeskStrip::Edge> VeskStrip::edgeFromRawValue(std::string_view text) {
-    if (text == "bottom") return Edge::bottom;
-    if (text == "left") return Edge::left;
-    if (text == "right") return Edge::right;
-    return std::nullopt;
-}
-
-std::string_view VeskStrip::rawValue(Edge edge) {
-    switch (edge) {
-        case Edge::bottom:
-            return "bottom";
-        case Edge::left:
-            return "left";
-        case Edge::right:
-            return "right";
+std::optional<StageStrip::Side> StageStrip::Side::fromRawValue(std::string_view text) {
+    for (std::size_t i = 0; i < kStageSides.size(); ++i) {
+        if (kStageSides[i] == text) return Side(static_cast<Value>(i));
     }
-    return "bottom";
+    return std::nullopt;
 }
+
+std::string_view StageStrip::Side::rawValue() const { return kStageSides[ordinal()]; }
+
+std::optional<VeskStrip::Edge> VeskStrip::Edge::fromRawValue(std::string_view text) {
+    for (std::size_t i = 0; i < kVeskEdges.size(); ++i) {
+        if (kVeskEdges[i] == text) return Edge(static_cast<Value>(i));
+    }
+    return std::nullopt;
+}
+
+std::string_view VeskStrip::Edge::rawValue() const { return kVeskEdges[ordinal()]; }
 
 Rect SnapScreen::usableFrame(bool ignoringStage, bool ignoringTodo) const {
     const Rect visible = visibleFrame.standardized();
@@ -87,12 +85,12 @@ std::size_t std::hash<pellucor::SnapScreen>::operator()(const pellucor::SnapScre
     pellucor::hashMixRect(seed, screen.visibleFrame);
     hashMix(seed, std::hash<bool>{}(screen.stage.has_value()));
     if (screen.stage) {
-        hashMix(seed, std::hash<int>{}(static_cast<int>(screen.stage->side)));
+        hashMix(seed, std::hash<int>{}(screen.stage->side.ordinal()));
         hashMix(seed, std::hash<double>{}(screen.stage->size));
     }
     hashMix(seed, std::hash<bool>{}(screen.vesk.has_value()));
     if (screen.vesk) {
-        hashMix(seed, std::hash<int>{}(static_cast<int>(screen.vesk->edge)));
+        hashMix(seed, std::hash<int>{}(screen.vesk->edge.ordinal()));
         hashMix(seed, std::hash<double>{}(screen.vesk->inset));
     }
     hashMix(seed, std::hash<bool>{}(screen.todo.has_value()));

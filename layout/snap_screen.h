@@ -22,9 +22,21 @@ inline bool isLandscape(const Rect& rect) { return rect.width() > rect.height();
 
 // The Stage Manager strip shown on a display.
 struct StageStrip {
-    enum class Side : std::uint8_t { left, right };
-    static std::optional<Side> sideFromRawValue(std::string_view text);
-    static std::string_view rawValue(Side side);
+    class Side {
+      public:
+        enum class Value : std::uint8_t { left, right };
+        using enum Value;
+
+        constexpr Side(Value value) : value_(value) {}
+        constexpr operator Value() const { return value_; }
+        constexpr int ordinal() const { return static_cast<int>(value_); }
+
+        static std::optional<Side> fromRawValue(std::string_view text);
+        std::string_view rawValue() const;
+
+      private:
+        Value value_;
+    };
 
     static constexpr double standardSize = 190;
 
@@ -39,9 +51,21 @@ struct StageStrip {
 // The room the sibling dock bar takes on a display, measured inward from the
 // edge of the display's whole frame.
 struct VeskStrip {
-    enum class Edge : std::uint8_t { bottom, left, right };
-    static std::optional<Edge> edgeFromRawValue(std::string_view text);
-    static std::string_view rawValue(Edge edge);
+    class Edge {
+      public:
+        enum class Value : std::uint8_t { bottom, left, right };
+        using enum Value;
+
+        constexpr Edge(Value value) : value_(value) {}
+        constexpr operator Value() const { return value_; }
+        constexpr int ordinal() const { return static_cast<int>(value_); }
+
+        static std::optional<Edge> fromRawValue(std::string_view text);
+        std::string_view rawValue() const;
+
+      private:
+        Value value_;
+    };
 
     Edge edge = Edge::bottom;
     // 0 or less means no strip.

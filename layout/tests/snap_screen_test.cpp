@@ -70,11 +70,12 @@ TEST(SnapScreenTest, OrientationAndRawValues) {
     EXPECT_TRUE(screen(Rect(0, 0, 1440, 900), Rect()).isLandscape());
     EXPECT_FALSE(screen(Rect(0, 0, 900, 900), Rect()).isLandscape());
     EXPECT_FALSE(isLandscape(Rect(0, 0, 900, 1440)));
-    EXPECT_EQ(StageStrip::sideFromRawValue("right"), StageStrip::Side::right);
-    EXPECT_EQ(StageStrip::sideFromRawValue("top"), std::nullopt);
-    EXPECT_EQ(VeskStrip::edgeFromRawValue("bottom"), VeskStrip::Edge::bottom);
-    EXPECT_EQ(VeskStrip::edgeFromRawValue("Left"), std::nullopt);
-    EXPECT_EQ(VeskStrip::rawValue(VeskStrip::Edge::right), "right");
+    EXPECT_EQ(StageStrip::Side::fromRawValue("right"), StageStrip::Side::right);
+    EXPECT_EQ(StageStrip::Side::fromRawValue("top"), std::nullopt);
+    EXPECT_EQ(VeskStrip::Edge::fromRawValue("bottom"), VeskStrip::Edge::bottom);
+    EXPECT_EQ(VeskStrip::Edge::fromRawValue("Left"), std::nullopt);
+    EXPECT_EQ(VeskStrip::Edge(VeskStrip::Edge::right).rawValue(), "right");
+    EXPECT_EQ(StageStrip::Side(StageStrip::Side::left).rawValue(), "left");
 }
 
 TEST(SnapScreenTest, EqualityAndHashCoverTheStrips) {
