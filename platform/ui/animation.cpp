@@ -176,7 +176,7 @@ bool AnimatedValue::finishedAt(double time) const {
     const auto v = velocityAt(time);
     for (std::size_t i = 0; i < to.size(); ++i) {
         const double span = std::max(1.0, std::abs(from[i] - to[i]));
-        if (std::abs(value[i] - to[i]) > 1e-3 * span || std::abs(v[i]) > 1e-2 * span) return false;
+        if (std::abs(value[i] - to[i]) > 1e-4 * span || std::abs(v[i]) > 1e-3 * span) return false;
     }
     return true;
 }

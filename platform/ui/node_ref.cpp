@@ -202,7 +202,8 @@ NodeRef NodeRef::findLabel(const std::string& label) const {
     // The outermost view so labelled: a button before the text inside it.
     auto r = findFirst(element(), [&](const Element& e) {
         if (e.removing || e.kind == NodeKind::list) return false;
-        if (auto l = explicitLabel(e)) return *l == label;
+        if (auto a = e.effectAs<AccessibilityEffect>(); a && a->label) return *a->label == label;
+        if (explicitLabel(e)) return false;  // labelled by a modifier around or inside it
         if (e.kind == NodeKind::button || e.kind == NodeKind::text || e.kind == NodeKind::textField)
             return labelOf(e) == label;
         return false;

@@ -495,6 +495,7 @@ struct ViewHost::Impl {
         for (auto& [old, fresh] : pairs)
             reconcile(*old, *fresh, disappear);
         rebuildIndex();
+        forgetDeparted();
         updateTracks();
         afterRender(disappear, oldRoot.get(), pairs);
     }
@@ -509,6 +510,23 @@ struct ViewHost::Impl {
         const Size chosen = engine.sizeThatFits(*root, ProposedSize{s.width, s.height});
         engine.place(*root,
                      Rect((s.width - chosen.width) / 2, (s.height - chosen.height) / 2, chosen.width, chosen.height));
+    }
+
+    // A view that left the tree takes its state with it: coming back, it starts afresh.
+    void forgetDeparted() {
+        auto prune = [this](auto& map) {
+            for (auto it = map.begin(); it != map.end();) {
+                it = index.count(it->first) ? std::next(it) : map.erase(it);
+            }
+        };
+        prune(storages);
+        prune(tracks);
+        prune(animationValues);
+        prune(changeValues);
+        prune(reportedSizes);
+        prune(scrollOffsets);
+        prune(texts);
+        prune(lastAnimation);
     }
 
     void rebuildIndex() {

@@ -44,6 +44,20 @@ TEST(State, SurvivesReevaluationAndResetsWithANewID) {
     EXPECT_TRUE(host.findLabel("clicks 0"));
 }
 
+TEST(State, AViewThatLeavesAndComesBackStartsAfresh) {
+    struct Maybe {
+        bool shown = true;
+        View body() const { return VStack({shown ? View(Counter{"n"}) : EmptyView()}); }
+    };
+    ViewHost host(Maybe{}, Size{200, 100});
+    host.findLabel("n 0").click();
+    ASSERT_TRUE(host.findLabel("n 1"));
+    host.setRoot(Maybe{false});
+    EXPECT_FALSE(host.findLabel("n 1"));
+    host.setRoot(Maybe{true});
+    EXPECT_TRUE(host.findLabel("n 0"));
+}
+
 TEST(State, ForEachKeepsStateByKeyWhenElementsMove) {
     struct List {
         std::vector<std::string> names;
