@@ -7,6 +7,7 @@
 
 #include "layout/hash_mix.h"
 #include "layout/json_integer.h"
+#include "layout/rect_hash.h"
 #include "layout/rect_json.h"
 #include "layout/unicode_text.h"
 
@@ -23,13 +24,8 @@ void mixDouble(std::size_t& seed, double value) {
 
 void mixText(std::size_t& seed, const std::string& text) { hashMix(seed, canonicalHash(text)); }
 
-void mixRect(std::size_t& seed, const Rect& rect) {
-    const Rect r = rect.standardized();
-    mixDouble(seed, r.origin.x);
-    mixDouble(seed, r.origin.y);
-    mixDouble(seed, r.size.width);
-    mixDouble(seed, r.size.height);
-}
+// Equal rectangles are equal in standard form, so that form is hashed.
+void mixRect(std::size_t& seed, const Rect& rect) { hashMixRect(seed, rect.standardized()); }
 
 bool sameOptionalText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (a.has_value() != b.has_value()) return false;
