@@ -24,6 +24,14 @@ double overshoot(double asked, double got) {
     return got > asked + SizeLimits::readBackTolerance ? std::ceil(got) : 0;
 }
 
+// A maximum component of 0 or less bounds nothing, so it must not win over a
+// real bound from the other side: the smaller of two such values would drop it.
+double tighterMaximum(double a, double b) {
+    if (!(a > 0)) return b;
+    if (!(b > 0)) return a;
+    return std::min(a, b);
+}
+
 json sizeToJson(Size size) { return json::array({size.width, size.height}); }
 
 Size sizeFromJson(const json& j) {
@@ -51,8 +59,8 @@ SizeLimits SizeLimits::merged(const SizeLimits& other) const {
     } else if (!other.maximum) {
         out.maximum = maximum;
     } else {
-        out.maximum =
-            Size(std::min(maximum->width, other.maximum->width), std::min(maximum->height, other.maximum->height));
+        out.maximum = Size(tighterMaximum(maximum->width, other.maximum->width),
+                           tighterMaximum(maximum->height, other.maximum->height));
     }
     return out;
 }

@@ -29,7 +29,8 @@ struct SizeLimits {
 
     bool isFixed() const;
     bool isTrusted(Size area) const;
-    // The tighter of the two.
+    // The tighter of the two: the larger minimum and the smaller maximum per
+    // axis, where a maximum component that bounds nothing gives way to a bound.
     SizeLimits merged(const SizeLimits& other) const;
 
     // The limits to store after a frame write asked for `asked` and the

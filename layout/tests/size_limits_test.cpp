@@ -63,6 +63,11 @@ TEST(SizeLimitsTest, FixedTrustedAndMerged) {
     EXPECT_EQ(a.merged(b), (SizeLimits{{400, 200}, Size(800, 500)}));
     EXPECT_EQ(a.merged(SizeLimits::minimumOf(0, 0)), a);
     EXPECT_EQ(SizeLimits::minimumOf(0, 0).merged(b), (SizeLimits{{300, 200}, Size(800, 600)}));
+    // A component of 0 or less is no bound: the other side's bound is kept.
+    const SizeLimits heightOnly{{0, 0}, Size(0, 500)};
+    EXPECT_EQ(heightOnly.merged(b), (SizeLimits{{300, 200}, Size(800, 500)}));
+    EXPECT_EQ(b.merged(heightOnly), (SizeLimits{{300, 200}, Size(800, 500)}));
+    EXPECT_EQ(heightOnly.merged(SizeLimits{{0, 0}, Size(-1, 600)}), (SizeLimits{{0, 0}, Size(-1, 500)}));
 }
 
 TEST(SizeLimitsTest, Json) {
