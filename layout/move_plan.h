@@ -35,7 +35,10 @@ struct MovePlan {
     // current size already.
     std::optional<Size> startSize() const;
 
-    friend bool operator==(const MovePlan&, const MovePlan&) = default;
+    // Rectangles compare in standardised form, as they hash.
+    friend bool operator==(const MovePlan& a, const MovePlan& b) {
+        return a.from.equalTo(b.from) && a.to.equalTo(b.to);
+    }
 };
 
 }  // namespace pellucor

@@ -31,6 +31,15 @@ TEST(MovePlanTest, MovesAndChangesBeyondTwoPoints) {
     EXPECT_FALSE(MovePlan({from, {100, 100, 800, 603}}).moves());
 }
 
+TEST(MovePlanTest, EqualityAndHashReadStandardisedRectangles) {
+    const MovePlan plan{{100, 100, 800, 600}, {0, 0, 400, 300}};
+    const MovePlan flipped{{900, 700, -800, -600}, {400, 0, -400, 300}};
+    EXPECT_EQ(plan, flipped);
+    EXPECT_EQ(std::hash<MovePlan>{}(plan), std::hash<MovePlan>{}(flipped));
+    EXPECT_NE(plan, (MovePlan{{100, 100, 800, 600}, {0, 0, 400, 301}}));
+    EXPECT_NE(plan, (MovePlan{Rect::null(), {0, 0, 400, 300}}));
+}
+
 TEST(FrameMatchTest, InclusiveToleranceOnEveryComponent) {
     const Rect a(10, 10, 300, 200);
     EXPECT_TRUE(FrameMatch::same(a, Rect(12, 10, 300, 200)));
