@@ -69,6 +69,8 @@ struct Element {
         double opacity = 1;
         TransitionState transition;
         std::optional<RGBA> color;                // the foreground of a text, shape or colour, as animated
+        double scaleX = 1, scaleY = 1;            // of a scale effect, as animated
+        double rotation = 0;                      // of a rotation effect, in degrees, as animated
         std::optional<std::string> outgoingText;  // a text's previous content during its content transition
         double contentProgress = 1;
     } presented;

@@ -63,6 +63,11 @@ std::string labelOf(const Element& e) {
     if (e.kind == NodeKind::image) return e.data<ImageData>()->image.name;
     std::vector<std::string> texts;
     collectTexts(e, texts);
+    // Children combined into one element read as a list.
+    for (auto x : chain(&e)) {
+        if (auto a = x->effectAs<AccessibilityEffect>(); a && a->element == AccessibilityChildBehavior::combine)
+            return join(texts, ", ");
+    }
     return join(texts, " ");
 }
 

@@ -409,17 +409,17 @@ struct SwitchToggle {
         const bool on = isOn.get();
         const bool hidden = environment().labelsHidden;
         auto binding = isOn;
-        View track =
-            fill(Capsule(), on ? Color::hex(0x0A6FE8) : Color::black().opacity(0.12))
-                .frame(38, 22)
-                .overlay(fill(Circle(), Color::white()).padding(2), on ? Alignment::trailing() : Alignment::leading());
-        View control = Button(track, [binding] { binding.set(!binding.get()); })
-                           .buttonStyle(PlainButtonStyle())
-                           .accessibilityLabel(title)
-                           .accessibilityValue(on ? "On" : "Off")
-                           .accessibilityAddTraits(AccessibilityTrait::toggle);
-        if (hidden) return control;
-        return HStack({Text(title), Spacer(), control});
+        View track = fill(Capsule(), on ? Color::hex(0x0A6FE8) : Color::black().opacity(0.12))
+                         .frame(38, 22)
+                         .overlay(fill(Circle(), Color::white()).frame(18, 18).padding(2),
+                                  on ? Alignment::trailing() : Alignment::leading());
+        View label = hidden ? track : HStack({Text(title), Spacer(), track}).contentShape(Shape::rectangle());
+        return Button(label, [binding] { binding.set(!binding.get()); })
+            .buttonStyle(PlainButtonStyle())
+            .accessibilityElement()
+            .accessibilityLabel(title)
+            .accessibilityValue(on ? "On" : "Off")
+            .accessibilityAddTraits(AccessibilityTrait::toggle);
     }
 };
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/layout_engine.h"
 
 namespace pellucor::platform::ui {
@@ -630,6 +631,8 @@ struct ViewHost::Impl {
             };
             update("frame", rectValues(e.frame));
             if (auto o = e.effectAs<OpacityEffect>()) update("opacity", {o->value});
+            if (auto sc = e.effectAs<ScaleEffect>()) update("scale", {sc->x, sc->y});
+            if (auto r = e.effectAs<RotationEffect>()) update("rotation", {r->degrees});
             if (isLeaf(e.kind) || e.kind == NodeKind::color) {
                 if (auto c = e.foreground()) update("color", rgbaValues(*c));
             }
@@ -759,6 +762,17 @@ struct ViewHost::Impl {
             if (auto o = e.effectAs<OpacityEffect>()) {
                 auto v = value("opacity");
                 e.presented.opacity = v ? (*v)[0] : o->value;
+            }
+            e.presented.scaleX = e.presented.scaleY = 1;
+            if (auto sc = e.effectAs<ScaleEffect>()) {
+                auto v = value("scale");
+                e.presented.scaleX = v ? (*v)[0] : sc->x;
+                e.presented.scaleY = v ? (*v)[1] : sc->y;
+            }
+            e.presented.rotation = 0;
+            if (auto r = e.effectAs<RotationEffect>()) {
+                auto v = value("rotation");
+                e.presented.rotation = v ? (*v)[0] : r->degrees;
             }
             e.presented.color.reset();
             if (auto c = value("color")) e.presented.color = RGBA{(*c)[0], (*c)[1], (*c)[2], (*c)[3]};
@@ -966,6 +980,15 @@ std::optional<Animation> ViewHost::runningAnimation(const std::string& identity)
         if (tr.run && !tr.run->finishedAt(t)) return tr.run->animation;
     }
     return std::nullopt;
+}
+
+void ViewHost::scheduleUpdatesOnMainLoop() {
+    std::weak_ptr<bool> alive = impl_->alive;
+    onNeedsUpdate = [this, alive] {
+        RunLoop::main().async([this, alive] {
+            if (alive.lock()) update();
+        });
+    };
 }
 
 void ViewHost::invalidate() {

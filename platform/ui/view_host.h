@@ -116,6 +116,8 @@ class ViewHost {
     bool needsUpdate() const;
     // Told (once per batch) when something must be evaluated again.
     std::function<void()> onNeedsUpdate;
+    // Has the main run loop evaluate what changed on its next pass.
+    void scheduleUpdatesOnMainLoop();
     // Whether an animation or transition is still running.
     bool isAnimating();
 

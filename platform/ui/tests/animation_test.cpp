@@ -201,3 +201,26 @@ TEST(Animation, ContentTransitionShowsTheOutgoingText) {
     host.update();
     EXPECT_FALSE(text.element().presented.outgoingText);
 }
+
+TEST(Animation, ScaleEffectsAnimateAboutTheirAnchor) {
+    VirtualMainLoop loop;
+    struct Panel {
+        State<bool> appeared{false};
+        View body() const {
+            return Text("panel").scaleEffect(*appeared ? 1.0 : 0.94, UnitPoint::top()).onAppear([this] {
+                withAnimation(Animation::spring(0.24, 1), [this] { appeared.set(true); });
+            });
+        }
+    };
+    ViewHost host(Panel{}, Size{200, 100});
+    auto scaled = [&] {
+        return host.findAll([](const Element& e) { return e.effectAs<detail::ScaleEffect>() != nullptr; }).at(0);
+    };
+    auto scale = [&] { return scaled().element().presented.scaleX; };
+    EXPECT_NEAR(scale(), 0.94, 1e-9);
+    EXPECT_EQ(scaled().effect<detail::ScaleEffect>()->anchor, UnitPoint::top());
+    loop.advance(0.1);
+    EXPECT_NEAR(scale(), 0.94 + 0.06 * springProgress(0.24, 1, 0.1), 1e-9);
+    loop.advance(1);
+    EXPECT_NEAR(scale(), 1, 1e-9);
+}

@@ -258,3 +258,21 @@ TEST(Interaction, AccessibilityActionsMenusAndDialogs) {
     EXPECT_FALSE(presented);
     EXPECT_FALSE(dialog.findText("Delete the layout?"));
 }
+
+TEST(Interaction, SwitchToggleFlipsItsBinding) {
+    bool on = false;
+    Binding<bool> isOn([&] { return on; }, [&](bool v) { on = v; });
+    ViewHost host(Toggle("Snap areas", isOn).frame(200, std::nullopt), Size{200, 30});
+    auto control = host.findLabel("Snap areas");
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control.accessibilityValue(), "Off");
+    EXPECT_TRUE(hasTrait(control.traits(), AccessibilityTrait::toggle));
+    control.click();
+    EXPECT_TRUE(on);
+    EXPECT_EQ(host.findLabel("Snap areas").accessibilityValue(), "On");
+
+    // Combined children read as one element.
+    ViewHost footer(HStack({Text("resize"), Text("place")}).accessibilityElement(AccessibilityChildBehavior::combine),
+                    Size{200, 30});
+    EXPECT_EQ(footer.findKind("effect").accessibilityLabel(), "resize, place");
+}
