@@ -210,26 +210,24 @@ void nlohmann::adl_serializer<pellucor::TodoCommand>::to_json(nlohmann::json& j,
 std::size_t std::hash<pellucor::ShortcutTarget>::operator()(const pellucor::ShortcutTarget& target) const noexcept {
     using Kind = pellucor::ShortcutTarget::Kind;
     // Case numbers of the hash put the size picker before layouts.
-    std::size_t caseNumber = 0;
-    std::string payload;
+    std::size_t h = 0;
     switch (target.kind()) {
         case Kind::action:
-            caseNumber = 0;
-            payload = std::string(target.action()->rawValue());
+            pellucor::hashCombine(h, std::size_t{0});
+            pellucor::hashCombine(h, target.action()->rawValue());
             break;
         case Kind::todo:
-            caseNumber = 1;
-            payload = std::string(target.todoCommand()->rawValue());
+            pellucor::hashCombine(h, std::size_t{1});
+            pellucor::hashCombine(h, target.todoCommand()->rawValue());
             break;
         case Kind::sizePicker:
-            caseNumber = 2;
+            // The case number alone: the size picker has no payload.
+            pellucor::hashCombine(h, std::size_t{2});
             break;
         case Kind::layout:
-            caseNumber = 3;
-            payload = *target.layoutID();
+            pellucor::hashCombine(h, std::size_t{3});
+            pellucor::hashCombine(h, *target.layoutID());
             break;
     }
-    std::size_t h = caseNumber;
-    pellucor::hashCombine(h, payload);
     return h;
 }
