@@ -367,6 +367,21 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
     cairo_pattern_destroy(layer);
 }
 
+void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    if (w <= 0 || h <= 0 || d.isEmpty()) return;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, d.minX(), d.minY(), d.width(), d.height());
+    cairo_clip(cr_);
+    cairo_translate(cr_, d.minX(), d.minY());
+    cairo_scale(cr_, d.width() / w, d.height() / h);
+    cairo_set_source_surface(cr_, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    cairo_restore(cr_);
+}
+
 void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
     cairo_surface_flush(other.surface_);
     cairo_save(cr_);

@@ -146,6 +146,9 @@ class Canvas {
     // Brightness shift and saturation factor over a region, in place.
     void adjustColors(const Rect& region, double brightness, double saturation);
 
+    // Draws an image surface stretched into `destination` (points), smoothly
+    // scaled, its edge pixels repeated so that its border does not fade.
+    void drawImage(cairo_surface_t* image, const Rect& destination, double opacity = 1);
     // Draws another canvas's image at `origin` (points), with opacity.
     void drawCanvas(const Canvas& other, Point origin, double opacity = 1);
 

@@ -279,12 +279,14 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         canvas_.endLayer(1, mode);
     } else if (auto sc = std::get_if<d::ScaleEffect>(&effect)) {
         canvas_.save();
-        canvas_.scaleAbout(sc->x, sc->y, {f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()});
+        // The presented scale is the animated one.
+        canvas_.scaleAbout(e.presented.scaleX, e.presented.scaleY,
+                           {f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()});
         drawChildren(e);
         canvas_.restore();
     } else if (auto ro = std::get_if<d::RotationEffect>(&effect)) {
         canvas_.save();
-        canvas_.rotateAbout(ro->degrees * std::numbers::pi / 180,
+        canvas_.rotateAbout(e.presented.rotation * std::numbers::pi / 180,
                             {f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()});
         drawChildren(e);
         canvas_.restore();
@@ -451,16 +453,7 @@ void Renderer::drawImage(const Element& e) {
                 }
             }
             cairo_surface_mark_dirty(s);
-            cairo_t* cr = canvas_.context();
-            cairo_save(cr);
-            cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
-            cairo_clip(cr);
-            cairo_translate(cr, f.minX(), f.minY());
-            cairo_scale(cr, f.width() / w, f.height() / h);
-            cairo_set_source_surface(cr, s, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-            cairo_paint(cr);
-            cairo_restore(cr);
+            canvas_.drawImage(s, f);
             cairo_surface_destroy(s);
             break;
         }

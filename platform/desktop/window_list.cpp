@@ -1,0 +1,237 @@
+#include "platform/desktop/window_list.h"
+
+#include <algorithm>
+
+#include "platform/desktop/desktop.h"
+
+namespace pellucor::platform {
+
+namespace {
+std::unique_ptr<WindowList>& instance() {
+    static std::unique_ptr<WindowList> list = std::make_unique<WindowList>();
+    return list;
+}
+
+// Room left at the right end of the menu bar for the clock.
+constexpr double clockWidth = 90;
+constexpr double itemSpacing = 4;
+}  // namespace
+
+WindowList& WindowList::current() { return *instance(); }
+
+WindowList& WindowList::reset() {
+    instance() = std::make_unique<WindowList>();
+    return *instance();
+}
+
+WindowNumber WindowList::add(WindowInfo info) {
+    if (info.number == 0)
+        info.number = next_++;
+    else
+        next_ = std::max(next_, info.number + 1);
+    remove(info.number);
+    windows_.push_back(std::move(info));
+    return windows_.back().number;
+}
+
+void WindowList::remove(WindowNumber number) {
+    std::erase_if(windows_, [&](const WindowInfo& w) { return w.number == number; });
+    if (key_ == number) key_.reset();
+    if (pressedWindow_ == number) pressedWindow_.reset();
+    if (hoverWindow_ == number) hoverWindow_.reset();
+}
+
+WindowInfo* WindowList::window(WindowNumber number) {
+    for (auto& w : windows_)
+        if (w.number == number) return &w;
+    return nullptr;
+}
+
+const WindowInfo* WindowList::window(WindowNumber number) const {
+    return const_cast<WindowList*>(this)->window(number);
+}
+
+void WindowList::orderFront(WindowNumber number) {
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowInfo& w) { return w.number == number; });
+    if (it == windows_.end()) return;
+    WindowInfo w = std::move(*it);
+    windows_.erase(it);
+    w.onScreen = true;
+    windows_.push_back(std::move(w));
+}
+
+void WindowList::orderBack(WindowNumber number) {
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowInfo& w) { return w.number == number; });
+    if (it == windows_.end()) return;
+    WindowInfo w = std::move(*it);
+    windows_.erase(it);
+    w.onScreen = true;
+    windows_.insert(windows_.begin(), std::move(w));
+}
+
+void WindowList::orderOut(WindowNumber number) {
+    if (auto w = window(number)) {
+        w->onScreen = false;
+        if (key_ == number) resignKey();
+        if (hoverWindow_ == number) hoverWindow_.reset();
+    }
+}
+
+std::vector<const WindowInfo*> WindowList::orderedWindows() const {
+    std::vector<const WindowInfo*> out;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (it->delegate) it->delegate->refresh();
+        if (it->onScreen) out.push_back(&*it);
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto a, auto b) { return a->level > b->level; });
+    return out;
+}
+
+std::vector<const WindowInfo*> WindowList::windowsOf(pid_t pid) const {
+    std::vector<const WindowInfo*> out;
+    for (auto w : orderedWindows())
+        if (w->ownerPID == pid) out.push_back(w);
+    return out;
+}
+
+bool WindowList::makeKey(WindowNumber number) {
+    auto w = window(number);
+    if (!w || !w->canBecomeKey) return false;
+    if (key_ && *key_ != number) resignKey();
+    key_ = number;
+    return true;
+}
+
+void WindowList::resignKey() {
+    if (!key_) return;
+    auto previous = window(*key_);
+    key_.reset();
+    if (previous && previous->delegate) previous->delegate->resignedKey();
+}
+
+const WindowInfo* WindowList::windowAt(Point p) const {
+    for (auto w : orderedWindows()) {
+        if (w->ignoresMouseEvents || w->alpha <= 0) continue;
+        if (w->frame.containsHalfOpen(p)) return w;
+    }
+    return nullptr;
+}
+
+int WindowList::addStatusItem(StatusItemInfo item) {
+    item.identifier = nextItem_++;
+    statusItems_.push_back(std::move(item));
+    return statusItems_.back().identifier;
+}
+
+void WindowList::removeStatusItem(int identifier) {
+    std::erase_if(statusItems_, [&](const StatusItemInfo& i) { return i.identifier == identifier; });
+    if (pressedItem_ == identifier) pressedItem_.reset();
+}
+
+StatusItemInfo* WindowList::statusItem(int identifier) {
+    for (auto& i : statusItems_)
+        if (i.identifier == identifier) return &i;
+    return nullptr;
+}
+
+Rect WindowList::menuBarFrame() const {
+    const auto& displays = Desktop::current().displays();
+    if (displays.empty()) return Rect::null();
+    const auto& d = displays.front();
+    double height = d.frame.maxY() - d.visibleFrame.maxY();
+    if (!(height > 0 && height <= 60)) height = 24;
+    return Rect(d.frame.minX(), d.frame.maxY() - height, d.frame.width(), height);
+}
+
+Rect WindowList::statusItemFrame(int identifier) const {
+    Rect bar = menuBarFrame();
+    if (bar.isNull()) return Rect::null();
+    double right = bar.maxX() - clockWidth;
+    for (const auto& item : statusItems_) {
+        double x = right - item.length;
+        if (item.identifier == identifier) return Rect(x, bar.minY(), item.length, bar.height());
+        right = x - itemSpacing;
+    }
+    return Rect::null();
+}
+
+bool WindowList::deliverTo(WindowInfo& w, DesktopEvent event) {
+    event.windowNumber = w.number;
+    event.locationInWindow = {event.location.x - w.frame.minX(), w.frame.maxY() - event.location.y};
+    if (!w.delegate) return false;
+    w.delegate->deliver(event);
+    return true;
+}
+
+bool WindowList::post(DesktopEvent event) {
+    using T = DesktopEvent::Type;
+    if (!event.isMouse()) {
+        if (!key_) return false;
+        auto w = window(*key_);
+        return w && w->onScreen && deliverTo(*w, event);
+    }
+    mouse_ = event.location;
+    bool press = event.type == T::leftMouseDown || event.type == T::rightMouseDown;
+    bool release = event.type == T::leftMouseUp || event.type == T::rightMouseUp;
+    bool drag = event.type == T::leftMouseDragged || event.type == T::rightMouseDragged;
+
+    if (press) {
+        pressedWindow_.reset();
+        pressedItem_.reset();
+        if (menuBarFrame().containsHalfOpen(event.location)) {
+            // The menu bar lies above every window but the shielding ones.
+            for (const auto& item : statusItems_) {
+                if (statusItemFrame(item.identifier).containsHalfOpen(event.location)) {
+                    pressedItem_ = item.identifier;
+                    if (item.onMouse) item.onMouse(event);
+                    return true;
+                }
+            }
+        }
+        const WindowInfo* hit = windowAt(event.location);
+        if (!hit) return false;
+        WindowInfo& w = *window(hit->number);
+        pressedWindow_ = w.number;
+        if (!w.delegate) {
+            foreignClicks_.push_back(w.number);
+            if (key_ && window(*key_) && window(*key_)->delegate) resignKey();
+            if (Desktop::current().application(w.ownerPID)) Desktop::current().activate(w.ownerPID);
+            return false;
+        }
+        if (w.canBecomeKey) makeKey(w.number);
+        if (w.activatesOwner && Desktop::current().application(w.ownerPID)) Desktop::current().activate(w.ownerPID);
+        return deliverTo(w, event);
+    }
+    if (release || drag) {
+        if (pressedItem_) {
+            int id = *pressedItem_;
+            if (release) pressedItem_.reset();
+            auto item = statusItem(id);
+            if (item && item->onMouse) item->onMouse(event);
+            return item != nullptr;
+        }
+        if (!pressedWindow_) return false;
+        WindowNumber n = *pressedWindow_;
+        if (release) pressedWindow_.reset();
+        auto w = window(n);
+        return w && deliverTo(*w, event);
+    }
+    // Moves and scrolls go to the window under the pointer; a move tells the
+    // window it left that the pointer is gone.
+    const WindowInfo* hit = windowAt(event.location);
+    std::optional<WindowNumber> now = hit ? std::optional(hit->number) : std::nullopt;
+    if (event.type == T::mouseMoved && hoverWindow_ != now) {
+        if (hoverWindow_) {
+            if (auto left = window(*hoverWindow_)) {
+                DesktopEvent exit = event;
+                exit.type = T::mouseExited;
+                deliverTo(*left, exit);
+            }
+        }
+        hoverWindow_ = now;
+    }
+    if (!hit) return false;
+    return deliverTo(*window(hit->number), event);
+}
+
+}  // namespace pellucor::platform

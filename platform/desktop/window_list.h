@@ -1,0 +1,176 @@
+#pragma once
+
+// The simulated window server: every window on the simulated screens (ours
+// and other applications'), in level and front-to-back order, the key
+// window, the menu bar's status items, and the routing of pointer and key
+// events to the window they belong to.
+//
+// Frames are in the screens' space (bottom-left origin, y up), as the
+// display frames are.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry/geometry.h"
+
+namespace pellucor::platform {
+
+using WindowNumber = int;
+
+// Window levels as the platform numbers them.
+namespace WindowLevel {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int dock = 20;
+inline constexpr int mainMenu = 24;
+inline constexpr int statusBar = 25;
+inline constexpr int popUpMenu = 101;
+inline constexpr int screenSaver = 1000;
+}  // namespace WindowLevel
+
+struct DesktopEvent {
+    // Raw values as the platform numbers its event types.
+    enum class Type {
+        leftMouseDown = 1,
+        leftMouseUp = 2,
+        rightMouseDown = 3,
+        rightMouseUp = 4,
+        mouseMoved = 5,
+        leftMouseDragged = 6,
+        rightMouseDragged = 7,
+        mouseExited = 9,
+        keyDown = 10,
+        keyUp = 11,
+        scrollWheel = 22,
+    };
+    // Modifier flag bits as the platform sets them.
+    static constexpr unsigned shiftFlag = 1u << 17, controlFlag = 1u << 18, optionFlag = 1u << 19,
+                              commandFlag = 1u << 20;
+
+    Type type = Type::leftMouseDown;
+    Point location;  // screen space
+    unsigned modifierFlags = 0;
+    std::uint16_t keyCode = 0;
+    std::string characters;
+    int clickCount = 1;
+    double deltaX = 0, deltaY = 0;
+    double timestamp = 0;
+    // Filled in on delivery.
+    WindowNumber windowNumber = 0;
+    Point locationInWindow;  // from the window's top-left corner, y down
+
+    bool isMouse() const { return type != Type::keyDown && type != Type::keyUp; }
+};
+
+// What the window server calls on a window that belongs to this process.
+class WindowDelegate {
+  public:
+    virtual ~WindowDelegate() = default;
+    virtual void deliver(const DesktopEvent& event) = 0;
+    // Brings the record up to date (an animated frame or alpha) before it is read.
+    virtual void refresh() {}
+    // Told when the window stopped being the key window.
+    virtual void resignedKey() {}
+};
+
+struct WindowInfo {
+    WindowNumber number = 0;
+    pid_t ownerPID = 0;
+    std::string ownerName;
+    std::string title;
+    Rect frame;
+    int level = WindowLevel::normal;
+    double alpha = 1;
+    bool onScreen = false;
+    bool ignoresMouseEvents = false;
+    bool canBecomeKey = true;
+    // A click makes the owner the front application (not for non-activating panels).
+    bool activatesOwner = true;
+    bool hasShadow = true;
+    WindowDelegate* delegate = nullptr;  // windows of this process
+};
+
+struct StatusItemInfo {
+    int identifier = 0;
+    double length = 24;
+    std::string title;
+    std::string symbolName;
+    std::string toolTip;
+    bool appearsDisabled = false;
+    bool highlighted = false;
+    std::function<void(const DesktopEvent&)> onMouse;  // presses and releases inside the item
+};
+
+class WindowList {
+  public:
+    static WindowList& current();
+    // Replaces the list with an empty one (windows of this process stay
+    // registered with the old one only until they are ordered again).
+    static WindowList& reset();
+
+    // Adds a window (off screen unless `onScreen`); a number of 0 gets a new one.
+    WindowNumber add(WindowInfo info);
+    void remove(WindowNumber number);
+    WindowInfo* window(WindowNumber number);
+    const WindowInfo* window(WindowNumber number) const;
+
+    // Ordering within a level; ordering in puts the window on screen.
+    void orderFront(WindowNumber number);
+    void orderBack(WindowNumber number);
+    void orderOut(WindowNumber number);
+    // On-screen windows, front to back: higher levels first, then by order.
+    std::vector<const WindowInfo*> orderedWindows() const;
+    std::vector<const WindowInfo*> windowsOf(pid_t pid) const;
+
+    std::optional<WindowNumber> keyWindow() const { return key_; }
+    // Makes the window key (when it can be); the previous key window resigns.
+    bool makeKey(WindowNumber number);
+    void resignKey();
+
+    // The front-most on-screen window under a point that takes the mouse.
+    const WindowInfo* windowAt(Point screenPoint) const;
+
+    // Status items of the menu bar, laid out from the right end of the main
+    // display's menu bar leftwards, in the order they were added.
+    int addStatusItem(StatusItemInfo item);
+    void removeStatusItem(int identifier);
+    StatusItemInfo* statusItem(int identifier);
+    const std::vector<StatusItemInfo>& statusItems() const { return statusItems_; }
+    // The item's frame in screen space; null when it is not there.
+    Rect statusItemFrame(int identifier) const;
+    // The menu bar of the main display, in screen space (null without a display).
+    Rect menuBarFrame() const;
+
+    // Delivers an event of the pointer or the keyboard: presses go to the
+    // window (or status item) under the pointer, drags and releases to where
+    // the press went, moves to the window under the pointer (with an exit to
+    // the one it left), keys to the key window. Answers whether a window or
+    // item of this process took it.
+    bool post(DesktopEvent event);
+    Point mouseLocation() const { return mouse_; }
+    // Windows of other applications that received clicks, in order (their
+    // owners would have handled them).
+    const std::vector<WindowNumber>& foreignClicks() const { return foreignClicks_; }
+
+  private:
+    bool deliverTo(WindowInfo& w, DesktopEvent event);
+
+    std::vector<WindowInfo> windows_;  // back to front within the whole list
+    std::optional<WindowNumber> key_;
+    WindowNumber next_ = 100;
+    std::vector<StatusItemInfo> statusItems_;
+    int nextItem_ = 1;
+    Point mouse_;
+    std::optional<WindowNumber> pressedWindow_;
+    std::optional<int> pressedItem_;
+    std::optional<WindowNumber> hoverWindow_;
+    std::vector<WindowNumber> foreignClicks_;
+};
+
+}  // namespace pellucor::platform

@@ -1,0 +1,183 @@
+#include "platform/render/screen_picture.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_list.h"
+#include "platform/foundation/date.h"
+#include "platform/render/symbols.h"
+#include "platform/render/text_engine.h"
+#include "platform/render/window.h"
+
+namespace pellucor::platform::render {
+
+namespace {
+
+constexpr double cornerRadius = 10;
+
+// The desktop picture scaled to fill the screen (cropped, not stretched).
+bool drawDesktopPicture(Canvas& canvas, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(image) <= 0 ||
+        cairo_image_surface_get_height(image) <= 0) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    double w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    Size size = canvas.size();
+    double factor = std::max(size.width / w, size.height / h);
+    canvas.drawImage(image,
+                     Rect((size.width - w * factor) / 2, (size.height - h * factor) / 2, w * factor, h * factor));
+    cairo_surface_destroy(image);
+    return true;
+}
+
+void drawFallbackPicture(Canvas& canvas) {
+    Size s = canvas.size();
+    canvas.fill(Path().addRect({0, 0, s.width, s.height}),
+                Paint::linear({{{0.04, 0.09, 0.26, 1}, 0}, {{0.07, 0.22, 0.52, 1}, 0.6}, {{0.11, 0.32, 0.66, 1}, 1}},
+                              {0, 0}, {1, 1}));
+}
+
+// Another application's window: its frame, a title bar with its title, and
+// an empty body (we never read other windows' contents).
+void drawPlainWindow(Canvas& canvas, const WindowInfo& w, const Rect& r) {
+    Path outline = Path().addRoundedRect(r, cornerRadius);
+    canvas.save();
+    canvas.clip(outline);
+    canvas.fill(Path().addRect(r), Paint::solid({0.985, 0.985, 0.985, 1}));
+    Rect bar(r.minX(), r.minY(), r.width(), std::min(r.height(), Window::titleBarHeight));
+    canvas.fill(Path().addRect(bar),
+                Paint::linear({{{0.92, 0.92, 0.93, 1}, 0}, {{0.87, 0.87, 0.88, 1}, 1}}, {0.5, 0}, {0.5, 1}));
+    canvas.fill(Path().addRect({r.minX(), bar.maxY() - 0.5, r.width(), 0.5}), Paint::solid({0, 0, 0, 0.14}));
+    std::string title = w.title.empty() ? w.ownerName : w.title;
+    if (!title.empty() && r.width() > 40) {
+        FontSpec font;
+        font.size = 13;
+        font.weight = 600;
+        auto& engine = TextEngine::shared();
+        double room = r.width() - 40;
+        std::string shown =
+            engine.lineWidth(title, font) <= room ? title : engine.ellipsized(title, font, room, Truncation::tail);
+        double tw = engine.lineWidth(shown, font);
+        engine.drawLine(canvas, shown, font, {0.25, 0.25, 0.27, 1}, {r.midX() - tw / 2, bar.minY() + 18.5});
+    }
+    canvas.restore();
+    canvas.stroke(Path().addRoundedRect(r.insetBy(-0.25, -0.25), cornerRadius), StrokeStyle{0.5},
+                  Paint::solid({0, 0, 0, 0.22}));
+}
+
+std::string clockText() {
+    std::time_t t = static_cast<std::time_t>(std::floor(Date::now().unixTime()));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s %02d:%02d", days[tm.tm_wday % 7], tm.tm_hour, tm.tm_min);
+    return buffer;
+}
+
+void drawMenuBar(Canvas& canvas, const WindowList& list, const Rect& bar) {
+    // Frosted: a blur of the picture under the bar, lightened.
+    canvas.blur(bar, 20);
+    canvas.fill(Path().addRect(bar), Paint::solid({0.96, 0.96, 0.97, 0.72}));
+    auto& engine = TextEngine::shared();
+    RGBA ink{0.1, 0.1, 0.12, 1};
+    FontSpec bold;
+    bold.size = 13;
+    bold.weight = 700;
+    FontSpec regular;
+    regular.size = 13;
+    double baseline = bar.minY() + bar.height() / 2 + 4.5;
+    if (auto front = Desktop::current().frontmost()) {
+        std::string name = front->localizedName().value_or("");
+        if (!name.empty()) engine.drawLine(canvas, name, bold, ink, {bar.minX() + 16, baseline});
+    }
+    std::string clock = clockText();
+    engine.drawLine(canvas, clock, regular, ink, {bar.maxX() - 12 - engine.lineWidth(clock, regular), baseline});
+
+    Rect screenBar = list.menuBarFrame();
+    for (const auto& item : list.statusItems()) {
+        Rect f = list.statusItemFrame(item.identifier);
+        if (f.isNull()) continue;
+        Rect r(f.minX() - screenBar.minX() + bar.minX(), bar.minY(), f.width(), bar.height());
+        if (item.highlighted) {
+            canvas.fill(Path().addRoundedRect(r.insetBy(0, 2), 4), Paint::solid({0, 0, 0, 0.12}));
+        }
+        RGBA color = item.appearsDisabled ? RGBA{0.1, 0.1, 0.12, 0.35} : ink;
+        if (!item.symbolName.empty()) {
+            double side = std::min(16.0, bar.height() - 6);
+            double x = item.title.empty() ? r.midX() - side / 2 : r.minX() + 4;
+            Symbols::draw(canvas, item.symbolName, {x, r.midY() - side / 2, side, side}, color);
+        }
+        if (!item.title.empty()) {
+            double x = item.symbolName.empty() ? r.minX() + 4 : r.minX() + 24;
+            engine.drawLine(canvas, item.title, regular, color, {x, baseline});
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
+    const auto& desktop = Desktop::current();
+    const auto& displays = desktop.displays();
+    if (displays.empty()) return nullptr;
+    const DisplayConfig* display = options.display ? desktop.display(*options.display) : &displays.front();
+    if (!display) return nullptr;
+    const Rect screen = display->frame;
+    auto canvas = std::make_unique<Canvas>(screen.size, options.scale);
+    // From the screens' space (y up) to the picture's (y down from the top).
+    auto local = [&](const Rect& r) {
+        return Rect(r.minX() - screen.minX(), screen.maxY() - r.maxY(), r.width(), r.height());
+    };
+
+    if (!options.desktopPicture || !drawDesktopPicture(*canvas, *options.desktopPicture)) drawFallbackPicture(*canvas);
+
+    auto& list = WindowList::current();
+    auto windows = list.orderedWindows();
+    std::reverse(windows.begin(), windows.end());  // back to front
+    Rect bar = list.menuBarFrame();
+    bool barHere = !bar.isNull() && &displays.front() == display;
+    bool barDrawn = false;
+    for (const WindowInfo* w : windows) {
+        if (barHere && !barDrawn && w->level > WindowLevel::mainMenu) {
+            drawMenuBar(*canvas, list, local(bar));
+            barDrawn = true;
+        }
+        if (w->alpha <= 0 || w->frame.intersection(screen).isEmpty()) continue;
+        Rect r = local(w->frame);
+        auto* ours = dynamic_cast<Window*>(w->delegate);
+        bool titled = !ours || (ours->styleMask() & WindowStyle::titled);
+        if (w->hasShadow) {
+            canvas->shadow(Path().addRoundedRect(r, titled ? cornerRadius : 0), {0, 0, 0, 0.35 * w->alpha}, 14,
+                           {0, 10});
+        }
+        if (!ours) {
+            canvas->beginLayer();
+            drawPlainWindow(*canvas, *w, r);
+            canvas->endLayer(w->alpha);
+            continue;
+        }
+        Canvas picture(r.size, options.scale);
+        ours->draw(picture, Backdrop{canvas.get(), r.origin});
+        canvas->drawCanvas(picture, r.origin, w->alpha);
+    }
+    if (barHere && !barDrawn) drawMenuBar(*canvas, list, local(bar));
+    return canvas;
+}
+
+bool writeScreenPicture(const std::string& path, const ScreenPictureOptions& options) {
+    auto canvas = pictureOfScreen(options);
+    return canvas && canvas->writePng(path);
+}
+
+}  // namespace pellucor::platform::render

@@ -1,0 +1,32 @@
+#pragma once
+
+// A picture of one simulated display as a person would see it: the desktop
+// picture (or a deep-blue fallback), other applications' windows drawn as
+// plain windows with their titles, this process's windows and panels with
+// their content, all in level order, and the menu bar with the front
+// application's name and the status items.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/desktop/screen.h"
+#include "platform/render/canvas.h"
+
+namespace pellucor::platform::render {
+
+struct ScreenPictureOptions {
+    // None: the display that holds the menu bar.
+    std::optional<DisplayID> display;
+    double scale = 1;
+    // A PNG drawn to fill the screen; the fallback is drawn when it is missing
+    // or cannot be read.
+    std::optional<std::string> desktopPicture;
+};
+
+// None when there is no such display.
+std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options = {});
+// False when there is no display or the file could not be written.
+bool writeScreenPicture(const std::string& path, const ScreenPictureOptions& options = {});
+
+}  // namespace pellucor::platform::render

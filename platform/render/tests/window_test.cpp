@@ -1,0 +1,268 @@
+#include "platform/render/window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/desktop/desktop.h"
+#include "platform/foundation/virtual_main_loop.h"
+#include "platform/render/screen_picture.h"
+
+namespace pellucor::platform::render {
+namespace {
+
+using ui::View;
+
+class WindowTest : public ::testing::Test {
+  protected:
+    WindowTest() {
+        auto& desktop = Desktop::reset();
+        desktop.connectDisplay({1, "Built-in Display", {0, 0, 800, 600}, {0, 0, 800, 576}, true});
+        WindowList::reset();
+        self = desktop.self()->processIdentifier();
+    }
+
+    // A click at a point of the screens' space.
+    bool click(Point p) {
+        DesktopEvent down;
+        down.type = DesktopEvent::Type::leftMouseDown;
+        down.location = p;
+        DesktopEvent up = down;
+        up.type = DesktopEvent::Type::leftMouseUp;
+        bool taken = WindowList::current().post(down);
+        WindowList::current().post(up);
+        loop.drain();
+        return taken;
+    }
+
+    WindowNumber foreignWindow(pid_t pid, Rect frame, std::string title, int level = WindowLevel::normal) {
+        WindowInfo info;
+        info.ownerPID = pid;
+        info.title = std::move(title);
+        info.frame = frame;
+        info.level = level;
+        WindowNumber n = WindowList::current().add(info);
+        WindowList::current().orderFront(n);
+        return n;
+    }
+
+    VirtualMainLoop loop;
+    pid_t self = 0;
+};
+
+TEST_F(WindowTest, WindowsAreListedByLevelThenOrder) {
+    Window a({0, 0, 100, 100}, WindowStyle::titled), b({0, 0, 100, 100}, WindowStyle::titled);
+    Panel floating({0, 0, 50, 50}, WindowStyle::nonactivatingPanel);
+    floating.setFloatingPanel(true);
+    EXPECT_FALSE(a.isVisible());
+    floating.orderFront();
+    a.orderFront();
+    b.orderFront();
+    auto numbers = [] {
+        std::vector<WindowNumber> out;
+        for (auto w : WindowList::current().orderedWindows())
+            out.push_back(w->number);
+        return out;
+    };
+    EXPECT_EQ(numbers(), (std::vector{floating.windowNumber(), b.windowNumber(), a.windowNumber()}));
+    a.orderFront();
+    EXPECT_EQ(numbers(), (std::vector{floating.windowNumber(), a.windowNumber(), b.windowNumber()}));
+    b.orderOut();
+    EXPECT_EQ(numbers(), (std::vector{floating.windowNumber(), a.windowNumber()}));
+    EXPECT_EQ(a.frame().height(), 100 + Window::titleBarHeight);
+    EXPECT_EQ(a.contentRect(), Rect(0, 0, 100, 100));
+}
+
+TEST_F(WindowTest, ClicksReachTheViewTreeOfTheWindowUnderThePointer) {
+    int taps = 0;
+    Window window({100, 100, 200, 100}, WindowStyle::titled);
+    window.setContentView(ui::Button("Snap", [&] { ++taps; }).frame(200, 100), false);
+    window.makeKeyAndOrderFront();
+    EXPECT_TRUE(click({200, 150}));
+    EXPECT_EQ(taps, 1);
+
+    // A panel that ignores the mouse lets the click through to the window below.
+    Panel glass({100, 100, 200, 100}, WindowStyle::nonactivatingPanel);
+    glass.setLevel(WindowLevel::floating);
+    glass.setIgnoresMouseEvents(true);
+    glass.orderFront();
+    EXPECT_TRUE(click({200, 150}));
+    EXPECT_EQ(taps, 2);
+    glass.setIgnoresMouseEvents(false);
+    click({200, 150});  // the panel takes it now
+    EXPECT_EQ(taps, 2);
+    EXPECT_FALSE(click({500, 500}));  // nothing there
+}
+
+TEST_F(WindowTest, KeyWindowGetsTheKeysAndPanelsDoNotActivate) {
+    auto other = Desktop::current().launchApplication("com.example.editor", "Editor");
+    Desktop::current().activate(other->processIdentifier());
+    foreignWindow(other->processIdentifier(), {0, 0, 800, 576}, "Notes");
+
+    std::vector<std::string> typed;
+    class KeyPanel : public Panel {
+      public:
+        using Panel::Panel;
+        bool canBecomeKeyWindow() const override { return true; }
+    };
+    KeyPanel panel({300, 300, 120, 80}, WindowStyle::nonactivatingPanel);
+    panel.setLevel(WindowLevel::popUpMenu);
+    panel.setContentView(ui::ColorView(ui::Color::white())
+                             .onKeyPress([&](const ui::KeyEvent& e) {
+                                 typed.push_back(e.key == ui::Key::escape ? "escape" : e.characters);
+                                 return true;
+                             })
+                             .focusable()
+                             .frame(120, 80),
+                         false);
+    panel.orderFrontRegardless();
+    click({350, 340});
+    EXPECT_TRUE(panel.isKeyWindow());
+    EXPECT_EQ(Desktop::current().frontmost(), other);  // the panel took the keys without activating us
+    DesktopEvent key;
+    key.type = DesktopEvent::Type::keyDown;
+    key.keyCode = 53;
+    WindowList::current().post(key);
+    EXPECT_EQ(typed, std::vector<std::string>{"escape"});
+
+    // A titled window of ours activates the application when clicked; a
+    // click on the other application's window gives it back the front.
+    Window settings({20, 20, 200, 100}, WindowStyle::titled);
+    settings.setContentView(ui::ColorView(ui::Color::white()).frame(200, 100), false);
+    settings.orderFront();
+    click({100, 60});
+    EXPECT_EQ(Desktop::current().frontmost()->processIdentifier(), self);
+    EXPECT_TRUE(settings.isKeyWindow());
+    EXPECT_FALSE(panel.isKeyWindow());
+    click({600, 100});
+    EXPECT_EQ(Desktop::current().frontmost(), other);
+    EXPECT_FALSE(settings.isKeyWindow());
+    WindowList::current().post(key);
+    EXPECT_EQ(typed.size(), 1u);  // no key window of ours: the key goes nowhere
+}
+
+TEST_F(WindowTest, ContentSizesTheWindowByItsFittingSize) {
+    struct Growing {
+        ui::State<bool> wide{false};
+        View body() const {
+            return ui::Button(ui::ColorView(ui::Color::black()).frame(*wide ? 300 : 100, 40),
+                              [b = wide.binding()] { b.set(true); })
+                .buttonStyle(ui::PlainButtonStyle());
+        }
+    };
+    Window window({50, 50, 10, 10}, WindowStyle::borderless);
+    window.setContentView(Growing{});
+    EXPECT_EQ(window.frame(), Rect(50, 50, 100, 40));
+    window.orderFront();
+    click({80, 70});
+    EXPECT_EQ(window.frame(), Rect(50, 50, 300, 40));  // the bottom-left corner stays put
+}
+
+TEST_F(WindowTest, AlphaAnimatesOnTheClockAndTheCompletionRunsAtTheEnd) {
+    Panel panel({0, 0, 100, 100}, WindowStyle::nonactivatingPanel);
+    panel.setAlphaValue(0);
+    panel.orderFrontRegardless();
+    bool done = false;
+    panel.animate(0.2, ui::UnitCurve{0, 0, 1, 1}, std::nullopt, 1.0, [&] { done = true; });
+    EXPECT_NEAR(panel.alphaValue(), 0, 1e-9);
+    loop.advance(0.1);
+    EXPECT_NEAR(panel.alphaValue(), 0.5, 1e-9);
+    EXPECT_NEAR(WindowList::current().orderedWindows().front()->alpha, 0.5, 1e-9);
+    EXPECT_FALSE(done);
+    loop.advance(0.1);
+    EXPECT_TRUE(done);
+    EXPECT_DOUBLE_EQ(panel.alphaValue(), 1);
+
+    // A fade out interrupted by a new fade in: the first completion still
+    // runs, and the alpha heads for the new target from where it was.
+    int completions = 0;
+    panel.animate(0.16, ui::UnitCurve{0, 0, 1, 1}, std::nullopt, 0.0, [&] { ++completions; });
+    loop.advance(0.08);
+    panel.animate(0.14, ui::UnitCurve{0, 0, 1, 1}, Rect(10, 10, 100, 100), 1.0, [&] { ++completions; });
+    EXPECT_NEAR(panel.alphaValue(), 0.5, 1e-9);
+    loop.advance(0.08);
+    EXPECT_EQ(completions, 1);
+    loop.advance(0.06);
+    EXPECT_EQ(completions, 2);
+    EXPECT_DOUBLE_EQ(panel.alphaValue(), 1);
+    EXPECT_EQ(panel.frame(), Rect(10, 10, 100, 100));
+}
+
+TEST_F(WindowTest, StatusItemsSitInTheMenuBarAndTakeTheirClicks) {
+    auto& list = WindowList::current();
+    EXPECT_EQ(list.menuBarFrame(), Rect(0, 576, 800, 24));
+    int clicks = 0;
+    StatusItemInfo item;
+    item.symbolName = "rectangle.split.2x2";
+    item.onMouse = [&](const DesktopEvent& e) { clicks += e.type == DesktopEvent::Type::leftMouseDown; };
+    int id = list.addStatusItem(item);
+    Rect frame = list.statusItemFrame(id);
+    EXPECT_EQ(frame.maxY(), 600);
+    EXPECT_LT(frame.maxX(), 800);
+    EXPECT_TRUE(click({frame.midX(), frame.midY()}));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, PictureOfTheScreenShowsWindowsInLevelOrderUnderAndOverTheMenuBar) {
+    auto editor = Desktop::current().launchApplication("com.example.editor", "Editor");
+    auto viewer = Desktop::current().launchApplication("com.example.viewer", "Viewer");
+    Desktop::current().activate(editor->processIdentifier());
+    foreignWindow(editor->processIdentifier(), {40, 200, 300, 200}, "Draft.txt");
+    foreignWindow(viewer->processIdentifier(), {400, 100, 300, 300}, "Photos");
+    StatusItemInfo item;
+    item.symbolName = "rectangle.split.2x2";
+    WindowList::current().addStatusItem(item);
+
+    // Our panel at pop-up level straddles the menu bar; it is drawn over it.
+    Panel panel({500, 500, 200, 90}, WindowStyle::nonactivatingPanel);
+    panel.setLevel(WindowLevel::popUpMenu);
+    panel.setOpaque(false);
+    panel.setBackgroundColor(std::nullopt);
+    panel.setHasShadow(false);
+    panel.setContentView(ui::fill(ui::Shape::rectangle(), ui::Color::sRGB(1, 0, 0)).frame(200, 90), false);
+    panel.orderFrontRegardless();
+
+    auto canvas = pictureOfScreen({.scale = 2});
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->pixelWidth(), 1600);
+    auto at = [&](double x, double yUp) { return canvas->pixelAt({x, 600 - yUp}); };
+    Pixel desktop = at(20, 20);
+    EXPECT_GT(desktop.b, desktop.r + 40);  // deep blue
+    Pixel body = at(190, 250);             // the editor's window body
+    EXPECT_GT(body.r, 240);
+    EXPECT_GT(body.g, 240);
+    Pixel bar = at(190, 385);  // its title bar, a shade darker
+    EXPECT_LT(bar.r, body.r);
+    EXPECT_EQ(at(600, 560), (Pixel{255, 0, 0, 255}));  // our panel over the viewer
+    EXPECT_EQ(at(600, 590), (Pixel{255, 0, 0, 255}));  // and over the menu bar
+    Pixel menuBar = at(300, 590);
+    EXPECT_GT(menuBar.r, desktop.r + 100);  // a light frosted bar over the blue
+
+    // A desktop picture, when given, fills the screen instead.
+    auto path = (std::filesystem::temp_directory_path() / "pellucor-render-desktop.png").string();
+    Canvas green({4, 3});
+    green.clear({0, 0.6, 0.2, 1});
+    ASSERT_TRUE(green.writePng(path));
+    auto pictured = pictureOfScreen({.desktopPicture = path});
+    EXPECT_EQ(pictured->pixelAt({20, 580}), (Pixel{0, 153, 51, 255}));
+    auto missing = pictureOfScreen({.desktopPicture = path + ".missing"});
+    EXPECT_GT(missing->pixelAt({20, 580}).b, 60);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(pictureOfScreen({.display = 99}));
+}
+
+TEST_F(WindowTest, PictureOfOneWindowAtBothScales) {
+    Window window({0, 0, 120, 60}, WindowStyle::titled);
+    window.setTitle("Settings");
+    window.setContentView(ui::ColorView(ui::Color::sRGB(0, 0, 1)).frame(120, 60), false);
+    for (double scale : {1.0, 2.0}) {
+        auto canvas = window.picture(scale);
+        EXPECT_EQ(canvas->pixelWidth(), int(120 * scale));
+        EXPECT_EQ(canvas->pixelHeight(), int((60 + Window::titleBarHeight) * scale));
+        EXPECT_EQ(canvas->pixelAt({60, 60}), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(canvas->pixelAt({0.2, 0.2}).a, 0);  // rounded corner
+    }
+}
+
+}  // namespace
+}  // namespace pellucor::platform::render

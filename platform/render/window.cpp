@@ -1,0 +1,389 @@
+#include "platform/render/window.h"
+
+#include <algorithm>
+
+#include "platform/desktop/desktop.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/render/pango_text_measurer.h"
+#include "platform/render/text_engine.h"
+
+namespace pellucor::platform::render {
+
+namespace {
+
+ui::Key keyFor(std::uint16_t keyCode) {
+    switch (keyCode) {
+        case 36:
+        case 76:
+            return ui::Key::returnKey;
+        case 53:
+            return ui::Key::escape;
+        case 51:
+            return ui::Key::deleteKey;
+        case 117:
+            return ui::Key::forwardDelete;
+        case 48:
+            return ui::Key::tab;
+        case 49:
+            return ui::Key::space;
+        case 123:
+            return ui::Key::leftArrow;
+        case 124:
+            return ui::Key::rightArrow;
+        case 125:
+            return ui::Key::downArrow;
+        case 126:
+            return ui::Key::upArrow;
+        case 115:
+            return ui::Key::home;
+        case 119:
+            return ui::Key::end;
+        default:
+            return ui::Key::character;
+    }
+}
+
+ui::EventModifiers modifiersFor(unsigned flags) {
+    ui::EventModifiers m;
+    if (flags & DesktopEvent::shiftFlag) m = m | ui::EventModifiers::shift();
+    if (flags & DesktopEvent::controlFlag) m = m | ui::EventModifiers::control();
+    if (flags & DesktopEvent::optionFlag) m = m | ui::EventModifiers::option();
+    if (flags & DesktopEvent::commandFlag) m = m | ui::EventModifiers::command();
+    return m;
+}
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+}  // namespace
+
+struct Window::Animation {
+    double start = 0;
+    double duration = 0;
+    ui::UnitCurve curve;
+    std::optional<Rect> fromFrame, toFrame;
+    std::optional<double> fromAlpha, toAlpha;
+};
+
+Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask) {
+    frame_ = contentRect;
+    if (styleMask_ & WindowStyle::titled) frame_.size.height += titleBarHeight;
+    WindowInfo info;
+    auto self = Desktop::current().self();
+    if (self) {
+        info.ownerPID = self->processIdentifier();
+        info.ownerName = self->localizedName().value_or("");
+    }
+    info.delegate = this;
+    number_ = WindowList::current().add(info);
+    sync();
+}
+
+Window::~Window() {
+    *alive_ = false;
+    if (auto w = WindowList::current().window(number_); w && w->delegate == this) WindowList::current().remove(number_);
+}
+
+WindowInfo& Window::record() const {
+    auto& list = WindowList::current();
+    if (auto w = list.window(number_); w && w->delegate == this) return *w;
+    WindowInfo info;
+    info.number = number_;
+    info.delegate = const_cast<Window*>(this);
+    if (auto self = Desktop::current().self()) info.ownerPID = self->processIdentifier();
+    list.add(info);
+    return *list.window(number_);
+}
+
+void Window::sync() const {
+    WindowInfo& r = record();
+    r.frame = frame_;
+    r.level = level_;
+    r.alpha = alpha_;
+    r.title = title_;
+    r.ignoresMouseEvents = ignoresMouse_;
+    r.canBecomeKey = canBecomeKeyWindow();
+    r.activatesOwner = activatesOnClick();
+    r.hasShadow = hasShadow_;
+}
+
+void Window::settle() const {
+    if (!animation_) return;
+    const Animation& a = *animation_;
+    double elapsed = Clock::current().uptime() - a.start;
+    double t = a.duration <= 0 ? 1 : std::clamp(elapsed / a.duration, 0.0, 1.0);
+    double v = t >= 1 ? 1 : a.curve.value(t);
+    if (a.toFrame) {
+        const Rect& f = *a.fromFrame;
+        const Rect& g = *a.toFrame;
+        frame_ = Rect(lerp(f.minX(), g.minX(), v), lerp(f.minY(), g.minY(), v), lerp(f.width(), g.width(), v),
+                      lerp(f.height(), g.height(), v));
+    }
+    if (a.toAlpha) alpha_ = lerp(*a.fromAlpha, *a.toAlpha, v);
+    if (t >= 1) animation_.reset();
+}
+
+void Window::refresh() {
+    settle();
+    sync();
+}
+
+Rect Window::frame() const {
+    settle();
+    return frame_;
+}
+
+Rect Window::contentRect() const {
+    Rect f = frame();
+    if (styleMask_ & WindowStyle::titled) f.size.height = std::max(0.0, f.size.height - titleBarHeight);
+    return f;
+}
+
+void Window::setFrame(Rect frame) {
+    if (animation_) animation_->toFrame.reset();
+    frame_ = frame.standardized();
+    sync();
+    if (host_ && !sizesToFit_) host_->setSize(contentRect().size);
+}
+
+void Window::setContentSize(Size size) {
+    Rect f = frame();
+    f.size = size;
+    if (styleMask_ & WindowStyle::titled) f.size.height += titleBarHeight;
+    setFrame(f);
+}
+
+void Window::setFrameTopLeftPoint(Point topLeft) {
+    Rect f = frame();
+    setFrame(Rect(topLeft.x, topLeft.y - f.height(), f.width(), f.height()));
+}
+
+void Window::setLevel(int level) {
+    level_ = level;
+    sync();
+}
+
+double Window::alphaValue() const {
+    settle();
+    return alpha_;
+}
+
+void Window::setAlphaValue(double alpha) {
+    if (animation_) animation_->toAlpha.reset();
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    sync();
+}
+
+void Window::setTitle(std::string title) {
+    title_ = std::move(title);
+    sync();
+}
+
+void Window::setHasShadow(bool shadow) {
+    hasShadow_ = shadow;
+    sync();
+}
+
+void Window::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouse_ = ignores;
+    sync();
+}
+
+bool Window::isVisible() const {
+    auto w = WindowList::current().window(number_);
+    return w && w->delegate == this && w->onScreen;
+}
+
+void Window::orderFront() {
+    layoutIfNeeded();
+    sync();
+    WindowList::current().orderFront(number_);
+}
+
+void Window::orderFrontRegardless() { orderFront(); }
+
+void Window::orderBack() {
+    layoutIfNeeded();
+    sync();
+    WindowList::current().orderBack(number_);
+}
+
+void Window::orderOut() {
+    record();
+    WindowList::current().orderOut(number_);
+}
+
+void Window::makeKey() {
+    sync();
+    WindowList::current().makeKey(number_);
+}
+
+void Window::makeKeyAndOrderFront() {
+    orderFront();
+    makeKey();
+}
+
+bool Window::isKeyWindow() const { return WindowList::current().keyWindow() == number_; }
+
+bool Window::canBecomeKeyWindow() const { return (styleMask_ & WindowStyle::titled) != 0; }
+
+bool Window::activatesOnClick() const { return true; }
+
+void Window::close() {
+    orderOut();
+    if (onClose) onClose();
+}
+
+void Window::animate(double duration, ui::UnitCurve curve, std::optional<Rect> frame, std::optional<double> alpha,
+                     std::function<void()> completion) {
+    settle();
+    auto a = std::make_shared<Animation>();
+    a->start = Clock::current().uptime();
+    a->duration = std::max(0.0, duration);
+    a->curve = curve;
+    if (frame) a->fromFrame = frame_, a->toFrame = frame->standardized();
+    if (alpha) a->fromAlpha = alpha_, a->toAlpha = std::clamp(*alpha, 0.0, 1.0);
+    // A new animation takes over the properties it animates; one it leaves
+    // alone keeps running towards its own target.
+    if (animation_) {
+        if (!a->toFrame && animation_->toFrame) {
+            a->fromFrame = frame_;
+            a->toFrame = animation_->toFrame;
+        }
+        if (!a->toAlpha && animation_->toAlpha) {
+            a->fromAlpha = alpha_;
+            a->toAlpha = animation_->toAlpha;
+        }
+    }
+    animation_ = a;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().after(a->duration, [this, alive, completion = std::move(completion)] {
+        if (auto ok = alive.lock(); ok && *ok) {
+            refresh();
+            if (host_ && !sizesToFit_) host_->setSize(contentRect().size);
+        }
+        if (completion) completion();
+    });
+    sync();
+}
+
+void Window::setContentView(ui::View view, bool sizesToFit) {
+    sizesToFit_ = sizesToFit;
+    host_ = std::make_unique<ui::ViewHost>(std::move(view),
+                                           sizesToFit ? std::nullopt : std::optional<Size>(contentRect().size));
+    host_->setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+    std::weak_ptr<bool> alive = alive_;
+    host_->onNeedsUpdate = [this, alive] {
+        RunLoop::main().async([this, alive] {
+            if (auto ok = alive.lock(); ok && *ok) layoutIfNeeded();
+        });
+    };
+    layoutIfNeeded();
+}
+
+void Window::layoutIfNeeded() {
+    if (!host_) return;
+    host_->update();
+    if (sizesToFit_) {
+        Size fitting = host_->size();
+        Rect content = contentRect();
+        if (fitting != content.size) setContentSize(fitting);
+    }
+}
+
+void Window::deliver(const DesktopEvent& event) { sendEvent(event); }
+
+void Window::sendEvent(const DesktopEvent& event) {
+    if (!host_) return;
+    layoutIfNeeded();
+    using T = DesktopEvent::Type;
+    Point p = event.locationInWindow;
+    if (styleMask_ & WindowStyle::titled) p.y -= titleBarHeight;
+    switch (event.type) {
+        case T::leftMouseDown:
+            host_->mouseDown(p);
+            break;
+        case T::leftMouseDragged:
+            host_->mouseDragged(p);
+            break;
+        case T::leftMouseUp:
+            host_->mouseUp(p);
+            break;
+        case T::mouseMoved:
+            host_->mouseMoved(p);
+            break;
+        case T::mouseExited:
+            host_->mouseExited();
+            break;
+        case T::scrollWheel:
+            host_->scrollWheel(p, event.deltaX, event.deltaY);
+            break;
+        case T::keyDown: {
+            ui::KeyEvent key;
+            key.key = keyFor(event.keyCode);
+            key.characters = event.characters;
+            key.modifiers = modifiersFor(event.modifierFlags);
+            host_->keyDown(key);
+            break;
+        }
+        default:
+            break;
+    }
+    layoutIfNeeded();
+}
+
+void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
+    layoutIfNeeded();
+    Rect f = frame();
+    Rect bounds(0, 0, f.width(), f.height());
+    bool titled = styleMask_ & WindowStyle::titled;
+    canvas.save();
+    if (titled) canvas.clip(Path().addRoundedRect(bounds, 10));
+    if (background_ && background_->a > 0) canvas.fill(Path().addRect(bounds), Paint::solid(*background_));
+    if (titled) {
+        Rect bar(0, 0, f.width(), titleBarHeight);
+        canvas.fill(Path().addRect(bar),
+                    Paint::linear({{{0.93, 0.93, 0.93, 1}, 0}, {{0.88, 0.88, 0.88, 1}, 1}}, {0.5, 0}, {0.5, 1}));
+        canvas.fill(Path().addRect({0, titleBarHeight - 0.5, f.width(), 0.5}), Paint::solid({0, 0, 0, 0.15}));
+        if (!title_.empty()) {
+            FontSpec font;
+            font.size = 13;
+            font.weight = 600;
+            auto& engine = TextEngine::shared();
+            std::string shown = engine.ellipsized(title_, font, std::max(0.0, f.width() - 80), Truncation::tail);
+            if (engine.lineWidth(title_, font) <= f.width() - 80) shown = title_;
+            double w = engine.lineWidth(shown, font);
+            engine.drawLine(canvas, shown, font, {0.2, 0.2, 0.2, 1}, {(f.width() - w) / 2, 18.5});
+        }
+    }
+    if (host_) {
+        if (const ui::Element* root = host_->root()) {
+            canvas.save();
+            double top = titled ? titleBarHeight : 0;
+            canvas.translate(0, top);
+            std::optional<Backdrop> behind = backdrop;
+            if (behind) behind->origin.y += top;
+            Renderer(canvas, behind).draw(*root);
+            canvas.restore();
+        }
+    }
+    canvas.restore();
+}
+
+std::unique_ptr<Canvas> Window::picture(double scale) {
+    layoutIfNeeded();
+    auto canvas = std::make_unique<Canvas>(frame().size, scale);
+    draw(*canvas);
+    return canvas;
+}
+
+bool Window::writePng(const std::string& path, double scale) { return picture(scale)->writePng(path); }
+
+void Panel::setFloatingPanel(bool floating) {
+    floating_ = floating;
+    setLevel(floating ? WindowLevel::floating : WindowLevel::normal);
+}
+
+bool Panel::activatesOnClick() const { return (styleMask() & WindowStyle::nonactivatingPanel) == 0; }
+
+}  // namespace pellucor::platform::render
