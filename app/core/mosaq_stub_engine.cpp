@@ -1,0 +1,130 @@
+#include "app/core/mosaq_stub_engine.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/date.h"
+
+namespace pellucor {
+
+namespace {
+
+// "HH:MM:SS.mmm" of the current time of day, UTC.
+std::string timeOfDay() {
+    double unix = platform::Date::now().unixTime();
+    auto millis = static_cast<long long>(std::floor(unix * 1000.0));
+    long long ms = millis % 86400000LL;
+    if (ms < 0) ms += 86400000LL;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                  ms % 1000);
+    return text;
+}
+
+}  // namespace
+
+std::string MosaqStubEngine::quotedList(const std::vector<std::string>& names) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += '"';
+        for (unsigned char c : names[i]) {
+            switch (c) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\0':
+                    out += "\\0";
+                    break;
+                default:
+                    if (c < 0x20 || c == 0x7F) {
+                        char code[12];
+                        std::snprintf(code, sizeof code, "\\u{%x}", c);
+                        out += code;
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+        }
+        out += '"';
+    }
+    return out + "]";
+}
+
+void MosaqStubEngine::appendLog(const std::string& text) {
+    log_.push_back(timeOfDay() + " " + text);
+    while (log_.size() > logLimit)
+        log_.pop_front();
+    if (onLog_) onLog_(log_.back());
+}
+
+void MosaqStubEngine::publishReport(MosaqEngineReport report) {
+    bool changed = !(report == report_);
+    report_ = std::move(report);
+    if (changed && onReportChange_) onReportChange_();
+}
+
+void MosaqStubEngine::stop() { appendLog("stop"); }
+
+void MosaqStubEngine::setActive(bool active, std::optional<MosaqPause> pause) {
+    isActive_ = active;
+    std::string line = std::string("active ") + (active ? "true" : "false");
+    if (pause) line += ", paused: " + std::string(pause->rawValue());
+    appendLog(line);
+}
+
+void MosaqStubEngine::preferencesChanged(MosaqPreferenceChange change, MosaqPreferences&) {
+    appendLog("preferences changed: " + std::string(caseName(change)));
+}
+
+void MosaqStubEngine::displaysChanged(const std::vector<MosaqDisplay>& displays) {
+    std::vector<std::string> names;
+    for (const auto& d : displays)
+        names.push_back(d.name);
+    appendLog("displays changed: " + quotedList(names));
+}
+
+void MosaqStubEngine::perform(WindowAction action) {
+    if (!isActive_) {
+        appendLog(std::string(action.rawValue()) + " ignored: not active");
+        return;
+    }
+    MosaqEngineReport next = report_;
+    next.lastAction = action;
+    publishReport(std::move(next));
+    appendLog("perform " + std::string(action.rawValue()));
+}
+
+void MosaqStubEngine::todoCommand(TodoCommand command) { appendLog("todo " + std::string(command.rawValue())); }
+
+void MosaqStubEngine::openSizePicker() { appendLog("size picker"); }
+
+void MosaqStubEngine::captureLayout(std::optional<std::string> displayUUID,
+                                    std::function<void(std::optional<LayoutCapture>)> completion) {
+    appendLog("capture layout on " + displayUUID.value_or("the front window's screen"));
+    if (completion) completion(std::nullopt);
+}
+
+void MosaqStubEngine::restoreLayout(const SavedLayout& layout, std::optional<std::string>, const std::string& reason) {
+    appendLog("restore " + layout.name + " (" + reason + ")");
+}
+
+void MosaqStubEngine::suspendShortcuts(bool suspended) {
+    appendLog(std::string("shortcuts ") + (suspended ? "suspended" : "back"));
+}
+
+void MosaqStubEngine::remakeEventTap() { appendLog("event tap made again"); }
+
+}  // namespace pellucor

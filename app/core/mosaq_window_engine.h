@@ -1,0 +1,95 @@
+#pragma once
+
+// What the controller drives: an engine that moves windows (or, for the stub,
+// only says what it would do), the value types that travel to it, and the
+// report it gives back.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/mosaq_display.h"
+#include "layout/saved_layout.h"
+#include "layout/shortcut_target.h"
+#include "layout/snap_screen.h"
+#include "layout/window_action.h"
+
+namespace pellucor {
+
+class MosaqPreferences;
+
+class MosaqPause {
+  public:
+    enum class Value { off, noAccessibility, locked };
+    using enum Value;
+
+    constexpr MosaqPause(Value value) : value_(value) {}
+    constexpr operator Value() const { return value_; }
+
+    static std::optional<MosaqPause> fromRawValue(std::string_view text);
+    std::string_view rawValue() const;
+
+  private:
+    Value value_;
+};
+
+// Which group of settings changed; its text form is the case name.
+enum class MosaqPreferenceChange {
+    shortcuts,
+    behaviour,
+    snapAreas,
+    ignoredApps,
+    todo,
+    anywhere,
+    sizePicker,
+    layouts,
+    all
+};
+std::string_view caseName(MosaqPreferenceChange change);
+
+struct MosaqEngineReport {
+    bool shortcutsRegistered = false;
+    std::vector<ShortcutTarget> shortcutsTaken;
+    bool snapAreasWatching = false;
+    bool anywhereListening = false;
+    std::optional<std::string> todoScreen;
+    std::map<std::string, VeskStrip> veskStrips;
+    std::optional<WindowAction> lastAction;
+    std::optional<std::string> lastActionApp;
+
+    friend bool operator==(const MosaqEngineReport&, const MosaqEngineReport&) = default;
+};
+
+struct LayoutCapture {
+    LayoutDisplay display;
+    std::vector<LayoutWindow> windows;
+};
+
+class MosaqWindowEngine {
+  public:
+    virtual ~MosaqWindowEngine() = default;
+
+    virtual void setOnReportChange(std::function<void()> callback) = 0;
+    virtual const MosaqEngineReport& report() const = 0;
+    virtual void start(const std::vector<MosaqDisplay>& displays, MosaqPreferences& preferences) = 0;
+    virtual void stop() = 0;
+    virtual void setActive(bool active, std::optional<MosaqPause> pause) = 0;
+    virtual void preferencesChanged(MosaqPreferenceChange change, MosaqPreferences& preferences) = 0;
+    virtual void displaysChanged(const std::vector<MosaqDisplay>& displays) = 0;
+    virtual void perform(WindowAction action) = 0;
+    virtual void todoCommand(TodoCommand command) = 0;
+    virtual void openSizePicker() = 0;
+    virtual void captureLayout(std::optional<std::string> displayUUID,
+                               std::function<void(std::optional<LayoutCapture>)> completion) = 0;
+    virtual void restoreLayout(const SavedLayout& layout, std::optional<std::string> displayUUID,
+                               const std::string& reason) = 0;
+    virtual void suspendShortcuts(bool suspended) = 0;
+    virtual void remakeEventTap() = 0;
+    virtual void setShortcutFilter(std::function<bool(const ShortcutTarget&)> filter) = 0;
+    virtual void setOnToggleTodo(std::function<void()> callback) = 0;
+};
+
+}  // namespace pellucor

@@ -1,0 +1,28 @@
+#pragma once
+
+// The settings window, as much as the launch needs (a stand-in).
+
+#include <optional>
+#include <string>
+
+namespace pellucor {
+
+class SettingsWindowController {
+  public:
+    static SettingsWindowController& shared();
+
+    void observeHide();
+    // None keeps the section last shown.
+    void show(std::optional<std::string> section = std::nullopt);
+
+    bool isShown() const { return shown_; }
+    int timesShown() const { return timesShown_; }
+    void reset() { *this = SettingsWindowController(); }
+
+  private:
+    bool observing_ = false;
+    bool shown_ = false;
+    int timesShown_ = 0;
+};
+
+}  // namespace pellucor
