@@ -93,10 +93,12 @@ class State {
   public:
     State() = default;
     State(T initial) : initial_(std::move(initial)) {}
-    State(const State& other) : initial_(other.initial_), box_(other.box_) {}
+    // A copy of a view in the tree (`[self = *this]` in an action that runs
+    // later) shares its state; a copy of a view not in a tree starts unbound.
+    State(const State& other) : initial_(other.initial_), box_(other.boundBox()) {}
     State& operator=(const State& other) {
         initial_ = other.initial_;
-        box_ = other.box_;
+        box_ = other.boundBox();
         return *this;
     }
 
@@ -126,6 +128,13 @@ class State {
     }
 
   private:
+    std::shared_ptr<detail::StateBox<T>> boundBox() const {
+        if (box_) return box_;
+        std::size_t offset = 0;
+        if (detail::findComponent(this, offset)) return box();
+        return nullptr;
+    }
+
     std::shared_ptr<detail::StateBox<T>> box() const {
         if (box_) return box_;
         std::size_t offset = 0;

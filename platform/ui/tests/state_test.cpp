@@ -58,6 +58,27 @@ TEST(State, AViewThatLeavesAndComesBackStartsAfresh) {
     EXPECT_TRUE(host.findLabel("n 0"));
 }
 
+TEST(State, ACopyOfTheViewKeepsItsStateForLaterActions) {
+    // An action that runs after the tree was evaluated again holds a copy of the view, not `this`.
+    std::function<void()> later;
+    struct Deferred {
+        std::function<void()>* later;
+        State<int> count{0};
+        View body() const {
+            // Copied before anything reads the state.
+            auto action = [self = *this] { *self.later = [self] { self.count.set(*self.count + 1); }; };
+            return Button("count " + std::to_string(*count), action);
+        }
+    };
+    ViewHost host(Deferred{&later}, Size{200, 100});
+    host.findLabel("count 0").click();
+    host.invalidate();
+    host.update();
+    ASSERT_TRUE(later);
+    later();
+    EXPECT_TRUE(host.findLabel("count 1"));
+}
+
 TEST(State, ForEachKeepsStateByKeyWhenElementsMove) {
     struct List {
         std::vector<std::string> names;
