@@ -1,5 +1,8 @@
 #include "platform/ui/view.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pellucor::platform::ui {
 
 using namespace detail;
@@ -24,6 +27,12 @@ View::View() : node_(makeNode(NodeKind::empty, std::monostate{})) {}
 
 bool View::isEmpty() const { return !node_ || node_->kind == NodeKind::empty; }
 
+namespace {
+// Sizes computed from outside values: a number that is not finite means "not given".
+std::optional<double> finite(std::optional<double> v) { return v && !std::isnan(*v) ? v : std::nullopt; }
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+}  // namespace
+
 View View::wrap(std::shared_ptr<Node> node) const {
     node->children.insert(node->children.begin(), *this);
     return View(std::shared_ptr<const Node>(std::move(node)));
@@ -34,9 +43,18 @@ View effect(const View& self, Effect e);
 }
 
 View View::frame(std::optional<double> width, std::optional<double> height, Alignment alignment) const {
-    return wrap(makeNode(NodeKind::frame, FrameData{width, height, alignment}));
+    // An infinite fixed size is no size at all.
+    auto fixed = [](std::optional<double> v) {
+        return v && std::isfinite(*v) ? std::optional(std::max(0.0, *v)) : std::nullopt;
+    };
+    return wrap(makeNode(NodeKind::frame, FrameData{fixed(width), fixed(height), alignment}));
 }
-View View::frame(const Frame& frame) const { return wrap(makeNode(NodeKind::flexFrame, FlexFrameData{frame})); }
+View View::frame(const Frame& frame) const {
+    Frame f = frame;
+    for (auto* v : {&f.minWidth_, &f.idealWidth_, &f.maxWidth_, &f.minHeight_, &f.idealHeight_, &f.maxHeight_})
+        *v = finite(*v);
+    return wrap(makeNode(NodeKind::flexFrame, FlexFrameData{f}));
+}
 View View::fixedSize(bool horizontal, bool vertical) const {
     return wrap(makeNode(NodeKind::fixedSize, FixedSizeData{horizontal, vertical}));
 }
@@ -50,9 +68,17 @@ View View::padding(Edges edges, double amount) const {
     if (edges.has(Edges::trailing())) in.trailing = amount;
     return padding(in);
 }
-View View::padding(EdgeInsets insets) const { return wrap(makeNode(NodeKind::padding, PaddingData{insets})); }
-View View::offset(double x, double y) const { return wrap(makeNode(NodeKind::offset, OffsetData{x, y})); }
-View View::position(double x, double y) const { return wrap(makeNode(NodeKind::position, PositionData{x, y})); }
+View View::padding(EdgeInsets insets) const {
+    insets = {finiteOrZero(insets.top), finiteOrZero(insets.leading), finiteOrZero(insets.bottom),
+              finiteOrZero(insets.trailing)};
+    return wrap(makeNode(NodeKind::padding, PaddingData{insets}));
+}
+View View::offset(double x, double y) const {
+    return wrap(makeNode(NodeKind::offset, OffsetData{finiteOrZero(x), finiteOrZero(y)}));
+}
+View View::position(double x, double y) const {
+    return wrap(makeNode(NodeKind::position, PositionData{finiteOrZero(x), finiteOrZero(y)}));
+}
 View View::layoutPriority(double priority) const {
     return wrap(makeNode(NodeKind::layoutPriority, PriorityData{priority}));
 }

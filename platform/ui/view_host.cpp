@@ -965,6 +965,11 @@ NodeRef ViewHost::findIdentifier(const std::string& identifier) {
     }));
 }
 NodeRef ViewHost::findKind(const std::string& kind) { return rootRef().findKind(kind); }
+NodeRef ViewHost::find(const View& view) {
+    const auto& node = view.node();
+    if (node && node->kind == NodeKind::text) return findText(std::get<TextData>(node->payload).text);
+    return NodeRef();
+}
 
 const Element* ViewHost::hitTest(Point p) {
     update();

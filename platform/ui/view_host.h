@@ -127,6 +127,8 @@ class ViewHost {
     NodeRef findLabel(const std::string& label);
     NodeRef findIdentifier(const std::string& identifier);
     NodeRef findKind(const std::string& kind);
+    // The first view that reads like `view`: a text by its content.
+    NodeRef find(const View& view);
     std::vector<NodeRef> findAll(const std::function<bool(const Element&)>& predicate);
     NodeRef ref(const Element* element) { return NodeRef(this, element ? element->identity : ""); }
     const Element* element(const std::string& identity);
@@ -141,6 +143,7 @@ class ViewHost {
     // Keyboard input to the focused view (then key handlers and shortcuts).
     void keyDown(const KeyEvent& event);
     void typeText(const std::string& text);
+    void press(Key key, EventModifiers modifiers = {}) { keyDown(KeyEvent{key, "", modifiers}); }
     std::optional<std::string> focusedIdentity() const { return focused_; }
 
     // Hover delivered one element at a time, in any order.

@@ -172,3 +172,14 @@ TEST(Layout, GeometryReaderSeesItsSize) {
     EXPECT_EQ(seen, Size(300, 40));
     EXPECT_NEAR(host.findKind("color").frame().width(), 150, 1e-9);
 }
+
+TEST(Layout, NonFiniteSizesCountAsNotGiven) {
+    const double nan = std::nan("");
+    ViewHost host(
+        Text("ab").frame(nan, infinity).padding(EdgeInsets{nan, 2, 2, 2}).offset(nan, 1).frame(Frame().maxWidth(nan)),
+        Size{100, 100});
+    const auto r = host.findText("ab").frame();
+    EXPECT_TRUE(std::isfinite(r.minX()) && std::isfinite(r.minY()));
+    EXPECT_EQ(r.size, Size(13, 15.6));
+    EXPECT_EQ(host.find(Text("ab")).identity(), host.findText("ab").identity());
+}

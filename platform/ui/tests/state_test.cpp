@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/published.h"
+#include "platform/foundation/virtual_main_loop.h"
 #include "platform/ui/view_host.h"
 
 using namespace pellucor::platform::ui;
@@ -158,6 +159,20 @@ TEST(State, AnObservableChangeReevaluatesOnlyItsReaders) {
     model->value.set(8);
     host.update();
     EXPECT_EQ(counts->reader, 3);
+}
+
+TEST(State, ChangesAreEvaluatedOnTheMainLoopsNextPass) {
+    pellucor::platform::VirtualMainLoop loop;
+    auto model = std::make_shared<Model>();
+    auto counts = std::make_shared<Counts>();
+    ViewHost host(Reader{model, counts}, Size{100, 40});
+    host.scheduleUpdatesOnMainLoop();
+    host.update();
+    model->value.set(3);
+    EXPECT_TRUE(host.needsUpdate());
+    loop.drain();
+    EXPECT_FALSE(host.needsUpdate());
+    EXPECT_EQ(counts->reader, 2);
 }
 
 TEST(State, HostGoneBeforeItsModel) {
