@@ -1,0 +1,278 @@
+#include "app/core/mosaq_preferences.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellucor {
+
+namespace {
+
+using platform::PropertyValue;
+
+std::optional<nlohmann::json> parseJson(const std::optional<platform::Data>& data) {
+    if (!data) return std::nullopt;
+    auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+template <typename T>
+std::optional<T> decodeJson(const std::optional<platform::Data>& data) {
+    auto parsed = parseJson(data);
+    if (!parsed) return std::nullopt;
+    try {
+        return parsed->get<T>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whole points, halves away from zero, inside the gap range; not a number
+// gives no gap at all rather than poisoning every frame.
+double normalisedGap(double points) {
+    if (!std::isfinite(points)) return 0;
+    return std::clamp(std::round(points), 0.0, 24.0);
+}
+
+}  // namespace
+
+MosaqPreferences::MosaqPreferences(platform::UserDefaults defaults, platform::LoginItemService loginItem)
+    : defaults_(std::move(defaults)),
+      loginItem_(std::move(loginItem)),
+      landscapeAreas_(SnapAreaLayout::landscape()),
+      portraitAreas_(SnapAreaLayout::portrait()),
+      anywhere_{true, AnywhereSettings::standardModifiers()} {
+    readAll();
+}
+
+MosaqPreferences& MosaqPreferences::shared() {
+    static MosaqPreferences* instance = new MosaqPreferences(platform::UserDefaults::standard());
+    return *instance;
+}
+
+void MosaqPreferences::readAll() {
+    auto boolean = [&](std::string_view key, bool fallback) { return defaults_.boolean(key).value_or(fallback); };
+
+    isEnabled_ = boolean(Keys::enabled, true);
+    shortcutOverrides_ = readShortcutOverrides(defaults_.data(Keys::shortcuts)).value_or(ShortcutOverrides{});
+    gap_ = normalisedGap(defaults_.number(Keys::gap).value_or(0));
+    if (auto text = defaults_.string(Keys::repeatMode)) {
+        if (auto mode = RepeatMode::fromRawValue(*text)) repeatMode_ = *mode;
+    }
+    animates_ = boolean(Keys::animates, true);
+    ignoredApps_ = defaults_.stringArray(Keys::ignoredApps).value_or(std::vector<std::string>{});
+    snapAreasOn_ = boolean(Keys::snapAreas, true);
+    if (auto json = parseJson(defaults_.data(Keys::landscapeAreas))) {
+        if (auto areas = SnapAreaLayout::fromJson(*json)) landscapeAreas_ = *areas;
+    }
+    if (auto json = parseJson(defaults_.data(Keys::portraitAreas))) {
+        if (auto areas = SnapAreaLayout::fromJson(*json)) portraitAreas_ = *areas;
+    }
+    if (auto text = defaults_.string(Keys::skipKey)) {
+        if (auto key = SnapSkipKey::fromRawValue(*text)) skipKey_ = *key;
+    }
+    showsLabel_ = boolean(Keys::showsLabel, true);
+    if (auto app = defaults_.string(Keys::todoApp); app && !app->empty()) todoApp_ = *app;
+    todoOn_ = boolean(Keys::todoOn, false);
+    if (auto strip = decodeJson<TodoStrip>(defaults_.data(Keys::todoStrip))) todoStrip_ = *strip;
+    anywhere_.isOn = boolean(Keys::anywhere, true);
+    if (auto raw = defaults_.integer(Keys::anywhereModifiers); raw && *raw != 0) {
+        anywhere_.modifiers = KeyModifiers(*raw);
+    }
+    macTilingHandover_ = boolean(Keys::macTilingHandover, false);
+    welcomeFinished_ = boolean(Keys::welcomeFinished, false);
+    if (auto text = defaults_.string(Keys::pickerGrid)) {
+        if (auto grid = PickerGrid::fromStorageValue(*text)) pickerGrid_ = *grid;
+    }
+
+    // Layouts read one by one: one that does not read costs only itself,
+    // and is kept as stored so the next write does not lose it.
+    if (auto list = parseJson(defaults_.data(Keys::layouts)); list && list->is_array()) {
+        for (const auto& element : *list) {
+            if (auto layout = SavedLayout::fromJson(element)) {
+                layouts_.push_back(std::move(*layout));
+            } else {
+                unreadableLayouts_.push_back(element);
+            }
+        }
+    }
+}
+
+bool MosaqPreferences::writeJson(std::string_view key, const nlohmann::json& value) {
+    std::string text;
+    try {
+        text = value.dump();
+    } catch (const nlohmann::json::exception&) {
+        return false;  // text that is not UTF-8: leave the stored value as it was
+    }
+    defaults_.set(key, PropertyValue(platform::Data(text.begin(), text.end())));
+    return true;
+}
+
+void MosaqPreferences::setBoolean(bool& member, bool value, std::string_view key, Setting setting) {
+    if (value == member) return;
+    member = value;
+    defaults_.set(key, PropertyValue(value));
+    notify(setting);
+}
+
+void MosaqPreferences::setEnabled(bool enabled) { setBoolean(isEnabled_, enabled, Keys::enabled, Setting::isEnabled); }
+
+void MosaqPreferences::setIgnored(const std::string& bundleID, bool ignored) {
+    if (bundleID.empty()) return;
+    const bool listed = std::find(ignoredApps_.begin(), ignoredApps_.end(), bundleID) != ignoredApps_.end();
+    if (listed == ignored) return;
+    if (ignored) {
+        ignoredApps_.push_back(bundleID);
+    } else {
+        std::erase(ignoredApps_, bundleID);
+    }
+    platform::PropertyArray array;
+    for (const auto& id : ignoredApps_)
+        array.emplace_back(id);
+    defaults_.set(Keys::ignoredApps, PropertyValue(std::move(array)));
+    notify(Setting::ignoredApps);
+}
+
+void MosaqPreferences::setGap(double points) {
+    const double gap = normalisedGap(points);
+    if (gap == gap_) return;
+    gap_ = gap;
+    defaults_.set(Keys::gap, PropertyValue(gap));
+    notify(Setting::gap);
+}
+
+void MosaqPreferences::setRepeatMode(RepeatMode mode) {
+    if (mode == repeatMode_) return;
+    repeatMode_ = mode;
+    defaults_.set(Keys::repeatMode, PropertyValue(mode.rawValue()));
+    notify(Setting::repeatMode);
+}
+
+void MosaqPreferences::setAnimates(bool animates) {
+    setBoolean(animates_, animates, Keys::animates, Setting::animates);
+}
+
+void MosaqPreferences::setSnapAreasOn(bool on) { setBoolean(snapAreasOn_, on, Keys::snapAreas, Setting::snapAreasOn); }
+
+void MosaqPreferences::setSnapArea(const SnapAreaChoice& choice, SnapDirectional directional,
+                                   ScreenOrientation orientation) {
+    const bool portrait = orientation == ScreenOrientation::portrait;
+    SnapAreaLayout& layout = portrait ? portraitAreas_ : landscapeAreas_;
+    if (layout.choice(directional) == choice) return;
+    layout.setChoice(directional, choice);
+    writeJson(portrait ? Keys::portraitAreas : Keys::landscapeAreas, layout.toJson());
+    notify(portrait ? Setting::portraitAreas : Setting::landscapeAreas);
+}
+
+void MosaqPreferences::resetSnapAreas(ScreenOrientation orientation) {
+    const bool portrait = orientation == ScreenOrientation::portrait;
+    if (portrait) {
+        portraitAreas_ = SnapAreaLayout::portrait();
+    } else {
+        landscapeAreas_ = SnapAreaLayout::landscape();
+    }
+    defaults_.remove(portrait ? Keys::portraitAreas : Keys::landscapeAreas);
+    notify(portrait ? Setting::portraitAreas : Setting::landscapeAreas);
+}
+
+void MosaqPreferences::setSkipKey(SnapSkipKey key) {
+    if (key == skipKey_) return;
+    skipKey_ = key;
+    defaults_.set(Keys::skipKey, PropertyValue(key.rawValue()));
+    notify(Setting::skipKey);
+}
+
+void MosaqPreferences::setShowsLabel(bool shows) {
+    setBoolean(showsLabel_, shows, Keys::showsLabel, Setting::showsLabel);
+}
+
+void MosaqPreferences::setTodoApp(const std::optional<std::string>& bundleID) {
+    std::optional<std::string> app = bundleID && !bundleID->empty() ? bundleID : std::nullopt;
+    if (app == todoApp_) return;
+    todoApp_ = app;
+    if (app) {
+        defaults_.set(Keys::todoApp, PropertyValue(*app));
+    } else {
+        defaults_.remove(Keys::todoApp);
+    }
+    notify(Setting::todoApp);
+    if (!app && todoOn_) {
+        todoOn_ = false;
+        defaults_.set(Keys::todoOn, PropertyValue(false));
+        notify(Setting::todoOn);
+    }
+}
+
+void MosaqPreferences::setTodoOn(bool on) {
+    const bool value = on && todoApp_.has_value();
+    if (value == todoOn_) return;
+    todoOn_ = value;
+    defaults_.set(Keys::todoOn, PropertyValue(value));
+    notify(Setting::todoOn);
+}
+
+void MosaqPreferences::setTodoStrip(TodoStrip::Side side, double width) {
+    if (todoStrip_.side == side && todoStrip_.width == width) return;
+    todoStrip_ = TodoStrip{side, width};
+    writeJson(Keys::todoStrip, nlohmann::json(todoStrip_));
+    notify(Setting::todoStrip);
+}
+
+void MosaqPreferences::setAnywhere(bool isOn, KeyModifiers modifiers) {
+    if (modifiers.rawValue() == 0) return;
+    if (anywhere_.isOn == isOn && anywhere_.modifiers == modifiers) return;
+    anywhere_ = AnywhereSettings{isOn, modifiers};
+    defaults_.set(Keys::anywhere, PropertyValue(isOn));
+    defaults_.set(Keys::anywhereModifiers, PropertyValue(modifiers.rawValue()));
+    notify(Setting::anywhere);
+}
+
+void MosaqPreferences::setMacTilingHandover(bool handover) {
+    setBoolean(macTilingHandover_, handover, Keys::macTilingHandover, Setting::macTilingHandover);
+}
+
+void MosaqPreferences::setPickerGrid(int columns, int rows) {
+    if (pickerGrid_.columns == columns && pickerGrid_.rows == rows) return;
+    pickerGrid_ = PickerGrid(columns, rows);
+    defaults_.set(Keys::pickerGrid, PropertyValue(pickerGrid_.storageValue()));
+    notify(Setting::pickerGrid);
+}
+
+void MosaqPreferences::markWelcomeFinished() {
+    if (welcomeFinished_) return;
+    welcomeFinished_ = true;
+    defaults_.set(Keys::welcomeFinished, PropertyValue(true));
+    notify(Setting::welcomeFinished);
+}
+
+std::optional<TodoStrip> MosaqPreferences::activeTodoStrip() const {
+    if (todoOn_ && todoApp_) return todoStrip_;
+    return std::nullopt;
+}
+
+const SnapAreaLayout& MosaqPreferences::snapAreaLayout(ScreenOrientation orientation) const {
+    return orientation == ScreenOrientation::portrait ? portraitAreas_ : landscapeAreas_;
+}
+
+bool MosaqPreferences::isTargetAvailable(const ShortcutTarget& target) const {
+    auto command = target.todoCommand();
+    if (!command) return true;
+    if (*command == TodoCommand::toggleTodo) return todoApp_.has_value();
+    return todoApp_.has_value() && todoOn_;
+}
+
+void MosaqPreferences::setUpLoginItemOnce() {
+    if (defaults_.boolean(Keys::loginItemSetUp).value_or(false)) return;
+    defaults_.set(Keys::loginItemSetUp, PropertyValue(true));
+    const auto status = loginItem_.status();
+    if (status == platform::LoginItemStatus::enabled || status == platform::LoginItemStatus::requiresApproval) return;
+    (void)loginItem_.registerItem();
+}
+
+platform::Result<void, platform::LoginItemError> MosaqPreferences::setOpensAtLogin(bool opens) {
+    defaults_.set(Keys::loginItemSetUp, PropertyValue(true));
+    return opens ? loginItem_.registerItem() : loginItem_.unregisterItem();
+}
+
+}  // namespace pellucor

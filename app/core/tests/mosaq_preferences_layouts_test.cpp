@@ -1,0 +1,167 @@
+#include <nlohmann/json.hpp>
+
+#include "app/core/mosaq_preferences.h"
+#include "app/core/mosaq_window_engine.h"
+#include "platform/foundation/virtual_main_loop.h"
+#include "preferences_fixture.h"
+
+namespace pellucor {
+namespace {
+
+using Keys = MosaqPreferences::Keys;
+using Setting = MosaqPreferences::Setting;
+
+LayoutDisplay display(const std::string& id) {
+    return LayoutDisplay{id, "Display " + id, Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 775)};
+}
+
+SavedLayout savedLayout(const std::string& id, const std::string& displayID, bool restores = false) {
+    SavedLayout layout;
+    layout.id = id;
+    layout.name = "Layout " + id;
+    layout.display = display(displayID);
+    layout.windows = {LayoutWindow{"com.example.a", "A", std::nullopt, Rect(0, 0, 500, 775), 0}};
+    layout.restoresOnConnect = restores;
+    layout.savedAt = 100;
+    return layout;
+}
+
+class LayoutsTest : public testing::PreferencesTest {
+  protected:
+    // Counts the writes of the list as observers hear them.
+    void watch(MosaqPreferences& prefs) {
+        subscription = prefs.changed().subscribe([this](Setting s) {
+            if (s == Setting::layouts) ++changes;
+        });
+    }
+    std::vector<std::string> storedIDs() {
+        std::vector<std::string> ids;
+        for (const auto& element : storedJson(std::string(Keys::layouts)))
+            ids.push_back(element["id"]);
+        return ids;
+    }
+
+    platform::Subscription subscription;
+    int changes = 0;
+};
+
+TEST_F(LayoutsTest, AddReplacesTheSameIdAtTheEnd) {
+    auto prefs = make();
+    prefs->addLayout(savedLayout("a", "D1"));
+    prefs->addLayout(savedLayout("b", "D1"));
+    auto renamed = savedLayout("a", "D2");
+    renamed.name = "Again";
+    prefs->addLayout(renamed);
+
+    ASSERT_EQ(prefs->layouts().size(), 2u);
+    EXPECT_EQ(prefs->layouts()[1], renamed);
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(prefs->layout("a"), renamed);
+    EXPECT_EQ(prefs->layout("c"), std::nullopt);
+}
+
+TEST_F(LayoutsTest, RestoreOnConnectIsKeptToOneLayoutPerDisplay) {
+    auto prefs = make();
+    prefs->addLayout(savedLayout("a", "D1", true));
+    prefs->addLayout(savedLayout("b", "D1"));
+    prefs->addLayout(savedLayout("c", "D2", true));
+    watch(*prefs);
+
+    prefs->setRestoresOnConnect("b", true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(prefs->layout("a")->restoresOnConnect);
+    EXPECT_TRUE(prefs->layout("c")->restoresOnConnect);
+    EXPECT_EQ(prefs->restoreOnConnectLayout("D1")->id, "b");
+    EXPECT_FALSE(storedJson(std::string(Keys::layouts))[0]["restoresOnConnect"]);
+
+    prefs->setRestoresOnConnect("b", false);
+    EXPECT_EQ(prefs->restoreOnConnectLayout("D1"), std::nullopt);  // the display still has layouts
+}
+
+TEST_F(LayoutsTest, RecaptureTakesTheNewDisplayAndTime) {
+    platform::VirtualMainLoop loop;
+    auto prefs = make();
+    prefs->addLayout(savedLayout("a", "D1", true));
+    prefs->addLayout(savedLayout("b", "D2", true));
+    prefs->addLayout(savedLayout("c", "D2"));
+
+    // Same display: restore stays on.
+    const LayoutCapture same{display("D1"), {}};
+    prefs->recaptureLayout("a", same);
+    EXPECT_TRUE(prefs->layout("a")->restoresOnConnect);
+    EXPECT_TRUE(prefs->layout("a")->windows.empty());
+    EXPECT_EQ(prefs->layout("a")->savedAt, platform::Clock::current().now().timeIntervalSinceReferenceDate());
+
+    // The same capture again still writes: the time moved on.
+    watch(*prefs);
+    loop.advance(5);
+    prefs->recaptureLayout("a", same);
+    EXPECT_EQ(changes, 1);
+
+    // Another display: restore goes off; a restoring recapture of "c" onto
+    // D2 turns off the other layout of D2.
+    prefs->recaptureLayout("a", LayoutCapture{display("D2"), {}});
+    EXPECT_FALSE(prefs->layout("a")->restoresOnConnect);
+    EXPECT_EQ(prefs->layout("a")->display.id, "D2");
+    prefs->setRestoresOnConnect("c", true);
+    EXPECT_FALSE(prefs->layout("b")->restoresOnConnect);
+}
+
+TEST_F(LayoutsTest, UnchangedUpdatesAndUnknownIdsWriteNothing) {
+    auto prefs = make();
+    prefs->addLayout(savedLayout("a", "D1"));
+    watch(*prefs);
+    const auto before = stored();
+
+    prefs->renameLayout("a", "Layout a");
+    prefs->setRestoresOnConnect("a", false);
+    prefs->clearLayoutShortcut("a");
+    prefs->renameLayout("zz", "x");
+    prefs->deleteLayout("zz");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(stored(), before);
+
+    prefs->renameLayout("a", " spaced ");  // taken as given
+    EXPECT_EQ(prefs->layout("a")->name, " spaced ");
+}
+
+TEST_F(LayoutsTest, DeletingTheLastLayoutRemovesTheKey) {
+    auto prefs = make();
+    prefs->addLayout(savedLayout("a", "D1"));
+    prefs->addLayout(savedLayout("a", "D1"));
+    prefs->deleteLayout("a");
+    EXPECT_TRUE(prefs->layouts().empty());
+    EXPECT_EQ(defaults().object(Keys::layouts), std::nullopt);
+}
+
+TEST_F(LayoutsTest, OneUnreadableLayoutCostsOnlyItselfAndIsKept) {
+    auto list = nlohmann::json::array(
+        {savedLayout("a", "D1").toJson(), {{"id", "broken"}, {"name", "no display"}}, savedLayout("b", "D1").toJson()});
+    storeText(std::string(Keys::layouts), list.dump());
+
+    auto prefs = make();
+    ASSERT_EQ(prefs->layouts().size(), 2u);
+    EXPECT_EQ(prefs->layouts()[1].id, "b");
+
+    prefs->deleteLayout("a");
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"b", "broken"}));
+    prefs->deleteLayout("b");
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"broken"}));
+}
+
+TEST_F(LayoutsTest, AnUnreadableListIsLeftAloneUntilTheLayoutsChange) {
+    storeText(std::string(Keys::layouts), R"({"not": "a list"})");
+    auto prefs = make();
+    EXPECT_TRUE(prefs->layouts().empty());
+
+    prefs->setGap(4);
+    prefs->setShortcut(KeyShortcut{KeyCode::l, KeyModifiers(11)}, WindowAction::leftHalf);
+    prefs->resetShortcuts();
+    EXPECT_EQ(storedText(std::string(Keys::layouts)), R"({"not": "a list"})");
+
+    prefs->addLayout(savedLayout("a", "D1"));
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"a"}));
+}
+
+}  // namespace
+}  // namespace pellucor
