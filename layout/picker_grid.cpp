@@ -1,7 +1,6 @@
 #include "layout/picker_grid.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -20,17 +19,22 @@ int clampSide(int value) { return std::clamp(value, PickerGrid::range.lowerBound
 // First raised to 0, then lowered to the last index.
 int clampIndex(int value, int count) { return std::min(std::max(value, 0), count - 1); }
 
-// An optional sign followed by digits, and nothing else.
+// An optional sign followed by digits, and nothing else. Every such piece is
+// a number, however long: a large one saturates, so it still counts and then
+// fails the range check instead of vanishing.
 std::optional<int> decimal(std::string_view piece) {
-    std::string_view digits = piece;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    bool negative = false;
+    if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
+        negative = piece.front() == '-';
+        piece.remove_prefix(1);
+    }
+    if (piece.empty() || !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    if (piece.front() == '+') piece.remove_prefix(1);
+    constexpr int saturated = 1'000'000;
     int value = 0;
-    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return value;
+    for (char c : piece)
+        value = std::min(value * 10 + (c - '0'), saturated);
+    return negative ? -value : value;
 }
 
 }  // namespace

@@ -31,7 +31,11 @@ TEST(PickerGrid, ParsesStorageTexts) {
         {"", std::nullopt},
         {"6\tx4", std::nullopt},
         {"6x4.0", std::nullopt},
-        {"6x99999999999999999999x4", PickerGrid(6, 4)},  // a piece too long to read is dropped
+        // A long run of digits is still a number: three numbers, so none.
+        {"6x99999999999999999999x4", std::nullopt},
+        {"6x4x2147483648", std::nullopt},
+        {"99999999999999999999x4", std::nullopt},
+        {"-0x4", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PickerGrid::fromStorageValue(c.text), c.grid) << c.text;
