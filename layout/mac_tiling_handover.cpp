@@ -1,5 +1,7 @@
 #include "layout/mac_tiling_handover.h"
 
+#include "layout/raw_value_json.h"
+
 namespace pellucor {
 
 namespace {
@@ -61,6 +63,13 @@ std::optional<bool> MacTilingSavedValue::value() const {
             break;
     }
     return std::nullopt;
+}
+
+void to_json(nlohmann::json& j, MacTilingKey key) { j = key.rawValue(); }
+void from_json(const nlohmann::json& j, MacTilingKey& key) { key = rawValueFromJson<MacTilingKey>(j, "MacTilingKey"); }
+void to_json(nlohmann::json& j, MacTilingSavedValue value) { j = value.rawValue(); }
+void from_json(const nlohmann::json& j, MacTilingSavedValue& value) {
+    value = rawValueFromJson<MacTilingSavedValue>(j, "MacTilingSavedValue");
 }
 
 std::optional<bool> MacTilingMemoryStore::value(MacTilingKey key) {

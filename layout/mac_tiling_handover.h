@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace pellucor {
 
 class MacTilingKey {
@@ -53,6 +55,12 @@ class MacTilingSavedValue {
   private:
     Value value_;
 };
+
+// Both are their raw value texts in JSON; a text that names no case fails.
+void to_json(nlohmann::json& j, MacTilingKey key);
+void from_json(const nlohmann::json& j, MacTilingKey& key);
+void to_json(nlohmann::json& j, MacTilingSavedValue value);
+void from_json(const nlohmann::json& j, MacTilingSavedValue& value);
 
 // What the settings held before the hand-over; no table means we do not hold
 // macOS tiling. A key missing from a table counts as unset.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace pellucor {
 namespace {
 
@@ -25,6 +27,18 @@ TEST(MacTilingSavedValue, ConvertsToAndFromTheStoredBoolean) {
         EXPECT_EQ(S::fromValue(s.value()), s);
     EXPECT_EQ(S::fromRawValue("off"), S(S::off));
     EXPECT_FALSE(S::fromRawValue("Off"));
+}
+
+TEST(MacTilingKey, JsonIsTheRawValueText) {
+    using nlohmann::json;
+    K key = K::edgeDrag;
+    S saved = S::unset;
+    EXPECT_EQ(json(K(K::topEdgeDrag)), "EnableTopTilingByEdgeDrag");
+    EXPECT_EQ(json("EnableTilingOptionAccelerator").get_to(key), K(K::optionAccelerator));
+    EXPECT_EQ(json(S(S::unset)), "unset");
+    EXPECT_EQ(json("off").get_to(saved), S(S::off));
+    EXPECT_THROW((void)json("topEdgeDrag").get_to(key), json::exception);
+    EXPECT_THROW((void)json(true).get_to(saved), json::exception);
 }
 
 TEST(MacTilingHandover, RoundTripFromAnEmptyStore) {
