@@ -3,9 +3,11 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/layout_engine.h"
@@ -17,6 +19,15 @@ using namespace detail;
 namespace {
 
 thread_local const EnvironmentValues* currentEnvironment = nullptr;
+
+// Makes `environment()` read `env` while a style, a geometry reader or presented content is asked for its view.
+struct EnvironmentScope {
+    const EnvironmentValues* saved;
+    explicit EnvironmentScope(const EnvironmentValues* env) : saved(currentEnvironment) { currentEnvironment = env; }
+    ~EnvironmentScope() { currentEnvironment = saved; }
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+};
 
 const EnvironmentValues& defaultEnvironment() {
     static const EnvironmentValues env;
@@ -259,7 +270,26 @@ struct ViewHost::Impl {
         std::vector<double> target;
         std::optional<AnimatedValue> run;
     };
-    std::unordered_map<std::string, std::map<std::string, Track>> tracks;
+    // The animated properties of one element.
+    struct Props {
+        std::array<Track, 7> slots;
+        static std::size_t slot(std::string_view name) {
+            static constexpr std::string_view names[] = {"frame",    "opacity",    "color",  "scale",
+                                                         "rotation", "transition", "content"};
+            for (std::size_t i = 0; i < 7; ++i) {
+                if (names[i] == name) return i;
+            }
+            return 0;
+        }
+        Track& operator[](std::string_view name) { return slots[slot(name)]; }
+        Track* find(std::string_view name) {
+            auto& t = slots[slot(name)];
+            return t.target.empty() && !t.run ? nullptr : &t;
+        }
+    };
+    std::unordered_map<std::string, Props> tracks;
+    bool presentationStale = true;
+    double presentedAt = -1;
     std::unordered_map<std::string, Animation> lastAnimation;
     std::unordered_map<std::string, std::any> animationValues;
     std::unordered_map<std::string, std::any> changeValues;
@@ -381,8 +411,12 @@ struct ViewHost::Impl {
                 ButtonStyleConfiguration config{node->children.empty() ? View() : node->children.front(),
                                                 pressedButtons.count(identity) > 0,
                                                 std::get<ButtonData>(node->payload).role};
-                resolveInto(style->makeBody(config), identity + "/s", childEnv, raw, std::nullopt, animation,
-                            e->children);
+                View body;
+                {
+                    EnvironmentScope scope(childEnv.get());
+                    body = style->makeBody(config);
+                }
+                resolveInto(body, identity + "/s", childEnv, raw, std::nullopt, animation, e->children);
                 break;
             }
             case NodeKind::sheet: {
@@ -392,7 +426,12 @@ struct ViewHost::Impl {
                 const auto& d = std::get<SheetData>(node->payload);
                 if (d.isPresented.get() && d.content) {
                     const std::size_t before = e->children.size();
-                    resolveInto(d.content(), identity + "/sheet", childEnv, raw, std::nullopt, animation, e->children);
+                    View content;
+                    {
+                        EnvironmentScope scope(childEnv.get());
+                        content = d.content();
+                    }
+                    resolveInto(content, identity + "/sheet", childEnv, raw, std::nullopt, animation, e->children);
                     for (std::size_t i = before; i < e->children.size(); ++i)
                         e->children[i]->outOfFlow = true;
                 }
@@ -414,7 +453,12 @@ struct ViewHost::Impl {
         e.children.clear();
         const auto& d = std::get<GeometryData>(e.node->payload);
         if (d.content) {
-            resolveInto(d.content(size), e.identity + "/g", e.env, &e, std::nullopt, e.animation, e.children);
+            View content;
+            {
+                EnvironmentScope scope(e.env.get());
+                content = d.content(size);
+            }
+            resolveInto(content, e.identity + "/g", e.env, &e, std::nullopt, e.animation, e.children);
         }
     }
 
@@ -439,6 +483,7 @@ struct ViewHost::Impl {
 
     void render() {
         notified = false;
+        presentationStale = true;
         std::optional<Animation> txn;
         if (auto p = takePendingTransaction()) txn = *p;
         if (pendingAnimation) txn = *pendingAnimation;
@@ -724,13 +769,18 @@ struct ViewHost::Impl {
     void present() {
         if (!root) return;
         const double t = now();
+        // Nothing changed since the last presentation at this time.
+        if (!presentationStale && t == presentedAt) return;
+        presentationStale = false;
+        presentedAt = t;
         std::vector<std::pair<Element*, std::string>> finished;
         std::function<void(Element&, double, double)> visit = [&](Element& e, double dx, double dy) {
-            auto& props = tracks[e.identity];
-            auto value = [&](const std::string& prop) -> std::optional<std::vector<double>> {
-                auto it = props.find(prop);
-                if (it == props.end()) return std::nullopt;
-                auto& tr = it->second;
+            auto found = tracks.find(e.identity);
+            Props* props = found == tracks.end() ? nullptr : &found->second;
+            auto value = [&](std::string_view prop) -> std::optional<std::vector<double>> {
+                Track* it = props ? props->find(prop) : nullptr;
+                if (!it) return std::nullopt;
+                auto& tr = *it;
                 if (tr.run) {
                     if (tr.run->finishedAt(t)) {
                         tr.run.reset();
@@ -778,8 +828,8 @@ struct ViewHost::Impl {
             if (auto c = value("color")) e.presented.color = RGBA{(*c)[0], (*c)[1], (*c)[2], (*c)[3]};
             e.presented.outgoingText.reset();
             e.presented.contentProgress = 1;
-            if (auto c = props.find("content"); c != props.end() && c->second.run && !c->second.run->finishedAt(t)) {
-                e.presented.contentProgress = c->second.run->valueAt(t)[0];
+            if (Track* c = props ? props->find("content") : nullptr; c && c->run && !c->run->finishedAt(t)) {
+                e.presented.contentProgress = c->run->valueAt(t)[0];
                 e.presented.outgoingText = contentFrom[e.identity];
             }
             for (auto& c : e.children)
@@ -802,7 +852,7 @@ struct ViewHost::Impl {
     bool animating() {
         const double t = now();
         for (auto& [id, props] : tracks) {
-            for (auto& [name, tr] : props) {
+            for (auto& tr : props.slots) {
                 if (tr.run && !tr.run->finishedAt(t)) return true;
             }
         }
@@ -981,7 +1031,7 @@ std::optional<Animation> ViewHost::runningAnimation(const std::string& identity)
     auto it = impl_->tracks.find(identity);
     if (it == impl_->tracks.end()) return std::nullopt;
     const double t = now();
-    for (auto& [name, tr] : it->second) {
+    for (auto& tr : it->second.slots) {
         if (tr.run && !tr.run->finishedAt(t)) return tr.run->animation;
     }
     return std::nullopt;
@@ -1102,10 +1152,13 @@ void ViewHost::mouseMoved(Point p) {
     }
     auto previous = im.hovered;
     for (auto& id : previous) {
-        if (!now.count(id)) hoverLeave(id);
+        if (!now.count(id)) deliverHover(id, false);
     }
     for (auto& id : now) {
-        if (!previous.count(id)) hoverEnter(id);
+        if (!previous.count(id)) {
+            im.hovered.insert(id);
+            if (auto h = im.index[id]->effectAs<HoverEffect>(); h && h->action) h->action(true);
+        }
         auto it = im.index.find(id);
         if (it == im.index.end()) continue;
         if (auto c = it->second->effectAs<ContinuousHoverEffect>(); c && c->action) {
@@ -1123,32 +1176,33 @@ void ViewHost::mouseExited() {
 
 void ViewHost::hoverEnter(const std::string& identity) {
     update();
-    auto& im = *impl_;
-    auto it = im.index.find(identity);
-    if (it == im.index.end()) return;
-    const Element* target = it->second->locate([](const Element& e) { return e.effectAs<HoverEffect>() != nullptr; });
-    if (!target) return;
-    im.hovered.insert(target->identity);
-    if (auto h = target->effectAs<HoverEffect>(); h->action) h->action(true);
-    im.afterEvent();
+    if (deliverHover(identity, true)) impl_->afterEvent();
 }
 
 void ViewHost::hoverLeave(const std::string& identity) {
     update();
+    if (deliverHover(identity, false)) impl_->afterEvent();
+}
+
+bool ViewHost::deliverHover(const std::string& identity, bool inside) {
     auto& im = *impl_;
     auto it = im.index.find(identity);
     if (it == im.index.end()) {
-        im.hovered.erase(identity);
-        return;
+        if (!inside) im.hovered.erase(identity);
+        return false;
     }
-    const Element* target = it->second->locate([](const Element& e) {
-        return e.effectAs<HoverEffect>() != nullptr || e.effectAs<ContinuousHoverEffect>() != nullptr;
+    const Element* target = it->second->locate([inside](const Element& e) {
+        return e.effectAs<HoverEffect>() != nullptr || (!inside && e.effectAs<ContinuousHoverEffect>() != nullptr);
     });
-    if (!target) return;
-    im.hovered.erase(target->identity);
-    if (auto h = target->effectAs<HoverEffect>(); h && h->action) h->action(false);
-    if (auto c = target->effectAs<ContinuousHoverEffect>(); c && c->action) c->action(HoverPhase{});
-    im.afterEvent();
+    if (!target) return false;
+    if (inside) {
+        im.hovered.insert(target->identity);
+    } else {
+        im.hovered.erase(target->identity);
+    }
+    if (auto h = target->effectAs<HoverEffect>(); h && h->action) h->action(inside);
+    if (auto c = target->effectAs<ContinuousHoverEffect>(); c && c->action && !inside) c->action(HoverPhase{});
+    return true;
 }
 
 void ViewHost::scrollWheel(Point p, double dx, double dy) {

@@ -163,6 +163,7 @@ class ViewHost {
     std::vector<MenuItem> menuItemsOf(const std::string& identity);
 
   private:
+    bool deliverHover(const std::string& identity, bool inside);
     friend class NodeRef;
     friend class LayoutEngine;
     struct Impl;

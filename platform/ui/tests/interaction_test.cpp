@@ -11,6 +11,7 @@ namespace {
 // A style that shows whether it is pressed, as the kit's styles do.
 struct PressReporting : ButtonStyle {
     View makeBody(const ButtonStyleConfiguration& c) const override {
+        if (!environment().isEnabled) return c.label.accessibilityValue("dimmed");
         return c.label.frame(80, 30)
             .background(fill(RoundedRectangle(6), c.isPressed ? Color::black() : Color::white()))
             .accessibilityValue(c.isPressed ? "pressed" : "up");
@@ -49,6 +50,9 @@ TEST(Interaction, ButtonFiresOnReleaseInsideOnly) {
     off.keyDown({Key::returnKey, "", {}});
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(off.findLabel("Go").isEnabled());
+    // Styles read the environment of their button.
+    ViewHost dimmed(Button("Go", [] {}).buttonStyle(style).disabled(), Size{100, 40});
+    EXPECT_EQ(dimmed.findLabel("Go").accessibilityValue(), "dimmed");
 }
 
 TEST(Interaction, HitTestingOffAndContentShape) {
