@@ -188,6 +188,8 @@ class MosaqPreferences {
     void setBoolean(bool& member, bool value, std::string_view key, Setting setting);
     template <typename Update>
     void updateLayout(std::string_view id, Update update);
+    // The first layout with the id, without a copy.
+    const SavedLayout* findLayout(std::string_view id) const;
 
     platform::UserDefaults defaults_;
     platform::LoginItemService loginItem_;

@@ -7,10 +7,15 @@
 
 namespace pellucor {
 
-std::optional<SavedLayout> MosaqPreferences::layout(std::string_view id) const {
+const SavedLayout* MosaqPreferences::findLayout(std::string_view id) const {
     for (const auto& layout : layouts_) {
-        if (layout.id == id) return layout;
+        if (layout.id == id) return &layout;
     }
+    return nullptr;
+}
+
+std::optional<SavedLayout> MosaqPreferences::layout(std::string_view id) const {
+    if (const SavedLayout* found = findLayout(id)) return *found;
     return std::nullopt;
 }
 
@@ -64,7 +69,7 @@ void MosaqPreferences::setRestoresOnConnect(std::string_view id, bool restores) 
 }
 
 void MosaqPreferences::deleteLayout(std::string_view id) {
-    if (!layout(id)) return;
+    if (!findLayout(id)) return;
     std::erase_if(layouts_, [&](const SavedLayout& l) { return l.id == id; });
     notify(Setting::layouts);
     saveLayouts();

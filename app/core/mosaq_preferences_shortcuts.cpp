@@ -16,7 +16,7 @@ std::vector<ShortcutTarget> MosaqPreferences::allTargets() const {
 
 std::optional<KeyShortcut> MosaqPreferences::shortcut(const ShortcutTarget& target) const {
     if (auto id = target.layoutID()) {
-        auto layout = this->layout(*id);
+        const SavedLayout* layout = findLayout(*id);
         return layout ? layout->shortcut : std::nullopt;
     }
     if (auto entry = shortcutOverrides_.find(target); entry != shortcutOverrides_.end()) return entry->second;
@@ -29,7 +29,7 @@ std::optional<KeyShortcut> MosaqPreferences::actionShortcut(WindowAction action)
 
 bool MosaqPreferences::usesDefaultShortcut(const ShortcutTarget& target) const {
     if (auto id = target.layoutID()) {
-        auto layout = this->layout(*id);
+        const SavedLayout* layout = findLayout(*id);
         return !layout || !layout->shortcut;
     }
     return !shortcutOverrides_.contains(target);
@@ -56,7 +56,7 @@ void MosaqPreferences::setShortcut(const std::optional<KeyShortcut>& keys, const
     const auto layoutID = target.layoutID();
     // A layout that is gone can take nothing, so its would-be keys stay
     // with their owner.
-    if (layoutID && !layout(*layoutID)) return;
+    if (layoutID && !findLayout(*layoutID)) return;
 
     if (keys) {
         if (auto owner = shortcutOwner(*keys, target)) freeShortcut(*owner);
