@@ -133,6 +133,54 @@ TEST(SnapAreas, PointerPathsThroughCompoundAreas) {
     }
 }
 
+TEST(SnapAreas, ChainedDragsFeedEachAreaIntoTheNext) {
+    // Each result is the next movement's previous area, as the drag snapper
+    // passes it; a movement that finds nothing clears it.
+    struct Step {
+        Point p;
+        std::optional<std::pair<D, A>> found;
+    };
+    struct Drag {
+        const char* name;
+        std::vector<SnapScreen> screens;
+        SnapAreaLayout landscape;
+        std::vector<Step> steps;
+    };
+    const Drag drags[] = {
+        {"corner, top edge, sixths and back through the middle",
+         kOne,
+         landscapeWith(D::top, C::ofCompound(CompoundSnapArea::topSixths)),
+         {{{10, 1070}, {{D::topLeft, A::topLeft}}},
+          {{300, 1079}, {{D::top, A::topLeftSixth}}},
+          {{900, 1079}, {{D::top, A::topCenterSixth}}},
+          {{1700, 1079}, {{D::top, A::topRightSixth}}},
+          {{1910, 1070}, {{D::topRight, A::topRight}}},
+          {{1700, 1079}, {{D::top, A::topRightSixth}}},
+          {{1700, 900}, std::nullopt},
+          {{300, 1079}, {{D::top, A::maximize}}}}},
+        {"up the left edge of a portrait screen",
+         {screen(Rect(0, 0, 1080, 1920))},
+         SnapAreaLayout::landscape(),
+         {{{2, 100}, {{D::left, A::bottomHalf}}},
+          {{2, 400}, {{D::left, A::lastThird}}},
+          {{2, 900}, {{D::left, A::lastTwoThirds}}},
+          {{2, 1500}, {{D::left, A::firstThird}}},
+          {{2, 900}, {{D::left, A::firstTwoThirds}}},
+          {{2, 1800}, {{D::left, A::topHalf}}},
+          {{2, 1910}, {{D::topLeft, A::topLeft}}}}},
+    };
+    for (const Drag& drag : drags) {
+        std::optional<SnapArea> previous;
+        for (const Step& s : drag.steps) {
+            previous = SnapAreas::area(drag.screens, drag.landscape, SnapAreaLayout::portrait(), previous,
+                                       SnapMargins::standard(), s.p);
+            std::optional<std::pair<D, A>> got;
+            if (previous) got = std::make_pair(previous->directional, previous->action);
+            EXPECT_EQ(got, s.found) << drag.name << " at " << s.p.x << ", " << s.p.y;
+        }
+    }
+}
+
 TEST(SnapAreas, PortraitCompoundsOnASideEdge) {
     const Rect tall(0, 0, 1080, 1920);  // thirds of 640
     const SnapMargins m;
