@@ -61,6 +61,10 @@ std::string labelOf(const Element& e) {
     if (auto l = explicitLabel(e)) return *l;
     if (e.kind == NodeKind::text) return *e.text();
     if (e.kind == NodeKind::image) return e.data<ImageData>()->image.name;
+    if (e.kind == NodeKind::textField) {
+        const auto& d = *e.data<TextFieldData>();
+        return d.label.empty() ? d.prompt : d.label;
+    }
     std::vector<std::string> texts;
     collectTexts(e, texts);
     // Children combined into one element read as a list.

@@ -1146,32 +1146,38 @@ void ViewHost::mouseMoved(Point p) {
     update();
     auto& im = *impl_;
     std::set<std::string> now;
-    std::vector<std::pair<std::string, Point>> continuous;
+    bool delivered = false;
     for (auto e = im.hitTest(p); e; e = e->parent) {
         if (e->effectAs<HoverEffect>() || e->effectAs<ContinuousHoverEffect>()) now.insert(e->identity);
     }
     auto previous = im.hovered;
     for (auto& id : previous) {
-        if (!now.count(id)) deliverHover(id, false);
+        if (!now.count(id)) delivered = deliverHover(id, false) || delivered;
     }
     for (auto& id : now) {
         if (!previous.count(id)) {
             im.hovered.insert(id);
             if (auto h = im.index[id]->effectAs<HoverEffect>(); h && h->action) h->action(true);
+            delivered = true;
         }
         auto it = im.index.find(id);
         if (it == im.index.end()) continue;
         if (auto c = it->second->effectAs<ContinuousHoverEffect>(); c && c->action) {
             c->action(HoverPhase{HoverPhaseKind::active, im.local(id, p)});
+            delivered = true;
         }
     }
-    im.afterEvent();
+    // A move that changes no hover state changes nothing else either.
+    if (delivered) im.afterEvent();
 }
 
 void ViewHost::mouseExited() {
+    update();
     auto previous = impl_->hovered;
+    bool delivered = false;
     for (auto& id : previous)
-        hoverLeave(id);
+        delivered = deliverHover(id, false) || delivered;
+    if (delivered) impl_->afterEvent();
 }
 
 void ViewHost::hoverEnter(const std::string& identity) {

@@ -199,7 +199,7 @@ TEST(Interaction, TextFieldTakesTypingSubmitAndCancel) {
     EXPECT_EQ(submitted, 1);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(host.findText("déj").exists(), false);  // shown in the field, not as a text view
-    EXPECT_EQ(host.findLabel("déj").kind(), "textField");
+    EXPECT_EQ(field.texts(), std::vector<std::string>{"déj"});
 
     // The binding moves focus too.
     focused = false;
