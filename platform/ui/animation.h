@@ -120,7 +120,7 @@ class Transition {
 
 // How a text's change of content is drawn.
 struct ContentTransition {
-    enum class Kind { identity, opacity, numericText, interpolate };
+    enum class Kind { identity, opacity, numericText, interpolate, symbolReplace };
     Kind kind = Kind::identity;
     bool countsDown = false;
 
@@ -128,6 +128,7 @@ struct ContentTransition {
     static ContentTransition opacity() { return {Kind::opacity, false}; }
     static ContentTransition numericText(bool countsDown = false) { return {Kind::numericText, countsDown}; }
     static ContentTransition interpolate() { return {Kind::interpolate, false}; }
+    static ContentTransition symbolReplace() { return {Kind::symbolReplace, false}; }
     friend bool operator==(const ContentTransition&, const ContentTransition&) = default;
 };
 

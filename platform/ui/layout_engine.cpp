@@ -249,6 +249,36 @@ Size LayoutEngine::scrollContent(const Element& e, ProposedSize p) const {
     return sizeThatFits(*content, ProposedSize{std::nullopt, h});
 }
 
+ProposedSize LayoutEngine::aspectProposal(const Element& e, ProposedSize p) const {
+    const auto* d = e.data<AspectData>();
+    const auto* child = mainChild(e);
+    double ratio = 1;
+    if (d->ratio) {
+        ratio = *d->ratio;
+    } else if (child) {
+        const Size ideal = sizeThatFits(*child, ProposedSize{});
+        if (ideal.width > 0 && ideal.height > 0) ratio = ideal.width / ideal.height;
+    }
+    const auto finiteOf = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
+    const auto pw = finiteOf(p.width), ph = finiteOf(p.height);
+    double w, h;
+    if (pw && ph) {
+        w = d->mode == ContentMode::fit ? std::min(*pw, *ph * ratio) : std::max(*pw, *ph * ratio);
+        h = w / ratio;
+    } else if (pw) {
+        w = *pw;
+        h = w / ratio;
+    } else if (ph) {
+        h = *ph;
+        w = h * ratio;
+    } else {
+        const Size ideal = child ? sizeThatFits(*child, ProposedSize{}) : Size(0, 0);
+        w = ideal.width;
+        h = ratio > 0 ? w / ratio : ideal.height;
+    }
+    return ProposedSize{w, h};
+}
+
 Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
     const auto* child = mainChild(e);
     auto fitChild = [&](ProposedSize q) { return child ? sizeThatFits(*child, q) : Size(0, 0); };
@@ -364,6 +394,8 @@ Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
             return Size(std::max(0.0, c.width + in.leading + in.trailing),
                         std::max(0.0, c.height + in.top + in.bottom));
         }
+        case NodeKind::aspectRatio:
+            return child ? sizeThatFits(*child, aspectProposal(e, p)) : Size(0, 0);
         case NodeKind::position: {
             auto c = fitChild(p);
             return Size(orDefault(p.width, c.width), orDefault(p.height, c.height));
@@ -585,6 +617,12 @@ void LayoutEngine::place(Element& e, Rect frame) const {
             if (!child) return;
             const auto* d = e.data<OffsetData>();
             placeChild(*child, frame.offsetBy(d->x, d->y));
+            return;
+        }
+        case NodeKind::aspectRatio: {
+            if (!child) return;
+            const Size s = sizeThatFits(*child, aspectProposal(e, proposal));
+            placeChild(*child, aligned(frame, s, Alignment::center()));
             return;
         }
         case NodeKind::position: {

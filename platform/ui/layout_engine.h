@@ -30,6 +30,7 @@ class LayoutEngine {
     Size stack(const Element& e, ProposedSize p, std::vector<Size>* sizes) const;
     Size grid(const Element& e, ProposedSize p, std::vector<double>* columns, std::vector<double>* rows) const;
     Size scrollContent(const Element& e, ProposedSize p) const;
+    ProposedSize aspectProposal(const Element& e, ProposedSize p) const;
 
     const TextMeasurer& measurer_;
     std::function<void(Element&, Size)> resolveGeometry_;

@@ -82,6 +82,14 @@ View View::position(double x, double y) const {
 View View::layoutPriority(double priority) const {
     return wrap(makeNode(NodeKind::layoutPriority, PriorityData{priority}));
 }
+View View::aspectRatio(std::optional<double> ratio, ContentMode mode) const {
+    if (ratio && !(std::isfinite(*ratio) && *ratio > 0)) ratio.reset();
+    return wrap(makeNode(NodeKind::aspectRatio, AspectData{ratio, mode}));
+}
+View View::hidden(bool hidden) const {
+    if (!hidden) return *this;
+    return opacity(0).allowsHitTesting(false).accessibilityHidden();
+}
 View View::background(View view, Alignment alignment) const {
     return wrap(makeNode(NodeKind::background, SecondaryData{alignment}, {std::move(view)}));
 }

@@ -44,6 +44,7 @@ namespace pellucor::platform::ui {
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 enum class Axis { horizontal, vertical };
+enum class ContentMode { fit, fill };
 enum class HorizontalAlignment { leading, center, trailing };
 enum class VerticalAlignment { top, center, bottom, firstTextBaseline, lastTextBaseline };
 
@@ -126,16 +127,30 @@ struct Image {
     std::shared_ptr<const std::vector<unsigned char>> pixels;  // RGBA rows, for bitmaps
     bool resizable = false;
     bool templateRendering = false;
+    enum class RenderingMode { monochrome, hierarchical, multicolor };
+    RenderingMode renderingMode = RenderingMode::monochrome;
 
-    static Image systemName(std::string name) { return {Kind::symbol, std::move(name), {}, nullptr, false, false}; }
+    static Image systemName(std::string name) { return make(Kind::symbol, std::move(name), {}); }
     static Image appIcon(std::string bundleID, Size size = {32, 32}) {
-        return {Kind::appIcon, std::move(bundleID), size, nullptr, false, false};
+        return make(Kind::appIcon, std::move(bundleID), size);
     }
     static Image bitmap(Size size, std::shared_ptr<const std::vector<unsigned char>> pixels = nullptr) {
-        return {Kind::bitmap, "", size, std::move(pixels), false, false};
+        Image i = make(Kind::bitmap, "", size);
+        i.pixels = std::move(pixels);
+        return i;
     }
-    static Image named(std::string name, Size size) {
-        return {Kind::named, std::move(name), size, nullptr, false, false};
+    static Image named(std::string name, Size size) { return make(Kind::named, std::move(name), size); }
+    Image withRenderingMode(RenderingMode mode) const {
+        Image i = *this;
+        i.renderingMode = mode;
+        return i;
+    }
+    static Image make(Kind kind, std::string name, Size size) {
+        Image i;
+        i.kind = kind;
+        i.name = std::move(name);
+        i.intrinsicSize = size;
+        return i;
     }
     Image withResizable() const {
         Image i = *this;
@@ -303,6 +318,11 @@ class View {
     View offset(double x, double y) const;
     View position(double x, double y) const;
     View layoutPriority(double priority) const;
+    // Keeps width / height at `ratio` (none: the view's ideal ratio), fitting
+    // inside the proposal or filling it.
+    View aspectRatio(std::optional<double> ratio, ContentMode mode = ContentMode::fit) const;
+    // Takes its room but draws nothing and takes no hits.
+    View hidden(bool hidden = true) const;
     View background(View view, Alignment alignment = Alignment::center()) const;
     View background(ShapeStyle style) const;
     View overlay(View view, Alignment alignment = Alignment::center()) const;
@@ -519,6 +539,7 @@ enum class NodeKind {
     background,
     overlay,
     layoutPriority,
+    aspectRatio,
     environment,
     effect,
     identity,
@@ -599,6 +620,10 @@ struct PositionData {
 struct SecondaryData {
     Alignment alignment;
 };  // background/overlay: children = {main, secondary}
+struct AspectData {
+    std::optional<double> ratio;
+    ContentMode mode = ContentMode::fit;
+};
 struct PriorityData {
     double priority = 0;
 };
@@ -739,10 +764,11 @@ using Effect =
                  KeyPressEffect, KeyboardShortcutEffect, FocusEffect, HelpEffect, AccessibilityEffect, AppearEffect,
                  ChangeEffect, SizeEffect, AnimationEffect, TransitionEffect, ContentTransitionEffect>;
 
-using Payload = std::variant<std::monostate, TextData, ShapeData, ImageData, ColorData, GradientData, SpacerData,
-                             StackData, GridData, ScrollData, GeometryData, ComponentData, FrameData, FlexFrameData,
-                             FixedSizeData, PaddingData, OffsetData, PositionData, SecondaryData, PriorityData,
-                             EnvironmentData, Effect, IdentityData, ButtonData, TextFieldData, MenuData, SheetData>;
+using Payload =
+    std::variant<std::monostate, TextData, ShapeData, ImageData, ColorData, GradientData, SpacerData, StackData,
+                 GridData, ScrollData, GeometryData, ComponentData, FrameData, FlexFrameData, FixedSizeData,
+                 PaddingData, OffsetData, PositionData, SecondaryData, PriorityData, AspectData, EnvironmentData,
+                 Effect, IdentityData, ButtonData, TextFieldData, MenuData, SheetData>;
 
 struct Node {
     NodeKind kind = NodeKind::empty;

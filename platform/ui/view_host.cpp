@@ -155,6 +155,7 @@ bool Element::isWrapper() const {
         case NodeKind::background:
         case NodeKind::overlay:
         case NodeKind::layoutPriority:
+        case NodeKind::aspectRatio:
         case NodeKind::component:
         case NodeKind::button:
         case NodeKind::menu:
@@ -231,6 +232,8 @@ std::string Element::kindName() const {
             return "overlay";
         case NodeKind::layoutPriority:
             return "layoutPriority";
+        case NodeKind::aspectRatio:
+            return "aspectRatio";
         case NodeKind::environment:
             return "environment";
         case NodeKind::effect:

@@ -183,3 +183,22 @@ TEST(Layout, NonFiniteSizesCountAsNotGiven) {
     EXPECT_EQ(r.size, Size(13, 15.6));
     EXPECT_EQ(host.find(Text("ab")).identity(), host.findText("ab").identity());
 }
+
+TEST(Layout, AspectRatioFitsOrFillsTheProposal) {
+    struct Case {
+        ContentMode mode;
+        Size proposed;
+        Size expected;
+    };
+    for (auto c : {Case{ContentMode::fit, {200, 50}, {100, 50}}, Case{ContentMode::fill, {200, 50}, {200, 100}},
+                   Case{ContentMode::fit, {60, 300}, {60, 30}}}) {
+        ViewHost host(ImageView(Image::bitmap({400, 200}).withResizable()).aspectRatio(std::nullopt, c.mode),
+                      c.proposed);
+        EXPECT_EQ(host.findKind("image").frame().size, c.expected);
+    }
+    // Hidden views keep their room and take no hits.
+    ViewHost hidden(HStack(VerticalAlignment::center, 0, {ColorView(Color::black()).frame(40, 40).hidden(), Text("x")}),
+                    Size{100, 40});
+    EXPECT_NEAR(hidden.findText("x").frame().minX(), (100 - 46.5) / 2 + 40, 1e-9);
+    EXPECT_EQ(hidden.hitTest({(100 - 46.5) / 2 + 5, 20}), nullptr);
+}
