@@ -216,6 +216,25 @@ TEST(Interaction, DefaultActionShortcutPressesItsButton) {
     host.keyDown({Key::returnKey, "", {}});
     host.keyDown({Key::escape, "", {}});
     EXPECT_EQ(done, 1);
+
+    // Shortcuts with modifiers answer only their own combination; key handlers see the modifiers.
+    int settings = 0;
+    std::vector<unsigned> seen;
+    ViewHost keys(VStack({Button("Settings…", [&] { ++settings; })
+                              .keyboardShortcut({Key::character, ",", EventModifiers::command()}),
+                          Text("grid").onKeyPress([&](const KeyEvent& e) {
+                              if (e.key != Key::leftArrow) return false;
+                              seen.push_back(e.modifiers.bits);
+                              return true;
+                          })}),
+                  Size{200, 60});
+    keys.keyDown({Key::character, ",", {}});
+    keys.keyDown({Key::character, ",", EventModifiers::command() | EventModifiers::shift()});
+    EXPECT_EQ(settings, 0);
+    keys.keyDown({Key::character, ",", EventModifiers::command()});
+    EXPECT_EQ(settings, 1);
+    keys.press(Key::leftArrow, EventModifiers::shift());
+    EXPECT_EQ(seen, std::vector<unsigned>{EventModifiers::shift().bits});
 }
 
 TEST(Interaction, AccessibilityActionsMenusAndDialogs) {
