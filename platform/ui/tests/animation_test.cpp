@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/published.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/ui/view_host.h"
 
@@ -223,4 +224,52 @@ TEST(Animation, ScaleEffectsAnimateAboutTheirAnchor) {
     EXPECT_NEAR(scale(), 0.94 + 0.06 * springProgress(0.24, 1, 0.1), 1e-9);
     loop.advance(1);
     EXPECT_NEAR(scale(), 1, 1e-9);
+}
+
+namespace {
+struct Flag {
+    pellucor::platform::Published<bool> shown{false};
+};
+struct Banner {
+    std::shared_ptr<Flag> flag;
+    View body() const {
+        return VStack(
+            {observe(flag->shown) ? Text("Saved").transition(Transition::opacity()) : EmptyView(), Text("below")});
+    }
+};
+struct Page {
+    std::shared_ptr<Flag> flag;
+    std::shared_ptr<int> evaluations;
+    View body() const {
+        ++*evaluations;
+        return VStack({Text("title"), Banner{flag}});
+    }
+};
+}  // namespace
+
+TEST(Animation, AnObservedChangeInATransactionAnimatesOnlyItsReader) {
+    VirtualMainLoop loop;
+    auto flag = std::make_shared<Flag>();
+    auto evaluations = std::make_shared<int>(0);
+    ViewHost host(Page{flag, evaluations}, Size{200, 100});
+    host.update();
+    withAnimation(Animation::linear(0.2), [&] { flag->shown.set(true); });
+    auto saved = host.findText("Saved");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*evaluations, 1);
+    EXPECT_NEAR(saved.opacity(), 0, 1e-9);
+    loop.advance(0.1);
+    EXPECT_NEAR(saved.opacity(), 0.5, 1e-9);
+    loop.advance(0.1);
+
+    withAnimation(Animation::linear(0.2), [&] { flag->shown.set(false); });
+    auto leaving = host.findAll([](const Element& e) { return e.text() && *e.text() == "Saved"; });
+    ASSERT_EQ(leaving.size(), 1u);
+    EXPECT_TRUE(leaving[0].element().removing);
+    loop.advance(0.1);
+    EXPECT_NEAR(leaving[0].opacity(), 0.5, 1e-9);
+    loop.advance(0.1);
+    host.update();
+    EXPECT_FALSE(leaving[0].exists());
+    EXPECT_EQ(*evaluations, 1);
 }
