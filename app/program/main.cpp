@@ -2,7 +2,9 @@
 // commands (a file given as the argument, else standard input).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -70,7 +72,13 @@ int main(int argc, char** argv) {
 
     // The program's clock: virtual, starting now, moved by `wait`.
     platform::VirtualMainLoop loop(platform::Date::now());
-    MosaqScript::buildDefaultWorld(platform::Desktop::current());
+    platform::Desktop& world = platform::Desktop::current();
+    MosaqScript::buildDefaultWorld(world);
+    // On Linux the login item is the user's XDG autostart entry.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        world.setAutostartDirectory(std::filesystem::path(config) / "autostart");
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        world.setAutostartDirectory(std::filesystem::path(home) / ".config" / "autostart");
     MosaqRelaunch::shared().readLaunchArguments();
 
     MosaqScript script(loop, printLine, printError);
