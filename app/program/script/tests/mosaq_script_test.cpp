@@ -124,7 +124,17 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     auto settled = indexOf(lines, "engine: displays changed: [\"Built-in Retina Display\"]");
     EXPECT_LT(burst, settled);
     EXPECT_EQ(lines[settled - 1], "> wait 0.3");
-    EXPECT_EQ(count(lines, "mosaq: line 52: unknown command 'explode'"), 1u);
+    // The demonstration also shows how a bad line is reported.
+    int explode = 0;
+    std::istringstream demoLines(text.str());
+    std::string line;
+    for (int n = 1; std::getline(demoLines, line); ++n)
+        if (line.rfind("explode", 0) == 0) explode = n;
+    ASSERT_GT(explode, 0);
+    EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(explode) + ": unknown command 'explode'"), 1u);
+    auto paused = indexOf(lines, "state: Paused while the screen is locked");
+    EXPECT_LT(lock, paused);
+    EXPECT_EQ(lines[paused + 1], "  enabled yes, accessibility yes, locked yes, Stage Manager no");
     EXPECT_EQ(lines.back(), "engine: stop");
 }
 
