@@ -1,21 +1,9 @@
 #include "app/core/install_location.h"
 
-#include "app/core/mosaq_updater.h"
 #include "app/core/service_calls.h"
 
 namespace pellucor {
 
 void InstallLocation::offerMove(const std::string& displayName) { ServiceCalls::record("offer move " + displayName); }
-
-MosaqUpdater& MosaqUpdater::shared() {
-    static MosaqUpdater updater;
-    return updater;
-}
-
-void MosaqUpdater::start() {
-    if (started_) return;
-    started_ = true;
-    ServiceCalls::record("updater start");
-}
 
 }  // namespace pellucor

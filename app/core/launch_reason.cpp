@@ -11,11 +11,6 @@ std::optional<LaunchReason>& simulated() {
 }
 }  // namespace
 
-std::vector<std::string>& ServiceCalls::list() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-
 const char* launchReasonName(LaunchReason reason) {
     switch (reason) {
         case LaunchReason::opened:
