@@ -156,6 +156,9 @@ View View::onSubmit(std::function<void()> action) const {
 View View::onCancel(std::function<void()> action) const {
     return environment([action](EnvironmentValues& e) { e.onCancel = action; });
 }
+View View::labelStyle(std::shared_ptr<const LabelStyle> style) const {
+    return environment([style](EnvironmentValues& e) { e.custom["ui.labelStyle"] = style; });
+}
 View View::buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
     return environment([style](EnvironmentValues& e) { e.custom["ui.buttonStyle"] = style; });
 }
@@ -459,6 +462,49 @@ struct SwitchToggle {
 }  // namespace
 
 View Toggle(std::string title, Binding<bool> isOn) { return View(SwitchToggle{std::move(title), std::move(isOn)}); }
+
+namespace {
+struct TitleAndIcon : LabelStyle {
+    View makeBody(const LabelStyleConfiguration& c) const override { return HStack({c.icon, c.title}); }
+};
+struct TitleOnly : LabelStyle {
+    View makeBody(const LabelStyleConfiguration& c) const override { return c.title; }
+};
+struct IconOnly : LabelStyle {
+    View makeBody(const LabelStyleConfiguration& c) const override { return c.icon; }
+};
+
+struct LabelView {
+    View title;
+    View icon;
+    View body() const {
+        std::shared_ptr<const LabelStyle> style = TitleAndIconLabelStyle();
+        const auto& custom = environment().custom;
+        if (auto it = custom.find("ui.labelStyle"); it != custom.end()) {
+            if (auto s = std::any_cast<std::shared_ptr<const LabelStyle>>(&it->second); s && *s) style = *s;
+        }
+        return style->makeBody({title, icon});
+    }
+};
+}  // namespace
+
+std::shared_ptr<const LabelStyle> TitleAndIconLabelStyle() {
+    static const auto style = std::make_shared<const TitleAndIcon>();
+    return style;
+}
+std::shared_ptr<const LabelStyle> TitleOnlyLabelStyle() {
+    static const auto style = std::make_shared<const TitleOnly>();
+    return style;
+}
+std::shared_ptr<const LabelStyle> IconOnlyLabelStyle() {
+    static const auto style = std::make_shared<const IconOnly>();
+    return style;
+}
+
+View Label(View title, View icon) { return View(LabelView{std::move(title), std::move(icon)}); }
+View Label(std::string title, std::string systemImage) {
+    return Label(Text(std::move(title)), Symbol(std::move(systemImage)));
+}
 
 View TextField(std::string label, Binding<std::string> text, std::string prompt) {
     return View(std::shared_ptr<const Node>(

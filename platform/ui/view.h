@@ -259,6 +259,7 @@ enum class ContentMarginPlacement { automatic, scrollContent, scrollIndicators }
 
 class View;
 struct ButtonStyle;
+struct LabelStyle;
 
 // Items of a button-style menu.
 struct MenuItem {
@@ -386,6 +387,7 @@ class View {
     View focusable(bool focusable = true) const;
     View help(std::string text) const;
     View buttonStyle(std::shared_ptr<const ButtonStyle> style) const;
+    View labelStyle(std::shared_ptr<const LabelStyle> style) const;
 
     // Accessibility.
     View accessibilityLabel(std::string label) const;
@@ -500,6 +502,24 @@ struct ButtonStyle {
 };
 // The label alone, without the platform's chrome.
 std::shared_ptr<const ButtonStyle> PlainButtonStyle();
+
+// What a label style sees of the label it draws.
+struct LabelStyleConfiguration {
+    View title;
+    View icon;
+};
+
+struct LabelStyle {
+    virtual ~LabelStyle() = default;
+    virtual View makeBody(const LabelStyleConfiguration& configuration) const = 0;
+};
+std::shared_ptr<const LabelStyle> TitleAndIconLabelStyle();
+std::shared_ptr<const LabelStyle> TitleOnlyLabelStyle();
+std::shared_ptr<const LabelStyle> IconOnlyLabelStyle();
+
+// A title with a system symbol, drawn by the label style of its place (title and icon by default).
+View Label(std::string title, std::string systemImage);
+View Label(View title, View icon);
 
 View Button(View label, std::function<void()> action, ButtonRole role = ButtonRole::none);
 View Button(std::string title, std::function<void()> action, ButtonRole role = ButtonRole::none);

@@ -299,3 +299,12 @@ TEST(Interaction, SwitchToggleFlipsItsBinding) {
                     Size{200, 30});
     EXPECT_EQ(footer.findKind("effect").accessibilityLabel(), "resize, place");
 }
+
+TEST(Interaction, LabelsFollowTheLabelStyleOfTheirPlace) {
+    ViewHost both(Label("Settings", "gearshape"), Size{200, 30});
+    EXPECT_TRUE(both.findText("Settings"));
+    EXPECT_TRUE(both.findKind("image"));
+    ViewHost titleOnly(Button(Label("Settings", "gearshape"), [] {}).labelStyle(TitleOnlyLabelStyle()), Size{200, 30});
+    EXPECT_TRUE(titleOnly.findLabel("Settings"));
+    EXPECT_FALSE(titleOnly.findKind("image"));
+}
