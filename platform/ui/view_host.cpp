@@ -505,7 +505,8 @@ struct ViewHost::Impl {
             for (auto& id : ids) {
                 bool covered = false;
                 for (auto& d : done) {
-                    if (id.compare(0, d.size(), d) == 0) covered = true;
+                    if (id.compare(0, d.size(), d) == 0 && (id.size() == d.size() || id[d.size()] == '/'))
+                        covered = true;
                 }
                 if (covered) continue;
                 auto it = index.find(id);
