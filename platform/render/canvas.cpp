@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
 
 namespace pellucor::platform::render {
 
@@ -326,11 +330,109 @@ cairo_surface_t* groupImage(cairo_pattern_t* pattern, int& width, int& height) {
 }
 }  // namespace
 
+namespace {
+// Blurred layers by their pixels: the same rows, knobs and cards are drawn
+// frame after frame, and a blur costs far more than a look at the pixels.
+class BlurCache {
+  public:
+    static BlurCache& shared() {
+        static BlurCache cache;
+        return cache;
+    }
+
+    static uint64_t key(cairo_surface_t* s, double radius, bool alphaOnly) {
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        int stride = cairo_image_surface_get_stride(s);
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+        mix(uint64_t(w) << 32 | uint32_t(h));
+        mix(uint64_t(std::llround(radius * 1024)) << 1 | (alphaOnly ? 1 : 0));
+        // Two pixels a step: the alpha of a silhouette is its only input, the
+        // other channels do not change it.
+        const uint64_t mask = alphaOnly ? 0xff000000ff000000ull : ~0ull;
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* row = data + std::size_t(y) * stride;
+            int x = 0;
+            for (; x + 1 < w; x += 2) {
+                uint64_t pair;
+                std::memcpy(&pair, row + std::size_t(x) * 4, 8);
+                mix(pair & mask);
+            }
+            if (x < w) {
+                uint32_t v;
+                std::memcpy(&v, row + std::size_t(x) * 4, 4);
+                mix(v & uint32_t(mask));
+            }
+        }
+        return hash;
+    }
+
+    // The blurred image for `key`, made by `blur` (in place on a copy of
+    // `source`) when it is not kept yet. The caller holds the lock.
+    cairo_surface_t* get(uint64_t key, cairo_surface_t* source, const std::function<void(cairo_surface_t*)>& blur) {
+        if (auto it = images_.find(key); it != images_.end()) return it->second;
+        int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_flush(copy);
+        int from = cairo_image_surface_get_stride(source), to = cairo_image_surface_get_stride(copy);
+        const unsigned char* src = cairo_image_surface_get_data(source);
+        unsigned char* dst = cairo_image_surface_get_data(copy);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + std::size_t(y) * to, src + std::size_t(y) * from, std::size_t(w) * 4);
+        cairo_surface_mark_dirty(copy);
+        blur(copy);
+        pixels_ += std::size_t(w) * h;
+        order_.push_back(key);
+        images_.emplace(key, copy);
+        while (order_.size() > 1 && (order_.size() > 128 || pixels_ > (std::size_t(16) << 20))) {
+            auto old = images_.find(order_.front());
+            pixels_ -=
+                std::size_t(cairo_image_surface_get_width(old->second)) * cairo_image_surface_get_height(old->second);
+            cairo_surface_destroy(old->second);
+            images_.erase(old);
+            order_.pop_front();
+        }
+        return copy;
+    }
+
+    std::mutex mutex;
+
+  private:
+    std::unordered_map<uint64_t, cairo_surface_t*> images_;
+    std::deque<uint64_t> order_;
+    std::size_t pixels_ = 0;
+};
+
+// A pattern that paints `image` exactly where the group behind `layer` paints.
+cairo_pattern_t* patternLike(cairo_pattern_t* layer, cairo_surface_t* group, cairo_surface_t* image) {
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(group, &ox, &oy);
+    cairo_surface_set_device_offset(image, ox, oy);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_matrix_t m;
+    cairo_pattern_get_matrix(layer, &m);
+    cairo_pattern_set_matrix(pattern, &m);
+    return pattern;
+}
+}  // namespace
+
 void Canvas::endLayerBlurred(double radius, double opacity) {
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     int w = 0, h = 0;
-    if (cairo_surface_t* s = groupImage(layer, w, h)) gaussianBlur(s, 0, 0, w, h, radius * scale_);
-    cairo_set_source(cr_, layer);
+    cairo_surface_t* group = groupImage(layer, w, h);
+    if (!group) {
+        cairo_set_source(cr_, layer);
+    } else {
+        double px = radius * scale_;
+        auto& cache = BlurCache::shared();
+        std::lock_guard lock(cache.mutex);
+        cairo_surface_t* blurred = cache.get(BlurCache::key(group, px, false), group,
+                                             [&](cairo_surface_t* s) { gaussianBlur(s, 0, 0, w, h, px); });
+        cairo_pattern_t* pattern = patternLike(layer, group, blurred);
+        cairo_set_source(cr_, pattern);
+        cairo_pattern_destroy(pattern);
+    }
     cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
     cairo_pattern_destroy(layer);
 }
@@ -346,19 +448,31 @@ void Canvas::endLayerAdjusted(double brightness, double saturation, double opaci
 
 void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double opacity) {
     cairo_pattern_t* layer = cairo_pop_group(cr_);
-    if (color.a > 0) {
-        // The silhouette: the layer's alpha in the shadow's colour, blurred,
-        // then painted offset beneath the layer.
-        cairo_push_group(cr_);
-        cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a);
-        cairo_mask(cr_, layer);
-        cairo_pattern_t* silhouette = cairo_pop_group(cr_);
-        int w = 0, h = 0;
-        if (cairo_surface_t* s = groupImage(silhouette, w, h)) gaussianBlur(s, 0, 0, w, h, radius * scale_);
+    int w = 0, h = 0;
+    cairo_surface_t* group = groupImage(layer, w, h);
+    if (color.a > 0 && group) {
+        // The silhouette: the layer's alpha, blurred, painted in the shadow's
+        // colour and offset beneath the layer.
+        double px = radius * scale_;
+        auto& cache = BlurCache::shared();
+        std::lock_guard lock(cache.mutex);
+        cairo_surface_t* blurred = cache.get(BlurCache::key(group, px, true), group, [&](cairo_surface_t* s) {
+            // Keep only the alpha, as opaque-black coverage.
+            unsigned char* data = cairo_image_surface_get_data(s);
+            int stride = cairo_image_surface_get_stride(s);
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + std::size_t(y) * stride);
+                for (int x = 0; x < w; ++x)
+                    row[x] &= 0xff000000u;
+            }
+            cairo_surface_mark_dirty(s);
+            gaussianBlur(s, 0, 0, w, h, px);
+        });
+        cairo_pattern_t* silhouette = patternLike(layer, group, blurred);
         cairo_save(cr_);
         cairo_translate(cr_, offset.dx, offset.dy);
-        cairo_set_source(cr_, silhouette);
-        cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+        cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a * std::clamp(opacity, 0.0, 1.0));
+        cairo_mask(cr_, silhouette);
         cairo_restore(cr_);
         cairo_pattern_destroy(silhouette);
     }
@@ -414,33 +528,95 @@ bool Canvas::writePng(const std::string& path) const {
 // ---- Blur ----
 
 namespace {
-// One box pass along rows (or columns when `vertical`) over premultiplied
-// ARGB, with edges clamped.
-void boxPass(uint32_t* base, int stride32, int width, int height, int r, bool vertical, std::vector<uint32_t>& line) {
-    int lines = vertical ? width : height;
-    int len = vertical ? height : width;
-    if (r <= 0 || len == 0) return;
-    line.resize(len);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uint32_t& { return vertical ? base[i * stride32 + l] : base[l * stride32 + i]; };
-        for (int i = 0; i < len; ++i)
-            line[i] = at(i);
-        long sum[4] = {0, 0, 0, 0};
-        auto add = [&](uint32_t v, int sign) {
-            for (int c = 0; c < 4; ++c)
-                sum[c] += sign * long((v >> (8 * c)) & 0xff);
-        };
-        for (int i = -r; i <= r; ++i)
-            add(line[std::clamp(i, 0, len - 1)], 1);
-        int n = 2 * r + 1;
-        for (int i = 0; i < len; ++i) {
-            uint32_t out = 0;
-            for (int c = 0; c < 4; ++c)
-                out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-            at(i) = out;
-            add(line[std::clamp(i + r + 1, 0, len - 1)], 1);
-            add(line[std::clamp(i - r, 0, len - 1)], -1);
+// The blur works on the region split into four planes of one channel each,
+// so that the column passes run along whole rows of one plane at a time and
+// the compiler can vectorise them. Dividing by the box width is a multiply by
+// its reciprocal in 2^-24 steps (255 · 2^24 still fits 32 bits).
+struct Planes {
+    int width = 0, height = 0;
+    std::vector<uint16_t> data[4];
+    uint16_t* row(int c, int y) { return data[c].data() + std::size_t(y) * width; }
+};
+
+__attribute__((optimize("O3"))) void boxRows(Planes& p, int r, std::vector<uint16_t>& line) {
+    const uint32_t n = 2 * r + 1, inverse = (1u << 24) / n;
+    line.resize(p.width);
+    for (int c = 0; c < 4; ++c) {
+        for (int y = 0; y < p.height; ++y) {
+            uint16_t* row = p.row(c, y);
+            std::copy(row, row + p.width, line.begin());
+            uint32_t sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += line[std::clamp(i, 0, p.width - 1)];
+            for (int x = 0; x < p.width; ++x) {
+                row[x] = uint16_t((sum * inverse + (1u << 23)) >> 24);
+                sum += line[std::min(x + r + 1, p.width - 1)];
+                sum -= line[std::max(x - r, 0)];
+            }
         }
+    }
+}
+
+__attribute__((optimize("O3"))) void boxColumns(Planes& p, int r, std::vector<uint16_t>& copy,
+                                                std::vector<uint32_t>& sums) {
+    const uint32_t n = 2 * r + 1, inverse = (1u << 24) / n;
+    const int w = p.width, h = p.height;
+    for (int c = 0; c < 4; ++c) {
+        copy.assign(p.data[c].begin(), p.data[c].end());
+        auto src = [&](int y) { return copy.data() + std::size_t(std::clamp(y, 0, h - 1)) * w; };
+        sums.assign(w, 0);
+        uint32_t* s = sums.data();
+        for (int i = -r; i <= r; ++i) {
+            const uint16_t* in = src(i);
+            for (int x = 0; x < w; ++x)
+                s[x] += in[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            uint16_t* out = p.row(c, y);
+            const uint16_t* add = src(y + r + 1);
+            const uint16_t* sub = src(y - r);
+            for (int x = 0; x < w; ++x) {
+                out[x] = uint16_t((s[x] * inverse + (1u << 23)) >> 24);
+                s[x] += add[x];
+                s[x] -= sub[x];
+            }
+        }
+    }
+}
+
+__attribute__((optimize("O3"))) void blurInPlace(cairo_surface_t* surface, int x0, int y0, int width, int height,
+                                                 double radius) {
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride32 = cairo_image_surface_get_stride(surface) / 4;
+    uint32_t* base = reinterpret_cast<uint32_t*>(data) + std::size_t(y0) * stride32 + x0;
+    // Three box passes of this width give a gaussian of standard deviation ~radius/2,
+    // which is how blur radii are meant.
+    double sigma = radius / 2;
+    int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    Planes p;
+    p.width = width;
+    p.height = height;
+    for (auto& plane : p.data)
+        plane.resize(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* in = base + std::size_t(y) * stride32;
+        for (int c = 0; c < 4; ++c) {
+            uint16_t* out = p.row(c, y);
+            for (int x = 0; x < width; ++x)
+                out[x] = uint16_t((in[x] >> (8 * c)) & 0xff);
+        }
+    }
+    std::vector<uint16_t> line, copy;
+    std::vector<uint32_t> sums;
+    for (int pass = 0; pass < 3; ++pass) {
+        boxRows(p, r, line);
+        boxColumns(p, r, copy, sums);
+    }
+    for (int y = 0; y < height; ++y) {
+        uint32_t* out = base + std::size_t(y) * stride32;
+        const uint16_t *b = p.row(0, y), *g = p.row(1, y), *rr = p.row(2, y), *a = p.row(3, y);
+        for (int x = 0; x < width; ++x)
+            out[x] = uint32_t(b[x]) | (uint32_t(g[x]) << 8) | (uint32_t(rr[x]) << 16) | (uint32_t(a[x]) << 24);
     }
 }
 }  // namespace
@@ -472,19 +648,69 @@ void adjustColors(cairo_surface_t* surface, int x0, int y0, int width, int heigh
 void gaussianBlur(cairo_surface_t* surface, int x, int y, int width, int height, double radius) {
     if (radius <= 0 || width <= 0 || height <= 0) return;
     cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride32 = cairo_image_surface_get_stride(surface) / 4;
-    uint32_t* base = reinterpret_cast<uint32_t*>(data) + y * stride32 + x;
-    // Three box passes of this width give a gaussian of standard deviation ~radius/2,
-    // which is how blur radii are meant.
-    double sigma = radius / 2;
-    int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    std::vector<uint32_t> line;
-    for (int pass = 0; pass < 3; ++pass) {
-        boxPass(base, stride32, width, height, r, false, line);
-        boxPass(base, stride32, width, height, r, true, line);
+    // A wide blur loses nothing at a lower resolution: blur a copy shrunk by
+    // `k` and stretch it back.
+    int k = std::clamp(static_cast<int>(radius / 8), 1, 8);
+    if (k == 1 || width < 4 * k || height < 4 * k) {
+        blurInPlace(surface, x, y, width, height, radius);
+        cairo_surface_mark_dirty(surface);
+        return;
     }
-    cairo_surface_mark_dirty(surface);
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_surface_set_device_offset(surface, 0, 0);
+    int sw = (width + k - 1) / k, sh = (height + k - 1) / k;
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    {
+        // Each small pixel is the average of its k × k block (clamped at the edges).
+        const unsigned char* src = cairo_image_surface_get_data(surface);
+        int stride32 = cairo_image_surface_get_stride(surface) / 4;
+        const uint32_t* base = reinterpret_cast<const uint32_t*>(src) + std::size_t(y) * stride32 + x;
+        unsigned char* dst = cairo_image_surface_get_data(small);
+        int dstride32 = cairo_image_surface_get_stride(small) / 4;
+        std::vector<uint32_t> sums(std::size_t(sw) * 4);
+        for (int by = 0; by < sh; ++by) {
+            std::fill(sums.begin(), sums.end(), 0);
+            int y0 = by * k, y1 = std::min(height, y0 + k);
+            for (int yy = y0; yy < y1; ++yy) {
+                const uint32_t* row = base + std::size_t(yy) * stride32;
+                for (int bx = 0; bx < sw; ++bx) {
+                    uint32_t* sum = &sums[std::size_t(bx) * 4];
+                    for (int xx = bx * k, end = std::min(width, xx + k); xx < end; ++xx) {
+                        uint32_t v = row[xx];
+                        sum[0] += v & 0xff;
+                        sum[1] += (v >> 8) & 0xff;
+                        sum[2] += (v >> 16) & 0xff;
+                        sum[3] += v >> 24;
+                    }
+                }
+            }
+            uint32_t* out = reinterpret_cast<uint32_t*>(dst) + std::size_t(by) * dstride32;
+            for (int bx = 0; bx < sw; ++bx) {
+                uint32_t count = uint32_t((y1 - y0) * (std::min(width, (bx + 1) * k) - bx * k));
+                const uint32_t* sum = &sums[std::size_t(bx) * 4];
+                out[bx] =
+                    (sum[0] / count) | ((sum[1] / count) << 8) | ((sum[2] / count) << 16) | ((sum[3] / count) << 24);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(small);
+    blurInPlace(small, 0, 0, sw, sh, radius / k);
+    cairo_surface_mark_dirty(small);
+    cairo_t* up = cairo_create(surface);
+    cairo_rectangle(up, x, y, width, height);
+    cairo_clip(up);
+    cairo_translate(up, x, y);
+    cairo_scale(up, k, k);
+    cairo_set_source_surface(up, small, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(up), CAIRO_EXTEND_PAD);
+    cairo_set_operator(up, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(up);
+    cairo_destroy(up);
+    cairo_surface_destroy(small);
+    cairo_surface_flush(surface);
+    cairo_surface_set_device_offset(surface, ox, oy);
 }
 
 }  // namespace pellucor::platform::render

@@ -1,6 +1,7 @@
 #include "platform/render/pango_text_measurer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace pellucor::platform::render {
 
@@ -61,6 +62,29 @@ FontSpec fontSpec(const ui::TextStyle& style, double scale, const std::string& f
 }
 
 ui::TextLayout PangoTextMeasurer::measure(std::string_view text, const ui::TextStyle& style,
+                                          std::optional<double> width) const {
+    std::string key;
+    key.reserve(text.size() + 96);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%.17g|%d|%d|%d|%.17g|%.17g|%d|%.17g|%d|%d|%.17g|", style.font.size,
+                  static_cast<int>(style.font.weight), static_cast<int>(style.font.design),
+                  int(style.font.monospacedDigits), style.tracking, style.lineSpacing, style.lineLimit.value_or(-1),
+                  style.minimumScaleFactor, static_cast<int>(style.truncation), int(width.has_value()),
+                  width.value_or(0));
+    key += numbers;
+    key += text;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    }
+    ui::TextLayout layout = compute(text, style, width);
+    std::lock_guard lock(mutex_);
+    if (cache_.size() >= 4096) cache_.clear();
+    cache_.emplace(std::move(key), layout);
+    return layout;
+}
+
+ui::TextLayout PangoTextMeasurer::compute(std::string_view text, const ui::TextStyle& style,
                                           std::optional<double> width) const {
     const auto& engine = TextEngine::shared();
     std::string s(text);

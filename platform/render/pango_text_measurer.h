@@ -3,7 +3,9 @@
 // The view layer's text measurement backed by the renderer's Pango fonts, so
 // that layout measures exactly what is drawn.
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/render/text_engine.h"
 #include "platform/ui/text_measurer.h"
@@ -25,7 +27,13 @@ class PangoTextMeasurer : public ui::TextMeasurer {
                            std::optional<double> width) const override;
 
   private:
+    ui::TextLayout compute(std::string_view text, const ui::TextStyle& style, std::optional<double> width) const;
+
     std::string family_;
+    // Layout asks for the same texts at the same widths many times a pass and
+    // again every pass; answers are kept (a bounded number of them).
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, ui::TextLayout> cache_;
 };
 
 }  // namespace pellucor::platform::render

@@ -24,17 +24,17 @@ struct Pen {
     Rect rect(double u, double v, double w, double h) const {
         return {at(u, v), Size(w * box.width(), h * box.height())};
     }
-    StrokeStyle style() const {
-        return {.lineWidth = line, .cap = LineCap::round, .join = LineJoin::round};
-    }
+    StrokeStyle style() const { return {.lineWidth = line, .cap = LineCap::round, .join = LineJoin::round}; }
     void stroke(const Path& p) const { canvas.stroke(p, style(), Paint::solid(color)); }
     void fill(const Path& p) const { canvas.fill(p, Paint::solid(color)); }
     void polyline(std::initializer_list<std::pair<double, double>> pts, bool closed = false) const {
         Path p;
         bool first = true;
         for (auto [u, v] : pts) {
-            if (first) p.moveTo(at(u, v));
-            else p.lineTo(at(u, v));
+            if (first)
+                p.moveTo(at(u, v));
+            else
+                p.lineTo(at(u, v));
             first = false;
         }
         if (closed) p.close();
@@ -63,14 +63,40 @@ void gridGlyph(const Pen& pen, int cols, int rows, bool filled) {
 
 const std::map<std::string, Glyph, std::less<>>& glyphs() {
     static const auto* table = new std::map<std::string, Glyph, std::less<>>{
-        {"checkmark", [](const Pen& p) { p.polyline({{0.15, 0.55}, {0.4, 0.8}, {0.85, 0.2}}); }},
-        {"xmark", [](const Pen& p) { p.polyline({{0.2, 0.2}, {0.8, 0.8}}); p.polyline({{0.8, 0.2}, {0.2, 0.8}}); }},
-        {"plus", [](const Pen& p) { p.polyline({{0.5, 0.15}, {0.5, 0.85}}); p.polyline({{0.15, 0.5}, {0.85, 0.5}}); }},
-        {"minus", [](const Pen& p) { p.polyline({{0.15, 0.5}, {0.85, 0.5}}); }},
-        {"chevron.right", [](const Pen& p) { p.polyline({{0.35, 0.15}, {0.7, 0.5}, {0.35, 0.85}}); }},
-        {"chevron.left", [](const Pen& p) { p.polyline({{0.65, 0.15}, {0.3, 0.5}, {0.65, 0.85}}); }},
-        {"chevron.up", [](const Pen& p) { p.polyline({{0.15, 0.65}, {0.5, 0.3}, {0.85, 0.65}}); }},
-        {"chevron.down", [](const Pen& p) { p.polyline({{0.15, 0.35}, {0.5, 0.7}, {0.85, 0.35}}); }},
+        {"checkmark",
+         [](const Pen& p) {
+             p.polyline({{0.15, 0.55}, {0.4, 0.8}, {0.85, 0.2}});
+         }},
+        {"xmark",
+         [](const Pen& p) {
+             p.polyline({{0.2, 0.2}, {0.8, 0.8}});
+             p.polyline({{0.8, 0.2}, {0.2, 0.8}});
+         }},
+        {"plus",
+         [](const Pen& p) {
+             p.polyline({{0.5, 0.15}, {0.5, 0.85}});
+             p.polyline({{0.15, 0.5}, {0.85, 0.5}});
+         }},
+        {"minus",
+         [](const Pen& p) {
+             p.polyline({{0.15, 0.5}, {0.85, 0.5}});
+         }},
+        {"chevron.right",
+         [](const Pen& p) {
+             p.polyline({{0.35, 0.15}, {0.7, 0.5}, {0.35, 0.85}});
+         }},
+        {"chevron.left",
+         [](const Pen& p) {
+             p.polyline({{0.65, 0.15}, {0.3, 0.5}, {0.65, 0.85}});
+         }},
+        {"chevron.up",
+         [](const Pen& p) {
+             p.polyline({{0.15, 0.65}, {0.5, 0.3}, {0.85, 0.65}});
+         }},
+        {"chevron.down",
+         [](const Pen& p) {
+             p.polyline({{0.15, 0.35}, {0.5, 0.7}, {0.85, 0.35}});
+         }},
         {"chevron.up.chevron.down",
          [](const Pen& p) {
              p.polyline({{0.25, 0.38}, {0.5, 0.15}, {0.75, 0.38}});
@@ -81,11 +107,16 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
         {"arrow.left", [](const Pen& p) { arrow(p, 0.85, 0.5, 0.15, 0.5); }},
         {"arrow.right", [](const Pen& p) { arrow(p, 0.15, 0.5, 0.85, 0.5); }},
         {"arrow.left.and.right",
-         [](const Pen& p) { arrow(p, 0.5, 0.5, 0.1, 0.5); arrow(p, 0.5, 0.5, 0.9, 0.5); }},
+         [](const Pen& p) {
+             arrow(p, 0.5, 0.5, 0.1, 0.5);
+             arrow(p, 0.5, 0.5, 0.9, 0.5);
+         }},
         {"arrow.up.and.down.and.arrow.left.and.right",
          [](const Pen& p) {
-             arrow(p, 0.5, 0.5, 0.1, 0.5); arrow(p, 0.5, 0.5, 0.9, 0.5);
-             arrow(p, 0.5, 0.5, 0.5, 0.1); arrow(p, 0.5, 0.5, 0.5, 0.9);
+             arrow(p, 0.5, 0.5, 0.1, 0.5);
+             arrow(p, 0.5, 0.5, 0.9, 0.5);
+             arrow(p, 0.5, 0.5, 0.5, 0.1);
+             arrow(p, 0.5, 0.5, 0.5, 0.9);
          }},
         {"arrow.clockwise",
          [](const Pen& p) {
@@ -115,13 +146,25 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
              p.polyline({{0.5, 0.08}, {0.5, 0.5}});
          }},
         {"magnifyingglass",
-         [](const Pen& p) { p.stroke(Path().addEllipse(p.rect(0.1, 0.1, 0.55, 0.55))); p.polyline({{0.6, 0.6}, {0.9, 0.9}}); }},
-        {"info", [](const Pen& p) { p.fill(Path().addEllipse(p.rect(0.44, 0.18, 0.12, 0.12))); p.polyline({{0.5, 0.42}, {0.5, 0.8}}); }},
-        {"exclamationmark", [](const Pen& p) { p.polyline({{0.5, 0.18}, {0.5, 0.6}}); p.fill(Path().addEllipse(p.rect(0.44, 0.72, 0.12, 0.12))); }},
+         [](const Pen& p) {
+             p.stroke(Path().addEllipse(p.rect(0.1, 0.1, 0.55, 0.55)));
+             p.polyline({{0.6, 0.6}, {0.9, 0.9}});
+         }},
+        {"info",
+         [](const Pen& p) {
+             p.fill(Path().addEllipse(p.rect(0.44, 0.18, 0.12, 0.12)));
+             p.polyline({{0.5, 0.42}, {0.5, 0.8}});
+         }},
+        {"exclamationmark",
+         [](const Pen& p) {
+             p.polyline({{0.5, 0.18}, {0.5, 0.6}});
+             p.fill(Path().addEllipse(p.rect(0.44, 0.72, 0.12, 0.12)));
+         }},
         {"keyboard",
          [](const Pen& p) {
              p.stroke(Path().addRoundedRect(p.rect(0.05, 0.22, 0.9, 0.56), p.line * 2));
-             for (double u : {0.22, 0.4, 0.58, 0.76}) p.polyline({{u, 0.4}, {u + 0.02, 0.4}});
+             for (double u : {0.22, 0.4, 0.58, 0.76})
+                 p.polyline({{u, 0.4}, {u + 0.02, 0.4}});
              p.polyline({{0.3, 0.62}, {0.7, 0.62}});
          }},
         {"lock",
@@ -131,7 +174,8 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
          }},
         {"rectangle", [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.05, 0.2, 0.9, 0.6), p.line * 2)); }},
         {"square", [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.1, 0.1, 0.8, 0.8), p.line * 2)); }},
-        {"app", [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.1, 0.1, 0.8, 0.8), p.box.width() * 0.22)); }},
+        {"app",
+         [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.1, 0.1, 0.8, 0.8), p.box.width() * 0.22)); }},
         {"macwindow",
          [](const Pen& p) {
              p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
@@ -176,7 +220,10 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
              p.polyline({{0.2, 0.35}, {0.35, 0.5}, {0.2, 0.65}});
              p.polyline({{0.45, 0.65}, {0.7, 0.65}});
          }},
-        {"play", [](const Pen& p) { p.fill(Path().moveTo(p.at(0.25, 0.12)).lineTo(p.at(0.85, 0.5)).lineTo(p.at(0.25, 0.88)).close()); }},
+        {"play",
+         [](const Pen& p) {
+             p.fill(Path().moveTo(p.at(0.25, 0.12)).lineTo(p.at(0.85, 0.5)).lineTo(p.at(0.25, 0.88)).close());
+         }},
         {"stop", [](const Pen& p) { p.fill(Path().addRoundedRect(p.rect(0.2, 0.2, 0.6, 0.6), p.line)); }},
         {"forward",
          [](const Pen& p) {
@@ -203,7 +250,8 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
         {"hand",
          [](const Pen& p) {
              p.stroke(Path().addRoundedRect(p.rect(0.25, 0.4, 0.55, 0.5), p.box.width() * 0.2));
-             for (double u : {0.32, 0.46, 0.6, 0.74}) p.polyline({{u, 0.42}, {u, 0.15}});
+             for (double u : {0.32, 0.46, 0.6, 0.74})
+                 p.polyline({{u, 0.42}, {u, 0.15}});
          }},
         {"accessibility",
          [](const Pen& p) {
@@ -213,7 +261,10 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
              p.polyline({{0.5, 0.6}, {0.7, 0.92}});
          }},
         {"clock",
-         [](const Pen& p) { p.stroke(Path().addEllipse(p.rect(0.08, 0.08, 0.84, 0.84))); p.polyline({{0.5, 0.25}, {0.5, 0.5}, {0.68, 0.62}}); }},
+         [](const Pen& p) {
+             p.stroke(Path().addEllipse(p.rect(0.08, 0.08, 0.84, 0.84)));
+             p.polyline({{0.5, 0.25}, {0.5, 0.5}, {0.68, 0.62}});
+         }},
         {"wind",
          [](const Pen& p) {
              p.polyline({{0.05, 0.35}, {0.7, 0.35}, {0.8, 0.25}});
@@ -256,8 +307,10 @@ Parsed parse(std::string_view name) {
         return false;
     };
     p.fill = strip(".fill");
-    if (strip(".circle")) p.circle = true;
-    else if (strip(".square")) p.square = true;
+    if (strip(".circle"))
+        p.circle = true;
+    else if (strip(".square"))
+        p.square = true;
     if (n.starts_with("square.grid.")) {
         int c = 0, r = 0;
         if (std::sscanf(n.c_str(), "square.grid.%dx%d", &c, &r) == 2 && c > 0 && r > 0 && c < 10 && r < 10) {
@@ -350,9 +403,10 @@ void Symbols::draw(Canvas& canvas, std::string_view name, const Rect& box, RGBA 
         canvas.fill(Path().addRect(pen.rect(0.1, 0.34, 0.7 * std::clamp(p.batteryLevel, 0.0, 1.0), 0.32)),
                     Paint::solid(color));
     if (!p.moonPhase.empty() && p.moonPhase != "new.moon") {
-        double lit = p.moonPhase == "full.moon" ? 1 : p.moonPhase.find("gibbous") != std::string::npos ? 0.75
-                     : p.moonPhase.find("quarter") != std::string::npos                              ? 0.5
-                                                                                                      : 0.25;
+        double lit = p.moonPhase == "full.moon"                         ? 1
+                     : p.moonPhase.find("gibbous") != std::string::npos ? 0.75
+                     : p.moonPhase.find("quarter") != std::string::npos ? 0.5
+                                                                        : 0.25;
         bool waxing = p.moonPhase.starts_with("waxing") || p.moonPhase == "first.quarter";
         Rect disc = box.insetBy(box.width() * 0.1, box.height() * 0.1);
         canvas.save();

@@ -14,7 +14,7 @@
 namespace pellucor::platform::render {
 
 class Symbols {
-public:
+  public:
     // True when `name` has a pictogram of its own (not the placeholder).
     static bool knows(std::string_view name);
     // Draws the symbol into `box` (points), in `color`; `weight` 100...900

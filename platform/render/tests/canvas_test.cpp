@@ -63,8 +63,8 @@ TEST(Canvas, ShadowFallsOutsideTheShape) {
     Path shape = Path().addRect({30, 30, 40, 40});
     canvas.shadow(shape, {0, 0, 0, 0.8}, 6, {0, 8});
     canvas.fill(shape, Paint::solid(red));
-    EXPECT_GT(canvas.pixelAt({50, 74}).a, 40);   // below the shape, inside the offset shadow
-    EXPECT_EQ(canvas.pixelAt({50, 10}).a, 0);    // far above: nothing
+    EXPECT_GT(canvas.pixelAt({50, 74}).a, 40);  // below the shape, inside the offset shadow
+    EXPECT_EQ(canvas.pixelAt({50, 10}).a, 0);   // far above: nothing
     EXPECT_EQ(canvas.pixelAt({50, 50}), (Pixel{255, 0, 0, 255}));
 }
 
@@ -116,7 +116,8 @@ TEST(TextEngine, MeasuresWhatItDraws) {
     text.draw(canvas, "Maximise", {.size = 20, .weight = 700}, {0, 0, 0, 1}, {10, 5, 180, 30});
     int inked = 0;
     for (double x = 10; x < 190; x += 1)
-        for (double y = 5; y < 35; y += 1) inked += canvas.pixelAt({x, y}).a > 128;
+        for (double y = 5; y < 35; y += 1)
+            inked += canvas.pixelAt({x, y}).a > 128;
     EXPECT_GT(inked, 50);
     EXPECT_EQ(canvas.pixelAt({5, 20}).a, 0);
 }

@@ -8,7 +8,8 @@ namespace {
 int inkIn(const Canvas& c, const Rect& r) {
     int n = 0;
     for (double x = r.minX(); x < r.maxX(); x += 0.5)
-        for (double y = r.minY(); y < r.maxY(); y += 0.5) n += c.pixelAt({x, y}).a > 60;
+        for (double y = r.minY(); y < r.maxY(); y += 0.5)
+            n += c.pixelAt({x, y}).a > 60;
     return n;
 }
 
