@@ -8,6 +8,7 @@
 #include <istream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
@@ -15,8 +16,10 @@
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/hot_key_service.h"
+#include "platform/desktop/window_list.h"
 #include "platform/foundation/distributed_notification_center.h"
 #include "platform/foundation/uuid.h"
+#include "platform/render/screen_picture.h"
 
 namespace pellucor {
 
@@ -87,6 +90,18 @@ void MosaqScript::buildDefaultWorld(platform::Desktop& world) {
     world.launchApplication("com.example.browser", "Browser");
     world.launchApplication("com.example.clipper", "Clipper", platform::ActivationPolicy::accessory);
     world.activate(mail->processIdentifier());
+    // Two of them have a window open, drawn in pictures of the screen.
+    auto& windows = platform::WindowList::current();
+    for (auto [app, title, frame] : {std::tuple{mail, "Inbox", platform::Rect(80, 260, 760, 560)},
+                                     std::tuple{world.applicationWithBundleIdentifier("com.example.notes"),
+                                                "Shopping list", platform::Rect(620, 140, 520, 460)}}) {
+        platform::WindowInfo window;
+        window.ownerPID = app->processIdentifier();
+        window.ownerName = app->localizedName().value_or("");
+        window.title = title;
+        window.frame = frame;
+        windows.orderBack(windows.add(window));
+    }
 }
 
 std::optional<std::vector<std::string>> MosaqScript::split(const std::string& line) {
@@ -395,6 +410,28 @@ bool MosaqScript::run(const std::string& line, int lineNumber) {
         if (stub)
             for (const auto& l : stub->log())
                 out_("  " + l);
+    } else if (command == "picture") {
+        // picture PATH [1x|2x] [DISPLAY]: the screen as a PNG.
+        if (args.empty() || args.size() > 3) {
+            fail(lineNumber, "usage: picture PATH [1x|2x] [DISPLAY]");
+            return true;
+        }
+        platform::render::ScreenPictureOptions options;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (lower(args[i]) == "1x" || lower(args[i]) == "2x") {
+                options.scale = lower(args[i]) == "2x" ? 2 : 1;
+            } else if (auto display = findDisplay(args[i])) {
+                options.display = display->id;
+            } else {
+                fail(lineNumber, "no display '" + args[i] + "'");
+                return true;
+            }
+        }
+        flush();
+        if (platform::render::writeScreenPicture(args[0], options))
+            out_("picture saved to " + args[0]);
+        else
+            fail(lineNumber, "could not save a picture to '" + args[0] + "'");
     } else if (command == "quit") {
         if (!expectArgs(0, "quit")) return true;
         flush();

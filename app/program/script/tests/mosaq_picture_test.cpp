@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// `mosaq` saves a picture of its screen: the default world has two
+// applications' windows open, drawn over the desktop with their titles.
+TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
+    char pattern[] = "/tmp/mosaq-picture-XXXXXX";
+    std::string folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/run");
+    std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
+    std::ofstream(folder + "/script.mosaq") << "picture " << folder << "/screen.png 2x\nquit\n";
+    std::string command = "HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" + folder +
+                          "/script.mosaq' > '" + folder + "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    cairo_surface_t* picture = cairo_image_surface_create_from_png((folder + "/screen.png").c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(picture), 1512 * 2);
+    EXPECT_EQ(cairo_image_surface_get_height(picture), 982 * 2);
+    auto pixel = [&](int x, int y) {  // points, top-left origin
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        return reinterpret_cast<const uint32_t*>(data + y * 2 * cairo_image_surface_get_stride(picture))[x * 2];
+    };
+    auto blue = [](uint32_t v) { return int(v & 0xff); };
+    auto red = [](uint32_t v) { return int((v >> 16) & 0xff); };
+    EXPECT_GT(blue(pixel(20, 960)), red(pixel(20, 960)) + 40);  // the deep-blue desktop
+    EXPECT_GT(red(pixel(400, 400)), 240);                       // inside the mail window
+    EXPECT_GT(red(pixel(1000, 700)), 240);                      // inside the notes window
+    cairo_surface_destroy(picture);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
