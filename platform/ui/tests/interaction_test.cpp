@@ -308,3 +308,22 @@ TEST(Interaction, LabelsFollowTheLabelStyleOfTheirPlace) {
     EXPECT_TRUE(titleOnly.findLabel("Settings"));
     EXPECT_FALSE(titleOnly.findKind("image"));
 }
+
+TEST(Interaction, ContinuousHoverReportsEveryMoveInLocalCoordinates) {
+    std::vector<HoverPhase> phases;
+    ViewHost host(ColorView(Color::black())
+                      .frame(100, 50)
+                      .onContinuousHover([&](HoverPhase p) { phases.push_back(p); })
+                      .padding(10),
+                  Size{120, 70});
+    host.mouseMoved({20, 20});
+    host.mouseMoved({20, 20});  // the same place is reported again
+    host.mouseMoved({110, 59});
+    host.mouseMoved({115, 65});  // outside, in the padding
+    ASSERT_EQ(phases.size(), 4u);
+    EXPECT_EQ(phases[0].kind, HoverPhaseKind::active);
+    EXPECT_EQ(phases[0].location, Point(10, 10));
+    EXPECT_EQ(phases[1].location, Point(10, 10));
+    EXPECT_EQ(phases[2].location, Point(100, 49));
+    EXPECT_EQ(phases[3].kind, HoverPhaseKind::ended);
+}
