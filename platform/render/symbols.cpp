@@ -63,6 +63,172 @@ void gridGlyph(const Pen& pen, int cols, int rows, bool filled) {
 
 const std::map<std::string, Glyph, std::less<>>& glyphs() {
     static const auto* table = new std::map<std::string, Glyph, std::less<>>{
+        // Window halves: the outline with the named half filled.
+        {"rectangle.lefthalf",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.fill(Path().addRoundedRect(p.rect(0.12, 0.22, 0.36, 0.56), p.line));
+         }},
+        {"rectangle.righthalf",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.fill(Path().addRoundedRect(p.rect(0.52, 0.22, 0.36, 0.56), p.line));
+         }},
+        {"rectangle.tophalf",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.fill(Path().addRoundedRect(p.rect(0.12, 0.22, 0.76, 0.26), p.line));
+         }},
+        {"rectangle.bottomhalf",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.fill(Path().addRoundedRect(p.rect(0.12, 0.52, 0.76, 0.26), p.line));
+         }},
+        {"rectangle.3.group",
+         [](const Pen& p) {
+             for (double u : {0.05, 0.37, 0.69})
+                 p.stroke(Path().addRoundedRect(p.rect(u, 0.25, 0.26, 0.5), p.line));
+         }},
+        {"gearshape",
+         [](const Pen& p) {
+             Path teeth;
+             for (int i = 0; i < 16; ++i) {
+                 double a = i * M_PI / 8, r = i % 2 ? 0.34 : 0.46;
+                 Point q = p.at(0.5 + r * std::cos(a), 0.5 + r * std::sin(a));
+                 i == 0 ? teeth.moveTo(q) : teeth.lineTo(q);
+             }
+             p.stroke(teeth.close());
+             p.stroke(Path().addEllipse(p.rect(0.37, 0.37, 0.26, 0.26)));
+         }},
+        {"display",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.12, 0.9, 0.6), p.line * 2));
+             p.polyline({{0.5, 0.72}, {0.5, 0.86}});
+             p.polyline({{0.3, 0.88}, {0.7, 0.88}});
+         }},
+        {"headphones",
+         [](const Pen& p) {
+             Path band;
+             for (int i = 0; i <= 16; ++i) {
+                 double a = M_PI + i * (M_PI / 16);
+                 Point q = p.at(0.5 + 0.38 * std::cos(a), 0.55 + 0.42 * std::sin(a));
+                 i == 0 ? band.moveTo(q) : band.lineTo(q);
+             }
+             p.stroke(band);
+             p.fill(Path().addRoundedRect(p.rect(0.08, 0.52, 0.2, 0.36), p.line));
+             p.fill(Path().addRoundedRect(p.rect(0.72, 0.52, 0.2, 0.36), p.line));
+         }},
+        {"airpod",  // one earbud: a head and its stem
+         [](const Pen& p) {
+             p.stroke(Path().addEllipse(p.rect(0.3, 0.08, 0.36, 0.34)));
+             p.polyline({{0.56, 0.4}, {0.56, 0.92}});
+         }},
+        {"airpodpro",
+         [](const Pen& p) {
+             p.stroke(Path().addEllipse(p.rect(0.28, 0.08, 0.4, 0.36)));
+             p.polyline({{0.56, 0.42}, {0.56, 0.8}});
+         }},
+        {"airpods",
+         [](const Pen& p) {
+             for (double u : {0.08, 0.54}) {
+                 p.stroke(Path().addEllipse(p.rect(u, 0.1, 0.3, 0.28)));
+                 p.polyline({{u + 0.22, 0.38}, {u + 0.22, 0.9}});
+             }
+         }},
+        {"earbuds",
+         [](const Pen& p) { p.stroke(Path().addRoundedRect(p.rect(0.12, 0.25, 0.76, 0.55), p.box.width() * 0.2)); }},
+        {"antenna.radiowaves.left.and.right",
+         [](const Pen& p) {
+             p.fill(Path().addEllipse(p.rect(0.43, 0.3, 0.14, 0.14)));
+             p.polyline({{0.5, 0.44}, {0.5, 0.92}});
+             p.polyline({{0.3, 0.15}, {0.2, 0.37}, {0.3, 0.59}});
+             p.polyline({{0.7, 0.15}, {0.8, 0.37}, {0.7, 0.59}});
+         }},
+        {"dot.radiowaves.left.and.right",
+         [](const Pen& p) {
+             p.fill(Path().addEllipse(p.rect(0.42, 0.42, 0.16, 0.16)));
+             p.polyline({{0.3, 0.28}, {0.22, 0.5}, {0.3, 0.72}});
+             p.polyline({{0.7, 0.28}, {0.78, 0.5}, {0.7, 0.72}});
+         }},
+        {"arrow.triangle.branch",
+         [](const Pen& p) {
+             p.polyline({{0.3, 0.92}, {0.3, 0.1}});
+             p.polyline({{0.3, 0.6}, {0.72, 0.3}, {0.72, 0.1}});
+             p.polyline({{0.58, 0.22}, {0.72, 0.08}, {0.86, 0.22}});
+         }},
+        {"arrow.triangle.merge",
+         [](const Pen& p) {
+             p.polyline({{0.25, 0.92}, {0.25, 0.7}, {0.5, 0.4}, {0.5, 0.1}});
+             p.polyline({{0.75, 0.92}, {0.75, 0.7}, {0.5, 0.4}});
+             p.polyline({{0.36, 0.22}, {0.5, 0.08}, {0.64, 0.22}});
+         }},
+        {"arrow.uturn.backward",
+         [](const Pen& p) {
+             p.polyline({{0.2, 0.35}, {0.65, 0.35}, {0.85, 0.55}, {0.65, 0.8}, {0.35, 0.8}});
+             p.polyline({{0.35, 0.18}, {0.18, 0.35}, {0.35, 0.52}});
+         }},
+        {"cable.connector",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.3, 0.3, 0.4, 0.4), p.line));
+             p.polyline({{0.02, 0.5}, {0.3, 0.5}});
+             p.polyline({{0.7, 0.42}, {0.9, 0.42}});
+             p.polyline({{0.7, 0.58}, {0.9, 0.58}});
+         }},
+        {"character.cursor.ibeam",
+         [](const Pen& p) {
+             p.polyline({{0.1, 0.85}, {0.35, 0.15}, {0.6, 0.85}});
+             p.polyline({{0.2, 0.6}, {0.5, 0.6}});
+             p.polyline({{0.8, 0.12}, {0.8, 0.88}});
+         }},
+        {"heart",
+         [](const Pen& p) {
+             p.fill(Path()
+                        .moveTo(p.at(0.5, 0.9))
+                        .curveTo(p.at(0.1, 0.6), p.at(0.0, 0.3), p.at(0.25, 0.15))
+                        .curveTo(p.at(0.38, 0.08), p.at(0.48, 0.18), p.at(0.5, 0.3))
+                        .curveTo(p.at(0.52, 0.18), p.at(0.62, 0.08), p.at(0.75, 0.15))
+                        .curveTo(p.at(1.0, 0.3), p.at(0.9, 0.6), p.at(0.5, 0.9))
+                        .close());
+         }},
+        {"paintbrush",
+         [](const Pen& p) {
+             p.polyline({{0.9, 0.1}, {0.45, 0.55}});
+             p.fill(Path().addEllipse(p.rect(0.12, 0.52, 0.34, 0.34)));
+         }},
+        {"pencil",
+         [](const Pen& p) {
+             p.polyline({{0.2, 0.8}, {0.75, 0.25}, {0.85, 0.35}, {0.3, 0.9}, {0.15, 0.92}, {0.2, 0.8}}, true);
+         }},
+        {"powerplug",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.25, 0.3, 0.5, 0.35), p.line * 2));
+             p.polyline({{0.38, 0.08}, {0.38, 0.3}});
+             p.polyline({{0.62, 0.08}, {0.62, 0.3}});
+             p.polyline({{0.5, 0.65}, {0.5, 0.94}});
+         }},
+        {"timer",
+         [](const Pen& p) {
+             p.stroke(Path().addEllipse(p.rect(0.12, 0.16, 0.76, 0.76)));
+             p.polyline({{0.5, 0.54}, {0.68, 0.36}});
+             p.polyline({{0.4, 0.05}, {0.6, 0.05}});
+         }},
+        {"video",
+         [](const Pen& p) {
+             p.fill(Path().addRoundedRect(p.rect(0.05, 0.25, 0.6, 0.5), p.line * 2));
+             p.fill(Path().moveTo(p.at(0.68, 0.5)).lineTo(p.at(0.95, 0.28)).lineTo(p.at(0.95, 0.72)).close());
+         }},
+        {"photo",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.05, 0.15, 0.9, 0.7), p.line * 2));
+             p.polyline({{0.12, 0.75}, {0.38, 0.48}, {0.58, 0.68}, {0.72, 0.55}, {0.88, 0.72}});
+             p.fill(Path().addEllipse(p.rect(0.62, 0.26, 0.12, 0.12)));
+         }},
+        {"text.below.photo",
+         [](const Pen& p) {
+             p.stroke(Path().addRoundedRect(p.rect(0.15, 0.05, 0.7, 0.55), p.line * 2));
+             p.polyline({{0.2, 0.75}, {0.8, 0.75}});
+             p.polyline({{0.3, 0.9}, {0.7, 0.9}});
+         }},
         {"checkmark",
          [](const Pen& p) {
              p.polyline({{0.15, 0.55}, {0.4, 0.8}, {0.85, 0.2}});

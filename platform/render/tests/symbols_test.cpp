@@ -16,7 +16,8 @@ int inkIn(const Canvas& c, const Rect& r) {
 TEST(Symbols, NamesReadAsGlyphWithEnclosure) {
     for (const char* name : {"checkmark", "xmark.circle.fill", "plus", "square.grid.3x2.fill", "chevron.right",
                              "hand.raised.fill", "battery.75percent", "moonphase.first.quarter", "info.circle",
-                             "arrow.up.and.down.and.arrow.left.and.right", "rectangle.split.2x2"})
+                             "arrow.up.and.down.and.arrow.left.and.right", "rectangle.split.2x2", "gearshape.fill",
+                             "rectangle.lefthalf.inset.filled", "headphones", "timer", "airpodpro.left"})
         EXPECT_TRUE(Symbols::knows(name)) << name;
     EXPECT_FALSE(Symbols::knows("flux.capacitor"));
 }
