@@ -5,6 +5,7 @@
 #include "app/core/mosaq_preferences.h"
 #include "core_fixture.h"
 #include "platform/desktop/workspace.h"
+#include "platform/foundation/uuid.h"
 
 namespace pellucor::testing {
 namespace {
@@ -198,6 +199,31 @@ TEST_F(RestoreOnConnectTest, WhileLockedTheDelayedRestoreDoesNothing) {
     desktop->setScreensAsleep(true);
     loop->advance(2);
     EXPECT_EQ(count("restore Desk (display connected)"), 0u);
+}
+
+TEST_F(CoreTest, DisplaysConnectedTogetherRestoreInOrderOfTheirUUIDs) {
+    std::vector<std::pair<std::string, std::string>> byUUID;
+    for (platform::DisplayID id : {3u, 4u}) {
+        std::string uuid = platform::UUID(platform::Desktop::derivedUUID(id)).uuidString();
+        SavedLayout layout;
+        layout.id = "L" + std::to_string(id);
+        layout.name = "Layout " + std::to_string(id);
+        layout.display.id = uuid;
+        preferences->addLayout(layout);
+        preferences->setRestoresOnConnect(layout.id, true);
+        byUUID.emplace_back(uuid, layout.name);
+    }
+    std::sort(byUUID.begin(), byUUID.end());
+    start();
+    desktop->connectDisplay(platform::DisplayConfig(4, "Four", {-800, 0, 800, 600}, {-800, 0, 800, 600}));
+    desktop->connectDisplay(platform::DisplayConfig(3, "Three", {-1600, 0, 800, 600}, {-1600, 0, 800, 600}));
+    loop->advance(0.3);
+    EXPECT_EQ(controller->pendingConnectCount(), 2u);
+    loop->advance(1.51);
+    auto lines = log();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "restore " + byUUID[0].second + " (display connected)");
+    EXPECT_EQ(lines[lines.size() - 1], "restore " + byUUID[1].second + " (display connected)");
 }
 
 TEST_F(CoreTest, FrontApplicationRules) {
