@@ -135,7 +135,9 @@ void MosaqMacTiling::installSignalRestore() {
             restoreMacTiling(true);
             // The main thread may still be running: end here, without
             // running static destructors under its feet. The restore has
-            // already been written through to the files.
+            // been written through; a setting whose write is still pending
+            // goes to its file now, as nothing runs after _exit.
+            appDefaults_.synchronize();
             _exit(0);
         });
         if (source) signalSources_.push_back(std::move(source));

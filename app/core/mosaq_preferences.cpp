@@ -233,8 +233,11 @@ void MosaqPreferences::setMacTilingHandover(bool handover) {
 }
 
 void MosaqPreferences::setPickerGrid(int columns, int rows) {
-    if (pickerGrid_.columns == columns && pickerGrid_.rows == rows) return;
-    pickerGrid_ = PickerGrid(columns, rows);
+    // Compared as kept: a side out of range that clamps to the current grid
+    // is no change.
+    const PickerGrid grid(columns, rows);
+    if (grid == pickerGrid_) return;
+    pickerGrid_ = grid;
     defaults_.set(Keys::pickerGrid, PropertyValue(pickerGrid_.storageValue()));
     notify(Setting::pickerGrid);
 }

@@ -139,6 +139,7 @@ TEST_F(MosaqPreferencesTest, SettersWriteThroughAndNotifyOnlyOnChange) {
     prefs->setPickerGrid(30, 0);
     prefs->markWelcomeFinished();
     prefs->markWelcomeFinished();
+    prefs->setPickerGrid(99, -3);  // clamps to the grid already kept
 
     EXPECT_EQ(heard, (std::vector<Setting>{Setting::isEnabled, Setting::repeatMode, Setting::skipKey, Setting::animates,
                                            Setting::showsLabel, Setting::snapAreasOn, Setting::macTilingHandover,
