@@ -339,6 +339,10 @@ class BlurCache {
         static BlurCache cache;
         return cache;
     }
+    ~BlurCache() {
+        for (auto& [key, image] : images_)
+            cairo_surface_destroy(image);
+    }
 
     static uint64_t key(cairo_surface_t* s, double radius, bool alphaOnly) {
         const unsigned char* data = cairo_image_surface_get_data(s);

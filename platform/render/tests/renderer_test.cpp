@@ -146,25 +146,31 @@ TEST_F(RendererTest, BlurSpreadsBeyondTheEdge) {
 }
 
 TEST_F(RendererTest, TextIsDrawnInsideItsLaidOutFrame) {
-    ViewHost host(VStack(HorizontalAlignment::leading, 0,
-                         {Text("Halves").font(Font::system(20, Font::Weight::bold)).foregroundStyle(Color::black())})
-                      .padding(10)
-                      .frame(200, 60, Alignment::topLeading()),
-                  Size{200, 60});
-    host.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
-    auto canvas = renderHost(host, 2);
-    Rect frame = host.findText("Halves").frame();
-    EXPECT_NEAR(frame.minX(), 10, 0.01);
-    EXPECT_GT(frame.width(), 40);
-    int inside = 0, outside = 0;
-    for (double x = 0; x < 200; x += 0.5) {
-        for (double y = 0; y < 60; y += 0.5) {
-            bool ink = canvas->pixelAt({x, y}).a > 128;
-            (frame.insetBy(-1, -1).containsInclusive({x, y}) ? inside : outside) += ink;
+    // A short text, and a long one cut to a narrow frame: the cut line is
+    // drawn as measured, ellipsis included, not as the whole text.
+    const std::string cut = "Move and resize windows from anywhere on the screen";
+    for (auto [text, width] : {std::pair<std::string, double>{"Halves", 200}, {cut, 120}}) {
+        ViewHost host(
+            VStack(HorizontalAlignment::leading, 0,
+                   {Text(text).font(Font::system(20, Font::Weight::bold)).lineLimit(1).foregroundStyle(Color::black())})
+                .padding(10)
+                .frame(width + 20, 60, Alignment::topLeading()),
+            Size{width + 20, 60});
+        host.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+        auto canvas = renderHost(host, 2);
+        Rect frame = host.findText(text).frame();
+        EXPECT_NEAR(frame.minX(), 10, 0.01) << text;
+        EXPECT_LE(frame.width(), width) << text;
+        int inside = 0, outside = 0;
+        for (double x = 0; x < width + 20; x += 0.5) {
+            for (double y = 0; y < 60; y += 0.5) {
+                bool ink = canvas->pixelAt({x, y}).a > 128;
+                (frame.insetBy(-1, -1).containsInclusive({x, y}) ? inside : outside) += ink;
+            }
         }
+        EXPECT_GT(inside, 100) << text;
+        EXPECT_EQ(outside, 0) << text;
     }
-    EXPECT_GT(inside, 100);
-    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(RendererTest, BackdropBlursWhatLiesBehindAndTints) {
