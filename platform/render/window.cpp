@@ -269,7 +269,7 @@ void Window::animate(double duration, ui::UnitCurve curve, std::optional<Rect> f
 
 void Window::setContentView(ui::View view, bool sizesToFit) {
     sizesToFit_ = sizesToFit;
-    host_ = std::make_unique<ui::ViewHost>(std::move(view),
+    host_ = std::make_shared<ui::ViewHost>(std::move(view),
                                            sizesToFit ? std::nullopt : std::optional<Size>(contentRect().size));
     host_->setTextMeasurer(std::make_shared<PangoTextMeasurer>());
     std::weak_ptr<bool> alive = alive_;
@@ -296,40 +296,45 @@ void Window::deliver(const DesktopEvent& event) { sendEvent(event); }
 void Window::sendEvent(const DesktopEvent& event) {
     if (!host_) return;
     layoutIfNeeded();
+    // An action may close and drop this window (or replace its content)
+    // while the event is being handled: the host lives on to the end of the
+    // call, and the window is not touched once it is gone.
+    std::shared_ptr<ui::ViewHost> host = host_;
+    std::weak_ptr<bool> alive = alive_;
     using T = DesktopEvent::Type;
     Point p = event.locationInWindow;
     if (styleMask_ & WindowStyle::titled) p.y -= titleBarHeight;
     switch (event.type) {
         case T::leftMouseDown:
-            host_->mouseDown(p);
+            host->mouseDown(p);
             break;
         case T::leftMouseDragged:
-            host_->mouseDragged(p);
+            host->mouseDragged(p);
             break;
         case T::leftMouseUp:
-            host_->mouseUp(p);
+            host->mouseUp(p);
             break;
         case T::mouseMoved:
-            host_->mouseMoved(p);
+            host->mouseMoved(p);
             break;
         case T::mouseExited:
-            host_->mouseExited();
+            host->mouseExited();
             break;
         case T::scrollWheel:
-            host_->scrollWheel(p, event.deltaX, event.deltaY);
+            host->scrollWheel(p, event.deltaX, event.deltaY);
             break;
         case T::keyDown: {
             ui::KeyEvent key;
             key.key = keyFor(event.keyCode);
             key.characters = event.characters;
             key.modifiers = modifiersFor(event.modifierFlags);
-            host_->keyDown(key);
+            host->keyDown(key);
             break;
         }
         default:
             break;
     }
-    layoutIfNeeded();
+    if (auto ok = alive.lock(); ok && *ok) layoutIfNeeded();
 }
 
 void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {

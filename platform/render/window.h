@@ -142,7 +142,7 @@ class Window : public WindowDelegate {
     bool visible_ = false;
     bool sizesToFit_ = true;
     bool pressed_ = false;
-    std::unique_ptr<ui::ViewHost> host_;
+    std::shared_ptr<ui::ViewHost> host_;
     mutable std::shared_ptr<Animation> animation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

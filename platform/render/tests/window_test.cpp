@@ -141,6 +141,18 @@ TEST_F(WindowTest, KeyWindowGetsTheKeysAndPanelsDoNotActivate) {
     EXPECT_EQ(typed.size(), 1u);  // no key window of ours: the key goes nowhere
 }
 
+TEST_F(WindowTest, AWindowClosedAndDroppedByItsOwnButtonIsLeftAlone) {
+    auto window = std::make_unique<Window>(Rect{0, 0, 100, 40}, WindowStyle::borderless);
+    window->setContentView(ui::Button(ui::ColorView(ui::Color::black()).frame(100, 40), [&] { window.reset(); })
+                               .buttonStyle(ui::PlainButtonStyle()),
+                           false);
+    window->orderFront();
+    click({50, 20});
+    EXPECT_FALSE(window);
+    EXPECT_TRUE(WindowList::current().orderedWindows().empty());
+    EXPECT_FALSE(click({50, 20}));
+}
+
 TEST_F(WindowTest, ContentSizesTheWindowByItsFittingSize) {
     struct Growing {
         ui::State<bool> wide{false};
