@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 namespace pellucor::platform::render {
 
@@ -216,22 +218,37 @@ double TextEngine::lineWidth(const std::string& utf8, const FontSpec& font) cons
 double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color,
                             Point baselineOrigin) const {
     cairo_t* cr = canvas.context();
-    // One drawing context, pointed at each canvas in turn: making a context
-    // per line costs more than laying the line out.
+    // One drawing context, pointed at each canvas in turn, and the lines
+    // laid out on it kept: the same labels are drawn frame after frame, and
+    // shaping costs more than drawing. A layout notices on its own when the
+    // context's transform changed.
     static PangoContext* context = [] {
         PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
         configureContext(c);
         return c;
     }();
+    static std::unordered_map<std::string, LayoutPtr> layouts;
     pango_cairo_update_context(cr, context);
-    auto layout = makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, {});
+    char spec[128];
+    std::snprintf(spec, sizeof spec, "%.17g|%d|%d|%d|%d|%.17g|%.17g|", font.size, font.weight, int(font.italic),
+                  int(font.monospaced), int(font.monospacedDigits), font.tracking, font.lineSpacing);
+    std::string key = spec + font.family + "|" + utf8;
+    auto it = layouts.find(key);
+    if (it == layouts.end()) {
+        if (layouts.size() >= 1024) layouts.clear();
+        it = layouts
+                 .emplace(std::move(key),
+                          makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, {}))
+                 .first;
+    }
+    PangoLayout* layout = it->second.get();
     PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    double baseline = double(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     cairo_move_to(cr, baselineOrigin.x, baselineOrigin.y - baseline);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
     return double(logical.width) / PANGO_SCALE;
 }
