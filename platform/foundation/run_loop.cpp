@@ -145,7 +145,11 @@ void Timer::setFireDate(Date date) {
     if (!core) return;
     std::lock_guard lock(core->mutex);
     if (!state_->scheduled) return;
-    core->schedule(state_, core->clock.uptime() + (date - core->clock.now()));
+    // A date that is not a number means the next pass, as in `at`; a NaN key
+    // would break the timer map's ordering.
+    double delay = date - core->clock.now();
+    if (std::isnan(delay)) delay = 0;
+    core->schedule(state_, core->clock.uptime() + delay);
 }
 
 // ---- RunLoop ----

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,21 @@ TEST_F(MainLoopTest, OneShotTimerAtADate) {
     EXPECT_EQ(log.back(), "later@2.00");
     EXPECT_FALSE(later.isValid());
     EXPECT_EQ(later.fireDate(), Date::distantFuture());
+}
+
+TEST_F(MainLoopTest, FireDateThatIsNotANumberFiresOnTheNextPassAndDisturbsNoOtherTimer) {
+    auto other = main.after(1, note("other"));
+    auto moved = main.at(Date(1005), 0, note("moved"));
+    moved.setFireDate(Date(std::nan("")));
+    EXPECT_TRUE(other.isPending());
+    virtualLoop.drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"moved@0.00"}));
+
+    auto again = main.every(1, 0, note("again"));
+    again.setFireDate(Date(std::nan("")));
+    again.invalidate();  // must take this timer off the loop, not another one
+    virtualLoop.advance(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"moved@0.00", "other@1.00"}));
 }
 
 TEST_F(MainLoopTest, TimerInvalidatedFromItsOwnTickStops) {
