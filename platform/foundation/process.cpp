@@ -330,7 +330,13 @@ Result<ProcessOutput, OSError> runProcess(ProcessOptions options, double timeout
         int wait = millisecondsUntil(wake);
         if (!ended && child.waitDescriptor() < 0) wait = wait < 0 ? 5 : std::min(wait, 5);
         int ready = ::poll(entries, static_cast<nfds_t>(count), wait);
-        if (ready < 0 && errno != EINTR) return fail(OSError::fromErrno("cannot wait for " + options.executable));
+        if (ready < 0 && errno != EINTR) {
+            // Leave no running child or zombie behind the error.
+            OSError error = OSError::fromErrno("cannot wait for " + options.executable);
+            ::kill(-child.pid(), SIGKILL);
+            child.wait();
+            return fail(error);
+        }
         for (int i = 0; i < count; ++i) {
             if (i == pidIndex || entries[i].revents == 0) continue;
             int which = entries[i].fd == child.standardOutput() ? 0 : 1;

@@ -97,12 +97,10 @@ class SignalReader {
                 if (n < 0 && errno != EINTR && errno != EAGAIN) return;
                 continue;
             }
-            std::vector<std::shared_ptr<SignalSource::State>> targets;
-            {
-                std::lock_guard guard(mutex_);
-                targets = sources_[static_cast<int>(info.ssi_signo)];
-            }
-            for (auto& target : targets)
+            // Handed over under the lock: once `remove` returns, nothing reaches
+            // the source's queue any more, so its owner may destroy the queue.
+            std::lock_guard guard(mutex_);
+            for (auto& target : sources_[static_cast<int>(info.ssi_signo)])
                 target->queue->async([target] { target->fire(); });
         }
     }
