@@ -566,15 +566,25 @@ void LayoutEngine::place(Element& e, Rect frame) const {
             if (!child) return;
             const auto* d = e.data<ScrollData>();
             const auto& m = e.env->scrollContentMargins;
-            Size content = scrollContent(e, proposal);
-            if (d->axis == Axis::vertical)
-                content.width = std::max(content.width, frame.width() - m.leading - m.trailing);
+            const Size fitted = scrollContent(e, proposal);
+            Size content = fitted;
+            // Content narrower than the view across its axis sits in the middle.
+            double acrossShift = 0;
+            if (d->axis == Axis::vertical) {
+                const double room = frame.width() - m.leading - m.trailing;
+                acrossShift = (room - fitted.width) / 2;
+                content.width = std::max(content.width, room);
+            } else {
+                const double room = frame.height() - m.top - m.bottom;
+                acrossShift = (room - fitted.height) / 2;
+                content.height = std::max(content.height, room);
+            }
             e.contentSize = content;
             const Point off = scrollOffset_(
                 e, frame.size, Size(content.width + m.leading + m.trailing, content.height + m.top + m.bottom));
-            placeChild(*child, Rect(frame.minX() + m.leading - off.x, frame.minY() + m.top - off.y,
-                                    d->axis == Axis::vertical ? frame.width() - m.leading - m.trailing : content.width,
-                                    d->axis == Axis::vertical ? content.height : frame.height() - m.top - m.bottom));
+            const double x = frame.minX() + m.leading - off.x + (d->axis == Axis::vertical ? acrossShift : 0);
+            const double y = frame.minY() + m.top - off.y + (d->axis == Axis::horizontal ? acrossShift : 0);
+            placeChild(*child, Rect(x, y, fitted.width, fitted.height));
             return;
         }
         case NodeKind::geometry: {

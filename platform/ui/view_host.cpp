@@ -444,8 +444,11 @@ struct ViewHost::Impl {
                 break;  // its content is made during layout, once its size is known
             default:
                 for (std::size_t i = 0; i < node->children.size(); ++i) {
-                    resolveInto(node->children[i], identity + "/" + std::to_string(i), childEnv, raw, childAxis,
-                                animation, e->children);
+                    // A modifier's main view still sits in the stack around it, so a
+                    // framed divider or spacer keeps the stack's orientation.
+                    const bool inStack = i == 0 && raw->isWrapper() && node->kind != NodeKind::menu;
+                    resolveInto(node->children[i], identity + "/" + std::to_string(i), childEnv, raw,
+                                inStack ? axis : childAxis, animation, e->children);
                 }
                 break;
         }

@@ -49,6 +49,15 @@ TEST(Layout, VStackAlignsAndSpacesWithPadding) {
     expectRect(host.findText("ab").frame(), 20, 18 + kLine13 + 4, 13, kLine13);
 }
 
+TEST(Layout, ModifiedDividersAndSpacersKeepTheirStacksAxis) {
+    ViewHost host(HStack(VerticalAlignment::center, 0, {Text("ab"), Divider().frame(std::nullopt, 12), Text("cd")}),
+                  Size{200, 40});
+    EXPECT_EQ(host.findKind("divider").frame().size, Size(1, 12));
+    ViewHost spaced(HStack(VerticalAlignment::center, 0, {Text("ab"), Spacer(40).id("gap"), Text("cd")}));
+    EXPECT_NEAR(spaced.fittingSize().width, 26 + 40, 1e-9);
+    EXPECT_EQ(spaced.findKind("spacer").frame().height(), 0);
+}
+
 TEST(Layout, FlexibleFrames) {
     struct Case {
         const char* name;
@@ -144,6 +153,13 @@ TEST(Layout, ScrollViewOffsetsItsContentAndClamps) {
     EXPECT_NEAR(host.findText("row 9").frame().maxY(), 100 - 2.2, 1e-9);
     // Hits outside the scroll view's bounds do not reach the content that scrolled there.
     EXPECT_EQ(host.hitTest({50, -10}), nullptr);
+}
+
+TEST(Layout, ScrollViewCentresNarrowContentAcrossItsAxis) {
+    ViewHost vertical(ScrollView(Axis::vertical, Text("hi")).frame(200, 100), Size{200, 100});
+    expectRect(vertical.findText("hi").frame(), (200 - 2 * kAdvance13) / 2, 0, 2 * kAdvance13, kLine13);
+    ViewHost horizontal(ScrollView(Axis::horizontal, Text("hi")).frame(200, 100), Size{200, 100});
+    expectRect(horizontal.findText("hi").frame(), 0, (100 - kLine13) / 2, 2 * kAdvance13, kLine13);
 }
 
 TEST(Layout, ScrollContentMarginsMoveTheContent) {
