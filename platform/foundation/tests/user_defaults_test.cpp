@@ -241,4 +241,21 @@ TEST_F(UserDefaultsTest, ToolRefusesBadInput) {
     EXPECT_TRUE(process()->copyDomain(domain).empty());
 }
 
+TEST_F(UserDefaultsTest, ToolReadFailsWhenItsAnswerCannotBeWritten) {
+    UserDefaults defaults(process(), domain);
+    ASSERT_TRUE(defaults.set("macTiling.saved", true));
+    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    ProcessOptions options;
+    options.executable = builtTool("defaults");
+    options.arguments = {"defaults", "read", domain, "macTiling.saved"};
+    options.environment = std::vector<std::string>{"HOME=" + home.path()};
+    options.standardOutput = ProcessStream::from(readOnly);  // every write fails
+    options.standardError = ProcessStream::null();
+    auto child = ChildProcess::spawn(options);
+    ::close(readOnly);
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(child->wait().succeeded()) << "a value the caller never got was reported as read";
+}
+
 }  // namespace

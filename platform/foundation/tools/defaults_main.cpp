@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
             return exitMissing;
         }
         print(std::cout, *value, 0, false);
-        std::cout << '\n';
+        // Flushed here: a write error found only at exit would not change
+        // the status.
+        std::cout << '\n' << std::flush;
         return std::cout.good() ? 0 : exitMissing;
     }
     if (command == "write" && argc == 6) {
