@@ -116,6 +116,8 @@ Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cr_ = cairo_create(surface_);
     cairo_scale(cr_, scale, scale);
+    // A quarter of a device pixel: curves flattened any finer look the same.
+    cairo_set_tolerance(cr_, 0.25);
 }
 
 Canvas::~Canvas() {
