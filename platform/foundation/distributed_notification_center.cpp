@@ -51,11 +51,23 @@ std::optional<std::string> takeText(std::string_view& in) {
 
 // A folder only this user can enter: made with mode 0700 when missing, and
 // refused when it is a link, belongs to someone else or lets others in.
+// Its parent must be ours (or root's) and writable by no one else unless
+// sticky: whoever can write there could swap our folder for one of theirs
+// after these checks.
 bool privateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) return false;
+    std::string parent = ".";
+    if (const auto slash = path.rfind('/'); slash != std::string::npos) {
+        const auto end = path.find_last_not_of('/', slash);
+        parent = end == std::string::npos ? "/" : path.substr(0, end + 1);
+    }
+    struct stat up {};
+    if (stat(parent.c_str(), &up) != 0 || !S_ISDIR(up.st_mode)) return false;
+    if (up.st_uid != getuid() && up.st_uid != 0) return false;
+    return (up.st_mode & 022) == 0 || (up.st_mode & S_ISVTX) != 0;
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {

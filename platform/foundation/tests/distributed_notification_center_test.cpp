@@ -159,6 +159,18 @@ TEST_F(DistributedNotificationTest, FolderOthersCanEnterIsNotUsed) {
     EXPECT_TRUE(heard);  // still hears itself
 }
 
+TEST_F(DistributedNotificationTest, FolderInsideOneOthersCanWriteIsNotUsed) {
+    // Others could replace our folder there after it was checked.
+    const std::string shared = bus.path() + "-shared";
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 0777);
+    DistributedNotificationCenter exposed(shared + "/notifications");
+    EXPECT_FALSE(exposed.isConnected());
+    chmod(shared.c_str(), 01777);  // sticky, as /tmp: nobody can rename what is ours
+    DistributedNotificationCenter sticky(shared + "/notifications");
+    EXPECT_TRUE(sticky.isConnected());
+}
+
 TEST_F(DistributedNotificationTest, StaleSocketsAreClearedAndGarbageIsIgnored) {
     DistributedNotificationCenter listener(bus.path());
     ASSERT_TRUE(listener.isConnected());
