@@ -101,13 +101,16 @@ Size LayoutEngine::sizeThatFits(const Element& e, ProposedSize p) const {
     return s;
 }
 
-Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* out) const {
+Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* out,
+                         std::vector<ProposedSize>* proposalsOut) const {
     const Axis axis = e.kind == NodeKind::hstack ? Axis::horizontal : Axis::vertical;
     const auto* d = e.data<StackData>();
     auto kids = flow(e);
     std::vector<Size> sizes(kids.size());
+    std::vector<ProposedSize> proposals(kids.size());
     if (kids.empty()) {
         if (out) *out = sizes;
+        if (proposalsOut) *proposalsOut = proposals;
         return Size(0, 0);
     }
     const double spacing = d && d->spacing ? *d->spacing : kDefaultSpacing;
@@ -115,8 +118,10 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* ou
     const auto cross = across(p, axis);
     const auto main = along(p, axis);
     if (!main) {
-        for (std::size_t i = 0; i < kids.size(); ++i)
-            sizes[i] = sizeThatFits(*kids[i], make(axis, std::nullopt, cross));
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            proposals[i] = make(axis, std::nullopt, cross);
+            sizes[i] = sizeThatFits(*kids[i], proposals[i]);
+        }
     } else {
         double remaining = *main - totalSpacing;
         std::vector<double> minimum(kids.size()), maximum(kids.size());
@@ -144,7 +149,8 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* ou
             std::size_t left = group.size();
             for (auto i : group) {
                 const double proposal = std::max(0.0, available) / double(left);
-                sizes[i] = sizeThatFits(*kids[i], make(axis, proposal, cross));
+                proposals[i] = make(axis, proposal, cross);
+                sizes[i] = sizeThatFits(*kids[i], proposals[i]);
                 available -= along(sizes[i], axis);
                 remaining -= along(sizes[i], axis);
                 --left;
@@ -171,6 +177,7 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* ou
         }
     }
     if (out) *out = sizes;
+    if (proposalsOut) *proposalsOut = proposals;
     return makeSize(axis, mainTotal, crossMax);
 }
 
@@ -234,19 +241,54 @@ Size LayoutEngine::grid(const Element& e, ProposedSize p, std::vector<double>* c
     return Size(width, height);
 }
 
-Size LayoutEngine::scrollContent(const Element& e, ProposedSize p) const {
-    const auto* d = e.data<ScrollData>();
-    auto content = mainChild(e);
-    if (!content) return Size(0, 0);
+namespace {
+
+ProposedSize scrollProposal(const Element& e, ProposedSize p) {
     const auto& m = e.env->scrollContentMargins;
-    if (d->axis == Axis::vertical) {
+    if (e.data<ScrollData>()->axis == Axis::vertical) {
         std::optional<double> w;
         if (p.width) w = std::max(0.0, *p.width - m.leading - m.trailing);
-        return sizeThatFits(*content, ProposedSize{w, std::nullopt});
+        return ProposedSize{w, std::nullopt};
     }
     std::optional<double> h;
     if (p.height) h = std::max(0.0, *p.height - m.top - m.bottom);
-    return sizeThatFits(*content, ProposedSize{std::nullopt, h});
+    return ProposedSize{std::nullopt, h};
+}
+
+ProposedSize frameProposal(const FrameData& d, ProposedSize p) {
+    return ProposedSize{d.width ? d.width : p.width, d.height ? d.height : p.height};
+}
+
+ProposedSize flexProposal(const Frame& f, ProposedSize p) {
+    auto limit = [](std::optional<double> v, std::optional<double> ideal, std::optional<double> lo,
+                    std::optional<double> hi) -> std::optional<double> {
+        if (!v) v = ideal;
+        if (!v) return std::nullopt;
+        double x = *v;
+        if (lo && x < *lo) x = *lo;
+        if (hi && x > *hi) x = *hi;
+        return x;
+    };
+    return ProposedSize{limit(p.width, f.idealWidth_, f.minWidth_, f.maxWidth_),
+                        limit(p.height, f.idealHeight_, f.minHeight_, f.maxHeight_)};
+}
+
+ProposedSize fixedProposal(const FixedSizeData& d, ProposedSize p) {
+    return ProposedSize{d.horizontal ? std::nullopt : p.width, d.vertical ? std::nullopt : p.height};
+}
+
+ProposedSize paddedProposal(const EdgeInsets& in, ProposedSize p) {
+    if (p.width) p.width = std::max(0.0, *p.width - in.leading - in.trailing);
+    if (p.height) p.height = std::max(0.0, *p.height - in.top - in.bottom);
+    return p;
+}
+
+}  // namespace
+
+Size LayoutEngine::scrollContent(const Element& e, ProposedSize p) const {
+    auto content = mainChild(e);
+    if (!content) return Size(0, 0);
+    return sizeThatFits(*content, scrollProposal(e, p));
 }
 
 ProposedSize LayoutEngine::aspectProposal(const Element& e, ProposedSize p) const {
@@ -352,23 +394,14 @@ Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
         }
         case NodeKind::frame: {
             const auto* d = e.data<FrameData>();
-            auto c = fitChild(ProposedSize{d->width ? d->width : p.width, d->height ? d->height : p.height});
+            auto c = fitChild(frameProposal(*d, p));
             return Size(d->width.value_or(c.width), d->height.value_or(c.height));
         }
         case NodeKind::flexFrame: {
             const auto& f = e.data<FlexFrameData>()->frame;
-            auto limit = [](std::optional<double> v, std::optional<double> ideal, std::optional<double> lo,
-                            std::optional<double> hi) -> std::optional<double> {
-                if (!v) v = ideal;
-                if (!v) return std::nullopt;
-                double x = *v;
-                if (lo && x < *lo) x = *lo;
-                if (hi && x > *hi) x = *hi;
-                return x;
-            };
-            const auto pw = limit(p.width, f.idealWidth_, f.minWidth_, f.maxWidth_);
-            const auto ph = limit(p.height, f.idealHeight_, f.minHeight_, f.maxHeight_);
-            Size r = fitChild(ProposedSize{pw, ph});
+            const ProposedSize q = flexProposal(f, p);
+            const auto pw = q.width, ph = q.height;
+            Size r = fitChild(q);
             auto settle = [](double result, std::optional<double> proposal, std::optional<double> lo,
                              std::optional<double> hi) {
                 const double prop = proposal.value_or(result);
@@ -381,16 +414,11 @@ Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
             return r;
         }
         case NodeKind::fixedSize: {
-            const auto* d = e.data<FixedSizeData>();
-            return fitChild(
-                ProposedSize{d->horizontal ? std::nullopt : p.width, d->vertical ? std::nullopt : p.height});
+            return fitChild(fixedProposal(*e.data<FixedSizeData>(), p));
         }
         case NodeKind::padding: {
             const auto& in = e.data<PaddingData>()->insets;
-            ProposedSize q = p;
-            if (q.width) q.width = std::max(0.0, *q.width - in.leading - in.trailing);
-            if (q.height) q.height = std::max(0.0, *q.height - in.top - in.bottom);
-            auto c = fitChild(q);
+            auto c = fitChild(paddedProposal(in, p));
             return Size(std::max(0.0, c.width + in.leading + in.trailing),
                         std::max(0.0, c.height + in.top + in.bottom));
         }
@@ -478,7 +506,9 @@ double LayoutEngine::firstBaseline(const Element& e, Size size) const {
     return size.height;
 }
 
-void LayoutEngine::place(Element& e, Rect frame) const {
+void LayoutEngine::place(Element& e, Rect frame) const { place(e, frame, ProposedSize{frame.width(), frame.height()}); }
+
+void LayoutEngine::place(Element& e, Rect frame, ProposedSize proposal) const {
     e.frame = frame;
     Element* child = nullptr;
     for (auto& c : e.children) {
@@ -487,8 +517,7 @@ void LayoutEngine::place(Element& e, Rect frame) const {
             break;
         }
     }
-    auto proposal = ProposedSize{frame.width(), frame.height()};
-    auto placeChild = [&](Element& c, Rect r) { place(c, r); };
+    auto placeChild = [&](Element& c, Rect r, ProposedSize q) { place(c, r, q); };
     switch (e.kind) {
         case NodeKind::text:
             e.textLayout = measurer_.measure(*e.text(), textStyle(*e.env), frame.width());
@@ -505,7 +534,8 @@ void LayoutEngine::place(Element& e, Rect frame) const {
             const Axis axis = e.kind == NodeKind::hstack ? Axis::horizontal : Axis::vertical;
             const auto* d = e.data<StackData>();
             std::vector<Size> sizes;
-            stack(e, proposal, &sizes);
+            std::vector<ProposedSize> proposals;
+            stack(e, proposal, &sizes, &proposals);
             auto kids = flow(e);
             const double spacing = d->spacing.value_or(kDefaultSpacing);
             double cursor = axis == Axis::horizontal ? frame.minX() : frame.minY();
@@ -527,7 +557,7 @@ void LayoutEngine::place(Element& e, Rect frame) const {
                     r = Rect(frame.minX() + alignOffset(d->horizontal, frame.width(), s.width), cursor, s.width,
                              s.height);
                 }
-                placeChild(*const_cast<Element*>(kids[i]), r);
+                placeChild(*const_cast<Element*>(kids[i]), r, proposals[i]);
                 cursor += along(s, axis) + spacing;
             }
             return;
@@ -535,7 +565,8 @@ void LayoutEngine::place(Element& e, Rect frame) const {
         case NodeKind::zstack: {
             const auto* d = e.data<StackData>();
             for (auto k : flow(e)) {
-                placeChild(*const_cast<Element*>(k), aligned(frame, sizeThatFits(*k, proposal), d->alignment));
+                placeChild(*const_cast<Element*>(k), aligned(frame, sizeThatFits(*k, proposal), d->alignment),
+                           proposal);
             }
             return;
         }
@@ -553,9 +584,10 @@ void LayoutEngine::place(Element& e, Rect frame) const {
                 for (std::size_t col = 0; col < n; ++col) {
                     const std::size_t k = row * n + col;
                     if (k >= kids.size()) break;
-                    const Size s = sizeThatFits(*kids[k], ProposedSize{columns[col], std::nullopt});
+                    const ProposedSize cell{columns[col], std::nullopt};
+                    const Size s = sizeThatFits(*kids[k], cell);
                     placeChild(*const_cast<Element*>(kids[k]),
-                               aligned(Rect(x, y, columns[col], rows[row]), s, d->columns[col].alignment));
+                               aligned(Rect(x, y, columns[col], rows[row]), s, d->columns[col].alignment), cell);
                     x += columns[col] + d->columns[col].spacing.value_or(kDefaultSpacing);
                 }
                 y += rows[row] + rowSpacing;
@@ -584,55 +616,58 @@ void LayoutEngine::place(Element& e, Rect frame) const {
                 e, frame.size, Size(content.width + m.leading + m.trailing, content.height + m.top + m.bottom));
             const double x = frame.minX() + m.leading - off.x + (d->axis == Axis::vertical ? acrossShift : 0);
             const double y = frame.minY() + m.top - off.y + (d->axis == Axis::horizontal ? acrossShift : 0);
-            placeChild(*child, Rect(x, y, fitted.width, fitted.height));
+            placeChild(*child, Rect(x, y, fitted.width, fitted.height), scrollProposal(e, proposal));
             return;
         }
         case NodeKind::geometry: {
             resolveGeometry_(e, frame.size);
+            const ProposedSize own{frame.width(), frame.height()};
             for (auto& c : e.children) {
-                const Size s = sizeThatFits(*c, proposal);
-                placeChild(*c, Rect(frame.origin, s));
+                const Size s = sizeThatFits(*c, own);
+                placeChild(*c, Rect(frame.origin, s), own);
             }
             return;
         }
         case NodeKind::frame: {
             if (!child) return;
             const auto* d = e.data<FrameData>();
-            placeChild(*child, aligned(frame, sizeThatFits(*child, proposal), d->alignment));
+            const ProposedSize q = frameProposal(*d, proposal);
+            placeChild(*child, aligned(frame, sizeThatFits(*child, q), d->alignment), q);
             return;
         }
         case NodeKind::flexFrame: {
             if (!child) return;
             const auto& f = e.data<FlexFrameData>()->frame;
-            placeChild(*child, aligned(frame, sizeThatFits(*child, proposal), f.alignment_));
+            const ProposedSize q = flexProposal(f, proposal);
+            placeChild(*child, aligned(frame, sizeThatFits(*child, q), f.alignment_), q);
             return;
         }
         case NodeKind::fixedSize: {
             if (!child) return;
-            const auto* d = e.data<FixedSizeData>();
-            const Size s = sizeThatFits(*child, ProposedSize{d->horizontal ? std::nullopt : proposal.width,
-                                                             d->vertical ? std::nullopt : proposal.height});
-            placeChild(*child, aligned(frame, s, Alignment::center()));
+            const ProposedSize q = fixedProposal(*e.data<FixedSizeData>(), proposal);
+            placeChild(*child, aligned(frame, sizeThatFits(*child, q), Alignment::center()), q);
             return;
         }
         case NodeKind::padding: {
             if (!child) return;
             const auto& in = e.data<PaddingData>()->insets;
-            placeChild(*child, Rect(frame.minX() + in.leading, frame.minY() + in.top,
-                                    std::max(0.0, frame.width() - in.leading - in.trailing),
-                                    std::max(0.0, frame.height() - in.top - in.bottom)));
+            placeChild(*child,
+                       Rect(frame.minX() + in.leading, frame.minY() + in.top,
+                            std::max(0.0, frame.width() - in.leading - in.trailing),
+                            std::max(0.0, frame.height() - in.top - in.bottom)),
+                       paddedProposal(in, proposal));
             return;
         }
         case NodeKind::offset: {
             if (!child) return;
             const auto* d = e.data<OffsetData>();
-            placeChild(*child, frame.offsetBy(d->x, d->y));
+            placeChild(*child, frame.offsetBy(d->x, d->y), proposal);
             return;
         }
         case NodeKind::aspectRatio: {
             if (!child) return;
-            const Size s = sizeThatFits(*child, aspectProposal(e, proposal));
-            placeChild(*child, aligned(frame, s, Alignment::center()));
+            const ProposedSize q = aspectProposal(e, proposal);
+            placeChild(*child, aligned(frame, sizeThatFits(*child, q), Alignment::center()), q);
             return;
         }
         case NodeKind::position: {
@@ -640,7 +675,8 @@ void LayoutEngine::place(Element& e, Rect frame) const {
             const auto* d = e.data<PositionData>();
             const Size s = sizeThatFits(*child, proposal);
             placeChild(*child,
-                       Rect(frame.minX() + d->x - s.width / 2, frame.minY() + d->y - s.height / 2, s.width, s.height));
+                       Rect(frame.minX() + d->x - s.width / 2, frame.minY() + d->y - s.height / 2, s.width, s.height),
+                       proposal);
             return;
         }
         case NodeKind::background:
@@ -648,27 +684,27 @@ void LayoutEngine::place(Element& e, Rect frame) const {
         case NodeKind::effect: {
             auto kids = flow(e);
             if (kids.empty()) return;
-            placeChild(*const_cast<Element*>(kids[0]), frame);
+            placeChild(*const_cast<Element*>(kids[0]), frame, proposal);
             if (kids.size() > 1) {
                 Alignment a = Alignment::center();
                 if (auto d = e.data<SecondaryData>()) a = d->alignment;
                 if (auto m = e.effectAs<MaskEffect>()) a = m->alignment;
-                const Size s = sizeThatFits(*kids[1], ProposedSize{frame.width(), frame.height()});
-                placeChild(*const_cast<Element*>(kids[1]), aligned(frame, s, a));
+                const ProposedSize main{frame.width(), frame.height()};
+                placeChild(*const_cast<Element*>(kids[1]), aligned(frame, sizeThatFits(*kids[1], main), a), main);
             }
             return;
         }
         case NodeKind::sheet: {
-            if (child) placeChild(*child, frame);
+            if (child) placeChild(*child, frame, proposal);
             for (auto& c : e.children) {
                 if (!c->outOfFlow) continue;
                 const Size s = sizeThatFits(*c, ProposedSize{});
-                placeChild(*c, Rect(frame.midX() - s.width / 2, frame.minY(), s.width, s.height));
+                placeChild(*c, Rect(frame.midX() - s.width / 2, frame.minY(), s.width, s.height), ProposedSize{});
             }
             return;
         }
         default:
-            if (child) placeChild(*child, frame);
+            if (child) placeChild(*child, frame, proposal);
             return;
     }
 }

@@ -20,6 +20,9 @@ class LayoutEngine {
 
     Size sizeThatFits(const Element& e, ProposedSize p) const;
     void place(Element& e, Rect frame) const;
+    // `proposal` is what the parent proposed when the element chose its size:
+    // children are placed as they were sized, not sized again for the frame.
+    void place(Element& e, Rect frame, ProposedSize proposal) const;
     // The first text baseline, from the top, of an element laid out at `size`.
     double firstBaseline(const Element& e, Size size) const;
 
@@ -27,7 +30,8 @@ class LayoutEngine {
 
   private:
     Size compute(const Element& e, ProposedSize p) const;
-    Size stack(const Element& e, ProposedSize p, std::vector<Size>* sizes) const;
+    Size stack(const Element& e, ProposedSize p, std::vector<Size>* sizes,
+               std::vector<ProposedSize>* proposals = nullptr) const;
     Size grid(const Element& e, ProposedSize p, std::vector<double>* columns, std::vector<double>* rows) const;
     Size scrollContent(const Element& e, ProposedSize p) const;
     ProposedSize aspectProposal(const Element& e, ProposedSize p) const;

@@ -562,7 +562,8 @@ struct ViewHost::Impl {
         Size s = size ? *size : engine.sizeThatFits(*root, ProposedSize{});
         const Size chosen = engine.sizeThatFits(*root, ProposedSize{s.width, s.height});
         engine.place(*root,
-                     Rect((s.width - chosen.width) / 2, (s.height - chosen.height) / 2, chosen.width, chosen.height));
+                     Rect((s.width - chosen.width) / 2, (s.height - chosen.height) / 2, chosen.width, chosen.height),
+                     ProposedSize{s.width, s.height});
     }
 
     // A view that left the tree takes its state with it: coming back, it starts afresh.

@@ -58,6 +58,18 @@ TEST(Layout, ModifiedDividersAndSpacersKeepTheirStacksAxis) {
     EXPECT_EQ(spaced.findKind("spacer").frame().height(), 0);
 }
 
+TEST(Layout, ChildrenArePlacedAsTheyWereSizedNotSqueezedToTheFit) {
+    // Sized against the host's 200 points the stack needs 59; placing it must
+    // not share out those 59 again, which would wrap the title.
+    ViewHost host(
+        HStack(VerticalAlignment::top, 4,
+               {VStack({Text("Big").font(Font::system(20)), Text("x")}), Text("small").font(Font::system(10))}),
+        Size{200, 100});
+    EXPECT_EQ(host.findText("Big").frame().size, Size(30, 24));
+    EXPECT_EQ(host.findText("Big").element().textLayout.lines.size(), 1u);
+    EXPECT_NEAR(host.findText("small").frame().minX() - host.findText("Big").frame().maxX(), 4, 1e-9);
+}
+
 TEST(Layout, FlexibleFrames) {
     struct Case {
         const char* name;
