@@ -176,6 +176,8 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* ou
             if (!isSpacer(*kids[i])) crossMax = std::max(crossMax, across(sizes[i], axis));
         }
     }
+    // A lazy stack spans what it is offered across its axis.
+    if (d && d->lazy && cross && !std::isnan(*cross)) crossMax = std::max(crossMax, *cross);
     if (out) *out = sizes;
     if (proposalsOut) *proposalsOut = proposals;
     return makeSize(axis, mainTotal, crossMax);
@@ -345,8 +347,12 @@ Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
         case NodeKind::shape:
         case NodeKind::color:
         case NodeKind::gradient:
-        case NodeKind::geometry:
-            return Size(orDefault(p.width, kDefaultSize), orDefault(p.height, kDefaultSize));
+        case NodeKind::geometry: {
+            // Shapes take whatever they are offered, infinity included, so a stack
+            // measuring its children sees them as the most flexible.
+            auto offered = [](std::optional<double> v) { return v && !std::isnan(*v) ? *v : kDefaultSize; };
+            return Size(offered(p.width), offered(p.height));
+        }
         case NodeKind::image: {
             const auto& image = e.data<ImageData>()->image;
             if (image.kind == Image::Kind::symbol && !image.resizable) {

@@ -70,6 +70,14 @@ TEST(Layout, ChildrenArePlacedAsTheyWereSizedNotSqueezedToTheFit) {
     EXPECT_NEAR(host.findText("small").frame().minX() - host.findText("Big").frame().maxX(), 4, 1e-9);
 }
 
+TEST(Layout, ShapesAreTheMostFlexibleChildren) {
+    // Offered infinity a colour takes it, so the text is sized first and the colour takes the rest.
+    ViewHost host(HStack(VerticalAlignment::center, 0, {ColorView(Color::black()), Text("aaaaaaaa").lineLimit(1)}),
+                  Size{120, 20});
+    expectRect(host.findKind("color").frame(), 0, 0, 120 - 8 * kAdvance13, 20);
+    expectRect(host.findText("aaaaaaaa").frame(), 120 - 8 * kAdvance13, (20 - kLine13) / 2, 8 * kAdvance13, kLine13);
+}
+
 TEST(Layout, FlexibleFrames) {
     struct Case {
         const char* name;
@@ -172,6 +180,10 @@ TEST(Layout, ScrollViewCentresNarrowContentAcrossItsAxis) {
     expectRect(vertical.findText("hi").frame(), (200 - 2 * kAdvance13) / 2, 0, 2 * kAdvance13, kLine13);
     ViewHost horizontal(ScrollView(Axis::horizontal, Text("hi")).frame(200, 100), Size{200, 100});
     expectRect(horizontal.findText("hi").frame(), 0, (100 - kLine13) / 2, 2 * kAdvance13, kLine13);
+    // A lazy stack spans the width it is offered, so its rows start at the leading edge.
+    ViewHost lazy(ScrollView(Axis::vertical, LazyVStack(HorizontalAlignment::leading, 0, {Text("hi")})),
+                  Size{200, 100});
+    expectRect(lazy.findText("hi").frame(), 0, 0, 2 * kAdvance13, kLine13);
 }
 
 TEST(Layout, ScrollContentMarginsMoveTheContent) {
