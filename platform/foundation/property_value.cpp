@@ -65,6 +65,8 @@ Node toNode(const PropertyValue& value);
 Node toNode(const PropertyDictionary& dictionary) {
     Node node(plist_new_dict());
     for (const auto& [key, element] : dictionary) {
+        // The format's keys end at a NUL: cut, this key would replace another.
+        if (key.find('\0') != std::string::npos) return nullptr;
         Node child = toNode(element);
         if (!child) return nullptr;
         plist_dict_set_item(node.get(), key.c_str(), child.release());

@@ -78,6 +78,9 @@ TEST(PropertyValueTest, ValuesTheFormatCannotHoldAreRefused) {
     EXPECT_EQ(encodePropertyList({{"nul", std::string("a\0b", 3)}}), std::nullopt);
     EXPECT_EQ(encodePropertyList({{"far", Date(1e12)}}), std::nullopt);
     EXPECT_EQ(encodePropertyList({{"nested", PropertyArray{Date(-1e12)}}}), std::nullopt);
+    // A key cut at its NUL would land on another key.
+    EXPECT_EQ(encodePropertyList({{std::string("a\0b", 3), 1}}), std::nullopt);
+    EXPECT_EQ(encodePropertyList({{"table", PropertyDictionary{{std::string("a\0b", 3), 1}}}}), std::nullopt);
 }
 
 TEST(PropertyValueTest, OnlyPropertyListDictionariesDecode) {

@@ -68,6 +68,9 @@ TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
     EXPECT_EQ(later.boolean("missing"), std::nullopt);
     EXPECT_EQ(UserDefaults::suite("app.ostermere.vesk", process())->boolean("flag"), false);
 
+    EXPECT_FALSE(later.set(std::string("name\0x", 6), "other")) << "would have replaced \"name\"";
+    EXPECT_EQ(UserDefaults(process(), domain).string("name"), "Mosaq");
+
     EXPECT_TRUE(later.remove("flag"));
     EXPECT_EQ(UserDefaults(process(), domain).object("flag"), std::nullopt);
     struct stat info {};
