@@ -57,7 +57,8 @@ void MosaqSnapEngine::suspendShortcuts(bool suspended) {
 }
 
 void MosaqSnapEngine::registerHotKeys() {
-    if (isActive_ && !suspended_ && preferences_) {
+    // A stopped engine holds no global keys, whatever it was told last.
+    if (started_ && isActive_ && !suspended_ && preferences_) {
         std::unordered_map<ShortcutTarget, KeyShortcut> wanted;
         for (const auto& [target, shortcut] : preferences_->effectiveHotKeys())
             if (preferences_->isTargetAvailable(target)) wanted.emplace(target, shortcut);

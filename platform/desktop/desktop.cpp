@@ -220,9 +220,13 @@ Workspace& Workspace::shared() {
 // ---- Session
 
 bool Desktop::screenLocked() const {
+    // Read as the window server's readers do: a Boolean, or a non-zero integer.
     if (!session_) return false;
     auto it = session_->find(kSessionScreenIsLockedKey);
-    return it != session_->end() && it->second.asBool() && *it->second.asBool();
+    if (it == session_->end()) return false;
+    if (const bool* b = it->second.asBool()) return *b;
+    if (const std::int64_t* i = it->second.asInteger()) return *i != 0;
+    return false;
 }
 
 void Desktop::setScreenLocked(bool locked) {

@@ -63,6 +63,11 @@ TEST_F(MosaqSnapEngineTest, RegistersTheAvailableHotKeysOnlyWhileActive) {
     engine.stop();
     EXPECT_TRUE(desktop->registeredHotKeys().empty());
     EXPECT_EQ(log().back(), "stop");
+    // A settings change that arrives after the stop takes no keys again.
+    engine.preferencesChanged(MosaqPreferenceChange::shortcuts, *preferences);
+    engine.suspendShortcuts(false);
+    EXPECT_TRUE(desktop->registeredHotKeys().empty());
+    EXPECT_FALSE(engine.report().shortcutsRegistered);
 }
 
 TEST_F(MosaqSnapEngineTest, APressReachesTheEngineAsItsTarget) {

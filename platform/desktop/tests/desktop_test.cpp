@@ -90,6 +90,11 @@ TEST_F(DesktopTest, LockingWritesTheSessionDictionary) {
     EXPECT_EQ(lockValue(), true);
     world->setScreenLocked(false);
     EXPECT_FALSE(lockValue());
+    // A lock written as an integer is a lock, and unlocking clears it.
+    world->setSessionDictionary(SessionDictionary{{kSessionScreenIsLockedKey, std::int64_t(1)}});
+    EXPECT_TRUE(world->screenLocked());
+    world->setScreenLocked(false);
+    EXPECT_FALSE(world->screenLocked());
     world->setSessionDictionary(std::nullopt);
     EXPECT_FALSE(copyCurrentSessionDictionary());
     EXPECT_FALSE(world->screenLocked());
