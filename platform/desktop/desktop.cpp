@@ -24,6 +24,40 @@ std::unique_ptr<Desktop>& worldSlot() {
 
 }  // namespace
 
+std::string desktopEntryExec(const std::string& program) {
+    // The program is one quoted argument; then the file's own string escapes
+    // apply, so a path can never end the line or add a key.
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '%':
+                value += "%%";
+                break;
+            default:
+                value += c;
+        }
+    }
+    return value;
+}
+
 Desktop& Desktop::current() { return *worldSlot(); }
 
 Desktop& Desktop::reset() {
@@ -402,7 +436,7 @@ Result<void, LoginItemError> LoginItemService::registerItem() {
         auto exe = std::filesystem::read_symlink("/proc/self/exe", exeError);
         std::ofstream out(*file, std::ios::trunc);
         out << "[Desktop Entry]\nType=Application\nName=Pellucor Mosaq\nExec="
-            << (exeError ? std::string("mosaq") : exe.string()) << "\nX-GNOME-Autostart-enabled=true\n";
+            << desktopEntryExec(exeError ? std::string("mosaq") : exe.string()) << "\nX-GNOME-Autostart-enabled=true\n";
         out.close();
         if (!out) return fail(LoginItemError{"could not write " + file->string()});
     }

@@ -15,6 +15,9 @@ struct LoginItemError {
     std::string message;
 };
 
+// The Exec value of an autostart entry that runs `program` with no arguments.
+std::string desktopEntryExec(const std::string& program);
+
 class LoginItemService {
   public:
     static LoginItemService mainApp() { return {}; }

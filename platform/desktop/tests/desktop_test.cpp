@@ -176,6 +176,13 @@ TEST_F(DesktopTest, LoginItemIsAnAutostartEntry) {
     ASSERT_TRUE(service.unregisterItem().ok());
     EXPECT_EQ(service.status(), LoginItemStatus::notRegistered);
 
+    // Paths with spaces, quotes, dollars, percents, backslashes or line breaks
+    // stay one argument on one line.
+    for (auto [path, exec] : {std::pair{"/opt/My App/mosaq", R"("/opt/My App/mosaq")"},
+                              std::pair{"/a\"b$c`d", R"("/a\\"b\\$c\\`d")"}, std::pair{"/100%/x", R"("/100%%/x")"},
+                              std::pair{"/a\\b", R"("/a\\\\b")"}, std::pair{"/a\nExec=rm", R"("/a\nExec=rm")"}})
+        EXPECT_EQ(desktopEntryExec(path), exec) << path;
+
     world->forceLoginItemStatus(LoginItemStatus::requiresApproval);
     EXPECT_EQ(service.status(), LoginItemStatus::requiresApproval);
     std::filesystem::remove_all(dir);
