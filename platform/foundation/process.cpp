@@ -225,8 +225,9 @@ std::optional<ExitStatus> ChildProcess::tryWait() {
         status_ = ExitStatus::fromWaitStatus(raw);
         closeQuietly(pidfd_);
     } else if (done < 0 && errno == ECHILD) {
-        // Reaped elsewhere (a SIGCHLD handler of the program); nothing to learn.
-        status_ = ExitStatus{};
+        // Reaped elsewhere (a SIGCHLD handler of the program): how it ended is
+        // unknown, which must not read as success.
+        status_ = ExitStatus::unknown();
     }
     return status_;
 }
@@ -239,7 +240,7 @@ ExitStatus ChildProcess::wait() {
             status_ = ExitStatus::fromWaitStatus(raw);
             closeQuietly(pidfd_);
         } else if (done < 0 && errno == ECHILD) {
-            status_ = ExitStatus{};
+            status_ = ExitStatus::unknown();
         }
     }
     return *status_;

@@ -53,6 +53,8 @@ struct ExitStatus {
     int value = 0;  // the exit code or the signal number
 
     static ExitStatus fromWaitStatus(int status);
+    // A child reaped by someone else: exited with -1, never a real code.
+    static ExitStatus unknown() { return {Kind::exited, -1}; }
     bool succeeded() const { return kind == Kind::exited && value == 0; }
     friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,19 @@ TEST(ProcessTest, WaitForGivesUpAndLaterReaps) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
     EXPECT_EQ(child.tryWait(), status);
+}
+
+TEST(ProcessTest, ChildReapedBehindOurBackIsNotASuccess) {
+    ProcessOptions options;
+    options.executable = "/bin/true";
+    options.arguments = {"true"};
+    auto spawned = ChildProcess::spawn(options);
+    ASSERT_TRUE(spawned);
+    ChildProcess child = std::move(spawned).value();
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child.pid(), &raw, 0), child.pid());  // as a SIGCHLD handler would
+    EXPECT_FALSE(child.wait().succeeded());
+    EXPECT_EQ(child.status(), ExitStatus::unknown());
 }
 
 }  // namespace
