@@ -135,6 +135,15 @@ TEST(ProcessTest, ChildIgnoringSigtermIsKilledAfterTheGrace) {
     EXPECT_EQ(::kill(child.pid(), 0), -1) << "the child was not reaped";
 }
 
+TEST(ProcessTest, RunThatOutlivesItsTimeOutAndIgnoresSigtermIsKilledAfterTheGrace) {
+    // The time-out leaves the helper ample time to start ignoring SIGTERM.
+    auto output = runProcess(helper({"ignore-term"}), 1.0, 0.3);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->timedOut);
+    EXPECT_EQ(output->status, (ExitStatus{ExitStatus::Kind::signalled, SIGKILL}));
+    EXPECT_EQ(output->standardOutput, "ready\n");
+}
+
 TEST(ProcessTest, GrandchildHoldingThePipeDoesNotHangTheRun) {
     auto start = std::chrono::steady_clock::now();
     auto options = helper({"leave-grandchild"});
