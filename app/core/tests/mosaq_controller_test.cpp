@@ -172,14 +172,12 @@ TEST_F(RestoreOnConnectTest, NothingIsRestoredWhenTheChoiceChangedOrTheControlle
     loop->advance(0.3);
     reconnect();
     loop->advance(0.3);
+    // Stopped with both a restore and a display settle pending: neither
+    // reaches the stopped engine.
+    desktop->disconnectDisplay(2);
     controller->stop();
     loop->advance(2);
     EXPECT_EQ(count("restore Desk (display connected)"), 0u);
-    EXPECT_EQ(log().back(), "stop");
-
-    // A screen change pending at stop does not reach the stopped engine either.
-    controller->screensChanged();
-    loop->advance(1);
     EXPECT_EQ(log().back(), "stop");
 }
 
