@@ -67,7 +67,8 @@ class MosaqProgramTest : public ::testing::Test {
         std::string path = folder + "/script.mosaq";
         std::ofstream(path) << script;
         std::string command =
-            "HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" + path + "' 2>&1";
+            "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" +
+            path + "' 2>&1";
         std::vector<std::string> lines;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return lines;
@@ -135,6 +136,9 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     auto paused = indexOf(lines, "state: Paused while the screen is locked");
     EXPECT_LT(lock, paused);
     EXPECT_EQ(lines[paused + 1], "  enabled yes, accessibility yes, locked yes, Stage Manager no");
+    // The picture lands beside the script, where the program was started.
+    EXPECT_EQ(count(lines, "picture saved to screen.png"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/screen.png"));
     EXPECT_EQ(lines.back(), "engine: stop");
 }
 
