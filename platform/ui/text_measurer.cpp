@@ -103,8 +103,11 @@ void wrapParagraph(const std::vector<std::string>& cps, std::size_t maxChars, st
 }  // namespace
 
 TextLayout FixedAdvanceTextMeasurer::measure(std::string_view text, const TextStyle& style,
-                                             std::optional<double> width) const {
-    if (width && !std::isfinite(*width)) width.reset();
+                                             std::optional<double> proposedWidth) const {
+    // A width that is not finite counts as none. Kept as a flag and a plain
+    // value: GCC's flow analysis loses track of an optional reset here.
+    const bool bounded = proposedWidth && std::isfinite(*proposedWidth);
+    const double available = bounded ? *proposedWidth : 0;
     TextLayout layout;
     double scale = 1;
     Font font = style.font;
@@ -123,21 +126,22 @@ TextLayout FixedAdvanceTextMeasurer::measure(std::string_view text, const TextSt
         longest = std::max(longest, p.size());
 
     // Shrink a text that does not fit its width, down to the minimum scale.
-    if (width && style.minimumScaleFactor < 1 && m.width(longest) > *width && longest > 0) {
-        scale = std::max(style.minimumScaleFactor, *width / m.width(longest));
+    if (bounded && style.minimumScaleFactor < 1 && m.width(longest) > available && longest > 0) {
+        scale = std::max(style.minimumScaleFactor, available / m.width(longest));
         font.size *= scale;
         m = Metrics{advance(font), style.tracking * scale};
     }
 
     std::size_t maxChars = std::numeric_limits<std::size_t>::max();
-    if (width) {
+    if (bounded) {
         const double step = m.advance + m.tracking;
-        maxChars = step > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(*width / step + 1e-9))) : 1;
+        maxChars =
+            step > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(available / step + 1e-9))) : 1;
     }
     const bool singleLine = style.lineLimit && *style.lineLimit == 1;
     std::vector<std::string> lines;
     for (auto& p : paragraphs) {
-        if (singleLine || !width) {
+        if (singleLine || !bounded) {
             lines.push_back(join(p, 0, p.size()));
         } else {
             wrapParagraph(p, maxChars, lines);
@@ -172,7 +176,7 @@ TextLayout FixedAdvanceTextMeasurer::measure(std::string_view text, const TextSt
             }
         }
     }
-    if (layout.truncated && !lines.empty() && width && style.lineLimit &&
+    if (layout.truncated && !lines.empty() && bounded && style.lineLimit &&
         lines.size() == std::size_t(*style.lineLimit)) {
         auto cps = codePoints(lines.back());
         if (cps.empty() || cps.back() != "…") {
@@ -183,7 +187,7 @@ TextLayout FixedAdvanceTextMeasurer::measure(std::string_view text, const TextSt
     double w = 0;
     for (auto& line : lines)
         w = std::max(w, m.width(codePoints(line).size()));
-    if (width) w = std::min(w, std::max(*width, m.advance + m.tracking));
+    if (bounded) w = std::min(w, std::max(available, m.advance + m.tracking));
     const double lineHeight = FixedAdvanceTextMeasurer::lineHeight(font);
     const double n = static_cast<double>(lines.size());
     layout.size = Size(w, n * lineHeight + std::max(0.0, n - 1) * style.lineSpacing);
