@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 
 namespace pellucor {
 
@@ -63,11 +63,11 @@ void AnimationPacing::observe(double cost) {
 
 std::size_t std::hash<pellucor::AnimationPacing>::operator()(const pellucor::AnimationPacing& p) const noexcept {
     std::size_t h = 0;
-    pellucor::hashCombine(h, p.maximumRate);
-    pellucor::hashCombine(h, p.divisor);
-    pellucor::hashCombine(h, p.slow);
-    pellucor::hashCombine(h, p.fast);
+    pellucor::hashMix(h, p.maximumRate);
+    pellucor::hashMix(h, p.divisor);
+    pellucor::hashMix(h, p.slow);
+    pellucor::hashMix(h, p.fast);
     for (double c : p.costs)
-        pellucor::hashCombine(h, c);
+        pellucor::hashMix(h, c);
     return h;
 }

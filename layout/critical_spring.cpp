@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 
 namespace pellucor {
 
@@ -86,7 +86,7 @@ std::size_t std::hash<pellucor::SpringMove>::operator()(const pellucor::SpringMo
     std::size_t h = 0;
     for (double v : {m.spring.response(), m.target.x, m.target.y, m.start.x, m.start.y, m.velocity.dx, m.velocity.dy,
                      m.startTime}) {
-        pellucor::hashCombine(h, v);
+        pellucor::hashMix(h, v);
     }
     return h;
 }

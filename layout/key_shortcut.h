@@ -13,7 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 #include "layout/option_set.h"
 
 namespace pellucor {
@@ -107,7 +107,7 @@ template <>
 struct std::hash<pellucor::KeyShortcut> {
     std::size_t operator()(const pellucor::KeyShortcut& s) const noexcept {
         std::size_t h = std::hash<pellucor::KeyCode>{}(s.key);
-        pellucor::hashCombine(h, s.modifiers);
+        pellucor::hashMix(h, s.modifiers);
         return h;
     }
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 
 namespace pellucor {
 namespace {
@@ -43,7 +43,7 @@ std::size_t std::hash<pellucor::MovePlan>::operator()(const pellucor::MovePlan& 
     std::size_t h = 0;
     for (const pellucor::Rect& r : {plan.from.standardized(), plan.to.standardized()}) {
         for (double v : {r.origin.x, r.origin.y, r.size.width, r.size.height})
-            pellucor::hashCombine(h, v);
+            pellucor::hashMix(h, v);
     }
     return h;
 }

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 #include "layout/raw_value_json.h"
 
 namespace pellucor {
@@ -213,20 +213,20 @@ std::size_t std::hash<pellucor::ShortcutTarget>::operator()(const pellucor::Shor
     std::size_t h = 0;
     switch (target.kind()) {
         case Kind::action:
-            pellucor::hashCombine(h, std::size_t{0});
-            pellucor::hashCombine(h, target.action()->rawValue());
+            pellucor::hashMix(h, std::size_t{0});
+            pellucor::hashMix(h, target.action()->rawValue());
             break;
         case Kind::todo:
-            pellucor::hashCombine(h, std::size_t{1});
-            pellucor::hashCombine(h, target.todoCommand()->rawValue());
+            pellucor::hashMix(h, std::size_t{1});
+            pellucor::hashMix(h, target.todoCommand()->rawValue());
             break;
         case Kind::sizePicker:
             // The case number alone: the size picker has no payload.
-            pellucor::hashCombine(h, std::size_t{2});
+            pellucor::hashMix(h, std::size_t{2});
             break;
         case Kind::layout:
-            pellucor::hashCombine(h, std::size_t{3});
-            pellucor::hashCombine(h, *target.layoutID());
+            pellucor::hashMix(h, std::size_t{3});
+            pellucor::hashMix(h, *target.layoutID());
             break;
     }
     return h;

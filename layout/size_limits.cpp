@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 
 namespace pellucor {
 namespace {
@@ -95,14 +95,14 @@ void from_json(const json& j, SizeLimits& limits) {
 
 std::size_t std::hash<pellucor::SizeLimits>::operator()(const pellucor::SizeLimits& limits) const noexcept {
     std::size_t h = 0;
-    pellucor::hashCombine(h, limits.minimum.width);
-    pellucor::hashCombine(h, limits.minimum.height);
+    pellucor::hashMix(h, limits.minimum.width);
+    pellucor::hashMix(h, limits.minimum.height);
     if (!limits.maximum) {
-        pellucor::hashCombine(h, 0);
+        pellucor::hashMix(h, 0);
     } else {
-        pellucor::hashCombine(h, 1);
-        pellucor::hashCombine(h, limits.maximum->width);
-        pellucor::hashCombine(h, limits.maximum->height);
+        pellucor::hashMix(h, 1);
+        pellucor::hashMix(h, limits.maximum->width);
+        pellucor::hashMix(h, limits.maximum->height);
     }
     return h;
 }

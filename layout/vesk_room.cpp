@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 
 namespace pellucor {
 namespace {
@@ -84,8 +84,8 @@ std::size_t std::hash<pellucor::VeskBarWindow>::operator()(const pellucor::VeskB
     const pellucor::Rect r = window.bounds.standardized();
     std::size_t h = 0;
     for (double v : {r.origin.x, r.origin.y, r.size.width, r.size.height})
-        pellucor::hashCombine(h, v);
-    pellucor::hashCombine(h, window.level);
-    pellucor::hashCombine(h, window.alpha);
+        pellucor::hashMix(h, v);
+    pellucor::hashMix(h, window.level);
+    pellucor::hashMix(h, window.alpha);
     return h;
 }

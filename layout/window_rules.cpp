@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "layout/hash_combine.h"
+#include "layout/hash_mix.h"
 
 namespace pellucor {
 namespace {
@@ -55,12 +55,12 @@ std::optional<SnapRefusal> WindowRules::refusal(const WindowTraits& traits) {
 
 std::size_t std::hash<pellucor::WindowTraits>::operator()(const pellucor::WindowTraits& t) const noexcept {
     std::size_t h = 0;
-    pellucor::hashCombine(h, t.role);
-    pellucor::hashCombine(h, t.subrole);
-    pellucor::hashCombine(h, t.level);
-    pellucor::hashCombine(h, t.positionSettable);
-    pellucor::hashCombine(h, t.sizeSettable);
-    pellucor::hashCombine(h, t.isMinimized);
-    pellucor::hashCombine(h, t.isFullScreen);
+    pellucor::hashMix(h, t.role);
+    pellucor::hashMix(h, t.subrole);
+    pellucor::hashMix(h, t.level);
+    pellucor::hashMix(h, t.positionSettable);
+    pellucor::hashMix(h, t.sizeSettable);
+    pellucor::hashMix(h, t.isMinimized);
+    pellucor::hashMix(h, t.isFullScreen);
     return h;
 }
