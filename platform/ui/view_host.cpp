@@ -923,6 +923,12 @@ struct ViewHost::Impl {
         return Point(p.x - it->second->presented.frame.minX(), p.y - it->second->presented.frame.minY());
     }
 
+    // A drag's start and current points in the coordinate space its gesture asks for.
+    DragValue dragValue(const DragGesture& g, const std::string& identity, Point start, Point current) {
+        if (g.coordinateSpace != CoordinateSpace::local) return DragValue{start, current};
+        return DragValue{local(identity, start), local(identity, current)};
+    }
+
     void afterEvent() {
         rootDirty = true;
         self->update();
@@ -1109,11 +1115,7 @@ void ViewHost::mouseDragged(Point p) {
         const auto& g = e->effectAs<DragEffect>()->gesture;
         const double distance = std::hypot(p.x - press.start.x, p.y - press.start.y);
         if (!press.dragging && distance >= g.minimumDistance) press.dragging = true;
-        if (press.dragging && g.changed) {
-            const bool isLocal = g.coordinateSpace == CoordinateSpace::local;
-            g.changed(DragValue{isLocal ? im.local(press.identity, press.start) : press.start,
-                                isLocal ? im.local(press.identity, p) : p});
-        }
+        if (press.dragging && g.changed) g.changed(im.dragValue(g, press.identity, press.start, p));
     }
     im.afterEvent();
 }
@@ -1142,10 +1144,7 @@ void ViewHost::mouseUp(Point p) {
         }
     } else if (press.dragging) {
         const auto& g = e->effectAs<DragEffect>()->gesture;
-        const bool isLocal = g.coordinateSpace == CoordinateSpace::local;
-        if (g.ended)
-            g.ended(DragValue{isLocal ? im.local(press.identity, press.start) : press.start,
-                              isLocal ? im.local(press.identity, p) : p});
+        if (g.ended) g.ended(im.dragValue(g, press.identity, press.start, p));
     }
     im.afterEvent();
 }
