@@ -173,7 +173,7 @@ void Canvas::clip(const Path& path, bool evenOdd) {
 
 void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
     if (paint.stops.empty()) {
-        cairo_set_source_rgba(cr_, paint.color.r, paint.color.g, paint.color.b, paint.color.a);
+        cairo_set_source_rgba(cr_, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
         return;
     }
     Rect box = paint.box.isNull() ? pathBounds : paint.box;
@@ -184,7 +184,7 @@ void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
     double y1 = box.minY() + paint.endUnit.y * box.height();
     cairo_pattern_t* pattern = cairo_pattern_create_linear(x0, y0, x1, y1);
     for (const auto& s : paint.stops)
-        cairo_pattern_add_color_stop_rgba(pattern, s.location, s.color.r, s.color.g, s.color.b, s.color.a);
+        cairo_pattern_add_color_stop_rgba(pattern, s.location, s.color.red, s.color.green, s.color.blue, s.color.alpha);
     cairo_set_source(cr_, pattern);
     cairo_pattern_destroy(pattern);
 }
@@ -261,13 +261,13 @@ void Canvas::clear(RGBA color) {
     save();
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a);
+    cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha);
     cairo_paint(cr_);
     restore();
 }
 
 void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) {
-    if (path.empty() || color.a <= 0) return;
+    if (path.empty() || color.alpha <= 0) return;
     // Draw the silhouette into a scratch image with room for the blur, blur
     // it, then paint it here.
     Rect b = path.bounds();
@@ -456,7 +456,7 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     int w = 0, h = 0;
     cairo_surface_t* group = groupImage(layer, w, h);
-    if (color.a > 0 && group) {
+    if (color.alpha > 0 && group) {
         // The silhouette: the layer's alpha, blurred, painted in the shadow's
         // colour and offset beneath the layer.
         double px = radius * scale_;
@@ -477,7 +477,7 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
         cairo_pattern_t* silhouette = patternLike(layer, group, blurred);
         cairo_save(cr_);
         cairo_translate(cr_, offset.dx, offset.dy);
-        cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a * std::clamp(opacity, 0.0, 1.0));
+        cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha * std::clamp(opacity, 0.0, 1.0));
         cairo_mask(cr_, silhouette);
         cairo_restore(cr_);
         cairo_pattern_destroy(silhouette);

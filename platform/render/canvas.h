@@ -12,17 +12,16 @@
 #include <vector>
 
 #include "platform/geometry/geometry.h"
+#include "platform/ui/color.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace pellucor::platform::render {
 
-// Straight (not premultiplied) sRGB with opacity, each 0...1.
-struct RGBA {
-    double r = 0, g = 0, b = 0, a = 1;
-    friend bool operator==(const RGBA&, const RGBA&) = default;
-};
+// Colours are the view layer's: straight (not premultiplied) sRGB with
+// opacity, each 0...1.
+using RGBA = ui::RGBA;
 
 // One pixel as stored, 0...255 per channel, un-premultiplied.
 struct Pixel {

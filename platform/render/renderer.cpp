@@ -102,32 +102,32 @@ Paint paintOf(const ui::ShapeStyle& style, const ui::Appearance& appearance, con
     if (const auto* g = style.gradient(); g && !g->stops.empty()) {
         std::vector<GradientStop> stops;
         for (const auto& s : g->stops)
-            stops.push_back({toRGBA(s.color.resolve(appearance)), s.location});
+            stops.push_back({s.color.resolve(appearance), s.location});
         Paint p = Paint::linear(std::move(stops), {g->startPoint.x, g->startPoint.y}, {g->endPoint.x, g->endPoint.y});
         p.box = box;
         return p;
     }
-    return Paint::solid(toRGBA(style.resolve(appearance)));
+    return Paint::solid(style.resolve(appearance));
 }
 
 // The paint of a leaf: its animated colour when one is running, else its style.
 Paint leafPaint(const Element& e, const Rect& box) {
     auto style = e.shapeStyle();
     if (style && style->gradient() && e.env) return paintOf(*style, e.env->appearance, box);
-    if (e.presented.color) return Paint::solid(toRGBA(*e.presented.color));
+    if (e.presented.color) return Paint::solid(*e.presented.color);
     if (style && e.env) return paintOf(*style, e.env->appearance, box);
-    if (auto fg = e.foreground()) return Paint::solid(toRGBA(*fg));
+    if (auto fg = e.foreground()) return Paint::solid(*fg);
     return Paint::solid({0, 0, 0, 1});
 }
 
 RGBA leafColor(const Element& e) {
-    if (e.presented.color) return toRGBA(*e.presented.color);
-    if (auto fg = e.foreground()) return toRGBA(*fg);
+    if (e.presented.color) return *e.presented.color;
+    if (auto fg = e.foreground()) return *fg;
     return {0, 0, 0, 1};
 }
 
 RGBA withAlpha(RGBA c, double factor) {
-    c.a *= factor;
+    c.alpha *= factor;
     return c;
 }
 
@@ -219,8 +219,8 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     const Rect& f = e.presented.frame;
     auto appearance = e.env ? e.env->appearance : ui::Appearance::aqua();
     if (auto s = std::get_if<d::ShadowEffect>(&effect)) {
-        RGBA color = toRGBA(s->color.resolve(appearance));
-        if (color.a <= 0 || s->radius < 0) return drawChildren(e);
+        RGBA color = s->color.resolve(appearance);
+        if (color.alpha <= 0 || s->radius < 0) return drawChildren(e);
         canvas_.save();
         clipToSubtree(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2);
         canvas_.beginLayer();
@@ -416,7 +416,7 @@ void Renderer::drawImage(const Element& e) {
                 return 0.35 + 0.45 * std::clamp(v, 0.0, 1.0);
             };
             RGBA top{channel(0), channel(4), channel(2), 1};
-            RGBA bottom{top.r * 0.75, top.g * 0.75, top.b * 0.75, 1};
+            RGBA bottom{top.red * 0.75, top.green * 0.75, top.blue * 0.75, 1};
             Rect tile = f.insetBy(f.width() * 0.08, f.height() * 0.08);
             canvas_.fill(Path().addRoundedRect(tile, tile.width() * 0.225),
                          Paint::linear({{top, 0}, {bottom, 1}}, {0.5, 0}, {0.5, 1}));
@@ -480,7 +480,7 @@ void Renderer::drawTextField(const Element& e) {
     ui::TextStyle style = ui::LayoutEngine::textStyle(*e.env);
     FontSpec font = fontSpec(style);
     RGBA color = leafColor(e);
-    if (prompt) color.a *= 0.45;
+    if (prompt) color.alpha *= 0.45;
     double baseline = e.textLayout.firstBaseline > 0 ? e.textLayout.firstBaseline : f.height() / 2 + font.size * 0.35;
     double inset = std::max(0.0, (f.width() - e.textLayout.size.width) / 2);
     canvas_.save();

@@ -55,6 +55,5 @@ bool writePng(ui::ViewHost& host, const std::string& path, double scale = 1,
               std::optional<RGBA> background = std::nullopt);
 
 // The renderer's colour for a view-layer colour.
-inline RGBA toRGBA(const ui::RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
 
 }  // namespace pellucor::platform::render

@@ -201,7 +201,7 @@ void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& f
     if (!fitted.maxWidth) fitted.maxWidth = frame.width();
     auto layout = makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, fitted);
     cairo_save(cr);
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, frame.minX(), frame.minY());
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
@@ -246,7 +246,7 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
     pango_layout_get_extents(layout, nullptr, &logical);
     double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     cairo_save(cr);
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, baselineOrigin.x, baselineOrigin.y - baseline);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);

@@ -344,7 +344,7 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     bool titled = styleMask_ & WindowStyle::titled;
     canvas.save();
     if (titled) canvas.clip(Path().addRoundedRect(bounds, 10));
-    if (background_ && background_->a > 0) canvas.fill(Path().addRect(bounds), Paint::solid(*background_));
+    if (background_ && background_->alpha > 0) canvas.fill(Path().addRect(bounds), Paint::solid(*background_));
     if (titled) {
         Rect bar(0, 0, f.width(), titleBarHeight);
         canvas.fill(Path().addRect(bar),
