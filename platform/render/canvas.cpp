@@ -240,8 +240,8 @@ void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& pai
     setPaint(paint, path.bounds());
     appendPath(path);
     cairo_set_line_width(cr_, style.lineWidth);
-    cairo_set_line_cap(cr_, toCairo(style.cap));
-    cairo_set_line_join(cr_, toCairo(style.join));
+    cairo_set_line_cap(cr_, toCairo(style.lineCap));
+    cairo_set_line_join(cr_, toCairo(style.lineJoin));
     cairo_set_miter_limit(cr_, style.miterLimit);
     cairo_set_dash(cr_, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
                    style.dashPhase);

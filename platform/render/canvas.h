@@ -13,6 +13,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "platform/ui/color.h"
+#include "platform/ui/shape.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -78,17 +79,10 @@ struct Paint {
     static Paint linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit);
 };
 
-enum class LineCap { butt, round, square };
-enum class LineJoin { miter, round, bevel };
-
-struct StrokeStyle {
-    double lineWidth = 1;
-    LineCap cap = LineCap::butt;
-    LineJoin join = LineJoin::miter;
-    double miterLimit = 10;
-    std::vector<double> dash;
-    double dashPhase = 0;
-};
+// Strokes are described as the view layer describes them.
+using LineCap = ui::LineCap;
+using LineJoin = ui::LineJoin;
+using StrokeStyle = ui::StrokeStyle;
 
 enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen, plusLighter };
 

@@ -21,39 +21,6 @@ namespace d = ui::detail;
 
 namespace {
 
-LineCap toCap(ui::LineCap c) {
-    switch (c) {
-        case ui::LineCap::round:
-            return LineCap::round;
-        case ui::LineCap::square:
-            return LineCap::square;
-        default:
-            return LineCap::butt;
-    }
-}
-
-LineJoin toJoin(ui::LineJoin j) {
-    switch (j) {
-        case ui::LineJoin::round:
-            return LineJoin::round;
-        case ui::LineJoin::bevel:
-            return LineJoin::bevel;
-        default:
-            return LineJoin::miter;
-    }
-}
-
-StrokeStyle toStroke(const ui::StrokeStyle& s) {
-    StrokeStyle out;
-    out.lineWidth = s.lineWidth;
-    out.cap = toCap(s.lineCap);
-    out.join = toJoin(s.lineJoin);
-    out.miterLimit = s.miterLimit;
-    out.dash = s.dash;
-    out.dashPhase = s.dashPhase;
-    return out;
-}
-
 Path toPath(const ui::Path& p) {
     Path out;
     for (const auto& e : p.elements) {
@@ -348,12 +315,11 @@ void Renderer::drawShape(const Element& e) {
             canvas_.fill(outlineOf(data->shape, f), paint, data->fillStyle.eoFill);
             break;
         case d::ShapeData::Mode::stroke:
-            canvas_.stroke(outlineOf(data->shape, f), toStroke(data->strokeStyle), paint);
+            canvas_.stroke(outlineOf(data->shape, f), data->strokeStyle, paint);
             break;
         case d::ShapeData::Mode::strokeBorder:
             // The line lies inside the edge: stroke the outline inset by half the width.
-            canvas_.stroke(outlineOf(data->shape.inset(data->strokeStyle.lineWidth / 2), f),
-                           toStroke(data->strokeStyle), paint);
+            canvas_.stroke(outlineOf(data->shape.inset(data->strokeStyle.lineWidth / 2), f), data->strokeStyle, paint);
             break;
     }
 }

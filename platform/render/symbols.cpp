@@ -24,7 +24,7 @@ struct Pen {
     Rect rect(double u, double v, double w, double h) const {
         return {at(u, v), Size(w * box.width(), h * box.height())};
     }
-    StrokeStyle style() const { return {.lineWidth = line, .cap = LineCap::round, .join = LineJoin::round}; }
+    StrokeStyle style() const { return {.lineWidth = line, .lineCap = LineCap::round, .lineJoin = LineJoin::round}; }
     void stroke(const Path& p) const { canvas.stroke(p, style(), Paint::solid(color)); }
     void fill(const Path& p) const { canvas.fill(p, Paint::solid(color)); }
     void polyline(std::initializer_list<std::pair<double, double>> pts, bool closed = false) const {
