@@ -22,7 +22,7 @@ Failure<std::decay_t<E>> fail(E&& error) {
 
 template <typename T, typename E>
 class Result {
-public:
+  public:
     Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}
     template <typename F>
     Result(Failure<F> failure) : storage_(std::in_place_index<1>, E(std::move(failure.error))) {}
@@ -57,14 +57,14 @@ public:
         return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
     }
 
-private:
+  private:
     std::variant<T, E> storage_;
 };
 
 // A result with no value: success, or an error.
 template <typename E>
 class Result<void, E> {
-public:
+  public:
     Result() = default;
     template <typename F>
     Result(Failure<F> failure) : error_(E(std::move(failure.error))), failed_(true) {}
@@ -76,7 +76,7 @@ public:
         return error_;
     }
 
-private:
+  private:
     E error_{};
     bool failed_ = false;
 };
