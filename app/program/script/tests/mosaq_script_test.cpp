@@ -66,9 +66,8 @@ class MosaqProgramTest : public ::testing::Test {
     std::vector<std::string> run(const std::string& script) {
         std::string path = folder + "/script.mosaq";
         std::ofstream(path) << script;
-        std::string command =
-            "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" +
-            path + "' 2>&1";
+        std::string command = "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
+                              "/run' '" PELLUCOR_MOSAQ "' '" + path + "' 2>&1";
         std::vector<std::string> lines;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return lines;
