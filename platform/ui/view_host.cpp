@@ -10,29 +10,15 @@
 #include <string_view>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/environment_scope.h"
 #include "platform/ui/layout_engine.h"
+#include "platform/ui/node_kind_traits.h"
 
 namespace pellucor::platform::ui {
 
 using namespace detail;
 
 namespace {
-
-thread_local const EnvironmentValues* currentEnvironment = nullptr;
-
-// Makes `environment()` read `env` while a style, a geometry reader or presented content is asked for its view.
-struct EnvironmentScope {
-    const EnvironmentValues* saved;
-    explicit EnvironmentScope(const EnvironmentValues* env) : saved(currentEnvironment) { currentEnvironment = env; }
-    ~EnvironmentScope() { currentEnvironment = saved; }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-};
-
-const EnvironmentValues& defaultEnvironment() {
-    static const EnvironmentValues env;
-    return env;
-}
 
 std::string demangle(const std::type_info& type) {
     int status = 0;
@@ -51,21 +37,13 @@ struct DefaultButtonStyle : ButtonStyle {
     }
 };
 
-bool isLeaf(NodeKind k) {
-    return k == NodeKind::text || k == NodeKind::shape || k == NodeKind::image || k == NodeKind::color ||
-           k == NodeKind::gradient || k == NodeKind::textField || k == NodeKind::divider;
-}
-
 std::vector<double> rectValues(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
 std::vector<double> rgbaValues(const RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
 
 const Transition* transitionOf(const Element& e) {
     for (const Element* x = &e; x; x = x->children.empty() ? nullptr : x->children.front().get()) {
         if (auto t = x->effectAs<TransitionEffect>()) return &t->transition;
-        if (x->kind != NodeKind::effect && x->kind != NodeKind::environment && x->kind != NodeKind::identity &&
-            x->kind != NodeKind::padding && x->kind != NodeKind::frame && x->kind != NodeKind::flexFrame &&
-            x->kind != NodeKind::offset)
-            break;
+        if (!traitsOf(x->kind).passesTransition) break;
     }
     return nullptr;
 }
@@ -97,160 +75,6 @@ bool isInside(const Element* e, const std::string& ancestor) {
 }
 
 }  // namespace
-
-const EnvironmentValues& environment() { return currentEnvironment ? *currentEnvironment : defaultEnvironment(); }
-
-// --- Element
-
-Element::~Element() {
-    if (componentValue) unregisterComponent(componentValue.get());
-}
-
-const Effect* Element::effect() const {
-    if (kind != NodeKind::effect || !node) return nullptr;
-    return std::get_if<Effect>(&node->payload);
-}
-
-const std::string* Element::text() const {
-    auto d = data<TextData>();
-    return d ? &d->text : nullptr;
-}
-
-std::optional<ShapeStyle> Element::shapeStyle() const {
-    if (auto d = data<ShapeData>(); d && kind == NodeKind::shape && d->style) return d->style;
-    if (auto c = data<ColorData>(); c && kind == NodeKind::color) return ShapeStyle(c->color);
-    if (auto g = data<GradientData>(); g && kind == NodeKind::gradient) return ShapeStyle(g->gradient);
-    if (env && env->foregroundStyle) return env->foregroundStyle;
-    return std::nullopt;
-}
-
-std::optional<RGBA> Element::foreground() const {
-    if (!env) return std::nullopt;
-    auto style = shapeStyle();
-    if (style) return style->resolve(env->appearance);
-    if (isLeaf(kind)) return Color::dynamic(Color::black(), Color::white()).resolve(env->appearance);
-    return std::nullopt;
-}
-
-std::vector<const Element*> Element::drawOrder() const {
-    std::vector<const Element*> out;
-    for (auto& c : children)
-        out.push_back(c.get());
-    if (kind == NodeKind::background && out.size() >= 2) std::swap(out[0], out[1]);
-    if (effectAs<MaskEffect>() && out.size() >= 2) out.resize(1);  // the mask is drawn as a mask, not as content
-    return out;
-}
-
-bool Element::isWrapper() const {
-    switch (kind) {
-        case NodeKind::effect:
-        case NodeKind::environment:
-        case NodeKind::identity:
-        case NodeKind::frame:
-        case NodeKind::flexFrame:
-        case NodeKind::fixedSize:
-        case NodeKind::padding:
-        case NodeKind::offset:
-        case NodeKind::position:
-        case NodeKind::background:
-        case NodeKind::overlay:
-        case NodeKind::layoutPriority:
-        case NodeKind::aspectRatio:
-        case NodeKind::component:
-        case NodeKind::button:
-        case NodeKind::menu:
-        case NodeKind::sheet:
-            return true;
-        default:
-            return false;
-    }
-}
-
-const Element* Element::locate(const std::function<bool(const Element&)>& pred) const {
-    for (const Element* e = this;;) {
-        if (pred(*e)) return e;
-        if (!e->isWrapper() || e->children.empty()) break;
-        e = e->children.front().get();
-    }
-    for (const Element* e = this; e->parent && e->parent->isWrapper() && !e->parent->children.empty() &&
-                                  e->parent->children.front().get() == e;) {
-        e = e->parent;
-        if (pred(*e)) return e;
-    }
-    return nullptr;
-}
-
-std::string Element::kindName() const {
-    switch (kind) {
-        case NodeKind::empty:
-            return "empty";
-        case NodeKind::list:
-            return "list";
-        case NodeKind::text:
-            return "text";
-        case NodeKind::shape:
-            return "shape";
-        case NodeKind::image:
-            return "image";
-        case NodeKind::color:
-            return "color";
-        case NodeKind::gradient:
-            return "gradient";
-        case NodeKind::spacer:
-            return "spacer";
-        case NodeKind::divider:
-            return "divider";
-        case NodeKind::vstack:
-            return "vstack";
-        case NodeKind::hstack:
-            return "hstack";
-        case NodeKind::zstack:
-            return "zstack";
-        case NodeKind::grid:
-            return "grid";
-        case NodeKind::scroll:
-            return "scroll";
-        case NodeKind::geometry:
-            return "geometry";
-        case NodeKind::component:
-            return componentName;
-        case NodeKind::frame:
-            return "frame";
-        case NodeKind::flexFrame:
-            return "flexFrame";
-        case NodeKind::fixedSize:
-            return "fixedSize";
-        case NodeKind::padding:
-            return "padding";
-        case NodeKind::offset:
-            return "offset";
-        case NodeKind::position:
-            return "position";
-        case NodeKind::background:
-            return "background";
-        case NodeKind::overlay:
-            return "overlay";
-        case NodeKind::layoutPriority:
-            return "layoutPriority";
-        case NodeKind::aspectRatio:
-            return "aspectRatio";
-        case NodeKind::environment:
-            return "environment";
-        case NodeKind::effect:
-            return "effect";
-        case NodeKind::identity:
-            return "identity";
-        case NodeKind::button:
-            return "button";
-        case NodeKind::textField:
-            return "textField";
-        case NodeKind::menu:
-            return "menu";
-        case NodeKind::sheet:
-            return "sheet";
-    }
-    return "?";
-}
 
 // --- Host
 
@@ -394,13 +218,14 @@ struct ViewHost::Impl {
                 storage->subscriptions.clear();
                 e->storage = storage;
                 registerComponent(e->componentValue.get(), data.size, storage);
-                auto savedStorage = currentStorage();
-                auto savedEnv = currentEnvironment;
-                setCurrentStorage(storage.get());
-                currentEnvironment = env.get();
-                View body = data.body(e->componentValue.get());
-                setCurrentStorage(savedStorage);
-                currentEnvironment = savedEnv;
+                View body;
+                {
+                    auto savedStorage = currentStorage();
+                    setCurrentStorage(storage.get());
+                    EnvironmentScope scope(env.get());
+                    body = data.body(e->componentValue.get());
+                    setCurrentStorage(savedStorage);
+                }
                 resolveInto(body, identity + "/b", env, raw, axis, animation, e->children);
                 break;
             }
@@ -686,7 +511,7 @@ struct ViewHost::Impl {
             if (auto o = e.effectAs<OpacityEffect>()) update("opacity", {o->value});
             if (auto sc = e.effectAs<ScaleEffect>()) update("scale", {sc->x, sc->y});
             if (auto r = e.effectAs<RotationEffect>()) update("rotation", {r->degrees});
-            if (isLeaf(e.kind) || e.kind == NodeKind::color) {
+            if (traitsOf(e.kind).isLeaf) {
                 if (auto c = e.foreground()) update("color", rgbaValues(*c));
             }
             if (e.kind == NodeKind::text) {
@@ -892,7 +717,7 @@ struct ViewHost::Impl {
             const auto& d = *e.data<ShapeData>();
             return d.shape.contains(f, p) ? &e : nullptr;
         }
-        if (isLeaf(e.kind) && f.containsInclusive(p)) return &e;
+        if (traitsOf(e.kind).isLeaf && f.containsInclusive(p)) return &e;
         return nullptr;
     }
 
