@@ -11,7 +11,12 @@ constexpr bool leaf = true, wrapper = true, passes = true;
 
 // In the order of `NodeKind`. A wrapper passes a transition on when the view
 // it wraps is what enters: its own frame is the main view's (possibly moved or
-// padded), so the transition written on that view is the one meant.
+// padded), so the transition written on that view is the one meant. A
+// background or overlay only adds a secondary view that travels with the main
+// one, so it passes too; otherwise `.transition(…).background(…)` would
+// silently fade. Wrappers that make a new view out of theirs (a view of one's
+// own, a button's styled body, a menu, a sheet) and ones that size or place it
+// on their own terms (fixed size, position, aspect ratio, priority) do not.
 constexpr std::array kTraits{
     NodeKindTraits{NodeKind::empty, "empty"},
     NodeKindTraits{NodeKind::list, "list"},
@@ -35,8 +40,8 @@ constexpr std::array kTraits{
     NodeKindTraits{NodeKind::padding, "padding", !leaf, wrapper, passes},
     NodeKindTraits{NodeKind::offset, "offset", !leaf, wrapper, passes},
     NodeKindTraits{NodeKind::position, "position", !leaf, wrapper},
-    NodeKindTraits{NodeKind::background, "background", !leaf, wrapper},
-    NodeKindTraits{NodeKind::overlay, "overlay", !leaf, wrapper},
+    NodeKindTraits{NodeKind::background, "background", !leaf, wrapper, passes},
+    NodeKindTraits{NodeKind::overlay, "overlay", !leaf, wrapper, passes},
     NodeKindTraits{NodeKind::layoutPriority, "layoutPriority", !leaf, wrapper},
     NodeKindTraits{NodeKind::aspectRatio, "aspectRatio", !leaf, wrapper},
     NodeKindTraits{NodeKind::environment, "environment", !leaf, wrapper, passes},
