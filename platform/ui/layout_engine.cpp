@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/ui/node_kind_traits.h"
+
 namespace pellucor::platform::ui {
 
 using namespace detail;
@@ -434,20 +436,10 @@ Size LayoutEngine::compute(const Element& e, ProposedSize p) const {
             auto c = fitChild(p);
             return Size(orDefault(p.width, c.width), orDefault(p.height, c.height));
         }
-        case NodeKind::sheet:
-        case NodeKind::offset:
-        case NodeKind::background:
-        case NodeKind::overlay:
-        case NodeKind::layoutPriority:
-        case NodeKind::environment:
-        case NodeKind::effect:
-        case NodeKind::identity:
-        case NodeKind::component:
-        case NodeKind::button:
-        case NodeKind::menu:
-            return fitChild(p);
+        default:
+            // Every other wrapper is as large as the view it wraps.
+            return traitsOf(e.kind).isWrapper ? fitChild(p) : Size(0, 0);
     }
-    return Size(0, 0);
 }
 
 double LayoutEngine::firstBaseline(const Element& e, Size size) const {
@@ -492,21 +484,12 @@ double LayoutEngine::firstBaseline(const Element& e, Size size) const {
             const Size c = sizeThatFits(*child, ProposedSize{size.width, size.height});
             return alignOffset(a.vertical, size.height, c.height) + firstBaseline(*child, c);
         }
-        case NodeKind::fixedSize:
-        case NodeKind::offset:
-        case NodeKind::background:
-        case NodeKind::overlay:
-        case NodeKind::layoutPriority:
-        case NodeKind::environment:
-        case NodeKind::effect:
-        case NodeKind::identity:
-        case NodeKind::component:
-        case NodeKind::button:
-        case NodeKind::menu:
-        case NodeKind::sheet:
-            if (child) return firstBaseline(*child, size);
-            break;
+        case NodeKind::position:
+        case NodeKind::aspectRatio:
+            break;  // the child's place inside is not counted: the baseline is the bottom
         default:
+            // Other wrappers have the baseline of the view they wrap.
+            if (child && traitsOf(e.kind).isWrapper) return firstBaseline(*child, size);
             break;
     }
     return size.height;

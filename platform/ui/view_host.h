@@ -144,7 +144,7 @@ class ViewHost {
     void keyDown(const KeyEvent& event);
     void typeText(const std::string& text);
     void press(Key key, EventModifiers modifiers = {}) { keyDown(KeyEvent{key, "", modifiers}); }
-    std::optional<std::string> focusedIdentity() const { return focused_; }
+    std::optional<std::string> focusedIdentity() const;
 
     // Hover delivered one element at a time, in any order.
     void hoverEnter(const std::string& identity);
@@ -161,15 +161,15 @@ class ViewHost {
     void invalidate();
     double now() const;
     std::vector<MenuItem> menuItemsOf(const std::string& identity);
+    // How many identities the host remembers state, animations and values for:
+    // never more than the tree holds.
+    std::size_t identityRecordCount() const;
 
   private:
-    bool deliverHover(const std::string& identity, bool inside);
     friend class NodeRef;
-    friend class LayoutEngine;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<const TextMeasurer> measurer_;
-    std::optional<std::string> focused_;
 };
 
 template <typename E>

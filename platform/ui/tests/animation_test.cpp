@@ -180,6 +180,40 @@ TEST(Animation, TransitionsInsertAndRemoveWithTheirAnimations) {
     EXPECT_NEAR(plain.findText("Step two").opacity(), 0, 1e-9);  // its own insertion animation still runs
 }
 
+TEST(Animation, ATransitionReachesThroughTheModifiersThatDecorateItsView) {
+    struct Shown {
+        std::function<View(View)> wrap;
+        State<bool> shown{false};
+        View body() const {
+            return VStack(
+                {*shown ? wrap(Text("Hello").transition(Transition::offset(0, 8))) : EmptyView(),
+                 Button("show", [this] { withAnimation(Animation::linear(0.2), [this] { shown.set(true); }); })});
+        }
+    };
+    const Color tint = Color::black().opacity(0.1);
+    struct Case {
+        const char* modifier;
+        std::function<View(View)> wrap;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"background", [tint](View v) { return v.background(ColorView(tint)); }, true},
+        {"overlay", [tint](View v) { return v.overlay(ColorView(tint)); }, true},
+        {"padding", [](View v) { return v.padding(4); }, true},
+        // A fixed size lays its view out on its own terms: the insertion falls back to a fade.
+        {"fixedSize", [](View v) { return v.fixedSize(); }, false},
+    };
+    for (const auto& c : cases) {
+        VirtualMainLoop loop;
+        ViewHost host(Shown{c.wrap}, Size{200, 100});
+        host.findLabel("show").click();
+        auto hello = host.findText("Hello");
+        ASSERT_TRUE(hello) << c.modifier;
+        EXPECT_NEAR(hello.presentedFrame().minY() - hello.frame().minY(), c.passes ? 8 : 0, 1e-9) << c.modifier;
+        EXPECT_NEAR(hello.opacity(), c.passes ? 1 : 0, 1e-9) << c.modifier;
+    }
+}
+
 TEST(Animation, ContentTransitionShowsTheOutgoingText) {
     VirtualMainLoop loop;
     struct Size_ {

@@ -80,6 +80,39 @@ TEST(State, ACopyOfTheViewKeepsItsStateForLaterActions) {
     EXPECT_TRUE(host.findLabel("count 1"));
 }
 
+TEST(State, TheHostRemembersNoMoreThanTheTreeHolds) {
+    pellucor::platform::VirtualMainLoop loop;
+    // Each round a row leaves, one comes, and the rows that stay change their text with an animation.
+    struct Rolling {
+        State<int> round{0};
+        View body() const {
+            const int r = *round;
+            const std::vector<int> rows{r, r + 1, r + 2};
+            return VStack(
+                {ForEach(
+                     rows, [](int row) { return std::to_string(row); },
+                     [r](int row) {
+                         return Text(std::to_string(row) + " in round " + std::to_string(r))
+                             .contentTransition(ContentTransition::numericText());
+                     }),
+                 Button("next", [this] { withAnimation(Animation::linear(0.1), [this] { round.set(*round + 1); }); })});
+        }
+    };
+    ViewHost host(Rolling{}, Size{200, 200});
+    auto elementsInTree = [&] { return host.findAll([](const Element&) { return true; }).size(); };
+    std::size_t settled = 0;
+    for (int round = 1; round <= 30; ++round) {
+        host.findLabel("next").click();
+        ASSERT_TRUE(host.findText("2 in round 1") || round != 1);  // a staying row's text changed
+        EXPECT_LE(host.identityRecordCount(), elementsInTree()) << "while animating, round " << round;
+        loop.advance(0.2);
+        host.update();
+        EXPECT_LE(host.identityRecordCount(), elementsInTree()) << "settled, round " << round;
+        if (round == 1) settled = host.identityRecordCount();
+    }
+    EXPECT_EQ(host.identityRecordCount(), settled);
+}
+
 TEST(State, ForEachKeepsStateByKeyWhenElementsMove) {
     struct List {
         std::vector<std::string> names;

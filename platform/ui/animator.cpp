@@ -1,0 +1,165 @@
+#include "platform/ui/animator.h"
+
+#include "platform/ui/node_kind_traits.h"
+
+namespace pellucor::platform::ui {
+
+using namespace detail;
+
+namespace {
+
+std::vector<double> rectValues(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
+std::vector<double> rgbaValues(const RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
+std::vector<double> transitionValues(const TransitionState& s) { return {s.opacity, s.offsetX, s.offsetY, s.scale}; }
+const std::vector<double> kUntransitioned = transitionValues(TransitionState{});
+
+// Moves a track to `value`: at once without an animation, else from where it is now.
+void setTarget(PropertyTrack& track, std::vector<double> value, const std::optional<Animation>& animation, double now) {
+    if (track.target.empty()) {
+        track.target = std::move(value);
+        return;
+    }
+    if (track.target == value) return;
+    if (animation) {
+        std::vector<double> from = track.run ? track.run->valueAt(now) : track.target;
+        // A spring picks up the velocity of the run it interrupts.
+        std::vector<double> velocity = track.run && animation->kind() == Animation::Kind::spring
+                                           ? track.run->velocityAt(now)
+                                           : std::vector<double>(value.size(), 0.0);
+        track.run = AnimatedValue{from, value, velocity, now, *animation};
+    } else {
+        track.run.reset();
+    }
+    track.target = std::move(value);
+}
+
+}  // namespace
+
+void Animator::startInsertion(const std::string& identity, const TransitionState& from, const Animation& animation,
+                              double now) {
+    auto& track = records_[identity].tracks[AnimatedProperty::transition];
+    track.target = kUntransitioned;
+    track.run = AnimatedValue{transitionValues(from), track.target, {}, now, animation};
+}
+
+void Animator::startRemoval(const std::string& identity, const TransitionState& to, const Animation& animation,
+                            double now) {
+    auto& track = records_[identity].tracks[AnimatedProperty::transition];
+    const std::vector<double> start = track.run ? track.run->valueAt(now) : kUntransitioned;
+    track.target = transitionValues(to);
+    track.run = AnimatedValue{start, track.target, {}, now, animation};
+}
+
+void Animator::retarget(Element& root, double now) {
+    walk(root, [&](Element& e) {
+        if (e.removing) return;
+        auto& record = records_[e.identity];
+        auto& tracks = record.tracks;
+        auto update = [&](AnimatedProperty property, std::vector<double> value) {
+            setTarget(tracks[property], std::move(value), e.animation, now);
+        };
+        update(AnimatedProperty::frame, rectValues(e.frame));
+        if (auto o = e.effectAs<OpacityEffect>()) update(AnimatedProperty::opacity, {o->value});
+        if (auto sc = e.effectAs<ScaleEffect>()) update(AnimatedProperty::scale, {sc->x, sc->y});
+        if (auto r = e.effectAs<RotationEffect>()) update(AnimatedProperty::rotation, {r->degrees});
+        if (traitsOf(e.kind).isLeaf) {
+            if (auto c = e.foreground()) update(AnimatedProperty::color, rgbaValues(*c));
+        }
+        if (e.kind == NodeKind::text) {
+            auto& last = record.lastText;
+            if (!last.empty() && last != *e.text() && e.animation) {
+                auto& track = tracks[AnimatedProperty::content];
+                track.target = {1};
+                track.run = AnimatedValue{{0}, {1}, {0}, now, *e.animation};
+                record.outgoingText = last;
+            }
+            last = *e.text();
+        }
+    });
+}
+
+std::vector<Element*> Animator::present(Element& root, double now) {
+    std::vector<Element*> finished;
+    // Nothing changed since the last presentation at this time.
+    if (!stale_ && now == presentedAt_) return finished;
+    stale_ = false;
+    presentedAt_ = now;
+    presentElement(root, 0, 0, now, finished);
+    return finished;
+}
+
+void Animator::presentElement(Element& e, double dx, double dy, double now, std::vector<Element*>& finished) {
+    IdentityRecord* record = records_.find(e.identity);
+    auto value = [&](AnimatedProperty property) -> std::optional<std::vector<double>> {
+        PropertyTrack* track = record ? record->tracks.find(property) : nullptr;
+        if (!track) return std::nullopt;
+        if (track->run) {
+            if (!track->run->finishedAt(now)) return track->run->valueAt(now);
+            track->run.reset();
+            if (property == AnimatedProperty::transition && e.removing) finished.push_back(&e);
+        }
+        return track->target.empty() ? std::nullopt : std::optional(track->target);
+    };
+    auto& shown = e.presented;
+    Rect f = e.frame;
+    if (!e.removing) {
+        if (auto v = value(AnimatedProperty::frame)) f = Rect((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+    }
+    shown.transition = TransitionState{};
+    if (auto tr = value(AnimatedProperty::transition)) {
+        shown.transition.opacity = (*tr)[0];
+        shown.transition.offsetX = (*tr)[1];
+        shown.transition.offsetY = (*tr)[2];
+        shown.transition.scale = (*tr)[3];
+        dx += (*tr)[1];
+        dy += (*tr)[2];
+    }
+    shown.frame = f.offsetBy(dx, dy);
+    shown.opacity = 1;
+    if (auto o = e.effectAs<OpacityEffect>()) {
+        auto v = value(AnimatedProperty::opacity);
+        shown.opacity = v ? (*v)[0] : o->value;
+    }
+    shown.scaleX = shown.scaleY = 1;
+    if (auto sc = e.effectAs<ScaleEffect>()) {
+        auto v = value(AnimatedProperty::scale);
+        shown.scaleX = v ? (*v)[0] : sc->x;
+        shown.scaleY = v ? (*v)[1] : sc->y;
+    }
+    shown.rotation = 0;
+    if (auto r = e.effectAs<RotationEffect>()) {
+        auto v = value(AnimatedProperty::rotation);
+        shown.rotation = v ? (*v)[0] : r->degrees;
+    }
+    shown.color.reset();
+    if (auto c = value(AnimatedProperty::color)) shown.color = RGBA{(*c)[0], (*c)[1], (*c)[2], (*c)[3]};
+    shown.outgoingText.reset();
+    shown.contentProgress = 1;
+    if (PropertyTrack* c = record ? record->tracks.find(AnimatedProperty::content) : nullptr;
+        c && c->run && !c->run->finishedAt(now)) {
+        shown.contentProgress = c->run->valueAt(now)[0];
+        shown.outgoingText = record->outgoingText;
+    }
+    for (auto& child : e.children)
+        presentElement(*child, dx, dy, now, finished);
+}
+
+bool Animator::isAnimating(double now) {
+    for (auto& [identity, record] : records_) {
+        for (auto& track : record.tracks) {
+            if (track.run && !track.run->finishedAt(now)) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Animation> Animator::runningAnimation(const std::string& identity, double now) {
+    IdentityRecord* record = records_.find(identity);
+    if (!record) return std::nullopt;
+    for (auto& track : record->tracks) {
+        if (track.run && !track.run->finishedAt(now)) return track.run->animation;
+    }
+    return std::nullopt;
+}
+
+}  // namespace pellucor::platform::ui

@@ -1,0 +1,72 @@
+#include "platform/ui/element.h"
+
+#include <utility>
+
+#include "platform/ui/node_kind_traits.h"
+#include "platform/ui/state.h"
+
+namespace pellucor::platform::ui {
+
+using namespace detail;
+
+Element::~Element() {
+    if (componentValue) unregisterComponent(componentValue.get());
+}
+
+const Effect* Element::effect() const {
+    if (kind != NodeKind::effect || !node) return nullptr;
+    return std::get_if<Effect>(&node->payload);
+}
+
+const std::string* Element::text() const {
+    auto d = data<TextData>();
+    return d ? &d->text : nullptr;
+}
+
+std::optional<ShapeStyle> Element::shapeStyle() const {
+    if (auto d = data<ShapeData>(); d && kind == NodeKind::shape && d->style) return d->style;
+    if (auto c = data<ColorData>(); c && kind == NodeKind::color) return ShapeStyle(c->color);
+    if (auto g = data<GradientData>(); g && kind == NodeKind::gradient) return ShapeStyle(g->gradient);
+    if (env && env->foregroundStyle) return env->foregroundStyle;
+    return std::nullopt;
+}
+
+std::optional<RGBA> Element::foreground() const {
+    if (!env) return std::nullopt;
+    auto style = shapeStyle();
+    if (style) return style->resolve(env->appearance);
+    if (traitsOf(kind).isLeaf) return Color::dynamic(Color::black(), Color::white()).resolve(env->appearance);
+    return std::nullopt;
+}
+
+std::vector<const Element*> Element::drawOrder() const {
+    std::vector<const Element*> out;
+    for (auto& c : children)
+        out.push_back(c.get());
+    if (kind == NodeKind::background && out.size() >= 2) std::swap(out[0], out[1]);
+    if (effectAs<MaskEffect>() && out.size() >= 2) out.resize(1);  // the mask is drawn as a mask, not as content
+    return out;
+}
+
+bool Element::isWrapper() const { return traitsOf(kind).isWrapper; }
+
+const Element* Element::locate(const std::function<bool(const Element&)>& pred) const {
+    for (const Element* e = this;;) {
+        if (pred(*e)) return e;
+        if (!e->isWrapper() || e->children.empty()) break;
+        e = e->children.front().get();
+    }
+    for (const Element* e = this; e->parent && e->parent->isWrapper() && !e->parent->children.empty() &&
+                                  e->parent->children.front().get() == e;) {
+        e = e->parent;
+        if (pred(*e)) return e;
+    }
+    return nullptr;
+}
+
+std::string Element::kindName() const {
+    if (kind == NodeKind::component) return componentName;
+    return std::string(traitsOf(kind).name);
+}
+
+}  // namespace pellucor::platform::ui

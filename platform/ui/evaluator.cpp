@@ -1,0 +1,226 @@
+#include "platform/ui/evaluator.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/ui/default_button_style.h"
+#include "platform/ui/environment_scope.h"
+
+namespace pellucor::platform::ui {
+
+using namespace detail;
+
+namespace {
+
+std::string demangle(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    auto colon = out.rfind("::");
+    return colon == std::string::npos ? out : out.substr(colon + 2);
+}
+
+std::shared_ptr<const ButtonStyle> buttonStyleOf(const EnvironmentValues& env) {
+    if (auto it = env.custom.find("ui.buttonStyle"); it != env.custom.end()) {
+        if (auto s = std::any_cast<std::shared_ptr<const ButtonStyle>>(&it->second)) return *s;
+    }
+    return DefaultButtonStyle::shared();
+}
+
+// Whether `identity` is `outer` or lies inside it.
+bool isWithin(const std::string& identity, const std::string& outer) {
+    return identity.compare(0, outer.size(), outer) == 0 &&
+           (identity.size() == outer.size() || identity[outer.size()] == '/');
+}
+
+}  // namespace
+
+Evaluator::Evaluator(IdentityRecords& records, std::weak_ptr<bool> hostAlive,
+                     std::function<void(const std::string&, std::optional<Animation>)> invalidate,
+                     std::function<bool(const std::string&)> isPressed)
+    : records_(records),
+      hostAlive_(std::move(hostAlive)),
+      invalidate_(std::move(invalidate)),
+      isPressed_(std::move(isPressed)) {}
+
+std::unique_ptr<Element> Evaluator::evaluateRoot(const View& root, std::shared_ptr<const EnvironmentValues> env,
+                                                 const std::optional<Animation>& animation) {
+    return evaluateNode(root.node(), "", std::move(env), nullptr, std::nullopt, animation);
+}
+
+std::vector<Evaluator::Replacement> Evaluator::evaluateChanged(ElementTree& tree, const std::set<std::string>& changed,
+                                                               const std::optional<Animation>& animation) {
+    std::vector<std::string> ids(changed.begin(), changed.end());
+    std::sort(ids.begin(), ids.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+    std::vector<std::string> done;
+    std::vector<Replacement> replaced;
+    for (auto& id : ids) {
+        if (std::any_of(done.begin(), done.end(), [&](auto& d) { return isWithin(id, d); })) continue;
+        Element* old = tree.find(id);
+        if (!old) continue;
+        Element* parent = old->parent;
+        auto fresh = evaluateNode(old->node, old->identity.substr(0, old->identity.rfind(':')), old->env, parent,
+                                  old->stackAxis, animation);
+        Element* freshRaw = fresh.get();
+        if (!parent) {
+            replaced.push_back({std::move(tree.root), freshRaw});
+            tree.root = std::move(fresh);
+        } else {
+            for (auto& slot : parent->children) {
+                if (slot.get() == old) {
+                    replaced.push_back({std::move(slot), freshRaw});
+                    slot = std::move(fresh);
+                    break;
+                }
+            }
+        }
+        done.push_back(id);
+    }
+    return replaced;
+}
+
+void Evaluator::evaluateGeometry(Element& e, Size size) {
+    e.children.clear();
+    const auto& d = std::get<GeometryData>(e.node->payload);
+    if (!d.content) return;
+    View content;
+    {
+        EnvironmentScope scope(e.env.get());
+        content = d.content(size);
+    }
+    evaluateInto(content, e.identity + "/g", e.env, &e, std::nullopt, e.animation, e.children);
+}
+
+void Evaluator::evaluateInto(const View& view, const std::string& identity,
+                             const std::shared_ptr<const EnvironmentValues>& env, Element* parent,
+                             std::optional<Axis> axis, const std::optional<Animation>& animation,
+                             std::vector<std::unique_ptr<Element>>& out) {
+    const auto& node = view.node();
+    if (!node || node->kind == NodeKind::empty) return;
+    if (node->kind == NodeKind::list) {
+        for (std::size_t i = 0; i < node->children.size(); ++i) {
+            const std::string key = node->keys.empty() ? std::to_string(i) : "#" + node->keys[i];
+            evaluateInto(node->children[i], identity + "/" + key, env, parent, axis, animation, out);
+        }
+        return;
+    }
+    out.push_back(evaluateNode(node, identity, env, parent, axis, animation));
+}
+
+std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& identity) {
+    auto& storage = records_[identity].storage;
+    if (!storage) {
+        storage = std::make_shared<ComponentStorage>();
+        // A change may arrive after the host is gone.
+        storage->invalidate = [this, alive = hostAlive_, identity](std::optional<Animation> a) {
+            if (alive.lock()) invalidate_(identity, a);
+        };
+    }
+    storage->subscriptions.clear();
+    return storage;
+}
+
+void Evaluator::evaluateComponent(Element& e, std::string& identity,
+                                  const std::shared_ptr<const EnvironmentValues>& env, std::optional<Axis> axis,
+                                  const std::optional<Animation>& animation) {
+    const auto& data = std::get<ComponentData>(e.node->payload);
+    e.componentName = demangle(*data.type);
+    identity += ":" + e.componentName;
+    e.identity = identity;
+    e.componentValue = data.clone(data.value.get());
+    e.storage = storageFor(identity);
+    registerComponent(e.componentValue.get(), data.size, e.storage);
+    View body;
+    {
+        auto savedStorage = currentStorage();
+        setCurrentStorage(e.storage.get());
+        EnvironmentScope scope(env.get());
+        body = data.body(e.componentValue.get());
+        setCurrentStorage(savedStorage);
+    }
+    evaluateInto(body, identity + "/b", env, &e, axis, animation, e.children);
+}
+
+std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Node>& node, std::string identity,
+                                                 std::shared_ptr<const EnvironmentValues> env, Element* parent,
+                                                 std::optional<Axis> axis, std::optional<Animation> animation) {
+    auto e = std::make_unique<Element>();
+    e->kind = node->kind;
+    e->node = node;
+    e->parent = parent;
+    e->stackAxis = axis;
+    if (node->kind == NodeKind::identity) identity += "=" + std::get<IdentityData>(node->payload).id;
+    e->identity = identity;
+    e->animation = animation;
+    auto childEnv = env;
+    std::optional<Axis> childAxis;
+    if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
+    if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
+    if (node->kind == NodeKind::environment) {
+        auto changed = std::make_shared<EnvironmentValues>(*env);
+        std::get<EnvironmentData>(node->payload).change(*changed);
+        childEnv = changed;
+    }
+    e->env = env;
+    if (node->kind == NodeKind::effect) {
+        if (auto a = std::get_if<AnimationEffect>(&std::get<Effect>(node->payload))) {
+            // Changes inside animate when the watched value differs from the last evaluation's.
+            auto& seen = records_[identity].animationValue;
+            if (seen && !a->equal(*seen, a->value)) animation = a->animation;
+            seen = a->value;
+        }
+    }
+    Element* raw = e.get();
+    switch (node->kind) {
+        case NodeKind::component:
+            evaluateComponent(*e, identity, env, axis, animation);
+            break;
+        case NodeKind::button: {
+            const auto style = buttonStyleOf(*env);
+            ButtonStyleConfiguration config{node->children.empty() ? View() : node->children.front(),
+                                            isPressed_(identity), std::get<ButtonData>(node->payload).role};
+            View body;
+            {
+                EnvironmentScope scope(childEnv.get());
+                body = style->makeBody(config);
+            }
+            evaluateInto(body, identity + "/s", childEnv, raw, std::nullopt, animation, e->children);
+            break;
+        }
+        case NodeKind::sheet: {
+            if (!node->children.empty())
+                evaluateInto(node->children.front(), identity + "/0", childEnv, raw, std::nullopt, animation,
+                             e->children);
+            const auto& d = std::get<SheetData>(node->payload);
+            if (d.isPresented.get() && d.content) {
+                const std::size_t before = e->children.size();
+                View content;
+                {
+                    EnvironmentScope scope(childEnv.get());
+                    content = d.content();
+                }
+                evaluateInto(content, identity + "/sheet", childEnv, raw, std::nullopt, animation, e->children);
+                for (std::size_t i = before; i < e->children.size(); ++i)
+                    e->children[i]->outOfFlow = true;
+            }
+            break;
+        }
+        case NodeKind::geometry:
+            break;  // its content is made during layout, once its size is known
+        default:
+            for (std::size_t i = 0; i < node->children.size(); ++i) {
+                // A modifier's main view still sits in the stack around it, so a
+                // framed divider or spacer keeps the stack's orientation.
+                const bool inStack = i == 0 && raw->isWrapper() && node->kind != NodeKind::menu;
+                evaluateInto(node->children[i], identity + "/" + std::to_string(i), childEnv, raw,
+                             inStack ? axis : childAxis, animation, e->children);
+            }
+            break;
+    }
+    return e;
+}
+
+}  // namespace pellucor::platform::ui
