@@ -16,8 +16,8 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// ICU would silently replace ill-formed bytes with U+FFFD, making different
-// garbage compare equal; such text is kept byte for byte instead.
+}  // namespace
+
 bool isWellFormedUtf8(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
@@ -31,10 +31,10 @@ bool isWellFormedUtf8(std::string_view text) {
     return true;
 }
 
-}  // namespace
-
 std::string nfc(std::string_view utf8) {
-    // ASCII is always in NFC; most bundle identifiers and titles are.
+    // ASCII is always in NFC; most bundle identifiers and titles are. ICU
+    // would replace ill-formed bytes with U+FFFD, making different garbage
+    // compare equal, so such text is kept byte for byte.
     if (isAscii(utf8) || !isWellFormedUtf8(utf8)) return std::string(utf8);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);

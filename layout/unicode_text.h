@@ -11,6 +11,9 @@
 
 namespace pellucor {
 
+// Text that is whole UTF-8: no stray, overlong or surrogate bytes.
+bool isWellFormedUtf8(std::string_view text);
+
 // The NFC form of UTF-8 text. Ill-formed input is returned unchanged, so it
 // still compares equal to itself.
 std::string nfc(std::string_view utf8);

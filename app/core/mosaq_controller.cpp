@@ -305,9 +305,11 @@ void MosaqController::saveCapturedLayout(const std::optional<LayoutCapture>& cap
     layout.restoresOnConnect = false;
     layout.savedAt = platform::Date::now().timeIntervalSinceReferenceDate();
 
-    preferences_->addLayout(layout);
-    refresh();
-    engine_->preferencesChanged(MosaqPreferenceChange::layouts, *preferences_);
+    if (!preferences_->addLayout(layout)) {
+        if (completion) completion(std::nullopt);
+        return;
+    }
+    layoutsChanged();
     if (completion) completion(layout);
 }
 
@@ -337,16 +339,19 @@ void MosaqController::storeRecapture(const std::optional<LayoutCapture>& capture
         if (completion) completion(false);
         return;
     }
-    preferences_->recaptureLayout(id, *capture);
-    refresh();
-    engine_->preferencesChanged(MosaqPreferenceChange::layouts, *preferences_);
-    if (completion) completion(true);
+    const bool stored = preferences_->recaptureLayout(id, *capture);
+    if (stored) layoutsChanged();
+    if (completion) completion(stored);
 }
 
-void MosaqController::renameLayout(const std::string& id, const std::string& name) {
+bool MosaqController::renameLayout(const std::string& id, const std::string& name) {
     std::string trimmed = trimmedWhitespaceAndNewlines(name);
-    if (trimmed.empty()) return;
-    preferences_->renameLayout(id, trimmed);
+    if (trimmed.empty() || !preferences_->renameLayout(id, trimmed)) return false;
+    layoutsChanged();
+    return true;
+}
+
+void MosaqController::layoutsChanged() {
     refresh();
     engine_->preferencesChanged(MosaqPreferenceChange::layouts, *preferences_);
 }

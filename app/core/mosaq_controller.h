@@ -101,6 +101,8 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
     void start(std::shared_ptr<MosaqWindowEngine> engine);
     void stop();
     void refresh();
+    // After the saved layouts changed: refreshes, then tells the engine.
+    void layoutsChanged();
     void syncMacTiling();
     void toggleTodo();
     void updateFrontApp(const platform::RunningApplicationPtr& application);
@@ -116,7 +118,9 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
     void saveNewLayout(std::optional<std::string> name, std::optional<std::string> displayUUID,
                        std::function<void(std::optional<SavedLayout>)> completion = nullptr);
     void recaptureLayout(const std::string& id, std::function<void(bool)> completion = nullptr);
-    void renameLayout(const std::string& id, const std::string& name);
+    // False when nothing was renamed: no such layout, a blank name, or one
+    // that could not be stored.
+    bool renameLayout(const std::string& id, const std::string& name);
     void saveCapturedLayout(const std::optional<LayoutCapture>& capture, std::optional<std::string> name,
                             const std::function<void(std::optional<SavedLayout>)>& completion);
     void storeRecapture(const std::optional<LayoutCapture>& capture, const std::string& id,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/unicode_text.h"
+
 namespace pellucor {
 
 namespace {
@@ -25,6 +27,11 @@ std::optional<T> decodeJson(const std::optional<platform::Data>& data) {
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
+}
+
+// The store's plain text ends at a NUL, and holds only UTF-8.
+bool isStorableText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && isWellFormedUtf8(text);
 }
 
 // Whole points, halves away from zero, inside the gap range; not a number
@@ -118,10 +125,10 @@ void MosaqPreferences::setBoolean(bool& member, bool value, std::string_view key
 
 void MosaqPreferences::setEnabled(bool enabled) { setBoolean(isEnabled_, enabled, Keys::enabled, Setting::isEnabled); }
 
-void MosaqPreferences::setIgnored(const std::string& bundleID, bool ignored) {
-    if (bundleID.empty()) return;
+bool MosaqPreferences::setIgnored(const std::string& bundleID, bool ignored) {
+    if (bundleID.empty() || !isStorableText(bundleID)) return false;
     const bool listed = std::find(ignoredApps_.begin(), ignoredApps_.end(), bundleID) != ignoredApps_.end();
-    if (listed == ignored) return;
+    if (listed == ignored) return true;
     if (ignored) {
         ignoredApps_.push_back(bundleID);
     } else {
@@ -132,6 +139,7 @@ void MosaqPreferences::setIgnored(const std::string& bundleID, bool ignored) {
         array.emplace_back(id);
     defaults_.set(Keys::ignoredApps, PropertyValue(std::move(array)));
     notify(Setting::ignoredApps);
+    return true;
 }
 
 void MosaqPreferences::setGap(double points) {
@@ -187,9 +195,10 @@ void MosaqPreferences::setShowsLabel(bool shows) {
     setBoolean(showsLabel_, shows, Keys::showsLabel, Setting::showsLabel);
 }
 
-void MosaqPreferences::setTodoApp(const std::optional<std::string>& bundleID) {
+bool MosaqPreferences::setTodoApp(const std::optional<std::string>& bundleID) {
     std::optional<std::string> app = bundleID && !bundleID->empty() ? bundleID : std::nullopt;
-    if (app == todoApp_) return;
+    if (app && !isStorableText(*app)) return false;
+    if (app == todoApp_) return true;
     todoApp_ = app;
     if (app) {
         defaults_.set(Keys::todoApp, PropertyValue(*app));
@@ -202,6 +211,7 @@ void MosaqPreferences::setTodoApp(const std::optional<std::string>& bundleID) {
         defaults_.set(Keys::todoOn, PropertyValue(false));
         notify(Setting::todoOn);
     }
+    return true;
 }
 
 void MosaqPreferences::setTodoOn(bool on) {

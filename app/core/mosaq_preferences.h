@@ -2,7 +2,10 @@
 
 // Every setting of the window manager: read once from the user defaults,
 // kept in memory, changed only through the operations below, each of which
-// skips an unchanged value and writes the new one through at once.
+// skips an unchanged value and writes the new one through at once. Text is
+// checked where it comes in: an operation that returns false refused its
+// text (not UTF-8, or a NUL where the store keeps plain text) or could not
+// write it, and changed nothing.
 //
 // The object tells only its observers (`changed`); whoever changes a
 // setting then asks the controller to refresh and the engine to apply it.
@@ -121,7 +124,7 @@ class MosaqPreferences {
     const std::vector<SavedLayout>& layouts() const { return layouts_; }
 
     void setEnabled(bool enabled);
-    void setIgnored(const std::string& bundleID, bool ignored);
+    bool setIgnored(const std::string& bundleID, bool ignored);
     // Whole points, 0 to 24; a value that is not a number gives 0.
     void setGap(double points);
     void setRepeatMode(RepeatMode mode);
@@ -131,7 +134,7 @@ class MosaqPreferences {
     void resetSnapAreas(ScreenOrientation orientation);
     void setSkipKey(SnapSkipKey key);
     void setShowsLabel(bool shows);
-    void setTodoApp(const std::optional<std::string>& bundleID);
+    bool setTodoApp(const std::optional<std::string>& bundleID);
     // Stays off while no Todo application is chosen.
     void setTodoOn(bool on);
     void setTodoStrip(TodoStrip::Side side, double width);
@@ -171,15 +174,16 @@ class MosaqPreferences {
 
     // Saved layouts.
     std::optional<SavedLayout> layout(std::string_view id) const;
-    void addLayout(SavedLayout layout);
-    void renameLayout(std::string_view id, const std::string& name);
+    // Renaming and recapturing also answer false for an id that is not there.
+    bool addLayout(SavedLayout layout);
+    bool renameLayout(std::string_view id, const std::string& name);
     void setLayoutShortcut(std::string_view id, const std::optional<KeyShortcut>& shortcut);
     void clearLayoutShortcut(std::string_view id);
-    void recaptureLayout(std::string_view id, const LayoutCapture& capture);
+    bool recaptureLayout(std::string_view id, const LayoutCapture& capture);
     void setRestoresOnConnect(std::string_view id, bool restores);
     void deleteLayout(std::string_view id);
     std::optional<SavedLayout> restoreOnConnectLayout(std::string_view displayID) const;
-    void saveLayouts();
+    bool saveLayouts();
 
   private:
     void readAll();
@@ -187,7 +191,11 @@ class MosaqPreferences {
     bool writeJson(std::string_view key, const nlohmann::json& value);
     void setBoolean(bool& member, bool value, std::string_view key, Setting setting);
     template <typename Update>
-    void updateLayout(std::string_view id, Update update);
+    bool updateLayout(std::string_view id, Update update);
+    // Writes `next` as the list; only once it is written does it become the
+    // list observers hear of.
+    bool storeLayouts(std::vector<SavedLayout> next);
+    bool writeLayouts(const std::vector<SavedLayout>& list);
     // The first layout with the id, without a copy.
     const SavedLayout* findLayout(std::string_view id) const;
 

@@ -1,11 +1,27 @@
 // The saved layouts: one ordered list, with at most one layout per display
 // restored when that display connects.
 
+#include <algorithm>
+
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_window_engine.h"
+#include "layout/unicode_text.h"
 #include "platform/foundation/clock.h"
 
 namespace pellucor {
+
+namespace {
+
+// The list is stored as JSON, which holds only UTF-8 text.
+bool isWellFormedText(const SavedLayout& layout) {
+    const auto good = [](std::string_view text) { return isWellFormedUtf8(text); };
+    if (!good(layout.id) || !good(layout.name) || !good(layout.display.id) || !good(layout.display.name)) return false;
+    return std::all_of(layout.windows.begin(), layout.windows.end(), [&](const LayoutWindow& window) {
+        return good(window.bundleID) && good(window.appName) && good(window.title.value_or(""));
+    });
+}
+
+}  // namespace
 
 const SavedLayout* MosaqPreferences::findLayout(std::string_view id) const {
     for (const auto& layout : layouts_) {
@@ -20,31 +36,41 @@ std::optional<SavedLayout> MosaqPreferences::layout(std::string_view id) const {
 }
 
 template <typename Update>
-void MosaqPreferences::updateLayout(std::string_view id, Update update) {
+bool MosaqPreferences::updateLayout(std::string_view id, Update update) {
     auto found = std::find_if(layouts_.begin(), layouts_.end(), [&](const SavedLayout& l) { return l.id == id; });
-    if (found == layouts_.end()) return;
+    if (found == layouts_.end()) return false;
     SavedLayout copy = *found;
     update(copy);
-    if (copy == *found) return;
-    *found = copy;
+    if (copy == *found) return true;
+    if (!isWellFormedText(copy)) return false;
+    std::vector<SavedLayout> next = layouts_;
+    const auto index = found - layouts_.begin();
     if (copy.restoresOnConnect) {
-        for (auto it = layouts_.begin(); it != layouts_.end(); ++it) {
-            if (it != found && it->display.id == copy.display.id) it->restoresOnConnect = false;
+        for (auto& other : next) {
+            if (other.display.id == copy.display.id) other.restoresOnConnect = false;
         }
     }
-    notify(Setting::layouts);
-    saveLayouts();
+    next[index] = std::move(copy);
+    return storeLayouts(std::move(next));
 }
 
-void MosaqPreferences::addLayout(SavedLayout layout) {
-    std::erase_if(layouts_, [&](const SavedLayout& l) { return l.id == layout.id; });
-    layouts_.push_back(std::move(layout));
+bool MosaqPreferences::storeLayouts(std::vector<SavedLayout> next) {
+    if (!writeLayouts(next)) return false;
+    layouts_ = std::move(next);
     notify(Setting::layouts);
-    saveLayouts();
+    return true;
 }
 
-void MosaqPreferences::renameLayout(std::string_view id, const std::string& name) {
-    updateLayout(id, [&](SavedLayout& l) { l.name = name; });
+bool MosaqPreferences::addLayout(SavedLayout layout) {
+    if (!isWellFormedText(layout)) return false;
+    std::vector<SavedLayout> next = layouts_;
+    std::erase_if(next, [&](const SavedLayout& l) { return l.id == layout.id; });
+    next.push_back(std::move(layout));
+    return storeLayouts(std::move(next));
+}
+
+bool MosaqPreferences::renameLayout(std::string_view id, const std::string& name) {
+    return updateLayout(id, [&](SavedLayout& l) { l.name = name; });
 }
 
 void MosaqPreferences::setLayoutShortcut(std::string_view id, const std::optional<KeyShortcut>& shortcut) {
@@ -55,8 +81,8 @@ void MosaqPreferences::clearLayoutShortcut(std::string_view id) {
     updateLayout(id, [](SavedLayout& l) { l.shortcut.reset(); });
 }
 
-void MosaqPreferences::recaptureLayout(std::string_view id, const LayoutCapture& capture) {
-    updateLayout(id, [&](SavedLayout& l) {
+bool MosaqPreferences::recaptureLayout(std::string_view id, const LayoutCapture& capture) {
+    return updateLayout(id, [&](SavedLayout& l) {
         if (capture.display.id != l.display.id) l.restoresOnConnect = false;
         l.display = capture.display;
         l.windows = capture.windows;
@@ -70,9 +96,9 @@ void MosaqPreferences::setRestoresOnConnect(std::string_view id, bool restores) 
 
 void MosaqPreferences::deleteLayout(std::string_view id) {
     if (!findLayout(id)) return;
-    std::erase_if(layouts_, [&](const SavedLayout& l) { return l.id == id; });
-    notify(Setting::layouts);
-    saveLayouts();
+    std::vector<SavedLayout> next = layouts_;
+    std::erase_if(next, [&](const SavedLayout& l) { return l.id == id; });
+    storeLayouts(std::move(next));
 }
 
 std::optional<SavedLayout> MosaqPreferences::restoreOnConnectLayout(std::string_view displayID) const {
@@ -82,17 +108,19 @@ std::optional<SavedLayout> MosaqPreferences::restoreOnConnectLayout(std::string_
     return std::nullopt;
 }
 
-void MosaqPreferences::saveLayouts() {
-    if (layouts_.empty() && unreadableLayouts_.empty()) {
+bool MosaqPreferences::saveLayouts() { return writeLayouts(layouts_); }
+
+bool MosaqPreferences::writeLayouts(const std::vector<SavedLayout>& layouts) {
+    if (layouts.empty() && unreadableLayouts_.empty()) {
         defaults_.remove(Keys::layouts);
-        return;
+        return true;
     }
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& layout : layouts_)
+    for (const auto& layout : layouts)
         list.push_back(layout.toJson());
     for (const auto& element : unreadableLayouts_)
         list.push_back(element);
-    writeJson(Keys::layouts, list);
+    return writeJson(Keys::layouts, list);
 }
 
 }  // namespace pellucor

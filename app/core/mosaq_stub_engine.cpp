@@ -1,5 +1,6 @@
 #include "app/core/mosaq_stub_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,13 +10,17 @@ namespace pellucor {
 
 namespace {
 
-// "HH:MM:SS.mmm" of the current time of day, UTC.
+// "HH:MM:SS.mmm" of the current time of day, UTC. The day's milliseconds are
+// taken while still a double, so any date converts; one that is not a
+// number at all shows as dashes.
 std::string timeOfDay() {
-    double unix = platform::Date::now().unixTime();
-    auto millis = static_cast<long long>(std::floor(unix * 1000.0));
-    long long ms = millis % 86400000LL;
-    if (ms < 0) ms += 86400000LL;
-    char text[16];
+    constexpr double millisecondsPerDay = 86400000.0;
+    const double millis = std::floor(platform::Date::now().unixTime() * 1000.0);
+    if (!std::isfinite(millis)) return "--:--:--.---";
+    double ofDay = std::fmod(millis, millisecondsPerDay);
+    if (ofDay < 0) ofDay += millisecondsPerDay;
+    const auto ms = std::clamp(static_cast<long long>(ofDay), 0LL, 86399999LL);
+    char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                   ms % 1000);
     return text;

@@ -1,5 +1,6 @@
 // mosaq: the window manager on its simulated desktop, driven by a script of
-// commands (a file given as the argument, else standard input).
+// commands (a file given as the argument, else standard input). `mosaq help`
+// lists the commands.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +11,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/core/app_delegate.h"
 #include "app/core/mosaq_relaunch.h"
 #include "app/core/mosaq_snap_engine.h"
 #include "app/program/script/mosaq_script.h"
+#include "app/program/script/script_command.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/signals.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -27,16 +31,27 @@
 
 namespace {
 
-void printLine(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+// Each line of `text` on its own, escaped, so a NUL or a terminal escape in
+// a script or a name shows as what it is.
+void writeLines(std::FILE* stream, std::string_view prefix, std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        out += prefix;
+        out += pellucor::platform::escapedForOneLine(text.substr(start, end - start));
+        out += '\n';
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stream);
+    std::fflush(stream);
 }
 
-void printError(const std::string& line) {
+void printLine(const std::string& text) { writeLines(stdout, "", text); }
+
+void printError(const std::string& text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "mosaq: %s\n", line.c_str());
-    std::fflush(stderr);
+    writeLines(stderr, "mosaq: ", text);
 }
 
 // The script: the first argument that is not a "-key value" pair.
@@ -61,13 +76,26 @@ int main(int argc, char** argv) {
 
     std::ifstream file;
     std::istream* input = &std::cin;
-    if (auto path = scriptPath(argc, argv)) {
+    std::string inputName = "standard input";
+    auto path = scriptPath(argc, argv);
+    // A script file of that name is run as ./help.
+    if (path == "help") {
+        printLine(scriptHelp());
+        return 0;
+    }
+    if (path) {
+        std::error_code error;
+        if (std::filesystem::is_directory(*path, error)) {
+            printError("cannot read " + *path + ": it is a folder, not a script");
+            return 1;
+        }
         file.open(*path);
         if (!file) {
             printError("cannot read " + *path + ": " + std::strerror(errno));
             return 1;
         }
         input = &file;
+        inputName = *path;
     }
 
     // The program's clock: virtual, starting now, moved by `wait`.
@@ -90,14 +118,18 @@ int main(int argc, char** argv) {
         return engine;
     };
 
+    int status = 0;
     platform::Application& app = platform::Application::shared();
     app.setRunLoopHooks(
         [&] {
             loop.drain();
-            script.runAll(*input);
+            if (!script.runAll(*input)) {
+                printError("cannot read " + inputName + " to its end");
+                status = 1;
+            }
             if (!script.hasQuit()) app.terminate();
         },
         [] {});
     runApplication(delegate);
-    return 0;
+    return status;
 }

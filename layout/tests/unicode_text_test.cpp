@@ -24,6 +24,16 @@ TEST(UnicodeText, IllFormedBytesAreKeptAndStayDistinct) {
     EXPECT_EQ(unicodeLowercased("AB\xff"), "AB\xff");
 }
 
+TEST(UnicodeText, WellFormedUtf8) {
+    for (const char* good : {"", "Desk", "Caf\u00e9", "\U0001F5A5 Studio"})
+        EXPECT_TRUE(isWellFormedUtf8(good)) << good;
+    // A stray continuation, a cut sequence, an overlong slash, an encoded
+    // surrogate, a code point past U+10FFFF.
+    for (const char* bad : {"ab\xff", "\x80", "caf\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+        EXPECT_FALSE(isWellFormedUtf8(bad)) << bad;
+    EXPECT_TRUE(isWellFormedUtf8(std::string("a\0b", 3)));
+}
+
 TEST(UnicodeText, LowerCasingCoversMoreThanAscii) {
     EXPECT_EQ(unicodeLowercased("6X4"), "6x4");
     EXPECT_EQ(unicodeLowercased("\u00c9T\u00c9 \u0394"), "\u00e9t\u00e9 \u03b4");

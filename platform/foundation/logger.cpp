@@ -81,10 +81,10 @@ bool LogStore::echoesToStderr() const {
     return echo_;
 }
 
-std::string LogStore::format(const LogEntry& entry) {
-    std::string line = entry.date.iso8601() + " " + entry.subsystem + "[" + entry.category + "] " +
-                       std::string(logLevelName(entry.level)) + ": ";
-    for (const char c : entry.message) {
+std::string escapedForOneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '\n') {
             line += "\\n";
@@ -99,6 +99,11 @@ std::string LogStore::format(const LogEntry& entry) {
         }
     }
     return line;
+}
+
+std::string LogStore::format(const LogEntry& entry) {
+    return entry.date.iso8601() + " " + entry.subsystem + "[" + entry.category + "] " +
+           std::string(logLevelName(entry.level)) + ": " + escapedForOneLine(entry.message);
 }
 
 Logger::Logger(std::string subsystem, std::string category)

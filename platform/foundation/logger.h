@@ -45,8 +45,7 @@ class LogStore {
     bool echoesToStderr() const;
 
     // The stderr line: "<ISO time> <subsystem>[<category>] <level>: <message>",
-    // with control characters in the message escaped so one entry stays one
-    // line.
+    // with the message escaped so one entry stays one line.
     static std::string format(const LogEntry& entry);
 
   private:
@@ -57,6 +56,11 @@ class LogStore {
     size_t start_ = 0;
     bool echo_ = false;
 };
+
+// Text made safe for one line of a terminal: a line break becomes \n, a
+// backslash \\, and every other control character (NUL, the escape that
+// starts a terminal sequence) \xHH.
+std::string escapedForOneLine(std::string_view text);
 
 class Logger {
   public:

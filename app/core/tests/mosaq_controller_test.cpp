@@ -371,6 +371,33 @@ TEST_F(CoreTest, SavingAndRenamingLayouts) {
     EXPECT_EQ(log().size(), lines);
 }
 
+TEST_F(CoreTest, ALayoutThatCannotBeStoredIsReportedAndNeverAnnounced) {
+    auto capturing = std::make_shared<CapturingEngine>();
+    engine = capturing;
+    start();
+    capturing->windows = {LayoutWindow{"com.example.mail", "Mail", std::nullopt, {0, 0, 10, 10}, 0}};
+    std::optional<SavedLayout> saved;
+    controller->saveNewLayout(std::string("Desk"), std::nullopt, [&](std::optional<SavedLayout> l) { saved = l; });
+    ASSERT_TRUE(saved);
+    const std::size_t lines = log().size();
+
+    std::optional<SavedLayout> refused = SavedLayout{};
+    controller->saveNewLayout(std::string("Desk\xff"), std::nullopt,
+                              [&](std::optional<SavedLayout> l) { refused = l; });
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(controller->renameLayout(saved->id, "Night\xc0"));
+    EXPECT_FALSE(controller->renameLayout("missing", "Night"));
+    capturing->windows[0].appName = "Mail\xff";
+    bool recaptured = true;
+    controller->recaptureLayout(saved->id, [&](bool ok) { recaptured = ok; });
+    EXPECT_FALSE(recaptured);
+
+    EXPECT_EQ(count("preferences changed: layouts"), 1u);
+    EXPECT_EQ(log().size(), lines + 2);  // the two captures asked of the engine
+    ASSERT_EQ(preferences->layouts().size(), 1u);
+    EXPECT_EQ(preferences->layouts()[0], *saved);
+}
+
 TEST_F(CoreTest, TheStubCapturesNothing) {
     start();
     std::optional<SavedLayout> saved = SavedLayout{};

@@ -113,16 +113,44 @@ TEST_F(LayoutsTest, UnchangedUpdatesAndUnknownIdsWriteNothing) {
     watch(*prefs);
     const auto before = stored();
 
-    prefs->renameLayout("a", "Layout a");
+    EXPECT_TRUE(prefs->renameLayout("a", "Layout a"));
     prefs->setRestoresOnConnect("a", false);
     prefs->clearLayoutShortcut("a");
-    prefs->renameLayout("zz", "x");
+    EXPECT_FALSE(prefs->renameLayout("zz", "x"));
     prefs->deleteLayout("zz");
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(stored(), before);
 
     prefs->renameLayout("a", " spaced ");  // taken as given
     EXPECT_EQ(prefs->layout("a")->name, " spaced ");
+}
+
+TEST_F(LayoutsTest, TextThatIsNotUtf8IsRefusedAndCostsNothing) {
+    auto prefs = make();
+    ASSERT_TRUE(prefs->addLayout(savedLayout("a", "D1")));
+    watch(*prefs);
+    const auto before = stored();
+    const auto layoutsBefore = prefs->layouts();
+
+    std::vector<SavedLayout> bad(5, savedLayout("b", "D1"));
+    bad[0].name = "Desk\xff";
+    bad[1].windows[0].appName = "Mail\xc0\xc0";
+    bad[2].windows[0].title = "\xed\xa0\x80";
+    bad[3].display.name = "Studio\x80";
+    bad[4] = savedLayout("a", "D1");  // a replacement of "a" keeps "a" when refused
+    bad[4].name = "caf\xc3";
+    for (const auto& layout : bad)
+        EXPECT_FALSE(prefs->addLayout(layout)) << layout.name;
+    EXPECT_FALSE(prefs->renameLayout("a", "Desk\xff"));
+    EXPECT_FALSE(prefs->recaptureLayout("a", LayoutCapture{bad[3].display, {}}));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(prefs->layouts(), layoutsBefore);
+
+    // Nothing is left blocked behind them.
+    EXPECT_TRUE(prefs->addLayout(savedLayout("b", "D1")));
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(LayoutsTest, DeletingTheLastLayoutRemovesTheKey) {

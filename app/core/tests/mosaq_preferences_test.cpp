@@ -171,6 +171,26 @@ TEST_F(MosaqPreferencesTest, IgnoredApps) {
     EXPECT_EQ(defaults().stringArray(Keys::ignoredApps), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(MosaqPreferencesTest, BundleIdentifiersThatAreNotPlainTextAreRefused) {
+    auto prefs = make();
+    ASSERT_TRUE(prefs->setIgnored("com.example.a", true));
+    ASSERT_TRUE(prefs->setTodoApp(std::string("com.example.todo")));
+    int changes = 0;
+    auto subscription = prefs->changed().subscribe([&](MosaqPreferences::Setting) { ++changes; });
+    const auto before = stored();
+
+    for (const std::string& bad : {std::string("ab\xff"), std::string("\xc0\xc0"), std::string("a\0b", 3)}) {
+        EXPECT_FALSE(prefs->setIgnored(bad, true));
+        EXPECT_FALSE(prefs->setTodoApp(bad));
+    }
+    EXPECT_FALSE(prefs->setIgnored("", true));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(prefs->ignoredApps(), (std::vector<std::string>{"com.example.a"}));
+    EXPECT_EQ(prefs->todoApp(), "com.example.todo");
+    EXPECT_TRUE(prefs->setIgnored("com.example.caf\u00e9", true));
+}
+
 TEST_F(MosaqPreferencesTest, TodoNeedsAnApplication) {
     auto prefs = make();
     prefs->setTodoOn(true);

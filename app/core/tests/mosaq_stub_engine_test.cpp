@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
+#include <utility>
 
 #include "platform/foundation/clock.h"
 
@@ -52,14 +54,28 @@ TEST(MosaqStubEngineTest, LogsEveryCallWithItsTimeOfDay) {
     EXPECT_EQ(MosaqStubEngine::quotedList({std::string("a\x01", 2)}), "[\"a\\u{1}\"]");
 }
 
-TEST(MosaqStubEngineTest, TimeOfDayComesFromTheClock) {
-    // 2026-12-21 20:20:37.123 UTC.
-    platform::VirtualClock clock(platform::Date::fromUnixTime(1797884437.123));
-    platform::Clock& previous = platform::Clock::installCurrent(clock);
-    MosaqStubEngine engine;
-    engine.openSizePicker();
-    platform::Clock::installCurrent(previous);
-    EXPECT_EQ(engine.log().front(), "20:20:37.123 size picker");
+TEST(MosaqStubEngineTest, TimeOfDayComesFromTheClockForAnyDate) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {1797884437.123, "20:20:37.123"},  // 2026-12-21 UTC
+        {-1.5, "23:59:58.500"},
+        // Milliseconds past any integer type.
+        {1e17, "09:46:40.000"},
+        {-1e17, "14:13:20.000"},
+        {1e300, "08:14:37.568"},
+        {nan, "--:--:--.---"},
+        {infinity, "--:--:--.---"},
+        {-infinity, "--:--:--.---"},
+    };
+    for (const auto& [unix, expected] : cases) {
+        platform::VirtualClock clock(platform::Date::fromUnixTime(unix));
+        platform::Clock& previous = platform::Clock::installCurrent(clock);
+        MosaqStubEngine engine;
+        engine.openSizePicker();
+        platform::Clock::installCurrent(previous);
+        EXPECT_EQ(engine.log().front(), std::string(expected) + " size picker") << unix;
+    }
 }
 
 TEST(MosaqStubEngineTest, KeepsTheFortyNewestLines) {

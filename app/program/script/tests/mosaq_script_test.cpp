@@ -1,55 +1,123 @@
 #include "app/program/script/mosaq_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+
+#include "app/program/script/key_combination.h"
+#include "app/program/script/script_command.h"
+#include "app/program/script/script_duration.h"
+#include "app/program/script/script_line.h"
+#include "platform/desktop/hot_key_service.h"
 
 namespace pellucor {
 namespace {
 
 TEST(MosaqScriptTest, KeyCombinations) {
+    const std::uint32_t ctrlOpt = platform::controlKey | platform::optionKey;
     struct Case {
         const char* text;
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> expected;
+        std::uint32_t keyCode;
+        std::uint32_t modifiers;
+        const char* error;  // null when it reads
     };
-    const std::uint32_t ctrlOpt = platform::controlKey | platform::optionKey;
-    std::vector<Case> cases = {
-        {"ctrl+opt+left", {{123, ctrlOpt}}},
-        {"Control+Option+Return", {{36, ctrlOpt}}},
-        {"cmd+shift+f5", {{96, platform::cmdKey | platform::shiftKey}}},
-        {"ctrl+opt+-", {{27, ctrlOpt}}},
-        {"f20", {{90, 0}}},
-        {"ctrl+opt", std::nullopt},
-        {"ctrl+opt+left+right", std::nullopt},
-        {"ctrl++left", std::nullopt},
-        {"hyper+left", std::nullopt},
-        {"", std::nullopt},
+    const Case cases[] = {
+        {"ctrl+opt+left", 123, ctrlOpt, nullptr},
+        {"Control+Option+Return", 36, ctrlOpt, nullptr},
+        {"cmd+shift+f5", 96, platform::cmdKey | platform::shiftKey, nullptr},
+        {"ctrl+opt+-", 27, ctrlOpt, nullptr},
+        {"⌃⌥+left", 0, 0, "unknown key combination '⌃⌥+left'"},
+        {"⌃+⌥+left", 123, ctrlOpt, nullptr},
+        {"f20", 90, 0, nullptr},
+        {"ctrl+ctrl+left", 0, 0, "'ctrl+ctrl+left' names a modifier twice"},
+        {"ctrl+opt+control+left", 0, 0, "'ctrl+opt+control+left' names a modifier twice"},
+        {"ctrl+opt", 0, 0, "'ctrl+opt' has no key"},
+        {"ctrl+opt+left+right", 0, 0, "'ctrl+opt+left+right' goes on after its key"},
+        {"left+ctrl", 0, 0, "'left+ctrl' goes on after its key"},
+        {"ctrl++left", 0, 0, "unknown key combination 'ctrl++left'"},
+        {"ctrl+", 0, 0, "unknown key combination 'ctrl+'"},
+        {"hyper+left", 0, 0, "unknown key combination 'hyper+left'"},
+        {"", 0, 0, "unknown key combination ''"},
     };
     for (const auto& c : cases) {
-        auto parsed = MosaqScript::parseCombination(c.text);
-        ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.text;
-        if (parsed) {
-            EXPECT_EQ(parsed->keyCode, c.expected->first) << c.text;
-            EXPECT_EQ(parsed->modifiers, c.expected->second) << c.text;
+        auto parsed = KeyCombination::parse(c.text);
+        if (c.error) {
+            ASSERT_FALSE(parsed) << c.text;
+            EXPECT_EQ(parsed.error(), c.error);
+        } else {
+            ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+            EXPECT_EQ(parsed->keyCode, c.keyCode) << c.text;
+            EXPECT_EQ(parsed->modifiers, c.modifiers) << c.text;
         }
     }
 }
 
-TEST(MosaqScriptTest, DurationsAndWords) {
-    EXPECT_EQ(MosaqScript::parseDuration("1.5"), 1.5);
-    EXPECT_EQ(MosaqScript::parseDuration("2s"), 2.0);
-    EXPECT_EQ(MosaqScript::parseDuration("300ms"), 0.3);
-    for (const char* bad : {"", "s", "-1", "1e400", "nan", "1.2.3", "soon"})
-        EXPECT_FALSE(MosaqScript::parseDuration(bad)) << bad;
+TEST(MosaqScriptTest, LinesReadIntoWordsWithCommentsOnlyOutsideQuotes) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        std::string text;  // as echoed
+        Words words;
+        const char* error = nullptr;
+    };
+    const Case cases[] = {
+        {R"(connect "Studio Display"  now)", R"(connect "Studio Display"  now)", {"connect", "Studio Display", "now"}},
+        {R"(connect "Display #2")", R"(connect "Display #2")", {"connect", "Display #2"}},
+        {R"(  connect "Display #2"   # the second one)", R"(connect "Display #2")", {"connect", "Display #2"}},
+        {"lock#now", "lock", {"lock"}},
+        {"\tlock \r", "lock", {"lock"}},
+        {R"(layout "" on 1)", R"(layout "" on 1)", {"layout", "", "on", "1"}},
+        {"   # a comment \"with a quote", "", {}},
+        {"", "", {}},
+        {R"(connect "Studio)", "", {}, "unclosed quote"},
+        {R"(connect "a # b)", "", {}, "unclosed quote"},
+        {"layout \"Desk\xff\" on 1", "", {}, "not UTF-8 text"},
+        {"layout Caf\u00e9 on 1 # \xff in a comment is no text",
+         "layout Caf\u00e9 on 1",
+         {"layout", "Caf\u00e9", "on", "1"}},
+    };
+    for (const auto& c : cases) {
+        auto read = ScriptLine::read(c.line);
+        if (c.error) {
+            ASSERT_FALSE(read) << c.line;
+            EXPECT_EQ(read.error(), c.error) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(read) << c.line << ": " << read.error();
+        EXPECT_EQ(read->text, c.text) << c.line;
+        EXPECT_EQ(read->words, c.words) << c.line;
+    }
+}
 
-    EXPECT_EQ(*MosaqScript::split(R"(connect "Studio Display"  now)"),
-              (std::vector<std::string>{"connect", "Studio Display", "now"}));
-    EXPECT_FALSE(MosaqScript::split(R"(connect "Studio)"));
+TEST(MosaqScriptTest, Durations) {
+    EXPECT_EQ(parseDuration("1.5"), 1.5);
+    EXPECT_EQ(parseDuration("2s"), 2.0);
+    EXPECT_EQ(parseDuration("300ms"), 0.3);
+    for (const char* bad : {"", "s", "-1", "1e400", "nan", "inf", "1.2.3", ".", "soon"})
+        EXPECT_FALSE(parseDuration(bad)) << bad;
+}
+
+// Adding a command is one entry: each has a name, a help line and a usage
+// its argument count can meet.
+TEST(MosaqScriptTest, EveryCommandIsOneWholeEntry) {
+    std::set<std::string_view> names;
+    for (const auto& command : scriptCommands()) {
+        EXPECT_TRUE(names.insert(command.name).second) << command.name << " twice";
+        EXPECT_FALSE(command.help.empty()) << command.name;
+        EXPECT_NE(command.handler, nullptr) << command.name;
+        EXPECT_LE(command.arguments.minimum, command.arguments.maximum) << command.name;
+        EXPECT_EQ(command.usage.empty(), command.arguments.maximum == 0) << command.name;
+        EXPECT_EQ(findScriptCommand(asciiLowercased(command.name)), &command);
+    }
+    EXPECT_EQ(findScriptCommand("LOCK"), findScriptCommand("lock"));
+    EXPECT_EQ(findScriptCommand("explode"), nullptr);
 }
 
 // The program itself, with a home and a notification bus of its own.
@@ -66,6 +134,9 @@ class MosaqProgramTest : public ::testing::Test {
     std::vector<std::string> run(const std::string& script) {
         std::string path = folder + "/script.mosaq";
         std::ofstream(path) << script;
+        return runPath(path);
+    }
+    std::vector<std::string> runPath(const std::string& path) {
         std::string command = "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
                               "/run' '" PELLUCOR_MOSAQ "' '" + path + "' 2>&1";
         std::vector<std::string> lines;
@@ -142,15 +213,92 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
 }
 
 TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
-    auto lines = run("press ctrl+banana\nwait soon\nconnect\nfront Nobody\nlock\nquit\nlock\n");
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"press ctrl+banana", "unknown key combination 'ctrl+banana'"},
+        {"press ctrl+ctrl+left", "'ctrl+ctrl+left' names a modifier twice"},
+        {"wait soon", "not a duration: 'soon'"},
+        {"wait 9300000000000000", "a wait is at most a year, not '9300000000000000'"},
+        {"wait 31536001", "a wait is at most a year, not '31536001'"},
+        {"connect", "usage: connect DISPLAY"},
+        {"lock now", "usage: lock"},
+        {"front Nobody", "no application named 'Nobody'"},
+        {"picture a.png 3x", "unknown scale '3x': 1x or 2x"},
+        {"picture a.png Nowhere", "no display 'Nowhere'"},
+        {"layout Desk at 1", "usage: layout NAME on DISPLAY [restores]"},
+        {"layout Desk on 1 always", "usage: layout NAME on DISPLAY [restores]"},
+        {"layout \"Desk\xff\" on 1", "not UTF-8 text"},
+        {"connect \"Studio", "unclosed quote"},
+        {"help fly", "unknown command 'fly'"},
+    };
+    std::string script;
+    for (const auto& c : cases)
+        script += c.line + "\n";
+    auto lines = run(script + "lock\nquit\nlock\n");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(count(lines, "mosaq: line 1: unknown key combination 'ctrl+banana'"), 1u);
-    EXPECT_EQ(count(lines, "mosaq: line 2: not a duration: 'soon'"), 1u);
-    EXPECT_EQ(count(lines, "mosaq: line 3: usage: connect DISPLAY"), 1u);
-    EXPECT_EQ(count(lines, "mosaq: line 4: no application named 'Nobody'"), 1u);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u) << cases[i].line;
+    // The clock did not run off: the lock after the refused waits is heard.
     EXPECT_EQ(count(lines, "engine: active false, paused: locked"), 1u);
     // Nothing runs after quit.
     EXPECT_EQ(count(lines, "> lock"), 1u);
+}
+
+TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
+    auto lines = run("help\nhelp WAIT\nquit\n");
+    EXPECT_EQ(status, 0);
+    auto row = [&](const ScriptCommand& command) {
+        const std::string call =
+            "  " + std::string(command.name) + (command.usage.empty() ? "" : " " + std::string(command.usage)) + "  ";
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(call, 0) == 0 && line.size() > command.help.size() &&
+                   line.compare(line.size() - command.help.size(), std::string::npos, command.help) == 0;
+        }));
+    };
+    for (const auto& command : scriptCommands())
+        EXPECT_EQ(row(command), command.name == "wait" ? 2u : 1u) << command.name;
+
+    // `mosaq help` prints the same list and starts nothing.
+    const auto listed = runPath("help");
+    EXPECT_EQ(status, 0);
+    const auto first = std::find(lines.begin(), lines.end(), listed.front());
+    ASSERT_LE(listed.size(), static_cast<std::size_t>(lines.end() - first));
+    EXPECT_EQ(listed, std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(listed.size())));
+    EXPECT_EQ(listed.size(), scriptCommands().size() + 1);
+}
+
+TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlBytesShowEscaped) {
+    using namespace std::string_literals;
+    auto lines = run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\nquit\n"s);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, R"(> connect "Display #2")"), 1u);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind(R"(    "Display #2" 4072,0 1920)", 0) == 0; }));
+    EXPECT_EQ(count(lines, R"(> front "No\x1b[31mbody\x00x")"), 1u);
+    EXPECT_EQ(count(lines, R"(mosaq: line 2: no application named 'No\x1b[31mbody\x00x')"), 1u);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find_first_of("\x1b\0"s), std::string::npos) << line;
+}
+
+TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
+    const std::string folderScript = folder + "/folder.mosaq";
+    const std::string lockedScript = folder + "/locked.mosaq";
+    std::filesystem::create_directory(folderScript);
+    std::ofstream(lockedScript) << "lock\n";
+    ::chmod(lockedScript.c_str(), 0);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {folderScript, "it is a folder, not a script"},
+        {folder + "/missing.mosaq", "No such file or directory"},
+    };
+    if (::geteuid() != 0) cases.emplace_back(lockedScript, "Permission denied");
+    for (const auto& [path, reason] : cases) {
+        auto lines = runPath(path);
+        EXPECT_NE(status, 0) << path;
+        EXPECT_EQ(lines, std::vector<std::string>{"mosaq: cannot read " + path + ": " + reason});
+    }
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// What the script can look at: the published state, the engine's log and a
+// picture of the screen.
+
+#include <sstream>
+
+#include "app/core/mosaq_controller.h"
+#include "app/core/mosaq_stub_engine.h"
+#include "app/program/script/script_command.h"
+#include "app/program/script/script_session.h"
+#include "platform/render/screen_picture.h"
+
+namespace pellucor {
+
+namespace {
+
+using Arguments = ScriptCommand::Arguments;
+using Outcome = ScriptCommand::Outcome;
+
+std::string yesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string rectText(const Rect& r) {
+    auto n = [](double v) {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    };
+    return n(r.minX()) + "," + n(r.minY()) + " " + n(r.width()) + "\u00D7" + n(r.height());
+}
+
+std::string describe(const MosaqState& s) {
+    std::ostringstream out;
+    out << "state: " << s.statusText() << "\n";
+    out << "  enabled " << yesNo(s.isEnabled) << ", accessibility " << yesNo(s.hasAccessibility) << ", locked "
+        << yesNo(s.isLocked) << ", Stage Manager " << yesNo(s.stageManagerOn) << "\n";
+    out << "  displays:";
+    if (s.displays.empty()) out << " none";
+    for (const auto& d : s.displays) {
+        out << "\n    \"" << d.name << "\" " << rectText(d.frame) << ", visible " << rectText(d.visibleFrame);
+        if (d.isMain) out << ", main";
+        if (d.isBuiltIn) out << ", built in";
+        out << " (" << d.uuid << ")";
+    }
+    out << "\n  front app: ";
+    if (s.frontApp)
+        out << s.frontApp->name << " (" << s.frontApp->bundleID << ", pid " << s.frontApp->pid << ")"
+            << (s.frontAppIgnored ? ", ignored" : "");
+    else
+        out << "none";
+    out << "\n  snap areas " << (s.snapAreasOn ? "on" : "off") << ", macOS tiling " << (s.macTilingOn ? "on" : "off")
+        << (s.macTilingHeld ? " (held)" : "") << ", Todo " << (s.todoOn ? "on" : "off") << "\n";
+    out << "  engine: shortcuts registered " << yesNo(s.engine.shortcutsRegistered) << ", taken:";
+    if (s.engine.shortcutsTaken.empty()) out << " none";
+    for (const auto& t : s.engine.shortcutsTaken)
+        out << " " << t.rawValue();
+    out << ", last action " << (s.engine.lastAction ? std::string(s.engine.lastAction->rawValue()) : "none");
+    return out.str();
+}
+
+Outcome state(ScriptSession& session, const Arguments&) {
+    session.flush();
+    session.print(describe(session.controller().currentState()));
+    return {};
+}
+
+Outcome log(ScriptSession& session, const Arguments&) {
+    session.flush();
+    auto stub = std::dynamic_pointer_cast<MosaqStubEngine>(session.controller().enginePointer());
+    session.print("engine log:");
+    if (stub)
+        for (const auto& line : stub->log())
+            session.print("  " + line);
+    return {};
+}
+
+// A scale is a number and an "x"; only some of them can be drawn.
+bool looksLikeScale(std::string_view word) {
+    if (word.size() < 2 || (word.back() != 'x' && word.back() != 'X')) return false;
+    word.remove_suffix(1);
+    return word.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+Outcome picture(ScriptSession& session, const Arguments& arguments) {
+    platform::render::ScreenPictureOptions options;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string word = asciiLowercased(arguments[i]);
+        if (word == "1x" || word == "2x") {
+            options.scale = word == "2x" ? 2 : 1;
+        } else if (auto display = session.findDisplay(arguments[i])) {
+            options.display = display->id;
+        } else if (looksLikeScale(word)) {
+            return platform::fail("unknown scale '" + arguments[i] + "': 1x or 2x");
+        } else {
+            return platform::fail("no display '" + arguments[i] + "'");
+        }
+    }
+    session.flush();
+    if (!platform::render::writeScreenPicture(arguments[0], options))
+        return platform::fail("could not save a picture to '" + arguments[0] + "'");
+    session.print("picture saved to " + arguments[0]);
+    return {};
+}
+
+const ScriptCommand commands[] = {
+    {"state", "", ArgumentCount::none, state, "print the published state"},
+    {"log", "", ArgumentCount::none, log, "print the engine's log"},
+    {"picture", "PATH [1x|2x] [DISPLAY]", ArgumentCount::between(1, 3), picture,
+     "save a picture of the simulated screen as a PNG"},
+};
+
+}  // namespace
+
+std::span<const ScriptCommand> inspectCommands() { return commands; }
+
+}  // namespace pellucor

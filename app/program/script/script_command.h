@@ -1,0 +1,77 @@
+#pragma once
+
+// A command of the `mosaq` language: one entry of the table that runs
+// scripts and prints `help`. Commands come in groups, each in a file of its
+// own beside its handlers; a new command is one more entry in its group.
+//
+//     {"state", "", ArgumentCount::none, state, "print the published state"},
+
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/result.h"
+
+namespace pellucor {
+
+class ScriptSession;
+
+struct ArgumentCount {
+    std::size_t minimum = 0;
+    std::size_t maximum = 0;
+
+    static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
+    static const ArgumentCount none;
+    static constexpr ArgumentCount exactly(std::size_t count) { return {count, count}; }
+    static constexpr ArgumentCount atLeast(std::size_t count) { return {count, unbounded}; }
+    static constexpr ArgumentCount between(std::size_t minimum, std::size_t maximum) { return {minimum, maximum}; }
+
+    constexpr bool admits(std::size_t count) const { return count >= minimum && count <= maximum; }
+};
+inline constexpr ArgumentCount ArgumentCount::none{0, 0};
+
+struct ScriptCommand {
+    using Arguments = std::vector<std::string>;
+    // An error is the message of the script's error line; an empty one asks
+    // for the usage line instead.
+    using Outcome = platform::Result<void, std::string>;
+    using Handler = Outcome (*)(ScriptSession& session, const Arguments& arguments);
+
+    std::string_view name;
+    // What follows the name: "KEYS [OWNER]".
+    std::string_view usage;
+    ArgumentCount arguments;
+    Handler handler;
+    // One line for `help`.
+    std::string_view help;
+
+    // "usage: take KEYS [OWNER]".
+    std::string usageLine() const;
+    // The failure that prints the usage line.
+    static platform::Failure<std::string> wrongUsage() { return {std::string()}; }
+};
+
+// The words from `from` on, one space apart.
+std::string joinedArguments(const ScriptCommand::Arguments& arguments, std::size_t from = 0);
+
+// The groups, each in its own file.
+std::span<const ScriptCommand> keyCommands();
+std::span<const ScriptCommand> worldCommands();
+std::span<const ScriptCommand> layoutCommands();
+std::span<const ScriptCommand> inspectCommands();
+std::span<const ScriptCommand> programCommands();
+
+// Every command, in the order `help` lists them.
+const std::vector<ScriptCommand>& scriptCommands();
+// By name, in any case; null when there is none.
+const ScriptCommand* findScriptCommand(std::string_view name);
+
+// The `help` text: every command, one a line, with its usage and help.
+std::string scriptHelp();
+// One command's line of it.
+std::string scriptHelp(const ScriptCommand& command);
+
+}  // namespace pellucor

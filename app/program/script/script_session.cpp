@@ -1,0 +1,64 @@
+#include "app/program/script/script_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/core/mosaq_controller.h"
+#include "platform/desktop/application.h"
+#include "platform/desktop/desktop_notifications.h"
+#include "platform/foundation/distributed_notification_center.h"
+
+namespace pellucor {
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lowered;
+}
+
+ScriptSession::ScriptSession(platform::VirtualMainLoop& loop, Print out) : loop_(loop), out_(std::move(out)) {}
+
+platform::Desktop& ScriptSession::world() const { return platform::Desktop::current(); }
+
+MosaqController& ScriptSession::controller() const { return MosaqController::shared(); }
+
+void ScriptSession::flush() {
+    loop_.drain();
+    // A marker of our own on the bus: once it is back, every post made before
+    // it has been delivered.
+    const std::string object = std::to_string(::getpid()) + "." + std::to_string(++flushes_);
+    bool back = false;
+    auto& bus = platform::distributedNotificationCenter();
+    auto token = bus.addObserver("app.ostermere.mosaq.script.flush", object, [&](const auto&) { back = true; });
+    bus.post("app.ostermere.mosaq.script.flush", object);
+    loop_.runUntil([&] { return back; }, std::chrono::milliseconds(2000));
+    bus.removeObserver(token);
+    loop_.drain();
+}
+
+platform::RunningApplicationPtr ScriptSession::findApplication(std::string_view name) const {
+    const std::string lowered = asciiLowercased(name);
+    for (const auto& app : world().runningApplications()) {
+        if ((app->localizedName() && asciiLowercased(*app->localizedName()) == lowered) ||
+            (app->bundleIdentifier() && *app->bundleIdentifier() == name))
+            return app;
+    }
+    return nullptr;
+}
+
+const platform::DisplayConfig* ScriptSession::findDisplay(std::string_view name) const {
+    const std::string lowered = asciiLowercased(name);
+    for (const auto& display : world().displays())
+        if (asciiLowercased(display.name) == lowered || std::to_string(display.id) == name) return &display;
+    return nullptr;
+}
+
+void ScriptSession::quit() {
+    flush();
+    quit_ = true;
+    platform::Application::shared().terminate();
+}
+
+}  // namespace pellucor

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the commands of a running `mosaq` script share: the simulated world,
+// the controller, the program's clock, what the script prints, and the
+// displays it disconnected.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/foundation/virtual_main_loop.h"
+
+namespace pellucor {
+
+class MosaqController;
+
+// Script words compare without regard to ASCII case.
+std::string asciiLowercased(std::string_view text);
+
+class ScriptSession {
+  public:
+    // Lines may carry any bytes; the printer makes them safe to show.
+    using Print = std::function<void(const std::string&)>;
+
+    ScriptSession(platform::VirtualMainLoop& loop, Print out);
+
+    platform::VirtualMainLoop& loop() { return loop_; }
+    platform::Desktop& world() const;
+    MosaqController& controller() const;
+
+    // One or more lines.
+    void print(const std::string& text) const { out_(text); }
+    // Runs what is due now and waits for the distributed posts made so far
+    // to come back through the bus.
+    void flush();
+
+    // By name (any case) or bundle identifier; null when none.
+    platform::RunningApplicationPtr findApplication(std::string_view name) const;
+    // By name (any case) or display identifier; null when none.
+    const platform::DisplayConfig* findDisplay(std::string_view name) const;
+    // Displays that were disconnected, kept to connect them again.
+    std::vector<platform::DisplayConfig>& disconnectedDisplays() { return disconnected_; }
+
+    void quit();
+    bool hasQuit() const { return quit_; }
+
+  private:
+    platform::VirtualMainLoop& loop_;
+    Print out_;
+    std::vector<platform::DisplayConfig> disconnected_;
+    std::uint64_t flushes_ = 0;
+    bool quit_ = false;
+};
+
+}  // namespace pellucor
