@@ -39,7 +39,7 @@ class PreferencesDomain {
     bool set(std::string_view key, std::optional<PropertyValue> value) {
         // A value the file format cannot hold is refused before it reaches
         // memory, so memory and file never disagree about it.
-        if (value && !encodePropertyList({{std::string(key), *value}})) return false;
+        if (value && !isStorable(key, *value)) return false;
         std::lock_guard guard(mutex_);
         loadIfNeeded();
         std::string name(key);

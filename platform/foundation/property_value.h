@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/result.h"
 
 namespace pellucor::platform {
 
@@ -65,12 +66,27 @@ class PropertyValue {
     std::variant<bool, std::int64_t, double, std::string, Data, Date, PropertyArray, PropertyDictionary> storage_;
 };
 
-// Binary property list of a dictionary. None when a value cannot be stored
-// (a date outside the format's range).
+struct PropertyListError {
+    std::string message;
+};
+
+// The one entry point over stored or outside bytes: a binary or XML property
+// list with a root of any kind, or why it cannot be read. Structural damage
+// anywhere fails the whole list.
+Result<PropertyValue, PropertyListError> readPropertyList(std::string_view bytes);
+
+// None unless the bytes are a property list whose root is a dictionary.
+std::optional<PropertyDictionary> decodePropertyList(std::string_view bytes);
+
+// Binary property list of a dictionary, writing back exactly what was read.
+// None, and nothing written, when any value cannot be (text that is not
+// UTF-8, nesting or size the reader would refuse).
 std::optional<std::string> encodePropertyList(const PropertyDictionary& dictionary);
 
-// None unless the bytes are a binary or XML property list whose root is a
-// dictionary.
-std::optional<PropertyDictionary> decodePropertyList(std::string_view bytes);
+// Whether a new value may be stored under a key: keys and texts are UTF-8
+// without NUL (which other readers would cut), dates lie within 68 years of
+// 2001, and the list would be written. Values already in a file are written
+// back as they are even when they would not pass.
+bool isStorable(std::string_view key, const PropertyValue& value);
 
 }  // namespace pellucor::platform

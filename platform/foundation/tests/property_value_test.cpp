@@ -74,13 +74,31 @@ TEST(PropertyValueTest, EveryKindSurvivesTheFileFormat) {
     ASSERT_NE(decoded->at("data").asData(), nullptr);
 }
 
-TEST(PropertyValueTest, ValuesTheFormatCannotHoldAreRefused) {
-    EXPECT_EQ(encodePropertyList({{"nul", std::string("a\0b", 3)}}), std::nullopt);
-    EXPECT_EQ(encodePropertyList({{"far", Date(1e12)}}), std::nullopt);
-    EXPECT_EQ(encodePropertyList({{"nested", PropertyArray{Date(-1e12)}}}), std::nullopt);
-    // A key cut at its NUL would land on another key.
-    EXPECT_EQ(encodePropertyList({{std::string("a\0b", 3), 1}}), std::nullopt);
-    EXPECT_EQ(encodePropertyList({{"table", PropertyDictionary{{std::string("a\0b", 3), 1}}}}), std::nullopt);
+TEST(PropertyValueTest, NewValuesOtherReadersWouldMisreadAreRefused) {
+    PropertyValue deep = 1;
+    for (int level = 0; level < 300; ++level)
+        deep = PropertyArray{deep};
+    const std::pair<const char*, PropertyValue> refused[] = {
+        {"text with NUL", std::string("a\0b", 3)},
+        {"text not UTF-8",
+         "ab\xFF"
+         "cd"},
+        {"overlong UTF-8", "\xC0\xC0"},
+        {"cut UTF-8", PropertyArray{"ok", "\xE2\x82"}},
+        // A key cut at its NUL would land on another key.
+        {"key with NUL", PropertyDictionary{{std::string("a\0b", 3), 1}}},
+        {"key not UTF-8", PropertyDictionary{{"\xFF", 1}}},
+        {"far date", Date(1e12)},
+        {"far date inside", PropertyArray{Date(-1e12)}},
+        {"nesting past the reader's", deep},
+    };
+    for (const auto& [name, value] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(isStorable("key", value));
+    }
+    EXPECT_FALSE(isStorable(std::string("a\0b", 3), 1));
+    EXPECT_FALSE(isStorable("\xC0\xC0", 1));
+    EXPECT_TRUE(isStorable("key", PropertyDictionary{{"h\xC3\xA9", PropertyArray{"\xF0\x9F\x98\x80", Date(-0.5)}}}));
 }
 
 TEST(PropertyValueTest, OnlyPropertyListDictionariesDecode) {
