@@ -146,12 +146,14 @@ void AXAppConnection::close() {
         if (write.final) this->dropped(windowID);
     bool wasOpen = !closed_.exchange(true);
     if (!wasOpen) return;
-    std::weak_ptr<AXAppConnection> weak = weak_from_this();
-    thread_.perform([weak] {
-        if (auto self = weak.lock()) self->endThread();
-    });
+    // Held strongly: the application gets its enhanced interface back even
+    // when the connection is dropped right after closing. The block's end
+    // releases it, on the connection's own thread if it was the last.
+    thread_.perform([self = shared_from_this()] { self->endThread(); });
     thread_.wake();
 }
+
+void AXAppConnection::join() { thread_.finish(); }
 
 void AXAppConnection::endThread() {
     restoreEnhancedUI();

@@ -64,6 +64,9 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // over before; later requests are refused.
     void close();
     bool isClosed() const;
+    // After `close`: waits until the thread has run what it was handed and
+    // ended (at shutdown, and for tests).
+    void join();
 
     bool readFocusedWindow(std::function<void(std::optional<WindowSnapshot>)> completion);
     bool readWindow(std::uint32_t windowID, std::function<void(std::optional<WindowSnapshot>)> completion);

@@ -123,8 +123,7 @@ TEST_F(ConnectionTest, ARequestAfterCloseIsRefusedAndOneBeforeIsAnswered) {
     EXPECT_FALSE(connection->scan([&](auto) { called = true; }));
     EXPECT_FALSE(connection->perform([&] { called = true; }));
     EXPECT_TRUE(before.get_future().get());
-    connection.reset();
-    connections.clear();  // joins the thread
+    connection->join();
     EXPECT_FALSE(called);
 }
 
