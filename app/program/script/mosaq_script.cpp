@@ -13,6 +13,8 @@
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_stub_engine.h"
+#include "app/program/script/default_applications.h"
+#include "app/program/script/window_listing.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/hot_key_service.h"
@@ -102,6 +104,7 @@ void MosaqScript::buildDefaultWorld(platform::Desktop& world) {
         window.frame = frame;
         windows.orderBack(windows.add(window));
     }
+    openDefaultApplications(world);
 }
 
 std::optional<std::vector<std::string>> MosaqScript::split(const std::string& line) {
@@ -398,6 +401,9 @@ bool MosaqScript::run(const std::string& line, int lineNumber) {
         }
         flush();
         loop_.advance(*seconds);
+    } else if (command == "windows") {
+        if (!expectArgs(0, "windows")) return true;
+        out_(windowListing(platform::WindowList::current()));
     } else if (command == "state") {
         if (!expectArgs(0, "state")) return true;
         flush();
