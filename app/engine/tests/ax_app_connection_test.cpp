@@ -137,7 +137,7 @@ TEST_F(ConnectionTest, AConnectionNeverStartedRefusesRequests) {
 TEST_F(ConnectionTest, ARequestDroppedWithItsConnectionIsAnsweredEmpty) {
     open(notes, {0, 0, 100, 100});
     auto connection = connect(notes);
-    connections.clear();
+    connections.clear();  // destroyed below, which joins its thread
     std::promise<void> gate;
     auto opened = gate.get_future().share();
     connection->perform([opened] { opened.wait(); });

@@ -30,9 +30,12 @@ class ConnectionFixture : public ::testing::Test {
         notes = world->launchApplication("com.example.notes", "Notes");
     }
 
+    // Threads end before the next test resets the world and this clock goes.
     void TearDown() override {
-        for (auto& c : connections)
-            if (c) c->close();
+        for (auto& c : connections) {
+            c->close();
+            c->join();
+        }
         connections.clear();
     }
 
@@ -52,7 +55,7 @@ class ConnectionFixture : public ::testing::Test {
         auto c = AXAppConnection::make(app->processIdentifier(), app->bundleIdentifier(),
                                        app->localizedName().value_or(""), std::move(onWrite), timeout);
         EXPECT_TRUE(c && c->start());
-        connections.push_back(c);
+        if (c) connections.push_back(c);
         return c;
     }
 

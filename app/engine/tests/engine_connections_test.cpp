@@ -33,7 +33,9 @@ TEST_F(EngineConnectionsTest, OneConnectionPerApplicationMadeOnFirstUseAndClosed
     EXPECT_TRUE(engine.connections().empty());
 
     auto anonymous = world->launchApplication(std::nullopt, std::nullopt, platform::ActivationPolicy::regular, 0);
-    ASSERT_TRUE(engine.connection(*anonymous));
+    auto second = engine.connection(*anonymous);
+    ASSERT_TRUE(second);
+    connections = {first, second};  // joined at the end
     EXPECT_EQ(log.back(), "connected to pid " + std::to_string(anonymous->processIdentifier()) + " (" +
                               std::to_string(anonymous->processIdentifier()) + ")");
     engine.dropConnections();
