@@ -171,6 +171,15 @@ TEST_F(SimulatedWindowsTest, AHungApplicationTimesOutWithoutHoldingUpAnother) {
     EXPECT_EQ(waiting.get(), AXErrorCode::cannotComplete);
 }
 
+TEST_F(SimulatedWindowsTest, ASlowApplicationAnswersWithinTheTimeOutAndNotBeyondIt) {
+    notes->setAccessibilityBehaviour({.answerDelay = 0.02});
+    AXElement slow = AXElement::application(notes->processIdentifier());
+    EXPECT_EQ(axCopyAttributeValue(slow, "AXWindows").error, AXErrorCode::success);
+    slow.setMessagingTimeout(0.01);
+    EXPECT_EQ(axCopyAttributeValue(slow, "AXWindows").error, AXErrorCode::cannotComplete);
+    EXPECT_EQ(notes->accessibilityCalls(), 2);
+}
+
 TEST_F(SimulatedWindowsTest, ACallWaitingOnAnApplicationEndsWhenItQuits) {
     notes->setAccessibilityBehaviour({.hangs = true});
     AXElement hung = AXElement::application(notes->processIdentifier());
