@@ -10,6 +10,7 @@
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
+#include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/uuid.h"
 
@@ -132,6 +133,7 @@ DisplayID Desktop::mainDisplay() const {
 }
 
 void Desktop::postScreens() {
+    WindowList::current().setFlipHeight(displays_.empty() ? 0 : displays_.front().frame.maxY());
     postDesktopNotification(DesktopCentre::application, NSApplicationDidChangeScreenParametersNotification);
 }
 
@@ -188,12 +190,16 @@ RunningApplicationPtr Desktop::launchApplication(std::optional<std::string> bund
                                                  std::optional<std::string> name, ActivationPolicy policy, pid_t pid) {
     if (pid == 0) pid = nextPid_++;
     auto app = std::make_shared<RunningApplication>(pid, std::move(bundleIdentifier), std::move(name), policy);
-    apps_.push_back(app);
+    {
+        std::lock_guard lock(appsMutex_);
+        apps_.push_back(app);
+    }
     postWorkspace(NSWorkspaceDidLaunchApplicationNotification, app);
     return app;
 }
 
 RunningApplicationPtr Desktop::application(pid_t pid) const {
+    std::lock_guard lock(appsMutex_);
     for (const auto& a : apps_)
         if (a->processIdentifier() == pid) return a;
     if (self_ && self_->processIdentifier() == pid) return self_;
@@ -201,12 +207,14 @@ RunningApplicationPtr Desktop::application(pid_t pid) const {
 }
 
 RunningApplicationPtr Desktop::applicationWithBundleIdentifier(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(appsMutex_);
     for (const auto& a : apps_)
         if (a->bundleIdentifier() == bundleIdentifier) return a;
     return nullptr;
 }
 
 std::vector<RunningApplicationPtr> Desktop::runningApplications() const {
+    std::lock_guard lock(appsMutex_);
     std::vector<RunningApplicationPtr> all = apps_;
     if (self_) all.push_back(self_);
     return all;
@@ -216,20 +224,28 @@ void Desktop::activate(pid_t pid) {
     RunningApplicationPtr app = application(pid);
     if (!app || app == front_) return;
     front_ = app;
+    // The front application's windows lie above every other application's.
+    WindowList::current().raiseWindowsOf(pid);
     postWorkspace(NSWorkspaceDidActivateApplicationNotification, app);
 }
 
 void Desktop::terminate(pid_t pid) {
-    auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto& a) { return a->processIdentifier() == pid; });
-    if (it == apps_.end()) return;
-    RunningApplicationPtr app = *it;
-    apps_.erase(it);
-    app->terminated_ = true;
+    RunningApplicationPtr app;
+    {
+        std::lock_guard lock(appsMutex_);
+        auto it =
+            std::find_if(apps_.begin(), apps_.end(), [&](const auto& a) { return a->processIdentifier() == pid; });
+        if (it == apps_.end()) return;
+        app = *it;
+        apps_.erase(it);
+    }
+    app->markTerminated();
     if (front_ == app) front_.reset();
     postWorkspace(NSWorkspaceDidTerminateApplicationNotification, app);
 }
 
 RunningApplicationPtr Desktop::self() {
+    std::lock_guard lock(appsMutex_);
     if (!self_)
         self_ = std::make_shared<RunningApplication>(::getpid(), bundleIdentifier_, std::string("Pellucor Mosaq"),
                                                      ActivationPolicy::regular);

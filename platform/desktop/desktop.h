@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct DisplayConfig {
     Rect frame;
     Rect visibleFrame;
     bool builtIn = false;
+    double maximumFramesPerSecond = 60;
     // How the screen's device description carries the identifier.
     enum class ScreenNumber { number, missing, text };
     ScreenNumber screenNumber = ScreenNumber::number;
@@ -62,7 +64,8 @@ class Desktop {
     DisplayID mainDisplay() const;
     static std::array<std::uint8_t, 16> derivedUUID(DisplayID id);
 
-    // Running applications. Launching does not activate. Activating posts the
+    // Running applications. Launching does not activate. Activating raises
+    // the application's windows above the others' and posts the
     // workspace's activation notification; terminating posts its termination
     // notification and leaves no front application when it was in front.
     RunningApplicationPtr launchApplication(std::string bundleIdentifier, std::string name,
@@ -153,6 +156,8 @@ class Desktop {
 
     std::vector<DisplayConfig> displays_;
     std::optional<DisplayID> main_;
+    // Connection threads look applications up too.
+    mutable std::mutex appsMutex_;
     std::vector<RunningApplicationPtr> apps_;
     RunningApplicationPtr front_;
     RunningApplicationPtr self_;

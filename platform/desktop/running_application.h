@@ -1,15 +1,41 @@
 #pragma once
 
-// A running application of the simulated Mac, as the workspace lists it.
+// A running application of the simulated Mac, as the workspace lists it, and
+// how it answers accessibility calls. The answering side is read and changed
+// from connection threads, so it keeps its own lock.
 
 #include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellucor::platform {
 
 enum class ActivationPolicy { regular, accessory, prohibited };
+
+// How an application answers accessibility calls.
+struct AccessibilityBehaviour {
+    // Real seconds each call takes to answer.
+    double answerDelay = 0;
+    // No answer at all: every call waits for the caller's time-out.
+    bool hangs = false;
+    // "AXEnhancedUserInterface"; none when the application has no such attribute.
+    std::optional<bool> enhancedUserInterface;
+};
+
+// One attribute write the application received, its value as text.
+struct AccessibilityWrite {
+    std::uint32_t window = 0;  // 0 for the application element
+    std::string attribute;
+    std::string value;
+    friend bool operator==(const AccessibilityWrite&, const AccessibilityWrite&) = default;
+};
 
 class RunningApplication {
   public:
@@ -24,19 +50,42 @@ class RunningApplication {
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
     const std::optional<std::string>& localizedName() const { return localizedName_; }
     ActivationPolicy activationPolicy() const { return policy_; }
-    bool isTerminated() const { return terminated_; }
+    bool isTerminated() const { return terminated_.load(); }
 
     // This process.
     static std::shared_ptr<RunningApplication> current();
 
+    AccessibilityBehaviour accessibilityBehaviour() const;
+    // Wakes calls waiting on the application, so a hang that ends answers at once.
+    void setAccessibilityBehaviour(AccessibilityBehaviour behaviour);
+    void setEnhancedUserInterface(std::optional<bool> value);
+
+    enum class Answer { answered, timedOut, gone };
+    // Waits, on the caller's thread, as long as the application takes to
+    // answer one call, at most `timeout` real seconds; counts the call.
+    Answer awaitAnswer(double timeout) const;
+    int accessibilityCalls() const { return calls_.load(); }
+
+    void recordWrite(AccessibilityWrite write);
+    std::vector<AccessibilityWrite> accessibilityWrites() const;
+    void clearAccessibilityWrites();
+
   private:
     friend class Desktop;
     friend class Application;
+    void markTerminated();
+
     pid_t pid_;
     std::optional<std::string> bundleIdentifier_;
     std::optional<std::string> localizedName_;
     ActivationPolicy policy_;
-    bool terminated_ = false;
+    std::atomic<bool> terminated_{false};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    AccessibilityBehaviour behaviour_;
+    std::vector<AccessibilityWrite> writes_;
+    mutable std::atomic<int> calls_{0};
 };
 
 using RunningApplicationPtr = std::shared_ptr<RunningApplication>;

@@ -21,10 +21,33 @@ WindowList& WindowList::current() { return *instance(); }
 
 WindowList& WindowList::reset() {
     instance() = std::make_unique<WindowList>();
+    const auto& displays = Desktop::current().displays();
+    if (!displays.empty()) instance()->setFlipHeight(displays.front().frame.maxY());
     return *instance();
 }
 
+double WindowList::flipHeight() const {
+    std::lock_guard guard(mutex_);
+    return flipHeight_;
+}
+
+void WindowList::setFlipHeight(double height) {
+    std::lock_guard guard(mutex_);
+    flipHeight_ = height;
+}
+
+void WindowList::setWindowServerAnswers(bool answers) {
+    std::lock_guard guard(mutex_);
+    windowServerAnswers_ = answers;
+}
+
+bool WindowList::windowServerAnswers() const {
+    std::lock_guard guard(mutex_);
+    return windowServerAnswers_;
+}
+
 WindowNumber WindowList::add(WindowInfo info) {
+    std::lock_guard guard(mutex_);
     if (info.number == 0)
         info.number = next_++;
     else
@@ -35,6 +58,7 @@ WindowNumber WindowList::add(WindowInfo info) {
 }
 
 void WindowList::remove(WindowNumber number) {
+    std::lock_guard guard(mutex_);
     std::erase_if(windows_, [&](const WindowInfo& w) { return w.number == number; });
     if (key_ == number) key_.reset();
     if (pressedWindow_ == number) pressedWindow_.reset();
@@ -42,6 +66,7 @@ void WindowList::remove(WindowNumber number) {
 }
 
 WindowInfo* WindowList::window(WindowNumber number) {
+    std::lock_guard guard(mutex_);
     for (auto& w : windows_)
         if (w.number == number) return &w;
     return nullptr;
@@ -51,7 +76,47 @@ const WindowInfo* WindowList::window(WindowNumber number) const {
     return const_cast<WindowList*>(this)->window(number);
 }
 
+bool WindowList::withWindow(WindowNumber number, const std::function<void(WindowInfo&)>& change) {
+    std::lock_guard guard(mutex_);
+    WindowInfo* w = window(number);
+    if (!w) return false;
+    change(*w);
+    return true;
+}
+
+std::vector<WindowInfo> WindowList::snapshot(bool all) const {
+    std::lock_guard guard(mutex_);
+    std::vector<WindowInfo> out;
+    for (auto w : orderedLocked())
+        out.push_back(*w);
+    if (all)
+        for (const auto& w : windows_)
+            if (!w.onScreen) out.push_back(w);
+    return out;
+}
+
+void WindowList::recreate(WindowNumber number) {
+    withWindow(number, [](WindowInfo& w) { ++w.generation; });
+}
+
+void WindowList::raiseWindowsOf(pid_t pid) {
+    std::lock_guard guard(mutex_);
+    // Back to front, so moving them to the end in that order keeps their order.
+    std::vector<WindowInfo> raised;
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (it->ownerPID == pid && it->onScreen && !it->delegate) {
+            raised.push_back(std::move(*it));
+            it = windows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& w : raised)
+        windows_.push_back(std::move(w));
+}
+
 void WindowList::orderFront(WindowNumber number) {
+    std::lock_guard guard(mutex_);
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowInfo& w) { return w.number == number; });
     if (it == windows_.end()) return;
     WindowInfo w = std::move(*it);
@@ -61,6 +126,7 @@ void WindowList::orderFront(WindowNumber number) {
 }
 
 void WindowList::orderBack(WindowNumber number) {
+    std::lock_guard guard(mutex_);
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowInfo& w) { return w.number == number; });
     if (it == windows_.end()) return;
     WindowInfo w = std::move(*it);
@@ -70,6 +136,7 @@ void WindowList::orderBack(WindowNumber number) {
 }
 
 void WindowList::orderOut(WindowNumber number) {
+    std::lock_guard guard(mutex_);
     if (auto w = window(number)) {
         w->onScreen = false;
         if (key_ == number) resignKey();
@@ -78,9 +145,16 @@ void WindowList::orderOut(WindowNumber number) {
 }
 
 std::vector<const WindowInfo*> WindowList::orderedWindows() const {
+    std::lock_guard guard(mutex_);
+    return orderedLocked();
+}
+
+std::vector<const WindowInfo*> WindowList::orderedLocked() const {
     std::vector<const WindowInfo*> out;
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
         if (it->delegate) it->delegate->refresh();
+    }
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
         if (it->onScreen) out.push_back(&*it);
     }
     std::stable_sort(out.begin(), out.end(), [](auto a, auto b) { return a->level > b->level; });
@@ -88,6 +162,7 @@ std::vector<const WindowInfo*> WindowList::orderedWindows() const {
 }
 
 std::vector<const WindowInfo*> WindowList::windowsOf(pid_t pid) const {
+    std::lock_guard guard(mutex_);
     std::vector<const WindowInfo*> out;
     for (auto w : orderedWindows())
         if (w->ownerPID == pid) out.push_back(w);
@@ -110,6 +185,7 @@ void WindowList::resignKey() {
 }
 
 const WindowInfo* WindowList::windowAt(Point p) const {
+    std::lock_guard guard(mutex_);
     for (auto w : orderedWindows()) {
         if (w->ignoresMouseEvents || w->alpha <= 0) continue;
         if (w->frame.containsHalfOpen(p)) return w;
@@ -156,9 +232,10 @@ Rect WindowList::statusItemFrame(int identifier) const {
 }
 
 bool WindowList::deliverTo(WindowInfo& w, DesktopEvent event) {
+    // Other applications' windows handle their own events.
+    if (!w.delegate) return false;
     event.windowNumber = w.number;
     event.locationInWindow = {event.location.x - w.frame.minX(), w.frame.maxY() - event.location.y};
-    if (!w.delegate) return false;
     w.delegate->deliver(event);
     return true;
 }

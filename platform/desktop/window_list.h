@@ -7,12 +7,18 @@
 //
 // Frames are in the screens' space (bottom-left origin, y up), as the
 // display frames are.
+//
+// Other applications' windows are also what the accessibility stand-in reads
+// and writes from connection threads, so the list is guarded by one lock:
+// every method takes it, and readers off the main thread (or readers that
+// must not race with those threads) use `snapshot` or `withWindow`.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +100,31 @@ struct WindowInfo {
     bool activatesOwner = true;
     bool hasShadow = true;
     WindowDelegate* delegate = nullptr;  // windows of this process
+
+    // What accessibility reads of another application's window.
+    std::string role = "AXWindow";
+    std::string subrole = "AXStandardWindow";
+    bool minimized = false;  // minimised windows are off screen
+    bool fullScreen = false;
+    bool positionSettable = true;
+    bool sizeSettable = true;
+    // Attributes the application answers with an error value.
+    std::vector<std::string> failingAttributes;
+    // The element's window number cannot be read (reads as 0).
+    bool hidesWindowNumber = false;
+
+    // The application's own rules for a write of its frame.
+    std::optional<Size> minimumSize;
+    std::optional<Size> maximumSize;
+    // Sizes come in whole steps from the minimum (a terminal's cell grid).
+    std::optional<Size> sizeStep;
+    enum class WriteRule { takes, refuses, nudges };
+    WriteRule writeRule = WriteRule::takes;
+    // How far a `nudges` window moves after each position write.
+    Point nudge{0, 0};
+    // Bumped when the application recreates the window: elements made
+    // before then are stale.
+    int generation = 0;
 };
 
 struct StatusItemInfo {
@@ -117,8 +148,27 @@ class WindowList {
     // Adds a window (off screen unless `onScreen`); a number of 0 gets a new one.
     WindowNumber add(WindowInfo info);
     void remove(WindowNumber number);
+    // For windows of this process and for setting up the world on the main
+    // thread; another application's fields may change under a connection.
     WindowInfo* window(WindowNumber number);
     const WindowInfo* window(WindowNumber number) const;
+    // Runs `change` on the window under the lock; false when there is none.
+    bool withWindow(WindowNumber number, const std::function<void(WindowInfo&)>& change);
+    // Copies of the on-screen windows, front to back (with `all`, the
+    // off-screen ones follow in list order).
+    std::vector<WindowInfo> snapshot(bool all = false) const;
+    // The application recreated the window: same number, new generation.
+    void recreate(WindowNumber number);
+    // Brings an application's on-screen windows above every other window of
+    // their level, keeping their own order (its front window stays first).
+    void raiseWindowsOf(pid_t pid);
+    // The height that turns the screens' space into the top-left space of
+    // accessibility and the window server: the top of the first display.
+    double flipHeight() const;
+    void setFlipHeight(double height);
+    // The window server's list and description calls fail while this is false.
+    void setWindowServerAnswers(bool answers);
+    bool windowServerAnswers() const;
 
     // Ordering within a level; ordering in puts the window on screen.
     void orderFront(WindowNumber number);
@@ -158,9 +208,17 @@ class WindowList {
     // owners would have handled them).
     const std::vector<WindowNumber>& foreignClicks() const { return foreignClicks_; }
 
+    // The lock over the windows (recursive: delegates refreshing their own
+    // record call back in).
+    std::recursive_mutex& lock() const { return mutex_; }
+
   private:
     bool deliverTo(WindowInfo& w, DesktopEvent event);
+    std::vector<const WindowInfo*> orderedLocked() const;
 
+    mutable std::recursive_mutex mutex_;
+    double flipHeight_ = 0;
+    bool windowServerAnswers_ = true;
     std::vector<WindowInfo> windows_;  // back to front within the whole list
     std::optional<WindowNumber> key_;
     WindowNumber next_ = 100;

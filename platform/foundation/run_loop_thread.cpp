@@ -3,6 +3,7 @@
 #include "platform/foundation/thread_name.h"
 
 #include <future>
+#include <system_error>
 
 namespace pellucor::platform {
 
@@ -26,10 +27,15 @@ bool RunLoopThread::start() {
         // The first block runs only once the loop runs; that is what start
         // waits for.
         loop->async([&running] { running.set_value(); });
-        thread_ = std::thread([this, loop] {
-            setCurrentThreadName(name_);
-            loop->run();
-        });
+        try {
+            thread_ = std::thread([this, loop] {
+                setCurrentThreadName(name_);
+                loop->run();
+            });
+        } catch (const std::system_error&) {
+            // Out of threads: no loop to wait for.
+            return false;
+        }
         threadID_ = thread_.get_id();
         loop_ = loop;
     }
@@ -37,9 +43,11 @@ bool RunLoopThread::start() {
     return true;
 }
 
-void RunLoopThread::perform(Block block) {
+bool RunLoopThread::perform(Block block) {
     std::lock_guard lock(mutex_);
-    if (loop_) loop_->async(std::move(block));
+    if (!loop_) return false;
+    loop_->async(std::move(block));
+    return true;
 }
 
 void RunLoopThread::wake() {

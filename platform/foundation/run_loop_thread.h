@@ -27,10 +27,11 @@ class RunLoopThread {
     const std::string& name() const { return name_; }
 
     // Starts the thread and returns once its loop is running. A thread starts
-    // once: false when it was started before.
+    // once: false when it was started before or could not be made.
     bool start();
-    // Hands a block to the loop; dropped when the loop is not running.
-    void perform(Block block);
+    // Hands a block to the loop; false (and the block dropped) when the loop
+    // is not running, so callers waiting on it can give up.
+    bool perform(Block block);
     // Makes the loop look at its work again.
     void wake();
     // Ends the loop after the block it is running; blocks not yet run are

@@ -143,12 +143,14 @@ std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
     if (!options.desktopPicture || !drawDesktopPicture(*canvas, *options.desktopPicture)) drawFallbackPicture(*canvas);
 
     auto& list = WindowList::current();
-    auto windows = list.orderedWindows();
+    // Copies: other applications' windows may be moving under a connection.
+    auto windows = list.snapshot();
     std::reverse(windows.begin(), windows.end());  // back to front
     Rect bar = list.menuBarFrame();
     bool barHere = !bar.isNull() && &displays.front() == display;
     bool barDrawn = false;
-    for (const WindowInfo* w : windows) {
+    for (const WindowInfo& window : windows) {
+        const WindowInfo* w = &window;
         if (barHere && !barDrawn && w->level > WindowLevel::mainMenu) {
             drawMenuBar(*canvas, list, local(bar));
             barDrawn = true;

@@ -7,6 +7,7 @@
 #include "app/core/mosaq_stub_engine.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "app/program/script/window_listing.h"
 #include "platform/render/screen_picture.h"
 
 namespace pellucor {
@@ -72,6 +73,12 @@ Outcome log(ScriptSession& session, const Arguments&) {
     return {};
 }
 
+Outcome windows(ScriptSession& session, const Arguments&) {
+    session.flush();
+    session.print(windowListing(platform::WindowList::current()));
+    return {};
+}
+
 // A scale is a number and an "x"; only some of them can be drawn.
 bool looksLikeScale(std::string_view word) {
     if (word.size() < 2 || (word.back() != 'x' && word.back() != 'X')) return false;
@@ -103,6 +110,7 @@ Outcome picture(ScriptSession& session, const Arguments& arguments) {
 const ScriptCommand commands[] = {
     {"state", "", ArgumentCount::none, state, "print the published state"},
     {"log", "", ArgumentCount::none, log, "print the engine's log"},
+    {"windows", "", ArgumentCount::none, windows, "print every other application's window, front to back"},
     {"picture", "PATH [1x|2x] [DISPLAY]", ArgumentCount::between(1, 3), picture,
      "save a picture of the simulated screen as a PNG"},
 };

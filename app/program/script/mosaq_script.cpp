@@ -3,6 +3,7 @@
 #include <istream>
 #include <tuple>
 
+#include "app/program/script/default_applications.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_line.h"
 #include "platform/desktop/window_list.h"
@@ -34,6 +35,7 @@ void MosaqScript::buildDefaultWorld(platform::Desktop& world) {
         window.frame = frame;
         windows.orderBack(windows.add(window));
     }
+    openDefaultApplications(world);
 }
 
 void MosaqScript::fail(int lineNumber, const std::string& message) {

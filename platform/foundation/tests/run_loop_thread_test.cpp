@@ -36,7 +36,8 @@ TEST(RunLoopThreadTest, StartReturnsOnceTheLoopRunsAndOnlyOnce) {
 
 TEST(RunLoopThreadTest, RunsBlocksInOrderAndDropsThoseAfterStop) {
     RunLoopThread thread("worker");
-    thread.perform([] { ADD_FAILURE() << "ran before start"; });
+    // Refused, so a caller waiting on it can give up.
+    EXPECT_FALSE(thread.perform([] { ADD_FAILURE() << "ran before start"; }));
     thread.start();
 
     std::vector<int> order;  // touched only on the thread until it ends
@@ -54,7 +55,7 @@ TEST(RunLoopThreadTest, RunsBlocksInOrderAndDropsThoseAfterStop) {
     thread.perform([&] { ranAfterStop = true; });  // queued, but behind the stop
     gate.set_value();
     thread.stop();
-    thread.perform([&] { ranAfterStop = true; });
+    EXPECT_FALSE(thread.perform([&] { ranAfterStop = true; }));
 
     EXPECT_FALSE(ranAfterStop);
     ASSERT_EQ(order.size(), 100u);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -16,7 +18,7 @@ TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     std::string folder = mkdtemp(pattern);
     std::filesystem::create_directories(folder + "/run");
     std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-    std::ofstream(folder + "/script.mosaq") << "picture " << folder << "/screen.png 2x\nquit\n";
+    std::ofstream(folder + "/script.mosaq") << "windows\npicture " << folder << "/screen.png 2x\nquit\n";
     std::string command = "HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" + folder +
                           "/script.mosaq' > '" + folder + "/out.txt' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -34,6 +36,24 @@ TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     EXPECT_GT(blue(pixel(20, 960)), red(pixel(20, 960)) + 40);  // the deep-blue desktop
     EXPECT_GT(red(pixel(400, 400)), 240);                       // inside the mail window
     EXPECT_GT(red(pixel(1000, 700)), 240);                      // inside the notes window
+
+    // Every window the listing puts on the main display (1512 by 982, y up)
+    // is drawn there: the middle of each is a window's light body.
+    std::ifstream out(folder + "/out.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    const std::string listing = text.str();
+    const std::regex line("  (.+) \"(.*)\" (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+)\u00D7([0-9.]+)");
+    int onMain = 0;
+    for (std::sregex_iterator it(listing.begin(), listing.end(), line), end; it != end; ++it) {
+        double x = std::stod((*it)[3]), y = std::stod((*it)[4]), w = std::stod((*it)[5]), h = std::stod((*it)[6]);
+        if (x + w > 1512) continue;
+        ++onMain;
+        SCOPED_TRACE((*it)[1].str() + " " + (*it)[2].str());
+        EXPECT_GT(red(pixel(int(x + w / 2), int(982 - (y + h / 2)))), 240);
+    }
+    EXPECT_GE(onMain, 4);
+    EXPECT_NE(listing.find("Terminal"), std::string::npos);
     cairo_surface_destroy(picture);
     std::filesystem::remove_all(folder);
 }

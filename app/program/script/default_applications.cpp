@@ -1,0 +1,65 @@
+#include "app/program/script/default_applications.h"
+
+#include <functional>
+
+#include "platform/desktop/window_list.h"
+
+namespace pellucor {
+
+void openDefaultApplications(platform::Desktop& world) {
+    using platform::WindowInfo;
+    struct Opening {
+        const char* bundleID;
+        const char* name;
+        const char* title;
+        Rect frame;  // bottom-left space
+        std::function<void(WindowInfo&)> rules;
+        platform::AccessibilityBehaviour behaviour;
+    };
+    const Opening openings[] = {
+        {"com.example.preview",
+         "Preview",
+         "Harbour.png",
+         {1700, 300, 900, 700},
+         [](WindowInfo& w) { w.minimumSize = Size(480, 360); }},
+        {"com.example.terminal",
+         "Terminal",
+         "shell \u2014 80\u00D724",
+         {2300, 600, 570, 384},
+         [](WindowInfo& w) {
+             // Whole cells of 7 by 16 points from its minimum.
+             w.minimumSize = Size(157, 96);
+             w.sizeStep = Size(7, 16);
+         }},
+        {"com.example.archive", "Archive", "Backups", {2900, 200, 700, 500}, [](WindowInfo&) {}, {.answerDelay = 0.2}},
+        {"com.example.metronome",
+         "Metronome",
+         "Metronome",
+         {1200, 80, 260, 320},
+         [](WindowInfo& w) { w.sizeSettable = false; }},
+        {"com.example.notes",
+         "Notes",
+         "Colours",
+         {1160, 560, 220, 300},
+         [](WindowInfo& w) {
+             w.subrole = "AXFloatingWindow";
+             w.level = platform::WindowLevel::floating;
+             w.hasShadow = true;
+         }},
+    };
+    auto& windows = platform::WindowList::current();
+    for (const auto& o : openings) {
+        auto app = world.applicationWithBundleIdentifier(o.bundleID);
+        if (!app) app = world.launchApplication(o.bundleID, o.name);
+        app->setAccessibilityBehaviour(o.behaviour);
+        WindowInfo window;
+        window.ownerPID = app->processIdentifier();
+        window.ownerName = o.name;
+        window.title = o.title;
+        window.frame = o.frame;
+        o.rules(window);
+        windows.orderBack(windows.add(window));
+    }
+}
+
+}  // namespace pellucor

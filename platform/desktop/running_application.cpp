@@ -1,0 +1,74 @@
+#include "platform/desktop/running_application.h"
+
+#include <chrono>
+
+namespace pellucor::platform {
+
+AccessibilityBehaviour RunningApplication::accessibilityBehaviour() const {
+    std::lock_guard lock(mutex_);
+    return behaviour_;
+}
+
+void RunningApplication::setAccessibilityBehaviour(AccessibilityBehaviour behaviour) {
+    {
+        std::lock_guard lock(mutex_);
+        behaviour_ = std::move(behaviour);
+    }
+    changed_.notify_all();
+}
+
+void RunningApplication::setEnhancedUserInterface(std::optional<bool> value) {
+    std::lock_guard lock(mutex_);
+    behaviour_.enhancedUserInterface = value;
+}
+
+RunningApplication::Answer RunningApplication::awaitAnswer(double timeout) const {
+    ++calls_;
+    using Seconds = std::chrono::duration<double>;
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(timeout));
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (terminated_.load()) return Answer::gone;
+        auto now = std::chrono::steady_clock::now();
+        if (!behaviour_.hangs) {
+            auto answerAt = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        Seconds(behaviour_.answerDelay));
+            if (answerAt <= now) return Answer::answered;
+            if (answerAt > deadline) {
+                if (now >= deadline) return Answer::timedOut;
+                changed_.wait_until(lock, deadline);
+                continue;
+            }
+            changed_.wait_until(lock, answerAt);
+            continue;
+        }
+        if (now >= deadline) return Answer::timedOut;
+        changed_.wait_until(lock, deadline);
+    }
+}
+
+void RunningApplication::recordWrite(AccessibilityWrite write) {
+    std::lock_guard lock(mutex_);
+    writes_.push_back(std::move(write));
+}
+
+std::vector<AccessibilityWrite> RunningApplication::accessibilityWrites() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+void RunningApplication::clearAccessibilityWrites() {
+    std::lock_guard lock(mutex_);
+    writes_.clear();
+}
+
+void RunningApplication::markTerminated() {
+    {
+        std::lock_guard lock(mutex_);
+        terminated_ = true;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace pellucor::platform
