@@ -70,6 +70,8 @@ TEST(MacTilingChild, DISABLED_Preferences) {
         prefs.setGap(12);
         prefs.setRepeatMode(RepeatMode::acrossDisplays);
         prefs.setIgnored("com.example.noisy", true);
+        // _exit runs no exit code: what is still queued is written first.
+        platform::PreferencesStorage::shared()->flush();
         std::cout << "mosaq: written" << std::endl;
         _exit(0);
     }
@@ -125,7 +127,11 @@ class MacTilingProcessTest : public ::testing::Test {
         home = mkdtemp(pattern);
         storage = std::make_shared<platform::PreferencesStorage>(home + "/Library/Preferences");
     }
-    void TearDown() override { std::filesystem::remove_all(home); }
+    void TearDown() override {
+        // The writer must be done before its folder goes.
+        storage->flush();
+        std::filesystem::remove_all(home);
+    }
 
     platform::ChildProcess start(const std::string& role) {
         platform::ProcessOptions options;

@@ -26,7 +26,7 @@ TEST(FilesTest, AtomicWriteReplacesContentsWithTheAskedMode) {
     std::string path = folder / "doc.json";
     ASSERT_TRUE(writeFileAtomically(path, "old", 0644));
     ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
-    EXPECT_EQ(readFile(path).value(), std::string("new\0bytes", 9));
+    EXPECT_EQ(readFile(path, 1 << 20).value(), std::string("new\0bytes", 9));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -35,7 +35,7 @@ TEST(FilesTest, AtomicWriteReplacesContentsWithTheAskedMode) {
     auto missingFolder = writeFileAtomically(folder / "absent/doc.json", "x");
     ASSERT_FALSE(missingFolder);
     EXPECT_EQ(missingFolder.error().code, ENOENT);
-    EXPECT_EQ(readFile(folder / "absent.json").error().code, ENOENT);
+    EXPECT_EQ(readFile(folder / "absent.json", 1 << 20).error().code, ENOENT);
 }
 
 TEST(FilesTest, MoveRefusesToReplace) {
@@ -45,11 +45,11 @@ TEST(FilesTest, MoveRefusesToReplace) {
     auto refused = moveWithoutReplacing(folder / "a", folder / "b");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, EEXIST);
-    EXPECT_EQ(readFile(folder / "a").value(), "A");
-    EXPECT_EQ(readFile(folder / "b").value(), "B");
+    EXPECT_EQ(readFile(folder / "a", 1 << 20).value(), "A");
+    EXPECT_EQ(readFile(folder / "b", 1 << 20).value(), "B");
 
     ASSERT_TRUE(moveWithoutReplacing(folder / "a", folder / "c"));
-    EXPECT_EQ(readFile(folder / "c").value(), "A");
+    EXPECT_EQ(readFile(folder / "c", 1 << 20).value(), "A");
     EXPECT_FALSE(std::filesystem::exists(folder / "a"));
 }
 
