@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/foundation/logger.h"
 
@@ -110,8 +111,14 @@ void MosaqMacTiling::takeOverMacTiling(bool on) {
 bool MosaqMacTiling::isTerminating() { return terminating_; }
 
 void MosaqMacTiling::restoreForSignal() {
+    // Polled rather than a timed lock, which ThreadSanitizer cannot follow
+    // on a recursive mutex. Real time: the main thread may be stuck, so
+    // nothing on its loop would ever run.
     std::unique_lock guard(lock_, std::defer_lock);
-    if (!guard.try_lock_for(signalRestoreWait_)) {
+    const auto deadline = std::chrono::steady_clock::now() + signalRestoreWait_;
+    while (!guard.try_lock() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!guard.owns_lock()) {
         platform::Logger("app.ostermere.mosaq", "tiling")
             .error("the main thread holds the hand-over; restoring macOS tiling without it");
     }

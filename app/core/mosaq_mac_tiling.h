@@ -90,7 +90,7 @@ class MosaqMacTiling {
 
     void restoreHoldingTheLock(bool terminating);
 
-    std::recursive_timed_mutex lock_;
+    std::recursive_mutex lock_;
     // Atomic: a signal restore that could not take the lock still sets it.
     std::atomic<bool> terminating_ = false;
     std::chrono::milliseconds signalRestoreWait_ = defaultSignalRestoreWait;

@@ -168,6 +168,7 @@ class MacTilingProcessTest : public ::testing::Test {
     void setUserSettings() {
         storage->setAppValue("EnableTilingByEdgeDrag", PropertyValue(true), kWindowManager);
         storage->setAppValue("EnableTopTilingByEdgeDrag", PropertyValue(false), kWindowManager);
+        storage->flush();  // on disk before the application starts
     }
     void expectUserSettingsBack() {
         EXPECT_EQ(windowManager("EnableTilingByEdgeDrag"), PropertyValue(true));
@@ -209,6 +210,7 @@ TEST_F(MacTilingProcessTest, WatchdogLeavesAnotherOwnersValuesAlone) {
     setUserSettings();
     auto [child, watchdog] = startHolding();
     storage->setAppValue("macTiling.owner", PropertyValue(1), kAppDomain);
+    storage->flush();
 
     child.signal(SIGKILL);
     child.wait();
