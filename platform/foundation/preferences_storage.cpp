@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/file_lock.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/logger.h"
@@ -267,6 +268,9 @@ class PreferencesDomain {
 };
 
 PreferencesStorage::PreferencesStorage(std::string folder) : folder_(std::move(folder)) {
+    // The writer's loop reads this clock until the storage ends; made first,
+    // it also ends after a storage kept in a static.
+    Clock::real();
     while (folder_.size() > 1 && folder_.back() == '/')
         folder_.pop_back();
 }
