@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,7 @@ const Logger& preferencesLog() {
 // One domain as this process sees it. `mutex_` guards the memory and is never
 // held across the disk, so a set never waits for a write; `writeMutex_` keeps
 // one read-merge-write of the file at a time and is always taken first.
+// Reading the file on first use takes neither across the disk.
 class PreferencesDomain {
   public:
     PreferencesDomain(std::string folder, std::string name)
@@ -128,12 +130,10 @@ class PreferencesDomain {
         }
     }
 
+    // Not behind writeMutex_: a first read must not wait for a write that
+    // waits for another process. Whichever of the two adopts the file first
+    // wins; the other finds the domain loaded.
     void loadIfNeeded() {
-        {
-            std::lock_guard guard(mutex_);
-            if (loaded_) return;
-        }
-        std::lock_guard writing(writeMutex_);
         {
             std::lock_guard guard(mutex_);
             if (loaded_) return;
@@ -141,7 +141,7 @@ class PreferencesDomain {
         auto lock = lockIfFolderExists();
         Contents contents = readFromDisk();
         std::lock_guard guard(mutex_);
-        adopt(std::move(contents.values), contents.writable);
+        if (!loaded_) adopt(std::move(contents.values), contents.writable);
     }
 
     // What the file holds, with the changes not yet written on top. Called
@@ -179,8 +179,7 @@ class PreferencesDomain {
 
     // Once per spell of trouble, not on every write that fails.
     void noteUnreadable(const std::string& reason) {
-        if (reportedUnreadable_) return;
-        reportedUnreadable_ = true;
+        if (reportedUnreadable_.exchange(true)) return;
         preferencesLog().error("the preferences of " + name_ + " are kept in memory only: " + reason);
     }
 
@@ -205,14 +204,13 @@ class PreferencesDomain {
     // with none pending, re-reads the file. Called with writeMutex_ held and
     // mutex_ not: sets go on while the disk is busy.
     bool writeThrough() {
-        Changes changes;
+        bool anyPending = false;
         {
             std::lock_guard guard(mutex_);
-            changes = pending_;
-            writeQueued_ = false;
+            anyPending = !pending_.empty();
         }
         std::optional<FileLock> lock;
-        if (changes.empty()) {
+        if (!anyPending) {
             lock = lockIfFolderExists();
         } else {
             if (!createFolders(folder_, 0700)) return recordFailure();
@@ -221,6 +219,15 @@ class PreferencesDomain {
             lock = std::move(acquired).value();
         }
         Contents contents = readFromDisk();
+        // Taken only now, so sets made while we waited for the lock and read
+        // the file go in this write too. A set that came after a look with
+        // nothing pending is left to the write queued for it.
+        Changes changes;
+        if (anyPending) {
+            std::lock_guard guard(mutex_);
+            changes = pending_;
+            writeQueued_ = false;
+        }
         PropertyDictionary merged = contents.values;
         apply(merged, changes);
         bool written = contents.writable;
@@ -255,7 +262,7 @@ class PreferencesDomain {
     const std::string lockPath_;
 
     std::mutex writeMutex_;
-    bool reportedUnreadable_ = false;  // under writeMutex_
+    std::atomic<bool> reportedUnreadable_ = false;
 
     std::mutex mutex_;
     bool loaded_ = false;

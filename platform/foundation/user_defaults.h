@@ -63,10 +63,13 @@ class UserDefaults {
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
     std::optional<PropertyDictionary> dictionary(std::string_view key) const;
 
-    // False when the change is not on disk yet (it stays pending in memory).
+    // In memory at once, written in the background. False when the value is
+    // refused, or when the domain's last write failed (the change stays
+    // pending and goes with the next write).
     bool set(std::string_view key, PropertyValue value);
     bool remove(std::string_view key);
-    // Writes pending changes and picks up what other processes wrote.
+    // Waits for the writer, writes pending changes and picks up what other
+    // processes wrote; false when a change could not be written.
     bool synchronize();
 
   private:

@@ -1,6 +1,7 @@
 #include "platform/foundation/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,34 @@ TEST(FilesTest, AtomicWriteReplacesContentsWithTheAskedMode) {
     ASSERT_FALSE(missingFolder);
     EXPECT_EQ(missingFolder.error().code, ENOENT);
     EXPECT_EQ(readFile(folder / "absent.json", 1 << 20).error().code, ENOENT);
+}
+
+TEST(FilesTest, ReadsOnlyRegularFilesWithinTheBoundAndNeverBlocks) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "plain", "12345678"));
+    ASSERT_EQ(::symlink((folder / "plain").c_str(), (folder / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);  // opened for reading, it would wait for a writer
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "zero").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "folder").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        size_t bound;
+        int error;  // 0: read
+    };
+    const Case cases[] = {
+        {"plain", 8, 0},     {"link", 8, 0},      {"plain", 7, EFBIG},
+        {"fifo", 8, EINVAL}, {"zero", 8, EINVAL}, {"folder", 8, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = readFile(folder / c.name, c.bound);
+        if (c.error == 0) {
+            EXPECT_EQ(read.value(), "12345678");
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().code, c.error);
+        }
+    }
 }
 
 TEST(FilesTest, MoveRefusesToReplace) {
