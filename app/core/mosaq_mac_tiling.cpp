@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/foundation/logger.h"
 
@@ -111,14 +110,12 @@ void MosaqMacTiling::takeOverMacTiling(bool on) {
 bool MosaqMacTiling::isTerminating() { return terminating_; }
 
 void MosaqMacTiling::restoreForSignal() {
-    // Polled rather than a timed lock, which ThreadSanitizer cannot follow
-    // on a recursive mutex. Real time: the main thread may be stuck, so
-    // nothing on its loop would ever run.
+    // One deadline for the lock and every wait inside the preferences, so a
+    // main thread stuck in either cannot keep us alive; past it, each step
+    // is tried once.
+    platform::PreferencesStorage::BoundedWaits bounded(signalRestoreWait_);
     std::unique_lock guard(lock_, std::defer_lock);
-    const auto deadline = std::chrono::steady_clock::now() + signalRestoreWait_;
-    while (!guard.try_lock() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!guard.owns_lock()) {
+    if (!platform::PreferencesStorage::BoundedWaits::take(guard)) {
         platform::Logger("app.ostermere.mosaq", "tiling")
             .error("the main thread holds the hand-over; restoring macOS tiling without it");
     }

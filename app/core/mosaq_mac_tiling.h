@@ -62,9 +62,9 @@ class MosaqMacTiling {
     bool isTerminating();
 
     // What a termination signal does before the process ends: the
-    // terminating restore, then every pending preference to its file. When
-    // the lock is not free within `signalRestoreWait` it restores without
-    // it, as well as it can.
+    // terminating restore, then every pending preference to its file. Waits
+    // for the lock and for the preferences end with `signalRestoreWait`;
+    // past it, it restores without them, as well as it can.
     void restoreForSignal();
     static constexpr std::chrono::milliseconds defaultSignalRestoreWait{2000};
     void setSignalRestoreWait(std::chrono::milliseconds wait) { signalRestoreWait_ = wait; }

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/clock.h"
@@ -83,7 +85,8 @@ class PreferencesDomain {
     void writeQueued() { flush(); }
 
     bool flush() {
-        std::lock_guard writing(writeMutex_);
+        std::unique_lock writing(writeMutex_, std::defer_lock);
+        if (!PreferencesStorage::BoundedWaits::take(writing)) return false;
         {
             std::lock_guard guard(mutex_);
             if (pending_.empty()) return !failed_;
@@ -92,7 +95,8 @@ class PreferencesDomain {
     }
 
     bool synchronize() {
-        std::lock_guard writing(writeMutex_);
+        std::unique_lock writing(writeMutex_, std::defer_lock);
+        if (!PreferencesStorage::BoundedWaits::take(writing)) return false;
         return writeThrough();
     }
 
@@ -113,9 +117,22 @@ class PreferencesDomain {
         return ::stat(folder_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
 
+    // Waits for other holders as long as the thread's deadline allows.
+    Result<FileLock, OSError> acquireFileLock() {
+        const auto until = PreferencesStorage::BoundedWaits::deadline();
+        if (!until) return FileLock::acquire(lockPath_);
+        for (;;) {
+            auto lock = FileLock::tryAcquire(lockPath_);
+            if (lock || lock.error().code != EWOULDBLOCK || std::chrono::steady_clock::now() >= *until) return lock;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // Readers go on without the lock when it cannot be had: the file is
+    // only ever replaced whole.
     std::optional<FileLock> lockIfFolderExists() {
         if (!folderExists()) return std::nullopt;
-        auto lock = FileLock::acquire(lockPath_);
+        auto lock = acquireFileLock();
         if (!lock) return std::nullopt;
         return std::move(lock).value();
     }
@@ -214,7 +231,7 @@ class PreferencesDomain {
             lock = lockIfFolderExists();
         } else {
             if (!createFolders(folder_, 0700)) return recordFailure();
-            auto acquired = FileLock::acquire(lockPath_);
+            auto acquired = acquireFileLock();
             if (!acquired) return recordFailure();
             lock = std::move(acquired).value();
         }
@@ -273,6 +290,24 @@ class PreferencesDomain {
     PropertyDictionary values_;
     Changes pending_;
 };
+
+namespace {
+
+thread_local std::optional<std::chrono::steady_clock::time_point> threadDeadline;
+
+}  // namespace
+
+PreferencesStorage::BoundedWaits::BoundedWaits(std::chrono::milliseconds wait) : previous_(threadDeadline) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    // A nested bound never extends the one around it.
+    threadDeadline = previous_ ? std::min(*previous_, until) : until;
+}
+
+PreferencesStorage::BoundedWaits::~BoundedWaits() { threadDeadline = previous_; }
+
+std::optional<std::chrono::steady_clock::time_point> PreferencesStorage::BoundedWaits::deadline() {
+    return threadDeadline;
+}
 
 PreferencesStorage::PreferencesStorage(std::string folder) : folder_(std::move(folder)) {
     // The writer's loop reads this clock until the storage ends; made first,

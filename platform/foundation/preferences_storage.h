@@ -17,12 +17,14 @@
 // and the domain reads empty; it is never overwritten. A FIFO, device or
 // folder at the domain's path is left alone and the domain lives in memory.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/foundation/property_value.h"
@@ -74,6 +76,29 @@ class PreferencesStorage {
     // Every key of the domain as this process sees it.
     PropertyDictionary copyDomain(std::string_view domain);
 
+    // While one lives on a thread, that thread's waits for a domain (for a
+    // write of this process under way, or another process's file lock) end
+    // once `wait` has passed, and a write that could not start counts as
+    // failed: for the signal restore, which must end even when the main
+    // thread is stuck inside a write. Real time, polled: nothing else may be
+    // running to advance a clock.
+    class BoundedWaits {
+      public:
+        explicit BoundedWaits(std::chrono::milliseconds wait);
+        ~BoundedWaits();
+        BoundedWaits(const BoundedWaits&) = delete;
+        BoundedWaits& operator=(const BoundedWaits&) = delete;
+
+        // The calling thread's deadline, when one is set.
+        static std::optional<std::chrono::steady_clock::time_point> deadline();
+        // Takes `lock` as the thread's deadline allows; false when it passed.
+        template <typename Lockable>
+        static bool take(Lockable& lock);
+
+      private:
+        std::optional<std::chrono::steady_clock::time_point> previous_;
+    };
+
   private:
     std::shared_ptr<PreferencesDomain> domainNamed(std::string_view domain);
     void scheduleWrite(const std::shared_ptr<PreferencesDomain>& domain);
@@ -84,5 +109,19 @@ class PreferencesStorage {
     // Made on the first set; last, so it ends before the domains do.
     std::unique_ptr<SerialQueue> writer_;
 };
+
+template <typename Lockable>
+bool PreferencesStorage::BoundedWaits::take(Lockable& lock) {
+    const auto until = deadline();
+    if (!until) {
+        lock.lock();
+        return true;
+    }
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= *until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 }  // namespace pellucor::platform

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/file_lock.h"
 #include "platform/foundation/logger.h"
 
 #include "app/core/mac_tiling_watchdog.h"
@@ -169,6 +170,31 @@ TEST_F(MacTilingTest, ASignalRestoreDoesNotWaitForeverBehindAStuckTakeOver) {
     EXPECT_EQ(platform::LogStore::shared().entries("app.ostermere.mosaq", "tiling").size(), 1u);
     stuckStore->release();
     mainThread.join();
+}
+
+TEST_F(MacTilingTest, ASignalRestoreDoesNotWaitForeverBehindAStuckPreferencesWrite) {
+    auto tiling = makeTiling();
+    store->memory.values = {{MacTilingKey::edgeDrag, true}};
+    tiling.takeOverMacTiling(true);
+    // Another process holds our domain's file, and the main thread waits for
+    // it in the middle of a synchronise.
+    auto other = platform::FileLock::acquire(folder + "/." + std::string(kAppDomain) + ".lock");
+    ASSERT_TRUE(other);
+    auto defaults = appDefaults();
+    defaults.set("mosaq.gap", PropertyValue(8));
+    std::thread mainThread([&] { defaults.synchronize(); });
+
+    tiling.setSignalRestoreWait(std::chrono::milliseconds(20));
+    tiling.restoreForSignal();
+    EXPECT_TRUE(tiling.isTerminating());
+    EXPECT_EQ(store->memory.value(MacTilingKey::edgeDrag), true);
+
+    other->release();
+    mainThread.join();
+    ASSERT_TRUE(storage->flush());
+    platform::PreferencesStorage later(folder);
+    EXPECT_EQ(later.copyAppValue("macTiling.saved", kAppDomain), std::nullopt) << "the restore's removals were kept";
+    EXPECT_EQ(later.copyAppValue("mosaq.gap", kAppDomain), PropertyValue(8));
 }
 
 TEST_F(MacTilingTest, RestoreWithNothingSavedTouchesNothing) {

@@ -40,6 +40,11 @@ class UserDefaultsTest : public ::testing::Test {
         return names;
     }
 
+    // Another process in the middle of its write: it holds the domain's file lock.
+    FileLock holdTheFile() const {
+        EXPECT_TRUE(createFolders(folder()));
+        return FileLock::acquire(folder() + "/." + domain + ".lock").value();
+    }
     std::string domainFile(const std::string& name = domain) const { return folder() + "/" + name + ".plist"; }
     // The test helper or the defaults tool as another process of this user.
     ProcessOptions tool(const std::string& program, std::vector<std::string> arguments) const {
@@ -214,20 +219,34 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
 TEST_F(UserDefaultsTest, SetsReturnWhileTheFileIsBusyAndTheFlushWritesTheLastOfThem) {
     auto storage = process();
     EXPECT_EQ(storage->copyAppValue("gap", domain), std::nullopt);
-    ASSERT_TRUE(createFolders(folder()));
-    // Another process in the middle of its write: a set that waited on the
-    // file would never return.
-    auto other = FileLock::acquire(folder() + "/." + domain + ".lock");
-    ASSERT_TRUE(other);
+    auto other = holdTheFile();  // a set that waited on the file would never return
     for (int gap = 0; gap <= 40; ++gap)
         EXPECT_TRUE(storage->setAppValue("gap", gap, domain));
     EXPECT_TRUE(storage->setAppValue("name", "slider", domain));
     EXPECT_EQ(storage->copyAppValue("gap", domain), PropertyValue(40));
     EXPECT_FALSE(std::filesystem::exists(domainFile()));
 
-    other->release();
+    other.release();
     ASSERT_TRUE(storage->flush());
     EXPECT_EQ(process()->copyDomain(domain), (PropertyDictionary{{"gap", 40}, {"name", "slider"}}));
+}
+
+TEST_F(UserDefaultsTest, BoundedWaitsGiveUpOnAWriteStuckBehindAnotherProcess) {
+    auto storage = process();
+    EXPECT_EQ(storage->copyAppValue("k", domain), std::nullopt);
+    auto other = holdTheFile();
+    storage->setAppValue("k", 1, domain);
+    std::thread stuck([&] { EXPECT_TRUE(storage->appSynchronize(domain)); });
+    {
+        PreferencesStorage::BoundedWaits bounded(std::chrono::milliseconds(20));
+        EXPECT_FALSE(storage->flush());
+        EXPECT_FALSE(storage->appSynchronize(domain));
+        storage->setAppValue("k", 2, domain);
+    }
+    other.release();
+    stuck.join();
+    ASSERT_TRUE(storage->flush());
+    EXPECT_EQ(process()->copyAppValue("k", domain), PropertyValue(2)) << "nothing given up on is lost";
 }
 
 TEST_F(UserDefaultsTest, AFailedWriteKeepsItsChangesAndSynchronizingReportsIt) {
