@@ -40,32 +40,59 @@ void BM_EncodeDomain(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeDomain);
 
-// One written-through change: lock, re-read, merge, atomic write with fsync.
-void BM_SetValueWritesThrough(benchmark::State& state) {
-    char pattern[] = "/tmp/pellucor-bench-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
-    {
-        PreferencesStorage storage(folder);
-        for (const auto& [key, value] : typicalDomain())
-            storage.setAppValue(key, value, "app.ostermere.mosaq");
-        int i = 0;
-        for (auto _ : state)
-            storage.setAppValue("mosaq.gap", static_cast<double>(i++ % 24), "app.ostermere.mosaq");
+// A folder of the domain at its typical size, removed afterwards.
+class BenchFolder {
+  public:
+    BenchFolder() {
+        char pattern[] = "/tmp/pellucor-bench-XXXXXX";
+        path_ = ::mkdtemp(pattern);
     }
-    std::filesystem::remove_all(folder);
+    ~BenchFolder() { std::filesystem::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+void fillTypicalDomain(PreferencesStorage& storage) {
+    for (const auto& [key, value] : typicalDomain())
+        storage.setAppValue(key, value, "app.ostermere.mosaq");
+    storage.flush();
 }
-BENCHMARK(BM_SetValueWritesThrough)->Unit(benchmark::kMicrosecond);
+
+// What the caller pays for one change, as a slider moving would: the value
+// goes to memory and the write to the writer queue.
+void BM_SetValueOnTheCaller(benchmark::State& state) {
+    BenchFolder folder;
+    PreferencesStorage storage(folder.path());
+    fillTypicalDomain(storage);
+    int i = 0;
+    for (auto _ : state)
+        storage.setAppValue("mosaq.gap", static_cast<double>(i++ % 24), "app.ostermere.mosaq");
+    storage.flush();  // after the timed loop: not counted
+}
+BENCHMARK(BM_SetValueOnTheCaller)->Unit(benchmark::kMicrosecond);
+
+// One change all the way to the disk: lock, re-read, merge, atomic write
+// with fsync.
+void BM_SetValueAndFlush(benchmark::State& state) {
+    BenchFolder folder;
+    PreferencesStorage storage(folder.path());
+    fillTypicalDomain(storage);
+    int i = 0;
+    for (auto _ : state) {
+        storage.setAppValue("mosaq.gap", static_cast<double>(i++ % 24), "app.ostermere.mosaq");
+        storage.flush();
+    }
+}
+BENCHMARK(BM_SetValueAndFlush)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadCachedValue(benchmark::State& state) {
-    char pattern[] = "/tmp/pellucor-bench-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
-    {
-        PreferencesStorage storage(folder);
-        storage.setAppValue("mosaq.gap", 8.0, "app.ostermere.mosaq");
-        for (auto _ : state)
-            benchmark::DoNotOptimize(storage.copyAppValue("mosaq.gap", "app.ostermere.mosaq"));
-    }
-    std::filesystem::remove_all(folder);
+    BenchFolder folder;
+    PreferencesStorage storage(folder.path());
+    storage.setAppValue("mosaq.gap", 8.0, "app.ostermere.mosaq");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(storage.copyAppValue("mosaq.gap", "app.ostermere.mosaq"));
 }
 BENCHMARK(BM_ReadCachedValue);
 

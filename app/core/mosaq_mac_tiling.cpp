@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/foundation/logger.h"
+
 namespace pellucor {
 
 namespace {
@@ -69,6 +71,10 @@ void MosaqMacTiling::storeSavedMacTiling(const std::optional<MacTilingSaved>& sa
 
 void MosaqMacTiling::restoreMacTiling(bool terminating) {
     std::lock_guard guard(lock_);
+    restoreHoldingTheLock(terminating);
+}
+
+void MosaqMacTiling::restoreHoldingTheLock(bool terminating) {
     if (terminating) terminating_ = true;
     auto saved = loadSavedMacTiling();
     if (MacTilingHandover::restore(*store_, saved)) {
@@ -101,9 +107,21 @@ void MosaqMacTiling::takeOverMacTiling(bool on) {
     store_->synchronize();
 }
 
-bool MosaqMacTiling::isTerminating() {
-    std::lock_guard guard(lock_);
-    return terminating_;
+bool MosaqMacTiling::isTerminating() { return terminating_; }
+
+void MosaqMacTiling::restoreForSignal() {
+    // One deadline for the lock and every wait inside the preferences, so a
+    // main thread stuck in either cannot keep us alive; past it, each step
+    // is tried once.
+    platform::PreferencesStorage::BoundedWaits bounded(signalRestoreWait_);
+    std::unique_lock guard(lock_, std::defer_lock);
+    if (!platform::PreferencesStorage::BoundedWaits::take(guard)) {
+        platform::Logger("app.ostermere.mosaq", "tiling")
+            .error("the main thread holds the hand-over; restoring macOS tiling without it");
+    }
+    restoreHoldingTheLock(true);
+    // Nothing runs after _exit: every setting still queued goes to its file.
+    appDefaults_.storage().flush();
 }
 
 void MosaqMacTiling::startMacTilingWatchdog(std::string_view toolPath) {
@@ -132,12 +150,9 @@ void MosaqMacTiling::installSignalRestore() {
     signalQueue_ = std::make_unique<platform::SerialQueue>(std::string(signalQueueLabel));
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         auto source = platform::SignalSource::make(signal, *signalQueue_, [this] {
-            restoreMacTiling(true);
+            restoreForSignal();
             // The main thread may still be running: end here, without
-            // running static destructors under its feet. The restore has
-            // been written through; a setting whose write is still pending
-            // goes to its file now, as nothing runs after _exit.
-            appDefaults_.synchronize();
+            // running static destructors under its feet.
             _exit(0);
         });
         if (source) signalSources_.push_back(std::move(source));

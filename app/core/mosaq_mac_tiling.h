@@ -4,10 +4,14 @@
 // application: the saved values live in our defaults with the process that
 // saved them, take-over and restore are serialised by one recursive lock, a
 // terminating restore closes the hand-over for good, SIGINT, SIGTERM and
-// SIGHUP restore and exit, and a watchdog shell restores if we die.
+// SIGHUP restore and exit (waiting for the lock only so long: a main thread
+// stuck inside a take-over must not keep us alive), and a watchdog shell
+// restores if we die.
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +61,14 @@ class MosaqMacTiling {
     void restoreMacTiling(bool terminating);
     bool isTerminating();
 
+    // What a termination signal does before the process ends: the
+    // terminating restore, then every pending preference to its file. Waits
+    // for the lock and for the preferences end with `signalRestoreWait`;
+    // past it, it restores without them, as well as it can.
+    void restoreForSignal();
+    static constexpr std::chrono::milliseconds defaultSignalRestoreWait{2000};
+    void setSignalRestoreWait(std::chrono::milliseconds wait) { signalRestoreWait_ = wait; }
+
     // SIGINT, SIGTERM and SIGHUP restore, then end the process with status
     // 0. Once per process. The program must have called
     // `platform::prepareSignalsAtStart` first thing in main, so that no
@@ -76,8 +88,12 @@ class MosaqMacTiling {
     platform::UserDefaults appDefaults_;
     pid_t pid_;
 
+    void restoreHoldingTheLock(bool terminating);
+
     std::recursive_mutex lock_;
-    bool terminating_ = false;
+    // Atomic: a signal restore that could not take the lock still sets it.
+    std::atomic<bool> terminating_ = false;
+    std::chrono::milliseconds signalRestoreWait_ = defaultSignalRestoreWait;
 
     std::mutex setupLock_;
     std::unique_ptr<platform::SerialQueue> signalQueue_;

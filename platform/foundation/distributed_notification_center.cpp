@@ -1,10 +1,13 @@
 #include "platform/foundation/distributed_notification_center.h"
 
+#include "platform/foundation/logger.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_name.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -49,25 +52,45 @@ std::optional<std::string> takeText(std::string_view& in) {
     return text;
 }
 
+const Logger& notificationsLog() {
+    static const Logger logger("app.ostermere.mosaq", "notifications");
+    return logger;
+}
+
 // A folder only this user can enter: made with mode 0700 when missing, and
-// refused when it is a link, belongs to someone else or lets others in.
-// Its parent must be ours (or root's) and writable by no one else unless
-// sticky: whoever can write there could swap our folder for one of theirs
-// after these checks.
-bool privateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// refused when it is a link, belongs to someone else or lets others in. The
+// checks are made on a descriptor opened without following a link, so what
+// is checked is what is there. Its parent must be ours (or root's) and
+// writable by no one else unless sticky: whoever can write there could swap
+// our folder for one of theirs after these checks. None when it is fit,
+// else why not.
+std::optional<std::string> unfitFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return "cannot make " + path + ": " + std::strerror(errno);
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return path + " is not a folder of its own (" + std::strerror(errno) + ")";
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) return false;
+    const bool looked = fstat(fd, &st) == 0;
+    close(fd);
+    if (!looked) return "cannot look at " + path;
+    if (st.st_uid != getuid()) return path + " belongs to another user";
+    if ((st.st_mode & 077) != 0) return path + " lets other users in";
     std::string parent = ".";
     if (const auto slash = path.rfind('/'); slash != std::string::npos) {
         const auto end = path.find_last_not_of('/', slash);
         parent = end == std::string::npos ? "/" : path.substr(0, end + 1);
     }
     struct stat up {};
-    if (stat(parent.c_str(), &up) != 0 || !S_ISDIR(up.st_mode)) return false;
-    if (up.st_uid != getuid() && up.st_uid != 0) return false;
-    return (up.st_mode & 022) == 0 || (up.st_mode & S_ISVTX) != 0;
+    if (stat(parent.c_str(), &up) != 0 || !S_ISDIR(up.st_mode)) return parent + " is not a folder";
+    if (up.st_uid != getuid() && up.st_uid != 0) return parent + " belongs to another user";
+    if ((up.st_mode & 022) != 0 && (up.st_mode & S_ISVTX) == 0) return "others can write in " + parent;
+    return std::nullopt;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+        return entry->pw_dir;
+    return "";
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
@@ -150,22 +173,24 @@ struct DistributedNotificationCenter::State {
         }
     }
 
-    bool connect() {
-        if (!privateFolder(folder)) return false;
+    // None when on the bus, else why not.
+    std::optional<std::string> connect() {
+        if (auto unfit = unfitFolder(folder)) return unfit;
         socketName = std::to_string(getpid()) + "-" + randomHex() + std::string(socketSuffix);
         socketPath = folder + "/" + socketName;
         sockaddr_un address{};
-        if (!fillAddress(socketPath, address)) return false;
+        if (!fillAddress(socketPath, address)) return "the path " + socketPath + " is too long for a socket";
         socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (socket < 0) return false;
+        if (socket < 0) return std::string("cannot make a socket: ") + std::strerror(errno);
         const int on = 1;
         if (setsockopt(socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
             bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            std::string reason = "cannot bind " + socketPath + ": " + std::strerror(errno);
             close(socket);
             socket = -1;
-            return false;
+            return reason;
         }
-        return true;
+        return std::nullopt;
     }
 
     void send(const std::string& bytes) {
@@ -204,16 +229,27 @@ DistributedNotificationCenter& DistributedNotificationCenter::shared() {
 std::string DistributedNotificationCenter::defaultFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/pellucor-notifications";
-    const std::string base = "/tmp/pellucor-" + std::to_string(getuid());
-    privateFolder(base);
+    // Not a shared folder such as /tmp: another user could make our folder
+    // there first. The cache folder is made as the platform would (0700).
+    const std::string home = homeFolder();
+    if (home.empty()) return "";
+    const std::string cache = home + "/.cache";
+    if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    const std::string base = cache + "/pellucor";
+    if (unfitFolder(base)) return base;  // the centre finds it unfit again, and says why
     return base + "/notifications";
 }
 
 DistributedNotificationCenter::DistributedNotificationCenter(std::string folder) : state_(std::make_shared<State>()) {
     state_->folder = std::move(folder);
-    if (!state_->connect()) return;
+    auto unfit = state_->folder.empty() ? std::optional<std::string>("there is no home folder") : state_->connect();
+    if (unfit) {
+        notificationsLog().error("distributed notifications reach only this process: " + *unfit);
+        return;
+    }
     state_->wake = eventfd(0, EFD_CLOEXEC);
     if (state_->wake < 0) {
+        notificationsLog().error("distributed notifications reach only this process: no event descriptor");
         close(state_->socket);
         state_->socket = -1;
         unlink(state_->socketPath.c_str());

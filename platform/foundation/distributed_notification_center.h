@@ -5,10 +5,10 @@
 // and is heard by the poster too. Observer blocks run on the main run loop.
 //
 // The bus is a folder that only the user can enter (mode 0700, owned by the
-// user, not a symbolic link); each centre binds a datagram socket in it and a
-// post is sent to every socket there. Receivers also check the sender's user
-// id on every datagram. A folder that fails these checks is not used: the
-// centre then only hears its own posts.
+// user, never reached through a symbolic link); each centre binds a datagram
+// socket in it and a post is sent to every socket there. Receivers also check
+// the sender's user id on every datagram. A folder that fails these checks is
+// not used: the centre then only hears its own posts, and logs why.
 
 #include "platform/foundation/notification_center.h"
 
@@ -30,7 +30,8 @@ class DistributedNotificationCenter {
     using Token = NotificationCenter::Token;
 
     // The user's bus: $XDG_RUNTIME_DIR/pellucor-notifications, else
-    // /tmp/pellucor-<uid>/notifications.
+    // $HOME/.cache/pellucor/notifications (a folder no other user can make
+    // first, as they could in /tmp); empty without a home folder.
     static DistributedNotificationCenter& shared();
     static std::string defaultFolder();
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pellucor::platform {
@@ -70,20 +72,40 @@ Result<void, OSError> writeFileAtomically(const std::string& path, std::string_v
     return {};
 }
 
-Result<std::string, OSError> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string, OSError> readFile(const std::string& path, std::size_t maxBytes) {
+    // Looked at before opening, so a device is not even opened; the check on
+    // the descriptor below is the one that counts.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        return fail(OSError{EINVAL, path + " is not a regular file"});
+    }
+    // O_NONBLOCK: a FIFO swapped in after the check must not hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(OSError::fromErrno("cannot open " + path));
+    auto refuse = [&](OSError error) {
+        ::close(fd);
+        return fail(std::move(error));
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return refuse(OSError::fromErrno("cannot look at " + path));
+    if (!S_ISREG(info.st_mode)) return refuse(OSError{EINVAL, path + " is not a regular file"});
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        return refuse(OSError{EFBIG, path + " is larger than " + std::to_string(maxBytes) + " bytes"});
+    }
     std::string contents;
+    contents.reserve(static_cast<size_t>(info.st_size));
     char chunk[16384];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            OSError error = OSError::fromErrno("cannot read " + path);
-            ::close(fd);
-            return fail(error);
+            return refuse(OSError::fromErrno("cannot read " + path));
         }
         if (n == 0) break;
+        // The file may grow while we read it.
+        if (contents.size() + static_cast<size_t>(n) > maxBytes) {
+            return refuse(OSError{EFBIG, path + " is larger than " + std::to_string(maxBytes) + " bytes"});
+        }
         contents.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -3,6 +3,8 @@
 // File operations that must not leave a half-written or clobbered file behind.
 
 #include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,11 @@ namespace pellucor::platform {
 // the old contents or the new ones, never a mixture.
 Result<void, OSError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
-// The whole contents of a file.
-Result<std::string, OSError> readFile(const std::string& path);
+// The whole contents of a regular file (a link is followed) of at most
+// `maxBytes`, read without ever blocking on what is at the path: a FIFO,
+// device, socket or folder fails with EINVAL and is never read; a larger
+// file fails with EFBIG.
+Result<std::string, OSError> readFile(const std::string& path, std::size_t maxBytes);
 
 // Renames `from` to `to` only when nothing exists at `to`; EEXIST otherwise.
 Result<void, OSError> moveWithoutReplacing(const std::string& from, const std::string& to);

@@ -1,6 +1,10 @@
 #include "platform/foundation/user_defaults.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace pellucor::platform {
 
@@ -56,17 +60,76 @@ std::optional<PropertyValue> UserDefaults::object(std::string_view key) const {
     return storage_->copyAppValue(key, domain_);
 }
 
+namespace {
+
+constexpr std::array<std::pair<std::string_view, bool>, 6> booleanWords = {{
+    {"yes", true},
+    {"no", false},
+    {"true", true},
+    {"false", false},
+    {"1", true},
+    {"0", false},
+}};
+
+bool equalIgnoringCase(std::string_view text, std::string_view lowerWord) {
+    if (text.size() != lowerWord.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerWord[i]) return false;
+    }
+    return true;
+}
+
+// from_chars over the whole text, with the '+' it does not take itself.
+template <typename T>
+std::optional<T> wholeNumber(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    T value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<bool> UserDefaults::booleanFromText(std::string_view text) {
+    for (const auto& [word, truth] : booleanWords) {
+        if (equalIgnoringCase(text, word)) return truth;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> UserDefaults::integerFromText(std::string_view text) {
+    return wholeNumber<std::int64_t>(text);
+}
+
+std::optional<double> UserDefaults::numberFromText(std::string_view text) {
+    auto number = wholeNumber<double>(text);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+const std::string* UserDefaults::argumentText(std::string_view key) const {
+    auto found = arguments_.find(std::string(key));
+    return found == arguments_.end() ? nullptr : found->second.asString();
+}
+
 std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+    if (const std::string* text = argumentText(key)) return booleanFromText(*text);
     auto value = object(key);
     return value ? value->readBoolean() : std::nullopt;
 }
 
 std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
+    if (const std::string* text = argumentText(key)) return integerFromText(*text);
     auto value = object(key);
     return value ? value->readInteger() : std::nullopt;
 }
 
 std::optional<double> UserDefaults::number(std::string_view key) const {
+    if (const std::string* text = argumentText(key)) return numberFromText(*text);
     auto value = object(key);
     return value ? value->readNumber() : std::nullopt;
 }

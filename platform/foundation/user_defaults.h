@@ -1,7 +1,8 @@
 #pragma once
 
 // A view of one preferences domain with typed reads, in front of which the
-// standard defaults put the launch arguments ("-key value").
+// standard defaults put the launch arguments ("-key value", kept as text and
+// read as the type asked).
 
 #include <cstdint>
 #include <memory>
@@ -29,11 +30,20 @@ class UserDefaults {
         std::string_view name, std::shared_ptr<PreferencesStorage> storage = PreferencesStorage::shared());
 
     // Records the command line as the argument domain: every "-key value"
-    // pair, values as text. Call once at the start of main, before
+    // pair, values as text (the typed reads interpret them). Call once at the start of main, before
     // `standard()` is first used.
     static void setLaunchArguments(int argc, const char* const* argv);
     static PropertyDictionary parseArguments(int argc, const char* const* argv);
     static PropertyDictionary launchArguments();
+
+    // A launch argument's text read as the typed reads ask, as the
+    // platform's argument domain does: YES/NO/true/false/1/0 in any case,
+    // decimal integers, decimal numbers. Anything else, out of range or not
+    // finite, is none. Stored values keep their own types and are never
+    // read from text.
+    static std::optional<bool> booleanFromText(std::string_view text);
+    static std::optional<std::int64_t> integerFromText(std::string_view text);
+    static std::optional<double> numberFromText(std::string_view text);
 
     // `domain` must be valid (see `suite`); `arguments` are consulted first.
     UserDefaults(std::shared_ptr<PreferencesStorage> storage, std::string domain, PropertyDictionary arguments = {});
@@ -53,13 +63,19 @@ class UserDefaults {
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
     std::optional<PropertyDictionary> dictionary(std::string_view key) const;
 
-    // False when the change is not on disk yet (it stays pending in memory).
+    // In memory at once, written in the background. False when the value is
+    // refused, or when the domain's last write failed (the change stays
+    // pending and goes with the next write).
     bool set(std::string_view key, PropertyValue value);
     bool remove(std::string_view key);
-    // Writes pending changes and picks up what other processes wrote.
+    // Waits for the writer, writes pending changes and picks up what other
+    // processes wrote; false when a change could not be written.
     bool synchronize();
 
   private:
+    // The launch argument's text for `key`, when it has one.
+    const std::string* argumentText(std::string_view key) const;
+
     std::shared_ptr<PreferencesStorage> storage_;
     std::string domain_;
     PropertyDictionary arguments_;

@@ -70,6 +70,8 @@ TEST(MacTilingChild, DISABLED_Preferences) {
         prefs.setGap(12);
         prefs.setRepeatMode(RepeatMode::acrossDisplays);
         prefs.setIgnored("com.example.noisy", true);
+        // _exit runs no exit code: what is still queued is written first.
+        platform::PreferencesStorage::shared()->flush();
         std::cout << "mosaq: written" << std::endl;
         _exit(0);
     }
@@ -125,7 +127,11 @@ class MacTilingProcessTest : public ::testing::Test {
         home = mkdtemp(pattern);
         storage = std::make_shared<platform::PreferencesStorage>(home + "/Library/Preferences");
     }
-    void TearDown() override { std::filesystem::remove_all(home); }
+    void TearDown() override {
+        // The writer must be done before its folder goes.
+        storage->flush();
+        std::filesystem::remove_all(home);
+    }
 
     platform::ChildProcess start(const std::string& role) {
         platform::ProcessOptions options;
@@ -162,6 +168,7 @@ class MacTilingProcessTest : public ::testing::Test {
     void setUserSettings() {
         storage->setAppValue("EnableTilingByEdgeDrag", PropertyValue(true), kWindowManager);
         storage->setAppValue("EnableTopTilingByEdgeDrag", PropertyValue(false), kWindowManager);
+        storage->flush();  // on disk before the application starts
     }
     void expectUserSettingsBack() {
         EXPECT_EQ(windowManager("EnableTilingByEdgeDrag"), PropertyValue(true));
@@ -203,6 +210,7 @@ TEST_F(MacTilingProcessTest, WatchdogLeavesAnotherOwnersValuesAlone) {
     setUserSettings();
     auto [child, watchdog] = startHolding();
     storage->setAppValue("macTiling.owner", PropertyValue(1), kAppDomain);
+    storage->flush();
 
     child.signal(SIGKILL);
     child.wait();

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/file_lock.h"
+#include "platform/foundation/logger.h"
 
 #include "app/core/mac_tiling_watchdog.h"
 
@@ -25,6 +31,38 @@ class CountingStore : public SynchronizedMacTilingStore {
     int synchronizations = 0;
 };
 
+// The next write waits until released: a main thread stuck inside a
+// take-over, holding the hand-over's lock.
+class StuckStore : public CountingStore {
+  public:
+    void setValue(MacTilingKey key, std::optional<bool> value) override {
+        {
+            std::unique_lock guard(mutex);
+            if (sticks) {
+                sticks = false;
+                stuck = true;
+                changed.notify_all();
+                changed.wait(guard, [&] { return !stuck; });
+            }
+        }
+        CountingStore::setValue(key, value);
+    }
+    void waitUntilStuck() {
+        std::unique_lock guard(mutex);
+        changed.wait(guard, [&] { return stuck; });
+    }
+    void release() {
+        std::lock_guard guard(mutex);
+        stuck = false;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool sticks = false;
+    bool stuck = false;
+};
+
 class MacTilingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -33,7 +71,11 @@ class MacTilingTest : public ::testing::Test {
         storage = std::make_shared<platform::PreferencesStorage>(folder);
         store = std::make_shared<CountingStore>();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        // The writer must be done before its folder goes.
+        storage->flush();
+        std::filesystem::remove_all(folder);
+    }
 
     platform::UserDefaults appDefaults() { return platform::UserDefaults(storage, std::string(kAppDomain)); }
     MosaqMacTiling makeTiling(pid_t pid = 4242) { return MosaqMacTiling(store, appDefaults(), pid); }
@@ -106,6 +148,53 @@ TEST_F(MacTilingTest, TerminatingRestoreClosesTheHandOver) {
     EXPECT_EQ(store->memory.writes, writes);
     EXPECT_EQ(store->synchronizations, synchronizations);
     EXPECT_EQ(tiling.loadSavedMacTiling(), std::nullopt);
+}
+
+TEST_F(MacTilingTest, ASignalRestoreDoesNotWaitForeverBehindAStuckTakeOver) {
+    auto stuckStore = std::make_shared<StuckStore>();
+    stuckStore->memory.values = {{MacTilingKey::edgeDrag, true}};
+    MosaqMacTiling tiling(stuckStore, appDefaults(), 4242);
+    tiling.takeOverMacTiling(true);
+    stuckStore->memory.setValue(MacTilingKey::edgeDrag, true);  // the user turned it back on
+
+    stuckStore->sticks = true;
+    std::thread mainThread([&] { tiling.takeOverMacTiling(true); });
+    stuckStore->waitUntilStuck();
+    platform::LogStore::shared().clear();
+    tiling.setSignalRestoreWait(std::chrono::milliseconds(20));
+    tiling.restoreForSignal();
+
+    EXPECT_TRUE(tiling.isTerminating());
+    EXPECT_EQ(stuckStore->memory.value(MacTilingKey::edgeDrag), true) << "restored without the lock";
+    EXPECT_EQ(tiling.loadSavedMacTiling(), std::nullopt);
+    EXPECT_EQ(platform::LogStore::shared().entries("app.ostermere.mosaq", "tiling").size(), 1u);
+    stuckStore->release();
+    mainThread.join();
+}
+
+TEST_F(MacTilingTest, ASignalRestoreDoesNotWaitForeverBehindAStuckPreferencesWrite) {
+    auto tiling = makeTiling();
+    store->memory.values = {{MacTilingKey::edgeDrag, true}};
+    tiling.takeOverMacTiling(true);
+    // Another process holds our domain's file, and the main thread waits for
+    // it in the middle of a synchronise.
+    auto other = platform::FileLock::acquire(folder + "/." + std::string(kAppDomain) + ".lock");
+    ASSERT_TRUE(other);
+    auto defaults = appDefaults();
+    defaults.set("mosaq.gap", PropertyValue(8));
+    std::thread mainThread([&] { defaults.synchronize(); });
+
+    tiling.setSignalRestoreWait(std::chrono::milliseconds(20));
+    tiling.restoreForSignal();
+    EXPECT_TRUE(tiling.isTerminating());
+    EXPECT_EQ(store->memory.value(MacTilingKey::edgeDrag), true);
+
+    other->release();
+    mainThread.join();
+    ASSERT_TRUE(storage->flush());
+    platform::PreferencesStorage later(folder);
+    EXPECT_EQ(later.copyAppValue("macTiling.saved", kAppDomain), std::nullopt) << "the restore's removals were kept";
+    EXPECT_EQ(later.copyAppValue("mosaq.gap", kAppDomain), PropertyValue(8));
 }
 
 TEST_F(MacTilingTest, RestoreWithNothingSavedTouchesNothing) {

@@ -266,6 +266,7 @@ TEST_F(MosaqPreferencesTest, SettingsPersistIntoTheNextInstance) {
                            ScreenOrientation::landscape);
         prefs->setAnywhere(true, KeyModifiers(11));
     }
+    ASSERT_TRUE(storage->flush());
     // A storage of its own reads the files as another process would.
     MosaqPreferences prefs(platform::UserDefaults(std::make_shared<platform::PreferencesStorage>(folder), domain));
     EXPECT_EQ(prefs.gap(), 6);

@@ -29,6 +29,7 @@ class MosaqSystemWatchTest : public ::testing::Test {
         watch.reset();
         platform::useDistributedNotificationCenter(nullptr);
         bus.reset();
+        storage->flush();
         std::filesystem::remove_all(folder);
     }
     // Posts a marker on the bus and runs the loop until it is back, so every

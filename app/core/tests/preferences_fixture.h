@@ -29,7 +29,11 @@ class PreferencesTest : public ::testing::Test {
         storage = std::make_shared<platform::PreferencesStorage>(folder);
         desktop = &platform::Desktop::reset();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        // The writer must be done before its folder goes.
+        storage->flush();
+        std::filesystem::remove_all(folder);
+    }
 
     platform::UserDefaults defaults() { return platform::UserDefaults(storage, domain); }
     std::unique_ptr<MosaqPreferences> make() { return std::make_unique<MosaqPreferences>(defaults()); }

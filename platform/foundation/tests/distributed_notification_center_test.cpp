@@ -1,5 +1,6 @@
 #include "platform/foundation/distributed_notification_center.h"
 
+#include "platform/foundation/logger.h"
 #include "platform/foundation/virtual_main_loop.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,73 @@ TEST_F(DistributedNotificationTest, FolderInsideOneOthersCanWriteIsNotUsed) {
     chmod(shared.c_str(), 01777);  // sticky, as /tmp: nobody can rename what is ours
     DistributedNotificationCenter sticky(shared + "/notifications");
     EXPECT_TRUE(sticky.isConnected());
+}
+
+// Sets one environment variable (or unsets it, for null) for a scope.
+class EnvironmentOverride {
+  public:
+    EnvironmentOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvironmentOverride() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+size_t notificationLogLines() {
+    size_t lines = 0;
+    for (const auto& entry : LogStore::shared().entries("app.ostermere.mosaq", "notifications"))
+        lines += entry.message.find("reach only this process") != std::string::npos;
+    return lines;
+}
+
+TEST_F(DistributedNotificationTest, ALinkToAPrivateFolderIsNotFollowedAndTheCentreSaysSo) {
+    const std::string target = bus.path() + "-mine";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(target.c_str(), bus.path().c_str()), 0);
+    LogStore::shared().clear();
+    DistributedNotificationCenter center(bus.path());
+    EXPECT_FALSE(center.isConnected());
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(notificationLogLines(), 1u);
+}
+
+TEST_F(DistributedNotificationTest, WithoutARuntimeFolderTheBusIsUnderTheHomeNotInASharedFolder) {
+    const std::string home = bus.path() + "-home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    EnvironmentOverride runtime("XDG_RUNTIME_DIR", nullptr);
+    EnvironmentOverride homeVariable("HOME", home.c_str());
+
+    const std::string folder = DistributedNotificationCenter::defaultFolder();
+    EXPECT_EQ(folder, home + "/.cache/pellucor/notifications");
+    DistributedNotificationCenter center(folder);
+    EXPECT_TRUE(center.isConnected());
+    struct stat info {};
+    ASSERT_EQ(stat((home + "/.cache/pellucor").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Its own folder swapped for a link, even to one of the user's folders.
+    fs::remove_all(home + "/.cache/pellucor");
+    ASSERT_EQ(mkdir((home + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((home + "/elsewhere").c_str(), (home + "/.cache/pellucor").c_str()), 0);
+    LogStore::shared().clear();
+    DistributedNotificationCenter linked(DistributedNotificationCenter::defaultFolder());
+    EXPECT_FALSE(linked.isConnected());
+    EXPECT_TRUE(fs::is_empty(home + "/elsewhere"));
+    EXPECT_EQ(notificationLogLines(), 1u);
+}
+
+TEST_F(DistributedNotificationTest, AFolderAnotherUserMadeFirstIsNotUsed) {
+    if (getuid() != 0) GTEST_SKIP() << "needs to give a folder away";
+    ASSERT_EQ(mkdir(bus.path().c_str(), 0700), 0);
+    ASSERT_EQ(chown(bus.path().c_str(), 4321, 4321), 0);
+    LogStore::shared().clear();
+    DistributedNotificationCenter center(bus.path());
+    EXPECT_FALSE(center.isConnected());
+    EXPECT_EQ(notificationLogLines(), 1u);
 }
 
 TEST_F(DistributedNotificationTest, StaleSocketsAreClearedAndGarbageIsIgnored) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(FilesTest, AtomicWriteReplacesContentsWithTheAskedMode) {
     std::string path = folder / "doc.json";
     ASSERT_TRUE(writeFileAtomically(path, "old", 0644));
     ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
-    EXPECT_EQ(readFile(path).value(), std::string("new\0bytes", 9));
+    EXPECT_EQ(readFile(path, 1 << 20).value(), std::string("new\0bytes", 9));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -35,7 +36,35 @@ TEST(FilesTest, AtomicWriteReplacesContentsWithTheAskedMode) {
     auto missingFolder = writeFileAtomically(folder / "absent/doc.json", "x");
     ASSERT_FALSE(missingFolder);
     EXPECT_EQ(missingFolder.error().code, ENOENT);
-    EXPECT_EQ(readFile(folder / "absent.json").error().code, ENOENT);
+    EXPECT_EQ(readFile(folder / "absent.json", 1 << 20).error().code, ENOENT);
+}
+
+TEST(FilesTest, ReadsOnlyRegularFilesWithinTheBoundAndNeverBlocks) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "plain", "12345678"));
+    ASSERT_EQ(::symlink((folder / "plain").c_str(), (folder / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);  // opened for reading, it would wait for a writer
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "zero").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "folder").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        size_t bound;
+        int error;  // 0: read
+    };
+    const Case cases[] = {
+        {"plain", 8, 0},     {"link", 8, 0},      {"plain", 7, EFBIG},
+        {"fifo", 8, EINVAL}, {"zero", 8, EINVAL}, {"folder", 8, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = readFile(folder / c.name, c.bound);
+        if (c.error == 0) {
+            EXPECT_EQ(read.value(), "12345678");
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().code, c.error);
+        }
+    }
 }
 
 TEST(FilesTest, MoveRefusesToReplace) {
@@ -45,11 +74,11 @@ TEST(FilesTest, MoveRefusesToReplace) {
     auto refused = moveWithoutReplacing(folder / "a", folder / "b");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, EEXIST);
-    EXPECT_EQ(readFile(folder / "a").value(), "A");
-    EXPECT_EQ(readFile(folder / "b").value(), "B");
+    EXPECT_EQ(readFile(folder / "a", 1 << 20).value(), "A");
+    EXPECT_EQ(readFile(folder / "b", 1 << 20).value(), "B");
 
     ASSERT_TRUE(moveWithoutReplacing(folder / "a", folder / "c"));
-    EXPECT_EQ(readFile(folder / "c").value(), "A");
+    EXPECT_EQ(readFile(folder / "c", 1 << 20).value(), "A");
     EXPECT_FALSE(std::filesystem::exists(folder / "a"));
 }
 

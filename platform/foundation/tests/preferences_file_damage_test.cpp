@@ -24,7 +24,7 @@ class PreferencesFileDamageTest : public ::testing::Test {
     std::string file() const { return folder.path() + "/" + domain + ".plist"; }
     void store(const std::string& bytes) const { ASSERT_TRUE(writeFileAtomically(file(), bytes, 0600)); }
     PropertyDictionary onDisk() const {
-        auto bytes = readFile(file());
+        auto bytes = readFile(file(), PreferencesStorage::maxFileSize);
         if (!bytes) return {};
         return decodePropertyList(*bytes).value_or(PropertyDictionary{});
     }
@@ -49,6 +49,7 @@ TEST_F(PreferencesFileDamageTest, TextWithNulInTheFileIsKeptAndTheDomainStaysWri
     EXPECT_EQ(storage.copyAppValue("kept", domain), PropertyValue(withNul));
     ASSERT_TRUE(storage.setAppValue("other", 2, domain));
     PropertyDictionary expected = {{"kept", withNul}, {std::string("k\0ey", 4), 1}, {"other", 2}};
+    ASSERT_TRUE(storage.flush());
     EXPECT_EQ(onDisk(), expected);
     // Still refused as a new value.
     EXPECT_FALSE(storage.setAppValue("new", withNul, domain));
@@ -66,6 +67,7 @@ TEST_F(PreferencesFileDamageTest, TextThatIsNotUtf8IsRefusedAndCostsNoOtherKey) 
         EXPECT_FALSE(storage.setAppValue(bad, 1, domain));
     }
     ASSERT_TRUE(storage.setAppValue("second", "two", domain));
+    ASSERT_TRUE(storage.flush());
     EXPECT_EQ(onDisk(), (PropertyDictionary{{"first", "one"}, {"second", "two"}}));
     EXPECT_EQ(storage.copyAppValue("bad", domain), std::nullopt);
 }
@@ -88,10 +90,11 @@ TEST_F(PreferencesFileDamageTest, DamagedFilesAreSetAsideWhole) {
         store(bytes);
         PreferencesStorage storage(folder.path());
         ASSERT_TRUE(storage.setAppValue("fresh", true, domain));
+        ASSERT_TRUE(storage.flush());
         EXPECT_EQ(onDisk(), (PropertyDictionary{{"fresh", true}}));
         auto aside = setAside();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readFile(folder.path() + "/" + aside[0]).valueOr(""), bytes);
+        EXPECT_EQ(readFile(folder.path() + "/" + aside[0], PreferencesStorage::maxFileSize).valueOr(""), bytes);
         std::filesystem::remove(folder.path() + "/" + aside[0]);
     }
 }

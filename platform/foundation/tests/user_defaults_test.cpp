@@ -1,15 +1,20 @@
 #include "platform/foundation/user_defaults.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "platform/foundation/file_lock.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/process.h"
 #include "temporary_folder.h"
 
@@ -35,8 +40,35 @@ class UserDefaultsTest : public ::testing::Test {
         return names;
     }
 
+    // Another process in the middle of its write: it holds the domain's file lock.
+    FileLock holdTheFile() const {
+        EXPECT_TRUE(createFolders(folder()));
+        return FileLock::acquire(folder() + "/." + domain + ".lock").value();
+    }
+    std::string domainFile(const std::string& name = domain) const { return folder() + "/" + name + ".plist"; }
+    // The test helper or the defaults tool as another process of this user.
+    ProcessOptions tool(const std::string& program, std::vector<std::string> arguments) const {
+        ProcessOptions options;
+        options.executable = builtTool(program);
+        options.arguments = {program};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = std::vector<std::string>{"HOME=" + home.path(), "PATH=/usr/bin:/bin"};
+        return options;
+    }
+
     TemporaryFolder home;
 };
+
+// One line from a child's output; empty when none comes within ten seconds.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0 || ::read(fd, &c, 1) != 1 || c == '\n') return line;
+        line += c;
+    }
+}
 
 TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
     UserDefaults defaults(process(), domain);
@@ -51,6 +83,8 @@ TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
     auto other = UserDefaults::suite("app.ostermere.vesk", process());
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->set("flag", false));
+    ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(other->synchronize());
 
     UserDefaults later(process(), domain);
     EXPECT_EQ(later.boolean("flag"), true);
@@ -72,6 +106,7 @@ TEST_F(UserDefaultsTest, TypedValuesPersistPerDomain) {
     EXPECT_EQ(UserDefaults(process(), domain).string("name"), "Mosaq");
 
     EXPECT_TRUE(later.remove("flag"));
+    ASSERT_TRUE(later.synchronize());
     EXPECT_EQ(UserDefaults(process(), domain).object("flag"), std::nullopt);
     struct stat info {};
     ASSERT_EQ(::stat((folder() + "/" + domain + ".plist").c_str(), &info), 0);
@@ -82,9 +117,11 @@ TEST_F(UserDefaultsTest, OtherProcessesSeeChangesAfterSynchronizing) {
     auto first = process();
     auto second = process();
     first->setAppValue("a", 1, domain);
+    ASSERT_TRUE(first->flush());
     EXPECT_EQ(second->copyAppValue("a", domain), PropertyValue(1));
 
     first->setAppValue("a", 2, domain);
+    ASSERT_TRUE(first->flush());
     EXPECT_EQ(second->copyAppValue("a", domain), PropertyValue(1));  // its cached view
     EXPECT_TRUE(second->appSynchronize(domain));
     EXPECT_EQ(second->copyAppValue("a", domain), PropertyValue(2));
@@ -92,6 +129,8 @@ TEST_F(UserDefaultsTest, OtherProcessesSeeChangesAfterSynchronizing) {
     // A write merges with the file, so neither process loses the other's key.
     first->setAppValue("b", "from first", domain);
     second->setAppValue("c", "from second", domain);
+    ASSERT_TRUE(first->flush());
+    ASSERT_TRUE(second->flush());
     PropertyDictionary expected = {{"a", 2}, {"b", "from first"}, {"c", "from second"}};
     EXPECT_EQ(process()->copyDomain(domain), expected);
 }
@@ -104,6 +143,7 @@ TEST_F(UserDefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
     UserDefaults defaults(process(), domain);
     EXPECT_EQ(defaults.object("anything"), std::nullopt);
     EXPECT_TRUE(defaults.set("fresh", true));
+    ASSERT_TRUE(defaults.synchronize());
 
     auto names = filesInFolder();
     std::string aside;
@@ -111,7 +151,7 @@ TEST_F(UserDefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
         if (name.rfind(std::string(domain) + " (unreadable ", 0) == 0) aside = name;
     }
     ASSERT_FALSE(aside.empty()) << "no file set aside";
-    EXPECT_EQ(readFile(folder() + "/" + aside).value(), garbage);
+    EXPECT_EQ(readFile(folder() + "/" + aside, 1 << 20).value(), garbage);
     EXPECT_EQ(UserDefaults(process(), domain).boolean("fresh"), true);
 }
 
@@ -153,8 +193,12 @@ TEST_F(UserDefaultsTest, LaunchArgumentsComeBeforeStoredValues) {
     storage->setAppValue("stored", 5, domain);
     UserDefaults defaults(storage, domain, arguments);
     EXPECT_EQ(defaults.string("flag"), "1");
-    EXPECT_EQ(defaults.boolean("flag"), std::nullopt);  // text, not a Boolean
+    EXPECT_EQ(defaults.boolean("flag"), true);
+    EXPECT_EQ(defaults.integer("mosaqRelaunchedFrom"), -512);
     EXPECT_EQ(defaults.integer("stored"), 5);
+    // Only argument text is read that way; a stored text keeps its type.
+    storage->setAppValue("storedText", "YES", domain);
+    EXPECT_EQ(defaults.boolean("storedText"), std::nullopt);
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
@@ -168,7 +212,180 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
     }
     for (auto& thread : threads)
         thread.join();
+    ASSERT_TRUE(storage->flush());
     EXPECT_EQ(process()->copyDomain(domain).size(), 100u);
+}
+
+TEST_F(UserDefaultsTest, SetsReturnWhileTheFileIsBusyAndTheFlushWritesTheLastOfThem) {
+    auto storage = process();
+    EXPECT_EQ(storage->copyAppValue("gap", domain), std::nullopt);
+    auto other = holdTheFile();  // a set that waited on the file would never return
+    for (int gap = 0; gap <= 40; ++gap)
+        EXPECT_TRUE(storage->setAppValue("gap", gap, domain));
+    EXPECT_TRUE(storage->setAppValue("name", "slider", domain));
+    EXPECT_EQ(storage->copyAppValue("gap", domain), PropertyValue(40));
+    EXPECT_FALSE(std::filesystem::exists(domainFile()));
+
+    other.release();
+    ASSERT_TRUE(storage->flush());
+    EXPECT_EQ(process()->copyDomain(domain), (PropertyDictionary{{"gap", 40}, {"name", "slider"}}));
+}
+
+TEST_F(UserDefaultsTest, BoundedWaitsGiveUpOnAWriteStuckBehindAnotherProcess) {
+    auto storage = process();
+    EXPECT_EQ(storage->copyAppValue("k", domain), std::nullopt);
+    auto other = holdTheFile();
+    storage->setAppValue("k", 1, domain);
+    std::thread stuck([&] { EXPECT_TRUE(storage->appSynchronize(domain)); });
+    {
+        PreferencesStorage::BoundedWaits bounded(std::chrono::milliseconds(20));
+        EXPECT_FALSE(storage->flush());
+        EXPECT_FALSE(storage->appSynchronize(domain));
+        storage->setAppValue("k", 2, domain);
+    }
+    other.release();
+    stuck.join();
+    ASSERT_TRUE(storage->flush());
+    EXPECT_EQ(process()->copyAppValue("k", domain), PropertyValue(2)) << "nothing given up on is lost";
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteKeepsItsChangesAndSynchronizingReportsIt) {
+    // A file where the folder should be: nothing can be written while it is there.
+    ASSERT_TRUE(createFolders(home.path() + "/Library"));
+    ASSERT_TRUE(writeFileAtomically(folder(), "in the way"));
+    UserDefaults defaults(process(), domain);
+    defaults.set("first", 1);
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_FALSE(defaults.set("second", 2)) << "the last write failed";
+    EXPECT_EQ(defaults.integer("first"), 1);
+
+    ASSERT_EQ(::unlink(folder().c_str()), 0);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(process()->copyDomain(domain), (PropertyDictionary{{"first", 1}, {"second", 2}}));
+}
+
+TEST_F(UserDefaultsTest, AFlushedValueSurvivesAKillRightAfterTheFlush) {
+    ProcessOptions options = tool("foundation_test_helper", {"set-flush-wait", domain, "slider", "42"});
+    options.standardOutput = ProcessStream::pipe();
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child);
+    ASSERT_EQ(readLine(child->standardOutput()), "flushed");
+    child->signal(SIGKILL);
+    EXPECT_EQ(child->wait().kind, ExitStatus::Kind::signalled);
+    EXPECT_EQ(process()->copyAppValue("slider", domain), PropertyValue(42));
+}
+
+TEST_F(UserDefaultsTest, InterleavedSetsOfTwoProcessesAllLandByTheirNormalExit) {
+    constexpr int count = 150;
+    auto first = ChildProcess::spawn(tool("foundation_test_helper", {"set-many", domain, "a", std::to_string(count)}));
+    auto second = ChildProcess::spawn(tool("foundation_test_helper", {"set-many", domain, "b", std::to_string(count)}));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->wait().succeeded());
+    EXPECT_TRUE(second->wait().succeeded());
+    auto stored = process()->copyDomain(domain);
+    EXPECT_EQ(stored.size(), 2u * count);
+    EXPECT_EQ(stored["a" + std::to_string(count - 1)], PropertyValue(count - 1));
+    EXPECT_EQ(stored["b0"], PropertyValue(0));
+}
+
+TEST_F(UserDefaultsTest, HostileFilesAreNeverReadWholeNorBlockTheReader) {
+    struct Case {
+        const char* domain;
+        std::function<bool(const std::string&)> make;
+        bool setAside;  // a regular file keeps its bytes beside the domain; others stay where they are
+    };
+    const Case cases[] = {
+        {"hostile.fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, false},
+        {"hostile.zero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }, false},
+        {"hostile.sparse",
+         [](const std::string& path) {
+             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+             bool made = fd >= 0 && ::ftruncate(fd, PreferencesStorage::maxFileSize + 1) == 0;
+             if (fd >= 0) ::close(fd);
+             return made;
+         },
+         true},
+    };
+    ASSERT_TRUE(createFolders(folder()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        const std::string path = domainFile(c.domain);
+        ASSERT_TRUE(c.make(path));
+        LogStore::shared().clear();
+
+        auto storage = process();
+        EXPECT_EQ(storage->copyAppValue("k", c.domain), std::nullopt);
+        storage->setAppValue("k", 1, c.domain);
+        EXPECT_EQ(storage->copyAppValue("k", c.domain), PropertyValue(1)) << "the domain works in memory";
+        EXPECT_EQ(storage->appSynchronize(c.domain), c.setAside);
+
+        auto read = runProcess(tool("defaults", {"read", c.domain, "k"}), 20.0);
+        ASSERT_TRUE(read);
+        if (c.setAside) {
+            EXPECT_EQ(read->standardOutput, "1\n");
+            EXPECT_FALSE(LogStore::shared().entries("app.ostermere.mosaq", "preferences").empty());
+        } else {
+            EXPECT_EQ(read->status, (ExitStatus{ExitStatus::Kind::exited, 1})) << "blocked or read the file";
+            struct stat info {};
+            ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+            EXPECT_FALSE(S_ISREG(info.st_mode)) << "replaced";
+            auto written = runProcess(tool("defaults", {"write", c.domain, "k", "-int", "2"}), 20.0);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(written->status, (ExitStatus{ExitStatus::Kind::exited, 1}));
+            auto entries = LogStore::shared().entries("app.ostermere.mosaq", "preferences");
+            ASSERT_EQ(entries.size(), 1u) << "once, not at every write";
+            EXPECT_NE(entries[0].message.find("kept in memory only"), std::string::npos);
+        }
+    }
+    size_t setAside = 0;
+    for (const auto& name : filesInFolder())
+        setAside += name.rfind("hostile.sparse (unreadable ", 0) == 0;
+    EXPECT_EQ(setAside, 1u);
+}
+
+TEST(UserDefaultsArgumentsTest, ArgumentTextReadsAsTheTypeAsked) {
+    constexpr auto none = std::nullopt;
+    struct Case {
+        const char* text;
+        std::optional<bool> boolean;
+        std::optional<std::int64_t> integer;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"YES", true, none, none},
+        {"no", false, none, none},
+        {"True", true, none, none},
+        {"FALSE", false, none, none},
+        {"1", true, 1, 1.0},
+        {"0", false, 0, 0.0},
+        {"8", none, 8, 8.0},
+        {"-512", none, -512, -512.0},
+        {"+3", none, 3, 3.0},
+        {"2.5", none, none, 2.5},
+        {"1e3", none, none, 1000.0},
+        {"9223372036854775807", none, INT64_MAX, 9223372036854775807.0},
+        {"9223372036854775808", none, none, 9223372036854775808.0},
+        {"1e999", none, none, none},
+        {"nan", none, none, none},
+        {"inf", none, none, none},
+        {"0x10", none, none, none},
+        {" 8", none, none, none},
+        {"8 ", none, none, none},
+        {"+-1", none, none, none},
+        {"", none, none, none},
+        {"yes please", none, none, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* argv[] = {"mosaq", "-value", c.text};
+        UserDefaults defaults(std::make_shared<PreferencesStorage>("/nonexistent"), domain,
+                              UserDefaults::parseArguments(3, argv));
+        EXPECT_EQ(defaults.boolean("value"), c.boolean);
+        EXPECT_EQ(defaults.integer("value"), c.integer);
+        EXPECT_EQ(defaults.number("value"), c.number);
+        EXPECT_EQ(defaults.string("value"), c.text) << "the text itself stays readable";
+    }
 }
 
 TEST_F(UserDefaultsTest, ValuesCrossToOtherProcessesAndTheTool) {
@@ -247,6 +464,7 @@ TEST_F(UserDefaultsTest, ToolRefusesBadInput) {
 TEST_F(UserDefaultsTest, ToolReadFailsWhenItsAnswerCannotBeWritten) {
     UserDefaults defaults(process(), domain);
     ASSERT_TRUE(defaults.set("macTiling.saved", true));
+    ASSERT_TRUE(defaults.synchronize());
     const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(readOnly, 0);
     ProcessOptions options;

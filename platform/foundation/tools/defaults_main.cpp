@@ -1,14 +1,13 @@
 // defaults: reads and writes the user's preferences domains from the shell,
-// over the same files as the library (found from $HOME).
+// over the same files as the library (found from $HOME) and under its rules:
+// only a bounded regular file is read, never blocking on a FIFO or device.
 //
 //   defaults read DOMAIN KEY
 //   defaults write DOMAIN KEY -bool|-int|-float|-string VALUE
 //   defaults delete DOMAIN KEY
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,11 +15,13 @@
 
 #include "platform/foundation/preferences_storage.h"
 #include "platform/foundation/property_value.h"
+#include "platform/foundation/user_defaults.h"
 
 namespace {
 
 using pellucor::platform::PreferencesStorage;
 using pellucor::platform::PropertyValue;
+using pellucor::platform::UserDefaults;
 
 constexpr int exitMissing = 1;
 constexpr int exitUsage = 2;
@@ -107,29 +108,20 @@ void print(std::ostream& out, const PropertyValue& value, int depth, bool nested
     }
 }
 
+// Read as launch arguments are, so `-bool YES` here and `-key YES` on a
+// command line mean the same.
 std::optional<PropertyValue> parseValue(std::string_view type, const std::string& text) {
     if (type == "-bool") {
-        std::string lower;
-        for (char c : text)
-            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (lower == "true" || lower == "yes" || lower == "1") return PropertyValue(true);
-        if (lower == "false" || lower == "no" || lower == "0") return PropertyValue(false);
+        if (auto value = UserDefaults::booleanFromText(text)) return PropertyValue(*value);
         return std::nullopt;
     }
     if (type == "-int") {
-        std::string_view digits = text;
-        if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
-        std::int64_t value = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-        return PropertyValue(value);
+        if (auto value = UserDefaults::integerFromText(text)) return PropertyValue(*value);
+        return std::nullopt;
     }
     if (type == "-float") {
-        if (text.empty()) return std::nullopt;
-        char* end = nullptr;
-        double value = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-        return PropertyValue(value);
+        if (auto value = UserDefaults::numberFromText(text)) return PropertyValue(*value);
+        return std::nullopt;
     }
     if (type == "-string") return PropertyValue(text);
     return std::nullopt;
@@ -172,7 +164,9 @@ int main(int argc, char** argv) {
             std::cerr << "defaults: cannot read " << argv[5] << " as " << argv[4] << '\n';
             return exitUsage;
         }
-        if (!storage.setAppValue(key, std::move(*value), domain)) {
+        // The storage writes in the background: the status is the one of
+        // the write that reached the file.
+        if (!storage.setAppValue(key, std::move(*value), domain) || !storage.appSynchronize(domain)) {
             std::cerr << "defaults: could not write " << key << " in " << domain << '\n';
             return exitMissing;
         }
@@ -183,7 +177,7 @@ int main(int argc, char** argv) {
             std::cerr << "defaults: no value for " << key << " in " << domain << '\n';
             return exitMissing;
         }
-        if (!storage.setAppValue(key, std::nullopt, domain)) {
+        if (!storage.setAppValue(key, std::nullopt, domain) || !storage.appSynchronize(domain)) {
             std::cerr << "defaults: could not delete " << key << " in " << domain << '\n';
             return exitMissing;
         }

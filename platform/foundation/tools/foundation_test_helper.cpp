@@ -88,6 +88,24 @@ int writeDefault(const std::string& domain, const std::string& key, const std::s
     return ok ? 0 : 1;
 }
 
+// Sets, flushes, says so, then waits to be killed: what the flush wrote must
+// survive a death that runs no exit code at all.
+int setFlushAndWait(const std::string& domain, const std::string& key, const std::string& text) {
+    auto storage = homeStorage();
+    if (!storage.setAppValue(key, PropertyValue(std::stoll(text)), domain) || !storage.flush()) return 1;
+    std::cout << "flushed" << std::endl;
+    waitForever();
+}
+
+// Many sets in a row on the shared storage, and a plain return from main: the
+// normal exit must write whatever the writer has not yet.
+int setMany(const std::string& domain, const std::string& prefix, int count) {
+    auto storage = PreferencesStorage::shared();
+    for (int i = 0; i < count; ++i)
+        storage->setAppValue(prefix + std::to_string(i), PropertyValue(i), domain);
+    return 0;
+}
+
 // Holds a setting, like the application holding macOS's tiling settings, and
 // puts it back from the signal queue when a termination signal arrives.
 int signalRestore(const std::string& domain) {
@@ -143,6 +161,8 @@ int main(int argc, char** argv) {
     if (command == "describe") return describe();
     if (command == "read-default" && argc == 4) return readDefault(argv[2], argv[3]);
     if (command == "write-default" && argc == 5) return writeDefault(argv[2], argv[3], argv[4]);
+    if (command == "set-flush-wait" && argc == 5) return setFlushAndWait(argv[2], argv[3], argv[4]);
+    if (command == "set-many" && argc == 5) return setMany(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "signal-restore" && argc == 3) return signalRestore(argv[2]);
     if (command == "ignore-term") return ignoreTerm();
     if (command == "sleep") return sleepForever();
