@@ -9,6 +9,7 @@
 #include "layout/json_integer.h"
 #include "layout/rect_hash.h"
 #include "layout/rect_json.h"
+#include "layout/stored_json.h"
 #include "layout/unicode_text.h"
 
 namespace pellucor {
@@ -122,13 +123,7 @@ Rect SavedLayout::unitRect(const LayoutWindow& window) const {
                 common.width() / preview.width(), common.height() / preview.height());
 }
 
-std::optional<SavedLayout> SavedLayout::fromJson(const json& j) {
-    try {
-        return j.get<SavedLayout>();
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<SavedLayout> SavedLayout::fromJson(const json& j) { return readJson<SavedLayout>(j); }
 
 json SavedLayout::toJson() const { return *this; }
 

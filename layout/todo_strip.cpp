@@ -8,6 +8,7 @@
 
 #include "layout/hash_mix.h"
 #include "layout/raw_value_json.h"
+#include "layout/stored_json.h"
 
 namespace pellucor {
 namespace {
@@ -43,6 +44,8 @@ double TodoStrip::points(double visibleWidth) const {
     if (std::isnan(whole) || whole <= 0) whole = 0;
     return std::min(whole, std::floor(visibleWidth * 0.5));
 }
+
+std::optional<TodoStrip> TodoStrip::fromJson(const nlohmann::json& j) { return readJson<TodoStrip>(j); }
 
 }  // namespace pellucor
 

@@ -53,6 +53,9 @@ struct TodoStrip {
     // `visibleWidth` wide; never more than half of it, never negative.
     double points(double visibleWidth) const;
 
+    // Reading never throws: a value that does not read gives nothing.
+    static std::optional<TodoStrip> fromJson(const nlohmann::json& j);
+
     friend bool operator==(const TodoStrip&, const TodoStrip&) = default;
 };
 
@@ -66,7 +69,8 @@ struct nlohmann::adl_serializer<pellucor::TodoStrip::Side> {
     static void to_json(nlohmann::json& j, pellucor::TodoStrip::Side side);
 };
 
-// {"side": "right", "width": 400}; both keys are required.
+// {"side": "right", "width": 400}; both keys are required. Throws for
+// nlohmann to fail the document; read through TodoStrip::fromJson.
 template <>
 struct nlohmann::adl_serializer<pellucor::TodoStrip> {
     static pellucor::TodoStrip from_json(const nlohmann::json& j);
