@@ -13,29 +13,12 @@
 namespace pellucor {
 namespace {
 
-struct SideInfo {
-    std::string_view rawValue;
-    std::string_view title;
-};
-
-constexpr std::array<SideInfo, TodoStrip::Side::count> kSides{{{"left", "Left"}, {"right", "Right"}}};
+// Indexed by ordinal.
+constexpr std::array<std::string_view, TodoStrip::Side::count> kSideTitles{"Left", "Right"};
 
 }  // namespace
 
-const std::array<TodoStrip::Side, TodoStrip::Side::count>& TodoStrip::Side::allCases() {
-    static constexpr std::array<Side, count> cases{Side::left, Side::right};
-    return cases;
-}
-
-std::optional<TodoStrip::Side> TodoStrip::Side::fromRawValue(std::string_view text) {
-    for (Side side : allCases()) {
-        if (kSides[side.ordinal()].rawValue == text) return side;
-    }
-    return std::nullopt;
-}
-
-std::string_view TodoStrip::Side::rawValue() const { return kSides[ordinal()].rawValue; }
-std::string_view TodoStrip::Side::title() const { return kSides[ordinal()].title; }
+std::string_view TodoStrip::Side::title() const { return kSideTitles[ordinal()]; }
 
 double TodoStrip::points(double visibleWidth) const {
     const double raw = (width > 0 && width <= 1) ? width * visibleWidth : width;
