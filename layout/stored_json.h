@@ -30,7 +30,7 @@ std::optional<nlohmann::json> parseStoredJson(std::span<const std::uint8_t> byte
 // T as its from_json reads it, or none when any part does not read. The
 // from_json hooks throw to fail the whole document; this is where that stops.
 template <typename T>
-std::optional<T> readJson(const nlohmann::json& j) noexcept {
+std::optional<T> readJson(const nlohmann::json& j) {
     try {
         return j.get<T>();
     } catch (const nlohmann::json::exception&) {
