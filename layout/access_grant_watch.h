@@ -11,24 +11,19 @@
 #include <optional>
 #include <string_view>
 
+#include "layout/raw_value_enum.h"
+
 namespace pellucor {
 
 struct AccessGrantWatch {
-    class Decision {
+    enum class DecisionCase : std::uint8_t { none, relaunch, remakeTap };
+
+    class Decision : public RawValueEnum<Decision, DecisionCase> {
       public:
-        enum class Value : std::uint8_t { none, relaunch, remakeTap };
-        using enum Value;
-
-        constexpr Decision(Value value) : value_(value) {}
-        constexpr operator Value() const { return value_; }
-        constexpr Value value() const { return value_; }
-
-        static std::optional<Decision> fromRawValue(std::string_view raw);
-        static const std::array<Decision, 3>& allCases();
-        std::string_view rawValue() const;
-
-      private:
-        Value value_;
+        using RawValueEnum::RawValueEnum;
+        using enum DecisionCase;
+        static constexpr auto rawValues =
+            rawValueTable<DecisionCase>({{none, "none"}, {relaunch, "relaunch"}, {remakeTap, "remakeTap"}});
     };
 
     // `trusted` defaults to `launchedTrusted`. A copy started by a restart for
@@ -52,10 +47,3 @@ struct AccessGrantWatch {
 };
 
 }  // namespace pellucor
-
-template <>
-struct std::hash<pellucor::AccessGrantWatch::Decision> {
-    std::size_t operator()(pellucor::AccessGrantWatch::Decision d) const noexcept {
-        return std::hash<std::string_view>{}(d.rawValue());
-    }
-};

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "layout/json_integer.h"
+#include "layout/stored_json.h"
 
 namespace pellucor {
 namespace {
@@ -207,6 +208,8 @@ void from_json(const nlohmann::json& j, KeyCode& key) { key = KeyCode(exactInteg
 void to_json(nlohmann::json& j, const KeyShortcut& shortcut) {
     j = nlohmann::json{{"key", shortcut.key}, {"modifiers", shortcut.modifiers}};
 }
+
+std::optional<KeyShortcut> KeyShortcut::fromJson(const nlohmann::json& j) { return readJson<KeyShortcut>(j); }
 
 void from_json(const nlohmann::json& j, KeyShortcut& shortcut) {
     // at() throws for a missing key; extra keys are ignored.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,13 +78,17 @@ struct KeyShortcut {
     // A shortcut needs a modifier other than shift, unless it is on a function key.
     bool isValid() const;
 
+    // Reading never throws: a value that does not read gives nothing.
+    static std::optional<KeyShortcut> fromJson(const nlohmann::json& j);
+
     friend bool operator==(const KeyShortcut&, const KeyShortcut&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const KeyShortcut& shortcut);
 
 // JSON: modifiers and key codes are numbers; a shortcut is {"key": …, "modifiers": …}.
-// Missing keys, values of another type or out of range fail the enclosing document.
+// Missing keys, values of another type or out of range fail the enclosing
+// document: the readers throw for nlohmann, so read through fromJson.
 void to_json(nlohmann::json& j, const KeyModifiers& modifiers);
 void from_json(const nlohmann::json& j, KeyModifiers& modifiers);
 void to_json(nlohmann::json& j, const KeyCode& key);

@@ -6,55 +6,24 @@ namespace pellucor {
 
 namespace {
 
-struct KeyEntry {
-    std::string_view raw;
-    std::string_view title;
+// Indexed by ordinal.
+constexpr std::array<std::string_view, MacTilingKey::rawValues.size()> kKeyTitles{
+    "Drag windows to the left or right edge",
+    "Drag windows to the top edge",
+    "Hold Option while dragging",
 };
-
-constexpr std::array<KeyEntry, 3> kKeys{{
-    {"EnableTilingByEdgeDrag", "Drag windows to the left or right edge"},
-    {"EnableTopTilingByEdgeDrag", "Drag windows to the top edge"},
-    {"EnableTilingOptionAccelerator", "Hold Option while dragging"},
-}};
-
-constexpr std::array<std::string_view, 3> kSavedRaw{"unset", "on", "off"};
 
 }  // namespace
 
-std::optional<MacTilingKey> MacTilingKey::fromRawValue(std::string_view raw) {
-    for (MacTilingKey key : allCases())
-        if (key.rawValue() == raw) return key;
-    return std::nullopt;
-}
-
-const std::array<MacTilingKey, 3>& MacTilingKey::allCases() {
-    static constexpr std::array<MacTilingKey, 3> cases{edgeDrag, topEdgeDrag, optionAccelerator};
-    return cases;
-}
-
-std::string_view MacTilingKey::rawValue() const { return kKeys[static_cast<std::size_t>(value_)].raw; }
-std::string_view MacTilingKey::title() const { return kKeys[static_cast<std::size_t>(value_)].title; }
-
-std::optional<MacTilingSavedValue> MacTilingSavedValue::fromRawValue(std::string_view raw) {
-    for (MacTilingSavedValue v : allCases())
-        if (v.rawValue() == raw) return v;
-    return std::nullopt;
-}
-
-const std::array<MacTilingSavedValue, 3>& MacTilingSavedValue::allCases() {
-    static constexpr std::array<MacTilingSavedValue, 3> cases{unset, on, off};
-    return cases;
-}
+std::string_view MacTilingKey::title() const { return kKeyTitles[ordinal()]; }
 
 MacTilingSavedValue MacTilingSavedValue::fromValue(std::optional<bool> value) {
     if (!value) return unset;
     return *value ? on : off;
 }
 
-std::string_view MacTilingSavedValue::rawValue() const { return kSavedRaw[static_cast<std::size_t>(value_)]; }
-
 std::optional<bool> MacTilingSavedValue::value() const {
-    switch (value_) {
+    switch (Value(*this)) {
         case on:
             return true;
         case off:

@@ -14,46 +14,39 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "layout/raw_value_enum.h"
+
 namespace pellucor {
 
-class MacTilingKey {
+enum class MacTilingKeyCase : std::uint8_t { edgeDrag, topEdgeDrag, optionAccelerator };
+
+class MacTilingKey : public RawValueEnum<MacTilingKey, MacTilingKeyCase> {
   public:
-    enum class Value : std::uint8_t { edgeDrag, topEdgeDrag, optionAccelerator };
-    using enum Value;
+    using RawValueEnum::RawValueEnum;
+    using enum MacTilingKeyCase;
+    // The raw values are the system's preferences keys.
+    static constexpr auto rawValues = rawValueTable<MacTilingKeyCase>({
+        {edgeDrag, "EnableTilingByEdgeDrag"},
+        {topEdgeDrag, "EnableTopTilingByEdgeDrag"},
+        {optionAccelerator, "EnableTilingOptionAccelerator"},
+    });
 
-    constexpr MacTilingKey(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-
-    static std::optional<MacTilingKey> fromRawValue(std::string_view raw);
-    static const std::array<MacTilingKey, 3>& allCases();
-
-    // The system's preferences key.
-    std::string_view rawValue() const;
     std::string_view title() const;
-
-  private:
-    Value value_;
 };
 
-class MacTilingSavedValue {
+enum class MacTilingSavedValueCase : std::uint8_t { unset, on, off };
+
+class MacTilingSavedValue : public RawValueEnum<MacTilingSavedValue, MacTilingSavedValueCase> {
   public:
-    enum class Value : std::uint8_t { unset, on, off };
-    using enum Value;
+    using RawValueEnum::RawValueEnum;
+    using enum MacTilingSavedValueCase;
+    static constexpr auto rawValues =
+        rawValueTable<MacTilingSavedValueCase>({{unset, "unset"}, {on, "on"}, {off, "off"}});
 
-    constexpr MacTilingSavedValue(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-
-    static std::optional<MacTilingSavedValue> fromRawValue(std::string_view raw);
-    static const std::array<MacTilingSavedValue, 3>& allCases();
     // What a store read: nothing is `unset`.
     static MacTilingSavedValue fromValue(std::optional<bool> value);
 
-    std::string_view rawValue() const;
     std::optional<bool> value() const;
-
-  private:
-    Value value_;
 };
 
 // Both are their raw value texts in JSON; a text that names no case fails.
@@ -101,16 +94,3 @@ bool restore(MacTilingStore& store, std::optional<MacTilingSaved>& saved);
 }  // namespace MacTilingHandover
 
 }  // namespace pellucor
-
-template <>
-struct std::hash<pellucor::MacTilingKey> {
-    std::size_t operator()(pellucor::MacTilingKey key) const noexcept {
-        return std::hash<int>()(static_cast<int>(key.value()));
-    }
-};
-template <>
-struct std::hash<pellucor::MacTilingSavedValue> {
-    std::size_t operator()(pellucor::MacTilingSavedValue value) const noexcept {
-        return std::hash<int>()(static_cast<int>(static_cast<pellucor::MacTilingSavedValue::Value>(value)));
-    }
-};

@@ -87,28 +87,8 @@ void from_json(const nlohmann::json& j, PickerGrid& grid) {
 
 // GridKey
 
-std::optional<GridKey> GridKey::fromRawValue(std::string_view raw) {
-    for (GridKey key : {left, right, up, down})
-        if (key.rawValue() == raw) return key;
-    return std::nullopt;
-}
-
-std::string_view GridKey::rawValue() const {
-    switch (value_) {
-        case left:
-            return "left";
-        case right:
-            return "right";
-        case up:
-            return "up";
-        case down:
-            break;
-    }
-    return "down";
-}
-
-int GridKey::columnStep() const { return value_ == left ? -1 : value_ == right ? 1 : 0; }
-int GridKey::rowStep() const { return value_ == up ? -1 : value_ == down ? 1 : 0; }
+int GridKey::columnStep() const { return value() == left ? -1 : value() == right ? 1 : 0; }
+int GridKey::rowStep() const { return value() == up ? -1 : value() == down ? 1 : 0; }
 
 // GridSelection
 

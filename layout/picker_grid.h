@@ -15,6 +15,8 @@
 
 #include "platform/geometry/geometry.h"
 
+#include "layout/raw_value_enum.h"
+
 namespace pellucor {
 
 struct PickerGrid {
@@ -63,23 +65,18 @@ struct GridCell {
     friend bool operator==(const GridCell&, const GridCell&) = default;
 };
 
-class GridKey {
+enum class GridKeyCase : std::uint8_t { left, right, up, down };
+
+class GridKey : public RawValueEnum<GridKey, GridKeyCase> {
   public:
-    enum class Value : std::uint8_t { left, right, up, down };
-    using enum Value;
+    using RawValueEnum::RawValueEnum;
+    using enum GridKeyCase;
+    static constexpr auto rawValues =
+        rawValueTable<GridKeyCase>({{left, "left"}, {right, "right"}, {up, "up"}, {down, "down"}});
 
-    constexpr GridKey(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-
-    static std::optional<GridKey> fromRawValue(std::string_view raw);
-    std::string_view rawValue() const;
     // Columns and rows to move by; up goes toward row 0.
     int columnStep() const;
     int rowStep() const;
-
-  private:
-    Value value_;
 };
 
 // Every cell between the two ends, both included, in whichever order they lie.
@@ -119,12 +116,6 @@ struct GridSelection {
 template <>
 struct std::hash<pellucor::PickerGrid> {
     std::size_t operator()(const pellucor::PickerGrid& grid) const noexcept;
-};
-template <>
-struct std::hash<pellucor::GridKey> {
-    std::size_t operator()(pellucor::GridKey key) const noexcept {
-        return std::hash<std::string_view>{}(key.rawValue());
-    }
 };
 template <>
 struct std::hash<pellucor::GridCell> {

@@ -12,19 +12,16 @@ namespace pellucor {
 namespace {
 
 struct ModeInfo {
-    std::string_view rawValue;
     std::string_view title;
     std::string_view detail;
 };
 
 constexpr std::array<ModeInfo, RepeatMode::count> kModes{{
-    {"cycleSizes", "Cycle sizes",
+    {"Cycle sizes",
      "Press a half or a corner again for two-thirds, then one third. Thirds, fourths and sixths step through."},
-    {"acrossDisplays", "Next display",
-     "Press left or right again at the screen\u2019s edge to go on to the next display."},
-    {"acrossAndCycle", "Both",
-     "Left and right go on to the next display; the other halves and the corners cycle sizes."},
-    {"off", "Nothing", "Pressing a shortcut again leaves the window where it is."},
+    {"Next display", "Press left or right again at the screen\u2019s edge to go on to the next display."},
+    {"Both", "Left and right go on to the next display; the other halves and the corners cycle sizes."},
+    {"Nothing", "Pressing a shortcut again leaves the window where it is."},
 }};
 
 // One hint per mode, in the order cycleSizes, acrossDisplays, acrossAndCycle;
@@ -91,23 +88,8 @@ Notes notesFor(WindowAction action) {
 
 }  // namespace
 
-const std::array<RepeatMode, RepeatMode::count>& RepeatMode::allCases() {
-    static constexpr std::array<RepeatMode, count> cases{cycleSizes, acrossDisplays, acrossAndCycle, off};
-    return cases;
-}
-
-std::optional<RepeatMode> RepeatMode::fromRawValue(std::string_view text) {
-    for (RepeatMode mode : allCases()) {
-        if (kModes[mode.ordinal()].rawValue == text) return mode;
-    }
-    return std::nullopt;
-}
-
-std::string_view RepeatMode::rawValue() const { return kModes[ordinal()].rawValue; }
 std::string_view RepeatMode::title() const { return kModes[ordinal()].title; }
 std::string_view RepeatMode::detail() const { return kModes[ordinal()].detail; }
-
-std::ostream& operator<<(std::ostream& os, RepeatMode mode) { return os << mode.rawValue(); }
 
 std::optional<std::string_view> WindowAction::repeatNote(const RepeatMode& mode) const {
     const Notes notes = notesFor(*this);

@@ -12,36 +12,33 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "layout/raw_value_enum.h"
+
 namespace pellucor {
 
-class RepeatMode {
+enum class RepeatModeCase : std::uint8_t { cycleSizes, acrossDisplays, acrossAndCycle, off };
+
+class RepeatMode : public RawValueEnum<RepeatMode, RepeatModeCase> {
   public:
-    enum class Value : std::uint8_t { cycleSizes, acrossDisplays, acrossAndCycle, off };
-    using enum Value;
-    static constexpr std::size_t count = 4;
+    using RawValueEnum::RawValueEnum;
+    using enum RepeatModeCase;
+    static constexpr auto rawValues = rawValueTable<RepeatModeCase>({
+        {cycleSizes, "cycleSizes"},
+        {acrossDisplays, "acrossDisplays"},
+        {acrossAndCycle, "acrossAndCycle"},
+        {off, "off"},
+    });
+    static constexpr std::size_t count = rawValues.size();
 
-    constexpr RepeatMode(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-    constexpr int ordinal() const { return static_cast<int>(value_); }
-
-    static const std::array<RepeatMode, count>& allCases();
-    static std::optional<RepeatMode> fromRawValue(std::string_view text);
-    std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }
     std::string_view title() const;
     std::string_view detail() const;
 
     // A repeated press changes the size.
-    constexpr bool resizes() const { return value_ == cycleSizes || value_ == acrossAndCycle; }
+    constexpr bool resizes() const { return value() == cycleSizes || value() == acrossAndCycle; }
     // A repeated press may go on to another display.
-    constexpr bool traversesDisplays() const { return value_ == acrossDisplays || value_ == acrossAndCycle; }
-
-  private:
-    Value value_;
+    constexpr bool traversesDisplays() const { return value() == acrossDisplays || value() == acrossAndCycle; }
 };
-
-std::ostream& operator<<(std::ostream& os, RepeatMode mode);
 
 }  // namespace pellucor
 
@@ -49,11 +46,4 @@ template <>
 struct nlohmann::adl_serializer<pellucor::RepeatMode> {
     static pellucor::RepeatMode from_json(const nlohmann::json& j);
     static void to_json(nlohmann::json& j, pellucor::RepeatMode mode);
-};
-
-template <>
-struct std::hash<pellucor::RepeatMode> {
-    std::size_t operator()(pellucor::RepeatMode mode) const noexcept {
-        return std::hash<std::string_view>{}(mode.rawValue());
-    }
 };

@@ -9,6 +9,7 @@
 #include "layout/json_integer.h"
 #include "layout/rect_hash.h"
 #include "layout/rect_json.h"
+#include "layout/stored_json.h"
 #include "layout/unicode_text.h"
 
 namespace pellucor {
@@ -111,21 +112,18 @@ std::string SavedLayout::defaultName(const std::vector<std::string>& names) {
 
 Rect SavedLayout::unitRect(const LayoutWindow& window) const {
     const Rect& f = display.frame;
-    const Rect preview(f.minX(), f.minY(), f.width(), display.area.maxY() - f.minY());
-    if (preview.width() <= 0 || preview.height() <= 0) return Rect::zero();
+    // Judged before it becomes a Rect: a Rect's height is never negative, so
+    // an area whose top lies below the frame would pass as a real preview.
+    const double height = display.area.maxY() - f.minY();
+    if (!(f.width() > 0) || !(height > 0)) return Rect::zero();
+    const Rect preview(f.minX(), f.minY(), f.width(), height);
     const Rect common = window.frame.intersection(preview);
     if (common.isNull()) return Rect::zero();
     return Rect((common.minX() - preview.minX()) / preview.width(), (preview.maxY() - common.maxY()) / preview.height(),
                 common.width() / preview.width(), common.height() / preview.height());
 }
 
-std::optional<SavedLayout> SavedLayout::fromJson(const json& j) {
-    try {
-        return j.get<SavedLayout>();
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<SavedLayout> SavedLayout::fromJson(const json& j) { return readJson<SavedLayout>(j); }
 
 json SavedLayout::toJson() const { return *this; }
 

@@ -68,7 +68,8 @@ struct SavedLayout {
 };
 
 // The JSON forms. Reading throws nlohmann::json::exception for a missing
-// required key or a value of the wrong type, failing the enclosing document.
+// required key or a value of the wrong type, failing the enclosing document;
+// outside layout, read through SavedLayout::fromJson.
 void to_json(nlohmann::json& j, const LayoutDisplay& display);
 void from_json(const nlohmann::json& j, LayoutDisplay& display);
 void to_json(nlohmann::json& j, const LayoutWindow& window);

@@ -11,15 +11,15 @@ namespace pellucor {
 namespace {
 
 struct TodoInfo {
-    std::string_view rawValue;
     std::string_view title;
     std::string_view detail;
     KeyCode key;
 };
 
-constexpr std::array<TodoInfo, 2> kTodo{{
-    {"toggleTodo", "Todo mode on or off", "Turns Todo mode on or off. Works once a Todo app is chosen.", KeyCode::b},
-    {"reflowTodo", "Fit windows around Todo",
+// Indexed by ordinal.
+constexpr std::array<TodoInfo, TodoCommand::rawValues.size()> kTodo{{
+    {"Todo mode on or off", "Turns Todo mode on or off. Works once a Todo app is chosen.", KeyCode::b},
+    {"Fit windows around Todo",
      "Puts the Todo app back in its strip and moves other windows out of it. Works while Todo mode is on.", KeyCode::n},
 }};
 
@@ -84,26 +84,11 @@ constexpr std::array<Recommended, WindowAction::count> kRecommended{{
 
 // TodoCommand
 
-const std::array<TodoCommand, 2>& TodoCommand::allCases() {
-    static constexpr std::array<TodoCommand, 2> cases{toggleTodo, reflowTodo};
-    return cases;
-}
-
-std::optional<TodoCommand> TodoCommand::fromRawValue(std::string_view text) {
-    for (TodoCommand command : allCases()) {
-        if (command.rawValue() == text) return command;
-    }
-    return std::nullopt;
-}
-
-std::string_view TodoCommand::rawValue() const { return kTodo[ordinal()].rawValue; }
 std::string_view TodoCommand::title() const { return kTodo[ordinal()].title; }
 std::string_view TodoCommand::detail() const { return kTodo[ordinal()].detail; }
 KeyShortcut TodoCommand::defaultShortcut() const {
     return {kTodo[ordinal()].key, KeyModifiers::fromRaw(kControlOption)};
 }
-
-std::ostream& operator<<(std::ostream& os, TodoCommand command) { return os << command.rawValue(); }
 
 // WindowAction's recommended shortcut lives here, beside the table it reads.
 

@@ -18,31 +18,24 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "layout/key_shortcut.h"
+#include "layout/raw_value_enum.h"
 #include "layout/window_action.h"
 
 namespace pellucor {
 
-class TodoCommand {
+enum class TodoCommandCase : std::uint8_t { toggleTodo, reflowTodo };
+
+class TodoCommand : public RawValueEnum<TodoCommand, TodoCommandCase> {
   public:
-    enum class Value : std::uint8_t { toggleTodo, reflowTodo };
-    using enum Value;
+    using RawValueEnum::RawValueEnum;
+    using enum TodoCommandCase;
+    static constexpr auto rawValues =
+        rawValueTable<TodoCommandCase>({{toggleTodo, "toggleTodo"}, {reflowTodo, "reflowTodo"}});
 
-    constexpr TodoCommand(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr int ordinal() const { return static_cast<int>(value_); }
-
-    static const std::array<TodoCommand, 2>& allCases();
-    static std::optional<TodoCommand> fromRawValue(std::string_view text);
-    std::string_view rawValue() const;
     std::string_view title() const;
     std::string_view detail() const;
     KeyShortcut defaultShortcut() const;
-
-  private:
-    Value value_;
 };
-
-std::ostream& operator<<(std::ostream& os, TodoCommand command);
 
 class ShortcutTarget {
   public:

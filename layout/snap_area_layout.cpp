@@ -16,37 +16,28 @@ using A = WindowAction;
 using D = SnapDirectional;
 using O = ScreenOrientation;
 
-template <typename T, std::size_t N>
-std::optional<T> findRaw(const std::array<T, N>& cases, std::string_view raw) {
-    for (T c : cases)
-        if (c.rawValue() == raw) return c;
-    return std::nullopt;
-}
-
 template <typename T>
 std::size_t index(T value) {
     return static_cast<std::size_t>(value.value());
 }
 
 struct DirectionalEntry {
-    std::string_view raw;
     std::string_view title;
     bool corner;
 };
 
 constexpr std::array<DirectionalEntry, D::count> kDirectionals{{
-    {"topLeft", "Top left corner", true},
-    {"top", "Top edge", false},
-    {"topRight", "Top right corner", true},
-    {"left", "Left edge", false},
-    {"right", "Right edge", false},
-    {"bottomLeft", "Bottom left corner", true},
-    {"bottom", "Bottom edge", false},
-    {"bottomRight", "Bottom right corner", true},
+    {"Top left corner", true},
+    {"Top edge", false},
+    {"Top right corner", true},
+    {"Left edge", false},
+    {"Right edge", false},
+    {"Bottom left corner", true},
+    {"Bottom edge", false},
+    {"Bottom right corner", true},
 }};
 
 struct CompoundEntry {
-    std::string_view raw;
     std::string_view shortTitle;
     std::string_view title;
     std::vector<WindowAction> actions;
@@ -56,61 +47,48 @@ struct CompoundEntry {
 
 const std::array<CompoundEntry, CompoundSnapArea::count>& compoundTable() {
     static const std::array<CompoundEntry, CompoundSnapArea::count> table{{
-        {"leftTopBottomHalf",
-         "Halves near corners",
+        {"Halves near corners",
          "Left half, top or bottom half near the corners",
          {A::leftHalf, A::topHalf, A::bottomHalf},
          {D::left},
          {O::portrait, O::landscape}},
-        {"rightTopBottomHalf",
-         "Halves near corners",
+        {"Halves near corners",
          "Right half, top or bottom half near the corners",
          {A::rightHalf, A::topHalf, A::bottomHalf},
          {D::right},
          {O::portrait, O::landscape}},
-        {"thirds",
-         "Thirds",
+        {"Thirds",
          "Thirds, two-thirds toward the middle",
          {A::firstThird, A::centerThird, A::lastThird, A::firstTwoThirds, A::lastTwoThirds},
          {D::top, D::bottom},
          {O::landscape}},
-        {"portraitThirdsSide",
-         "Thirds and halves",
+        {"Thirds and halves",
          "Thirds, top or bottom half near the corners",
          {A::firstThird, A::centerThird, A::lastThird, A::topHalf, A::bottomHalf},
          {D::left, D::right},
          {O::portrait}},
-        {"halves",
-         "Left or right half",
+        {"Left or right half",
          "Left or right half",
          {A::leftHalf, A::rightHalf},
          {D::top, D::bottom},
          {O::portrait, O::landscape}},
-        {"topSixths",
-         "Top sixths",
+        {"Top sixths",
          "Top sixths from the corners, else maximise",
          {A::maximize, A::topLeftSixth, A::topCenterSixth, A::topRightSixth},
          {D::top},
          {O::landscape}},
-        {"bottomSixths",
-         "Bottom sixths",
+        {"Bottom sixths",
          "Bottom sixths from the corners, else thirds",
          {A::firstThird, A::centerThird, A::lastThird, A::bottomLeftSixth, A::bottomCenterSixth, A::bottomRightSixth},
          {D::bottom},
          {O::landscape}},
-        {"fourths",
-         "Fourths",
+        {"Fourths",
          "Fourths",
          {A::firstFourth, A::secondFourth, A::thirdFourth, A::lastFourth, A::firstThreeFourths, A::lastThreeFourths,
           A::centerHalf},
          {D::top, D::bottom},
          {O::landscape}},
-        {"portraitTopBottomHalves",
-         "Top or bottom half",
-         "Top or bottom half",
-         {A::topHalf, A::bottomHalf},
-         {D::left, D::right},
-         {O::portrait}},
+        {"Top or bottom half", "Top or bottom half", {A::topHalf, A::bottomHalf}, {D::left, D::right}, {O::portrait}},
     }};
     return table;
 }
@@ -129,40 +107,15 @@ SnapAreaLayout makeLayout(std::initializer_list<std::pair<SnapDirectional, SnapA
 
 // SnapDirectional
 
-const std::array<SnapDirectional, SnapDirectional::count>& SnapDirectional::allCases() {
-    static constexpr std::array<SnapDirectional, count> cases{topLeft, top,        topRight, left,
-                                                              right,   bottomLeft, bottom,   bottomRight};
-    return cases;
-}
-std::optional<SnapDirectional> SnapDirectional::fromRawValue(std::string_view raw) { return findRaw(allCases(), raw); }
-std::string_view SnapDirectional::rawValue() const { return kDirectionals[index(*this)].raw; }
 std::string_view SnapDirectional::title() const { return kDirectionals[index(*this)].title; }
 bool SnapDirectional::isCorner() const { return kDirectionals[index(*this)].corner; }
 
 // ScreenOrientation
 
-const std::array<ScreenOrientation, 2>& ScreenOrientation::allCases() {
-    static constexpr std::array<ScreenOrientation, 2> cases{landscape, portrait};
-    return cases;
-}
-std::optional<ScreenOrientation> ScreenOrientation::fromRawValue(std::string_view raw) {
-    return findRaw(allCases(), raw);
-}
-std::string_view ScreenOrientation::rawValue() const { return value_ == landscape ? "landscape" : "portrait"; }
-std::string_view ScreenOrientation::title() const { return value_ == landscape ? "Landscape" : "Portrait"; }
+std::string_view ScreenOrientation::title() const { return value() == landscape ? "Landscape" : "Portrait"; }
 
 // CompoundSnapArea
 
-const std::array<CompoundSnapArea, CompoundSnapArea::count>& CompoundSnapArea::allCases() {
-    static constexpr std::array<CompoundSnapArea, count> cases{
-        leftTopBottomHalf, rightTopBottomHalf, thirds,  portraitThirdsSide,     halves,
-        topSixths,         bottomSixths,       fourths, portraitTopBottomHalves};
-    return cases;
-}
-std::optional<CompoundSnapArea> CompoundSnapArea::fromRawValue(std::string_view raw) {
-    return findRaw(allCases(), raw);
-}
-std::string_view CompoundSnapArea::rawValue() const { return compoundTable()[index(*this)].raw; }
 std::string_view CompoundSnapArea::shortTitle() const { return compoundTable()[index(*this)].shortTitle; }
 std::string_view CompoundSnapArea::title() const { return compoundTable()[index(*this)].title; }
 const std::vector<WindowAction>& CompoundSnapArea::actions() const { return compoundTable()[index(*this)].actions; }

@@ -16,73 +16,76 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "layout/raw_value_enum.h"
 #include "layout/window_action.h"
 
 namespace pellucor {
 
-class SnapDirectional {
+enum class SnapDirectionalCase : std::uint8_t { topLeft, top, topRight, left, right, bottomLeft, bottom, bottomRight };
+
+class SnapDirectional : public RawValueEnum<SnapDirectional, SnapDirectionalCase> {
   public:
-    enum class Value : std::uint8_t { topLeft, top, topRight, left, right, bottomLeft, bottom, bottomRight };
-    using enum Value;
-    static constexpr std::size_t count = 8;
+    using RawValueEnum::RawValueEnum;
+    using enum SnapDirectionalCase;
+    static constexpr auto rawValues = rawValueTable<SnapDirectionalCase>({
+        {topLeft, "topLeft"},
+        {top, "top"},
+        {topRight, "topRight"},
+        {left, "left"},
+        {right, "right"},
+        {bottomLeft, "bottomLeft"},
+        {bottom, "bottom"},
+        {bottomRight, "bottomRight"},
+    });
+    static constexpr std::size_t count = rawValues.size();
 
-    constexpr SnapDirectional(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-
-    static const std::array<SnapDirectional, count>& allCases();
-    static std::optional<SnapDirectional> fromRawValue(std::string_view raw);
-    std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }
     std::string_view title() const;
     bool isCorner() const;
-
-  private:
-    Value value_;
 };
 
-class ScreenOrientation {
+enum class ScreenOrientationCase : std::uint8_t { landscape, portrait };
+
+class ScreenOrientation : public RawValueEnum<ScreenOrientation, ScreenOrientationCase> {
   public:
-    enum class Value : std::uint8_t { landscape, portrait };
-    using enum Value;
+    using RawValueEnum::RawValueEnum;
+    using enum ScreenOrientationCase;
+    static constexpr auto rawValues =
+        rawValueTable<ScreenOrientationCase>({{landscape, "landscape"}, {portrait, "portrait"}});
 
-    constexpr ScreenOrientation(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-
-    static const std::array<ScreenOrientation, 2>& allCases();
-    static std::optional<ScreenOrientation> fromRawValue(std::string_view raw);
-    std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }
     std::string_view title() const;
-
-  private:
-    Value value_;
 };
 
-class CompoundSnapArea {
+enum class CompoundSnapAreaCase : std::uint8_t {
+    leftTopBottomHalf,
+    rightTopBottomHalf,
+    thirds,
+    portraitThirdsSide,
+    halves,
+    topSixths,
+    bottomSixths,
+    fourths,
+    portraitTopBottomHalves,
+};
+
+class CompoundSnapArea : public RawValueEnum<CompoundSnapArea, CompoundSnapAreaCase> {
   public:
-    enum class Value : std::uint8_t {
-        leftTopBottomHalf,
-        rightTopBottomHalf,
-        thirds,
-        portraitThirdsSide,
-        halves,
-        topSixths,
-        bottomSixths,
-        fourths,
-        portraitTopBottomHalves,
-    };
-    using enum Value;
-    static constexpr std::size_t count = 9;
+    using RawValueEnum::RawValueEnum;
+    using enum CompoundSnapAreaCase;
+    static constexpr auto rawValues = rawValueTable<CompoundSnapAreaCase>({
+        {leftTopBottomHalf, "leftTopBottomHalf"},
+        {rightTopBottomHalf, "rightTopBottomHalf"},
+        {thirds, "thirds"},
+        {portraitThirdsSide, "portraitThirdsSide"},
+        {halves, "halves"},
+        {topSixths, "topSixths"},
+        {bottomSixths, "bottomSixths"},
+        {fourths, "fourths"},
+        {portraitTopBottomHalves, "portraitTopBottomHalves"},
+    });
+    static constexpr std::size_t count = rawValues.size();
 
-    constexpr CompoundSnapArea(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-
-    static const std::array<CompoundSnapArea, count>& allCases();
-    static std::optional<CompoundSnapArea> fromRawValue(std::string_view raw);
-    std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }
     // The name in lists ("Halves near corners").
     std::string_view shortTitle() const;
@@ -93,9 +96,6 @@ class CompoundSnapArea {
     const std::vector<WindowAction>& actions() const;
     const std::vector<SnapDirectional>& directionals() const;
     const std::vector<ScreenOrientation>& orientations() const;
-
-  private:
-    Value value_;
 };
 
 class SnapAreaChoice {
@@ -173,24 +173,6 @@ void from_json(const nlohmann::json& j, CompoundSnapArea& area);
 
 }  // namespace pellucor
 
-template <>
-struct std::hash<pellucor::SnapDirectional> {
-    std::size_t operator()(pellucor::SnapDirectional d) const noexcept {
-        return std::hash<std::string_view>{}(d.rawValue());
-    }
-};
-template <>
-struct std::hash<pellucor::ScreenOrientation> {
-    std::size_t operator()(pellucor::ScreenOrientation o) const noexcept {
-        return std::hash<std::string_view>{}(o.rawValue());
-    }
-};
-template <>
-struct std::hash<pellucor::CompoundSnapArea> {
-    std::size_t operator()(pellucor::CompoundSnapArea a) const noexcept {
-        return std::hash<std::string_view>{}(a.rawValue());
-    }
-};
 template <>
 struct std::hash<pellucor::SnapAreaChoice> {
     std::size_t operator()(const pellucor::SnapAreaChoice& choice) const noexcept;

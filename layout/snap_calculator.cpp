@@ -8,16 +8,22 @@
 namespace pellucor::SnapCalculator {
 namespace {
 
-using A = WindowAction;
-using S = SubAction;
+using Action = WindowAction;
+using Sub = SubAction;
 
 // The usable frame an action works in, read once.
 struct Frame {
-    double x0, x1, y0, y1, W, H;
+    double left, right, bottom, top, width, height;
     bool landscape;
 
-    explicit Frame(const Rect& u)
-        : x0(u.minX()), x1(u.maxX()), y0(u.minY()), y1(u.maxY()), W(u.width()), H(u.height()), landscape(W > H) {}
+    explicit Frame(const Rect& usable)
+        : left(usable.minX()),
+          right(usable.maxX()),
+          bottom(usable.minY()),
+          top(usable.maxY()),
+          width(usable.width()),
+          height(usable.height()),
+          landscape(width > height) {}
 };
 
 struct Rule {
@@ -34,60 +40,64 @@ int modulo3(int count) { return ((count % 3) + 3) % 3; }
 
 // --- Halves and corners ------------------------------------------------------
 
-Rect sideHalf(const Rect& u, bool left, double share) {
-    const double w = std::floor(u.width() * share);
-    return Rect(left ? u.minX() : u.maxX() - w, u.minY(), w, u.height());
+Rect sideHalf(const Rect& usable, bool left, double share) {
+    const double width = std::floor(usable.width() * share);
+    return Rect(left ? usable.minX() : usable.maxX() - width, usable.minY(), width, usable.height());
 }
 
-Rule centreHalf(const Frame& f, bool landscape, double s) {
+Rule centreHalf(const Frame& frame, bool landscape, double share) {
     if (landscape) {
-        const double w = std::round(f.W * s);
-        return {Rect(f.x0 + std::round((f.W - w) * 0.5), f.y0, w, f.H), S::centerVerticalHalf};
+        const double width = std::round(frame.width * share);
+        return {Rect(frame.left + std::round((frame.width - width) * 0.5), frame.bottom, width, frame.height),
+                Sub::centerVerticalHalf};
     }
-    const double h = std::round(f.H * s);
-    return {Rect(f.x0, f.y0 + std::round((f.H - h) * 0.5), f.W, h), S::centerHorizontalHalf};
+    const double height = std::round(frame.height * share);
+    return {Rect(frame.left, frame.bottom + std::round((frame.height - height) * 0.5), frame.width, height),
+            Sub::centerHorizontalHalf};
 }
 
 // --- Thirds --------------------------------------------------------------------
 
 enum class Third { first, centre, last, firstTwo, lastTwo, centreTwo };
 
-Rule third(Third which, const Frame& f) {
-    if (f.landscape) {
-        const double t = std::floor(f.W / 3);
-        const double d = std::floor((f.W + f.W) / 3);
+Rule third(Third which, const Frame& frame) {
+    if (frame.landscape) {
+        const double one = std::floor(frame.width / 3);
+        const double two = std::floor((frame.width + frame.width) / 3);
         switch (which) {
             case Third::first:
-                return {Rect(f.x0, f.y0, t, f.H), S::leftThird};
+                return {Rect(frame.left, frame.bottom, one, frame.height), Sub::leftThird};
             case Third::centre:
-                return {Rect(f.x0 + t, f.y0, f.W / 3, f.H), S::centerVerticalThird};
+                return {Rect(frame.left + one, frame.bottom, frame.width / 3, frame.height), Sub::centerVerticalThird};
             case Third::last:
-                return {Rect(f.x1 - t, f.y0, t, f.H), S::rightThird};
+                return {Rect(frame.right - one, frame.bottom, one, frame.height), Sub::rightThird};
             case Third::firstTwo:
-                return {Rect(f.x0, f.y0, d, f.H), S::leftTwoThirds};
+                return {Rect(frame.left, frame.bottom, two, frame.height), Sub::leftTwoThirds};
             case Third::lastTwo:
-                return {Rect(f.x1 - d, f.y0, d, f.H), S::rightTwoThirds};
+                return {Rect(frame.right - two, frame.bottom, two, frame.height), Sub::rightTwoThirds};
             case Third::centreTwo:
-                return {Rect(f.x0 + t * 0.5, f.y0, (f.W / 3) * 2, f.H), S::centerVerticalThird};
+                return {Rect(frame.left + one * 0.5, frame.bottom, (frame.width / 3) * 2, frame.height),
+                        Sub::centerVerticalThird};
         }
     }
-    const double t = std::floor(f.H / 3);
-    const double d = std::floor((f.H + f.H) / 3);
+    const double one = std::floor(frame.height / 3);
+    const double two = std::floor((frame.height + frame.height) / 3);
     switch (which) {
         case Third::first:
-            return {Rect(f.x0, f.y1 - t, f.W, t), S::topThird};
+            return {Rect(frame.left, frame.top - one, frame.width, one), Sub::topThird};
         case Third::centre:
-            return {Rect(f.x0, f.y0 + t, f.W, f.H / 3), S::centerHorizontalThird};
+            return {Rect(frame.left, frame.bottom + one, frame.width, frame.height / 3), Sub::centerHorizontalThird};
         case Third::last:
-            return {Rect(f.x0, f.y0, f.W, t), S::bottomThird};
+            return {Rect(frame.left, frame.bottom, frame.width, one), Sub::bottomThird};
         case Third::firstTwo:
-            return {Rect(f.x0, f.y1 - d, f.W, d), S::topTwoThirds};
+            return {Rect(frame.left, frame.top - two, frame.width, two), Sub::topTwoThirds};
         case Third::lastTwo:
-            return {Rect(f.x0, f.y0, f.W, d), S::bottomTwoThirds};
+            return {Rect(frame.left, frame.bottom, frame.width, two), Sub::bottomTwoThirds};
         case Third::centreTwo:
             break;
     }
-    return {Rect(f.x0, f.y0 + t * 0.5, f.W, (f.H / 3) * 2), S::centerHorizontalThird};
+    return {Rect(frame.left, frame.bottom + one * 0.5, frame.width, (frame.height / 3) * 2),
+            Sub::centerHorizontalThird};
 }
 
 // --- Fourths -------------------------------------------------------------------
@@ -96,430 +106,450 @@ enum class Fourth { first, second, third, last, firstThree, lastThree, centreThr
 
 // `landscape` is passed apart from the frame: some repeats keep the form of
 // the last sub-action whatever the frame's orientation is now.
-Rule fourth(Fourth which, const Frame& f, bool landscape) {
+Rule fourth(Fourth which, const Frame& frame, bool landscape) {
     if (landscape) {
-        const double q = std::floor(f.W * 0.25);
-        const double t = std::floor(f.W * 3 * 0.25);
+        const double one = std::floor(frame.width * 0.25);
+        const double three = std::floor(frame.width * 3 * 0.25);
         switch (which) {
             case Fourth::first:
-                return {Rect(f.x0, f.y0, q, f.H), S::leftFourth};
+                return {Rect(frame.left, frame.bottom, one, frame.height), Sub::leftFourth};
             case Fourth::second:
-                return {Rect(f.x0 + q, f.y0, q, f.H), S::centerLeftFourth};
+                return {Rect(frame.left + one, frame.bottom, one, frame.height), Sub::centerLeftFourth};
             case Fourth::third:
-                return {Rect(f.x0 + 2 * q, f.y0, q, f.H), S::centerRightFourth};
+                return {Rect(frame.left + 2 * one, frame.bottom, one, frame.height), Sub::centerRightFourth};
             case Fourth::last:
-                return {Rect(f.x1 - q, f.y0, q, f.H), S::rightFourth};
+                return {Rect(frame.right - one, frame.bottom, one, frame.height), Sub::rightFourth};
             case Fourth::firstThree:
-                return {Rect(f.x0, f.y0, t, f.H), S::leftThreeFourths};
+                return {Rect(frame.left, frame.bottom, three, frame.height), Sub::leftThreeFourths};
             case Fourth::lastThree:
-                return {Rect(f.x1 - t, f.y0, t, f.H), S::rightThreeFourths};
+                return {Rect(frame.right - three, frame.bottom, three, frame.height), Sub::rightThreeFourths};
             case Fourth::centreThree:
-                return {Rect(f.x0 + q * 0.5, f.y0, f.W * 0.25 * 3, f.H), S::centerVerticalThreeFourths};
+                return {Rect(frame.left + one * 0.5, frame.bottom, frame.width * 0.25 * 3, frame.height),
+                        Sub::centerVerticalThreeFourths};
         }
     }
-    const double q = std::floor(f.H * 0.25);
-    const double t = std::floor(f.H * 3 * 0.25);
+    const double one = std::floor(frame.height * 0.25);
+    const double three = std::floor(frame.height * 3 * 0.25);
     switch (which) {
         case Fourth::first:
-            return {Rect(f.x0, f.y1 - q, f.W, q), S::topFourth};
+            return {Rect(frame.left, frame.top - one, frame.width, one), Sub::topFourth};
         case Fourth::second:
-            return {Rect(f.x0, f.y1 - 2 * q, f.W, q), S::centerTopFourth};
+            return {Rect(frame.left, frame.top - 2 * one, frame.width, one), Sub::centerTopFourth};
         case Fourth::third:
-            return {Rect(f.x0, f.y1 - 3 * q, f.W, q), S::centerBottomFourth};
+            return {Rect(frame.left, frame.top - 3 * one, frame.width, one), Sub::centerBottomFourth};
         case Fourth::last:
-            return {Rect(f.x0, f.y0, f.W, q), S::bottomFourth};
+            return {Rect(frame.left, frame.bottom, frame.width, one), Sub::bottomFourth};
         case Fourth::firstThree:
-            return {Rect(f.x0, f.y1 - t, f.W, t), S::topThreeFourths};
+            return {Rect(frame.left, frame.top - three, frame.width, three), Sub::topThreeFourths};
         case Fourth::lastThree:
-            return {Rect(f.x0, f.y0, f.W, t), S::bottomThreeFourths};
+            return {Rect(frame.left, frame.bottom, frame.width, three), Sub::bottomThreeFourths};
         case Fourth::centreThree:
             break;
     }
-    return {Rect(f.x0, f.y0 + q * 0.5, f.W, f.H * 0.25 * 3), S::centerHorizontalThreeFourths};
+    return {Rect(frame.left, frame.bottom + one * 0.5, frame.width, frame.height * 0.25 * 3),
+            Sub::centerHorizontalThreeFourths};
 }
 
 // --- Sixths --------------------------------------------------------------------
 
-Rule sixth(A action, const Frame& f) {
-    if (f.landscape) {
-        const double c = std::floor(f.W / 3);
-        const double r = std::floor(f.H * 0.5);
+Rule sixth(Action action, const Frame& frame) {
+    if (frame.landscape) {
+        const double column = std::floor(frame.width / 3);
+        const double row = std::floor(frame.height * 0.5);
         switch (action) {
-            case A::topLeftSixth:
-                return {Rect(f.x0, f.y1 - r, c, r), S::topLeftSixthLandscape};
-            case A::topCenterSixth:
-                return {Rect(f.x0 + c, f.y1 - r, c, r), S::topCenterSixthLandscape};
-            case A::topRightSixth:
-                return {Rect(f.x1 - c, f.y1 - r, c, r), S::topRightSixthLandscape};
-            case A::bottomLeftSixth:
-                return {Rect(f.x0, f.y0, c, r), S::bottomLeftSixthLandscape};
-            case A::bottomCenterSixth:
-                return {Rect(f.x0 + c, f.y0, c, r), S::bottomCenterSixthLandscape};
+            case Action::topLeftSixth:
+                return {Rect(frame.left, frame.top - row, column, row), Sub::topLeftSixthLandscape};
+            case Action::topCenterSixth:
+                return {Rect(frame.left + column, frame.top - row, column, row), Sub::topCenterSixthLandscape};
+            case Action::topRightSixth:
+                return {Rect(frame.right - column, frame.top - row, column, row), Sub::topRightSixthLandscape};
+            case Action::bottomLeftSixth:
+                return {Rect(frame.left, frame.bottom, column, row), Sub::bottomLeftSixthLandscape};
+            case Action::bottomCenterSixth:
+                return {Rect(frame.left + column, frame.bottom, column, row), Sub::bottomCenterSixthLandscape};
             default:
-                return {Rect(f.x1 - c, f.y0, c, r), S::bottomRightSixthLandscape};
+                return {Rect(frame.right - column, frame.bottom, column, row), Sub::bottomRightSixthLandscape};
         }
     }
-    const double c = std::floor(f.W * 0.5);
-    const double r = std::floor(f.H / 3);
+    const double column = std::floor(frame.width * 0.5);
+    const double row = std::floor(frame.height / 3);
     switch (action) {
-        case A::topLeftSixth:
-            return {Rect(f.x0, f.y1 - r, c, r), S::topLeftSixthPortrait};
-        case A::topCenterSixth:
-            return {Rect(f.x0, f.y0 + r, c, r), S::leftCenterSixthPortrait};
-        case A::topRightSixth:
-            return {Rect(f.x0 + c, f.y1 - r, c, r), S::topRightSixthPortrait};
-        case A::bottomLeftSixth:
-            return {Rect(f.x0, f.y0, c, r), S::bottomLeftSixthPortrait};
-        case A::bottomCenterSixth:
-            return {Rect(f.x0 + c, f.y0 + r, c, r), S::rightCenterSixthPortrait};
+        case Action::topLeftSixth:
+            return {Rect(frame.left, frame.top - row, column, row), Sub::topLeftSixthPortrait};
+        case Action::topCenterSixth:
+            return {Rect(frame.left, frame.bottom + row, column, row), Sub::leftCenterSixthPortrait};
+        case Action::topRightSixth:
+            return {Rect(frame.left + column, frame.top - row, column, row), Sub::topRightSixthPortrait};
+        case Action::bottomLeftSixth:
+            return {Rect(frame.left, frame.bottom, column, row), Sub::bottomLeftSixthPortrait};
+        case Action::bottomCenterSixth:
+            return {Rect(frame.left + column, frame.bottom + row, column, row), Sub::rightCenterSixthPortrait};
         default:
-            return {Rect(f.x1 - c, f.y0, c, r), S::bottomRightSixthPortrait};
+            return {Rect(frame.right - column, frame.bottom, column, row), Sub::bottomRightSixthPortrait};
     }
 }
 
 enum class TwoSixths { topLeft, topRight, bottomLeft, bottomRight };
 
-Rule twoSixths(TwoSixths which, const Frame& f) {
-    const double c = f.landscape ? std::floor((f.W + f.W) / 3) : std::floor(f.W * 0.5);
-    const double r = f.landscape ? std::floor(f.H * 0.5) : std::floor((f.H + f.H) / 3);
+Rule twoSixths(TwoSixths which, const Frame& frame) {
+    const bool landscape = frame.landscape;
+    const double column = landscape ? std::floor((frame.width + frame.width) / 3) : std::floor(frame.width * 0.5);
+    const double row = landscape ? std::floor(frame.height * 0.5) : std::floor((frame.height + frame.height) / 3);
     switch (which) {
         case TwoSixths::topLeft:
-            return {Rect(f.x0, f.y1 - r, c, r),
-                    f.landscape ? S::topLeftTwoSixthsLandscape : S::topLeftTwoSixthsPortrait};
+            return {Rect(frame.left, frame.top - row, column, row),
+                    landscape ? Sub::topLeftTwoSixthsLandscape : Sub::topLeftTwoSixthsPortrait};
         case TwoSixths::topRight:
-            return {Rect(f.x1 - c, f.y1 - r, c, r),
-                    f.landscape ? S::topRightTwoSixthsLandscape : S::topRightTwoSixthsPortrait};
+            return {Rect(frame.right - column, frame.top - row, column, row),
+                    landscape ? Sub::topRightTwoSixthsLandscape : Sub::topRightTwoSixthsPortrait};
         case TwoSixths::bottomLeft:
-            return {Rect(f.x0, f.y0, c, r),
-                    f.landscape ? S::bottomLeftTwoSixthsLandscape : S::bottomLeftTwoSixthsPortrait};
+            return {Rect(frame.left, frame.bottom, column, row),
+                    landscape ? Sub::bottomLeftTwoSixthsLandscape : Sub::bottomLeftTwoSixthsPortrait};
         case TwoSixths::bottomRight:
             break;
     }
-    return {Rect(f.x1 - c, f.y0, c, r),
-            f.landscape ? S::bottomRightTwoSixthsLandscape : S::bottomRightTwoSixthsPortrait};
+    return {Rect(frame.right - column, frame.bottom, column, row),
+            landscape ? Sub::bottomRightTwoSixthsLandscape : Sub::bottomRightTwoSixthsPortrait};
 }
 
 struct SixthStep {
     SubAction::Value from;
-    A::Value forwards;
-    A::Value backwards;
+    Action::Value forwards;
+    Action::Value backwards;
 };
 
 // The next corner-sixth action after a sixth, stepping forwards (reading
 // order) or backwards.
-constexpr SixthStep kSixthSteps[] = {
-    {S::topLeftSixthLandscape, A::topCenterSixth, A::bottomRightSixth},
-    {S::topCenterSixthLandscape, A::topRightSixth, A::topLeftSixth},
-    {S::topRightSixthLandscape, A::bottomLeftSixth, A::topCenterSixth},
-    {S::bottomLeftSixthLandscape, A::bottomCenterSixth, A::topRightSixth},
-    {S::bottomCenterSixthLandscape, A::bottomRightSixth, A::bottomLeftSixth},
-    {S::bottomRightSixthLandscape, A::topLeftSixth, A::bottomCenterSixth},
-    {S::topLeftSixthPortrait, A::topRightSixth, A::bottomRightSixth},
-    {S::topRightSixthPortrait, A::topCenterSixth, A::topLeftSixth},
-    {S::leftCenterSixthPortrait, A::bottomCenterSixth, A::topRightSixth},
-    {S::rightCenterSixthPortrait, A::bottomLeftSixth, A::topCenterSixth},
-    {S::bottomLeftSixthPortrait, A::bottomRightSixth, A::bottomCenterSixth},
-    {S::bottomRightSixthPortrait, A::topLeftSixth, A::bottomLeftSixth},
+constexpr SixthStep sixthSteps[] = {
+    {Sub::topLeftSixthLandscape, Action::topCenterSixth, Action::bottomRightSixth},
+    {Sub::topCenterSixthLandscape, Action::topRightSixth, Action::topLeftSixth},
+    {Sub::topRightSixthLandscape, Action::bottomLeftSixth, Action::topCenterSixth},
+    {Sub::bottomLeftSixthLandscape, Action::bottomCenterSixth, Action::topRightSixth},
+    {Sub::bottomCenterSixthLandscape, Action::bottomRightSixth, Action::bottomLeftSixth},
+    {Sub::bottomRightSixthLandscape, Action::topLeftSixth, Action::bottomCenterSixth},
+    {Sub::topLeftSixthPortrait, Action::topRightSixth, Action::bottomRightSixth},
+    {Sub::topRightSixthPortrait, Action::topCenterSixth, Action::topLeftSixth},
+    {Sub::leftCenterSixthPortrait, Action::bottomCenterSixth, Action::topRightSixth},
+    {Sub::rightCenterSixthPortrait, Action::bottomLeftSixth, Action::topCenterSixth},
+    {Sub::bottomLeftSixthPortrait, Action::bottomRightSixth, Action::bottomCenterSixth},
+    {Sub::bottomRightSixthPortrait, Action::topLeftSixth, Action::bottomLeftSixth},
 };
 
-Rule cornerSixth(A action, const Frame& f, bool repeats, const std::optional<SnapRecord>& last) {
-    if (!repeats) return sixth(action, f);
+// The corner sixths' own cells, in landscape and portrait form.
+struct SixthCell {
+    Action::Value action;
+    SubAction::Value landscape;
+    SubAction::Value portrait;
+};
+constexpr SixthCell cornerSixthCells[] = {
+    {Action::topLeftSixth, Sub::topLeftSixthLandscape, Sub::topLeftSixthPortrait},
+    {Action::topRightSixth, Sub::topRightSixthLandscape, Sub::topRightSixthPortrait},
+    {Action::bottomLeftSixth, Sub::bottomLeftSixthLandscape, Sub::bottomLeftSixthPortrait},
+    {Action::bottomRightSixth, Sub::bottomRightSixthLandscape, Sub::bottomRightSixthPortrait},
+};
+
+Rule cornerSixth(Action action, const Frame& frame, bool repeats, const std::optional<SnapRecord>& last) {
+    if (!repeats) return sixth(action, frame);
     // The asked action's own cell, in either orientation, also continues the cycle.
-    SubAction::Value ownLandscape = S::bottomRightSixthLandscape;
-    SubAction::Value ownPortrait = S::bottomRightSixthPortrait;
-    switch (action) {
-        case A::topLeftSixth:
-            ownLandscape = S::topLeftSixthLandscape;
-            ownPortrait = S::topLeftSixthPortrait;
-            break;
-        case A::topRightSixth:
-            ownLandscape = S::topRightSixthLandscape;
-            ownPortrait = S::topRightSixthPortrait;
-            break;
-        case A::bottomLeftSixth:
-            ownLandscape = S::bottomLeftSixthLandscape;
-            ownPortrait = S::bottomLeftSixthPortrait;
-            break;
-        default:
-            break;
+    const SixthCell* own = std::find_if(std::begin(cornerSixthCells), std::end(cornerSixthCells),
+                                        [&](const SixthCell& cell) { return cell.action == action.value(); });
+    if (last->action != action && !isAny(last->subAction, {own->landscape, own->portrait})) return sixth(action, frame);
+    const bool forwards = action == Action::topLeftSixth || action == Action::bottomLeftSixth;
+    for (const SixthStep& step : sixthSteps) {
+        if (step.from == last->subAction->value()) return sixth(forwards ? step.forwards : step.backwards, frame);
     }
-    if (last->action != action && !isAny(last->subAction, {ownLandscape, ownPortrait})) return sixth(action, f);
-    const bool forwards = action == A::topLeftSixth || action == A::bottomLeftSixth;
-    for (const SixthStep& step : kSixthSteps) {
-        if (step.from == last->subAction->value()) return sixth(forwards ? step.forwards : step.backwards, f);
+    return sixth(action, frame);
+}
+
+// --- Repeats of thirds, fourths and centre sixths ----------------------------------
+
+// The shape a repeat gives. `lastWasLandscape` says in which form the last
+// sub-action was (side by side or stacked); most shapes follow the frame.
+using NextShape = Rule (*)(const Frame& frame, bool lastWasLandscape);
+
+template <Third which>
+Rule nextThird(const Frame& frame, bool) {
+    return third(which, frame);
+}
+template <Fourth which>
+Rule nextFourth(const Frame& frame, bool) {
+    return fourth(which, frame, frame.landscape);
+}
+template <Fourth which>
+Rule nextFourthInLastForm(const Frame& frame, bool lastWasLandscape) {
+    return fourth(which, frame, lastWasLandscape);
+}
+Rule centreHalfInLastForm(const Frame& frame, bool lastWasLandscape) {
+    return centreHalf(frame, lastWasLandscape, 0.5);
+}
+template <TwoSixths which>
+Rule nextTwoSixths(const Frame& frame, bool) {
+    return twoSixths(which, frame);
+}
+
+struct RepeatStep {
+    Action::Value action;
+    // None: whatever the last snap's action was.
+    std::optional<Action::Value> lastAction;
+    // The last sub-action in its landscape and its portrait form; none: that
+    // form does not lead here.
+    std::optional<SubAction::Value> lastLandscape;
+    std::optional<SubAction::Value> lastPortrait;
+    NextShape next;
+};
+
+constexpr std::optional<Action::Value> anyAction;
+constexpr std::optional<SubAction::Value> neither;
+
+// Pressed again while a repeat mode is on, these actions step on from the
+// sub-action the last snap left; the first row that matches decides.
+constexpr RepeatStep repeatSteps[] = {
+    // Thirds: first, centre, last, and back from the other end; two-thirds change sides.
+    {Action::firstThird, Action::lastThird, Sub::leftThird, Sub::topThird, nextThird<Third::centre>},
+    {Action::firstThird, Action::firstThird, Sub::leftThird, Sub::topThird, nextThird<Third::centre>},
+    {Action::firstThird, Action::firstThird, Sub::centerVerticalThird, Sub::centerHorizontalThird,
+     nextThird<Third::last>},
+    {Action::lastThird, Action::firstThird, Sub::rightThird, Sub::bottomThird, nextThird<Third::centre>},
+    {Action::lastThird, Action::lastThird, Sub::centerVerticalThird, Sub::centerHorizontalThird,
+     nextThird<Third::first>},
+    {Action::lastThird, Action::lastThird, Sub::rightThird, Sub::bottomThird, nextThird<Third::centre>},
+    {Action::firstTwoThirds, anyAction, Sub::leftTwoThirds, Sub::topTwoThirds, nextThird<Third::lastTwo>},
+    {Action::lastTwoThirds, anyAction, Sub::rightTwoThirds, Sub::bottomTwoThirds, nextThird<Third::firstTwo>},
+
+    // Fourths: one step along and back from the other end; the inner fourths
+    // grow to three-fourths, then to the centre half.
+    {Action::firstFourth, Action::lastFourth, Sub::leftFourth, Sub::topFourth, nextFourth<Fourth::second>},
+    {Action::firstFourth, Action::firstFourth, Sub::leftFourth, Sub::topFourth, nextFourth<Fourth::second>},
+    {Action::firstFourth, Action::firstFourth, Sub::centerLeftFourth, Sub::centerTopFourth, nextFourth<Fourth::third>},
+    {Action::firstFourth, Action::firstFourth, Sub::centerRightFourth, Sub::centerBottomFourth,
+     nextFourth<Fourth::last>},
+    {Action::lastFourth, Action::firstFourth, Sub::rightFourth, Sub::bottomFourth, nextFourth<Fourth::third>},
+    {Action::lastFourth, Action::lastFourth, Sub::rightFourth, Sub::bottomFourth, nextFourth<Fourth::third>},
+    {Action::lastFourth, Action::lastFourth, Sub::centerRightFourth, Sub::centerBottomFourth,
+     nextFourth<Fourth::second>},
+    {Action::lastFourth, Action::lastFourth, Sub::centerLeftFourth, Sub::centerTopFourth, nextFourth<Fourth::first>},
+    {Action::secondFourth, Action::secondFourth, Sub::centerLeftFourth, Sub::centerTopFourth,
+     nextFourthInLastForm<Fourth::lastThree>},
+    {Action::secondFourth, Action::secondFourth, Sub::rightThreeFourths, Sub::bottomThreeFourths, centreHalfInLastForm},
+    {Action::thirdFourth, Action::thirdFourth, Sub::centerRightFourth, Sub::centerBottomFourth,
+     nextFourthInLastForm<Fourth::firstThree>},
+    {Action::thirdFourth, Action::thirdFourth, Sub::leftThreeFourths, Sub::topThreeFourths, centreHalfInLastForm},
+    {Action::firstThreeFourths, anyAction, Sub::leftThreeFourths, Sub::topThreeFourths, nextFourth<Fourth::lastThree>},
+    {Action::lastThreeFourths, anyAction, Sub::rightThreeFourths, Sub::bottomThreeFourths,
+     nextFourth<Fourth::firstThree>},
+
+    // Centre sixths: two-sixths, right then left.
+    {Action::topCenterSixth, anyAction, Sub::topCenterSixthLandscape, neither, nextTwoSixths<TwoSixths::topRight>},
+    {Action::topCenterSixth, anyAction, neither, Sub::leftCenterSixthPortrait, nextTwoSixths<TwoSixths::bottomLeft>},
+    {Action::topCenterSixth, anyAction, Sub::topRightTwoSixthsLandscape, Sub::bottomLeftTwoSixthsPortrait,
+     nextTwoSixths<TwoSixths::topLeft>},
+    {Action::bottomCenterSixth, anyAction, Sub::bottomCenterSixthLandscape, Sub::rightCenterSixthPortrait,
+     nextTwoSixths<TwoSixths::bottomRight>},
+    {Action::bottomCenterSixth, anyAction, Sub::bottomRightTwoSixthsLandscape, neither,
+     nextTwoSixths<TwoSixths::bottomLeft>},
+    {Action::bottomCenterSixth, anyAction, neither, Sub::bottomRightTwoSixthsPortrait,
+     nextTwoSixths<TwoSixths::topRight>},
+};
+
+// The shape a repeated press steps on to, or none when the press starts afresh.
+std::optional<Rule> repeatedShape(Action action, const SnapRecord& last, const Frame& frame) {
+    const SubAction::Value lastSub = last.subAction->value();
+    for (const RepeatStep& step : repeatSteps) {
+        if (step.action != action.value()) continue;
+        if (step.lastAction && *step.lastAction != last.action.value()) continue;
+        if (step.lastLandscape == lastSub) return step.next(frame, true);
+        if (step.lastPortrait == lastSub) return step.next(frame, false);
     }
-    return sixth(action, f);
+    return std::nullopt;
 }
 
 // --- Maximise and place ----------------------------------------------------------
 
-Rect almostMaximized(const Frame& f, double share) {
-    const double a = (share > 0 && share <= 1) ? share : 0.9;
-    const double w = std::round(f.W * a);
-    const double h = std::round(f.H * a);
-    return Rect(f.x0 + std::round((f.W - w) * 0.5), f.y0 + std::round((f.H - h) * 0.5), w, h);
+Rect almostMaximized(const Frame& frame, double share) {
+    const double kept = (share > 0 && share <= 1) ? share : 0.9;
+    const double width = std::round(frame.width * kept);
+    const double height = std::round(frame.height * kept);
+    return Rect(frame.left + std::round((frame.width - width) * 0.5),
+                frame.bottom + std::round((frame.height - height) * 0.5), width, height);
 }
 
 // Moves keep the window's size along the move and centre it across it.
-Rect moved(A action, const Rect& wn, const Rect& frame) {
-    if (action == A::moveLeft || action == A::moveRight) {
-        const double x = action == A::moveLeft ? frame.minX() : frame.maxX() - wn.width();
-        if (wn.height() >= frame.height()) return Rect(x, frame.minY(), wn.width(), frame.height());
-        return Rect(x, frame.minY() + std::round((frame.height() - wn.height()) * 0.5), wn.width(), wn.height());
+Rect moved(Action action, const Rect& window, const Rect& frame) {
+    if (action == Action::moveLeft || action == Action::moveRight) {
+        const double x = action == Action::moveLeft ? frame.minX() : frame.maxX() - window.width();
+        if (window.height() >= frame.height()) return Rect(x, frame.minY(), window.width(), frame.height());
+        return Rect(x, frame.minY() + std::round((frame.height() - window.height()) * 0.5), window.width(),
+                    window.height());
     }
-    const double y = action == A::moveUp ? frame.maxY() - wn.height() : frame.minY();
-    if (wn.width() >= frame.width()) return Rect(frame.minX(), y, frame.width(), wn.height());
-    return Rect(frame.minX() + std::round((frame.width() - wn.width()) * 0.5), y, wn.width(), wn.height());
+    const double y = action == Action::moveUp ? frame.maxY() - window.height() : frame.minY();
+    if (window.width() >= frame.width()) return Rect(frame.minX(), y, frame.width(), window.height());
+    return Rect(frame.minX() + std::round((frame.width() - window.width()) * 0.5), y, window.width(), window.height());
 }
 
 // larger and smaller: a step on each side, anchored to the edges of the
 // frame the window already touches.
-Rect resized(bool smaller, const Rect& wn, const Frame& f, const SnapSettings& settings) {
-    double st = settings.sizeStep > 0 ? settings.sizeStep : 30;
-    if (smaller) st = -st;
-    const double half = std::floor(st * 0.5);
+Rect resized(bool smaller, const Rect& window, const Frame& frame, const SnapSettings& settings) {
+    double step = settings.sizeStep > 0 ? settings.sizeStep : 30;
+    if (smaller) step = -step;
+    const double half = std::floor(step * 0.5);
     const double gap = settings.gap;
-    const double tol = gap > 0 ? gap : 5;
-    const bool left = std::fabs(wn.minX() - f.x0) <= tol;
-    const bool right = std::fabs(wn.maxX() - f.x1) <= tol;
-    const bool top = std::fabs(wn.maxY() - f.y1) <= tol;
-    const bool bottom = std::fabs(wn.minY() - f.y0) <= tol;
+    const double tolerance = gap > 0 ? gap : 5;
+    const bool left = std::fabs(window.minX() - frame.left) <= tolerance;
+    const bool right = std::fabs(window.maxX() - frame.right) <= tolerance;
+    const bool top = std::fabs(window.maxY() - frame.top) <= tolerance;
+    const bool bottom = std::fabs(window.minY() - frame.bottom) <= tolerance;
 
-    double w = wn.width() + st;
-    double x = wn.minX() - half;
+    double width = window.width() + step;
+    double x = window.minX() - half;
     if (right) {
         if (left) {
-            x = f.x0 + gap;
-            w = f.W - 2 * gap;
+            x = frame.left + gap;
+            width = frame.width - 2 * gap;
         } else {
-            x = f.x1 - w - gap;
+            x = frame.right - width - gap;
         }
     } else if (left) {
-        x = f.x0 + gap;
+        x = frame.left + gap;
     }
-    if (w >= f.W) w = f.W;
+    if (width >= frame.width) width = frame.width;
 
-    double h = wn.height() + st;
-    double y = wn.minY() - half;
+    double height = window.height() + step;
+    double y = window.minY() - half;
     if (top) {
         if (bottom) {
-            y = f.y0 + gap;
-            h = f.H - 2 * gap;
+            y = frame.bottom + gap;
+            height = frame.height - 2 * gap;
         } else {
-            y = f.y1 - h - gap;
+            y = frame.top - height - gap;
         }
     } else if (bottom) {
-        y = f.y0 + gap;
+        y = frame.bottom + gap;
     }
-    if (h >= f.H) {
-        h = f.H;
-        y = wn.minY();
+    if (height >= frame.height) {
+        height = frame.height;
+        y = window.minY();
     }
 
     if (smaller && left && right && top && bottom) {
-        x = wn.minX() - half;
-        y = wn.minY() - half;
-        w = wn.width() + st;
-        h = wn.height() + st;
+        x = window.minX() - half;
+        y = window.minY() - half;
+        width = window.width() + step;
+        height = window.height() + step;
     }
-    if (smaller && (w <= std::floor(f.W * 0.25) || h <= std::floor(f.H * 0.25))) {
-        return Rect(wn.minX(), wn.minY(), wn.width(), wn.height());
+    if (smaller && (width <= std::floor(frame.width * 0.25) || height <= std::floor(frame.height * 0.25))) {
+        return Rect(window.minX(), window.minY(), window.width(), window.height());
     }
-    return Rect(x, y, w, h);
+    return Rect(x, y, width, height);
 }
 
 // --- One action inside one usable frame ---------------------------------------------
 
 Rule ruleFor(const SnapRequest& request, const Rect& usable) {
-    const Frame f(usable);
-    const A action = request.action;
-    const Rect& wn = request.window;
+    const Frame frame(usable);
+    const Action action = request.action;
+    const Rect& window = request.window;
     const std::optional<SnapRecord>& last = request.last;
     const RepeatMode mode = request.settings.repeatMode;
     // Thirds, fourths and sixths step on whenever a repeat mode is on.
     const bool repeats = mode != RepeatMode::off && last && last->subAction;
-    const std::optional<SubAction> lastSub = last ? last->subAction : std::nullopt;
-    auto lastActionIs = [&](A a) { return last && last->action == a; };
-    const double s = mode.resizes() ? cycleShare(request) : 0.5;
+    if (repeats) {
+        if (auto next = repeatedShape(action, *last, frame)) return *next;
+    }
+    const double share = mode.resizes() ? cycleShare(request) : 0.5;
 
     switch (action) {
-        case A::topHalf:
-        case A::bottomHalf: {
-            const double h = std::floor(f.H * s);
-            return {Rect(f.x0, action == A::topHalf ? f.y1 - h : f.y0, f.W, h), std::nullopt};
+        case Action::topHalf:
+        case Action::bottomHalf: {
+            const double height = std::floor(frame.height * share);
+            return {
+                Rect(frame.left, action == Action::topHalf ? frame.top - height : frame.bottom, frame.width, height),
+                std::nullopt};
         }
-        case A::topLeft:
-        case A::topRight:
-        case A::bottomLeft:
-        case A::bottomRight: {
-            const double w = std::floor(f.W * s);
-            const double h = std::floor(f.H * 0.5);
-            const bool leftSide = action == A::topLeft || action == A::bottomLeft;
-            const bool topSide = action == A::topLeft || action == A::topRight;
-            return {Rect(leftSide ? f.x0 : f.x1 - w, topSide ? f.y1 - h : f.y0, w, h), std::nullopt};
+        case Action::topLeft:
+        case Action::topRight:
+        case Action::bottomLeft:
+        case Action::bottomRight: {
+            const double width = std::floor(frame.width * share);
+            const double height = std::floor(frame.height * 0.5);
+            const bool leftSide = action == Action::topLeft || action == Action::bottomLeft;
+            const bool topSide = action == Action::topLeft || action == Action::topRight;
+            return {Rect(leftSide ? frame.left : frame.right - width, topSide ? frame.top - height : frame.bottom,
+                         width, height),
+                    std::nullopt};
         }
-        case A::centerHalf:
-            return centreHalf(f, f.landscape, s);
+        case Action::centerHalf:
+            return centreHalf(frame, frame.landscape, share);
 
-        case A::firstThird:
-            if (repeats && lastActionIs(A::lastThird) && isAny(lastSub, {S::leftThird, S::topThird})) {
-                return third(Third::centre, f);
-            }
-            if (repeats && lastActionIs(A::firstThird)) {
-                if (isAny(lastSub, {S::leftThird, S::topThird})) return third(Third::centre, f);
-                if (isAny(lastSub, {S::centerVerticalThird, S::centerHorizontalThird})) return third(Third::last, f);
-            }
-            return third(Third::first, f);
-        case A::centerThird:
-            return third(Third::centre, f);
-        case A::lastThird:
-            if (repeats && lastActionIs(A::firstThird) && isAny(lastSub, {S::rightThird, S::bottomThird})) {
-                return third(Third::centre, f);
-            }
-            if (repeats && lastActionIs(A::lastThird)) {
-                if (isAny(lastSub, {S::centerVerticalThird, S::centerHorizontalThird})) return third(Third::first, f);
-                if (isAny(lastSub, {S::rightThird, S::bottomThird})) return third(Third::centre, f);
-            }
-            return third(Third::last, f);
-        case A::firstTwoThirds:
-            if (repeats && isAny(lastSub, {S::leftTwoThirds, S::topTwoThirds})) return third(Third::lastTwo, f);
-            return third(Third::firstTwo, f);
-        case A::centerTwoThirds:
-            return third(Third::centreTwo, f);
-        case A::lastTwoThirds:
-            if (repeats && isAny(lastSub, {S::rightTwoThirds, S::bottomTwoThirds})) return third(Third::firstTwo, f);
-            return third(Third::lastTwo, f);
+        case Action::firstThird:
+            return third(Third::first, frame);
+        case Action::centerThird:
+            return third(Third::centre, frame);
+        case Action::lastThird:
+            return third(Third::last, frame);
+        case Action::firstTwoThirds:
+            return third(Third::firstTwo, frame);
+        case Action::centerTwoThirds:
+            return third(Third::centreTwo, frame);
+        case Action::lastTwoThirds:
+            return third(Third::lastTwo, frame);
 
-        case A::firstFourth:
-            if (repeats && lastActionIs(A::lastFourth) && isAny(lastSub, {S::leftFourth, S::topFourth})) {
-                return fourth(Fourth::second, f, f.landscape);
-            }
-            if (repeats && lastActionIs(A::firstFourth)) {
-                if (isAny(lastSub, {S::leftFourth, S::topFourth})) return fourth(Fourth::second, f, f.landscape);
-                if (isAny(lastSub, {S::centerLeftFourth, S::centerTopFourth})) {
-                    return fourth(Fourth::third, f, f.landscape);
-                }
-                if (isAny(lastSub, {S::centerRightFourth, S::centerBottomFourth})) {
-                    return fourth(Fourth::last, f, f.landscape);
-                }
-            }
-            return fourth(Fourth::first, f, f.landscape);
-        case A::lastFourth:
-            if (repeats && lastActionIs(A::firstFourth) && isAny(lastSub, {S::rightFourth, S::bottomFourth})) {
-                return fourth(Fourth::third, f, f.landscape);
-            }
-            if (repeats && lastActionIs(A::lastFourth)) {
-                if (isAny(lastSub, {S::rightFourth, S::bottomFourth})) return fourth(Fourth::third, f, f.landscape);
-                if (isAny(lastSub, {S::centerRightFourth, S::centerBottomFourth})) {
-                    return fourth(Fourth::second, f, f.landscape);
-                }
-                if (isAny(lastSub, {S::centerLeftFourth, S::centerTopFourth})) {
-                    return fourth(Fourth::first, f, f.landscape);
-                }
-            }
-            return fourth(Fourth::last, f, f.landscape);
-        case A::secondFourth:
-            if (repeats && lastActionIs(A::secondFourth)) {
-                switch (lastSub->value()) {
-                    case S::centerLeftFourth:
-                        return fourth(Fourth::lastThree, f, true);
-                    case S::centerTopFourth:
-                        return fourth(Fourth::lastThree, f, false);
-                    case S::rightThreeFourths:
-                        return centreHalf(f, true, 0.5);
-                    case S::bottomThreeFourths:
-                        return centreHalf(f, false, 0.5);
-                    default:
-                        break;
-                }
-            }
-            return fourth(Fourth::second, f, f.landscape);
-        case A::thirdFourth:
-            if (repeats && lastActionIs(A::thirdFourth)) {
-                switch (lastSub->value()) {
-                    case S::centerRightFourth:
-                        return fourth(Fourth::firstThree, f, true);
-                    case S::centerBottomFourth:
-                        return fourth(Fourth::firstThree, f, false);
-                    case S::leftThreeFourths:
-                        return centreHalf(f, true, 0.5);
-                    case S::topThreeFourths:
-                        return centreHalf(f, false, 0.5);
-                    default:
-                        break;
-                }
-            }
-            return fourth(Fourth::third, f, f.landscape);
-        case A::firstThreeFourths:
-            if (repeats && isAny(lastSub, {S::leftThreeFourths, S::topThreeFourths})) {
-                return fourth(Fourth::lastThree, f, f.landscape);
-            }
-            return fourth(Fourth::firstThree, f, f.landscape);
-        case A::centerThreeFourths:
-            return fourth(Fourth::centreThree, f, f.landscape);
-        case A::lastThreeFourths:
-            if (repeats && isAny(lastSub, {S::rightThreeFourths, S::bottomThreeFourths})) {
-                return fourth(Fourth::firstThree, f, f.landscape);
-            }
-            return fourth(Fourth::lastThree, f, f.landscape);
+        case Action::firstFourth:
+            return fourth(Fourth::first, frame, frame.landscape);
+        case Action::secondFourth:
+            return fourth(Fourth::second, frame, frame.landscape);
+        case Action::thirdFourth:
+            return fourth(Fourth::third, frame, frame.landscape);
+        case Action::lastFourth:
+            return fourth(Fourth::last, frame, frame.landscape);
+        case Action::firstThreeFourths:
+            return fourth(Fourth::firstThree, frame, frame.landscape);
+        case Action::centerThreeFourths:
+            return fourth(Fourth::centreThree, frame, frame.landscape);
+        case Action::lastThreeFourths:
+            return fourth(Fourth::lastThree, frame, frame.landscape);
 
-        case A::topLeftSixth:
-        case A::topRightSixth:
-        case A::bottomLeftSixth:
-        case A::bottomRightSixth:
-            return cornerSixth(action, f, repeats, last);
-        case A::topCenterSixth:
-            if (repeats) {
-                if (isAny(lastSub, {S::topCenterSixthLandscape})) return twoSixths(TwoSixths::topRight, f);
-                if (isAny(lastSub, {S::leftCenterSixthPortrait})) return twoSixths(TwoSixths::bottomLeft, f);
-                if (isAny(lastSub, {S::topRightTwoSixthsLandscape, S::bottomLeftTwoSixthsPortrait})) {
-                    return twoSixths(TwoSixths::topLeft, f);
-                }
-            }
-            return sixth(action, f);
-        case A::bottomCenterSixth:
-            if (repeats) {
-                if (isAny(lastSub, {S::bottomCenterSixthLandscape, S::rightCenterSixthPortrait})) {
-                    return twoSixths(TwoSixths::bottomRight, f);
-                }
-                if (isAny(lastSub, {S::bottomRightTwoSixthsLandscape})) return twoSixths(TwoSixths::bottomLeft, f);
-                if (isAny(lastSub, {S::bottomRightTwoSixthsPortrait})) return twoSixths(TwoSixths::topRight, f);
-            }
-            return sixth(action, f);
+        case Action::topLeftSixth:
+        case Action::topRightSixth:
+        case Action::bottomLeftSixth:
+        case Action::bottomRightSixth:
+            return cornerSixth(action, frame, repeats, last);
+        case Action::topCenterSixth:
+        case Action::bottomCenterSixth:
+            return sixth(action, frame);
 
-        case A::maximize:
+        case Action::maximize:
             return {usable, std::nullopt};
-        case A::almostMaximize:
-            return {almostMaximized(f, request.settings.almostMaximizeShare), std::nullopt};
-        case A::maximizeHeight:
-            return {Rect(wn.minX(), f.y0, wn.width(), f.H), std::nullopt};
-        case A::maximizeWidth:
-            return {Rect(f.x0, wn.minY(), f.W, wn.height()), std::nullopt};
-        case A::larger:
-        case A::smaller:
-            return {resized(action == A::smaller, wn, f, request.settings), std::nullopt};
+        case Action::almostMaximize:
+            return {almostMaximized(frame, request.settings.almostMaximizeShare), std::nullopt};
+        case Action::maximizeHeight:
+            return {Rect(window.minX(), frame.bottom, window.width(), frame.height), std::nullopt};
+        case Action::maximizeWidth:
+            return {Rect(frame.left, window.minY(), frame.width, window.height()), std::nullopt};
+        case Action::larger:
+        case Action::smaller:
+            return {resized(action == Action::smaller, window, frame, request.settings), std::nullopt};
 
         default:
             // The moves; the halves, centre, restore and display moves are placed by the caller.
-            return {moved(action, wn, usable), std::nullopt};
+            return {moved(action, window, usable), std::nullopt};
     }
 }
 
 // --- Placements that may change screen -----------------------------------------------
 
 // Carries the usable frame it was placed in as its bounds, so it is not worked out twice.
-Placement onScreen(const Rect& rect, int screen, A action, const Rect& usable) {
+Placement onScreen(const Rect& rect, int screen, Action action, const Rect& usable) {
     return Placement{rect, screen, action, std::nullopt, usable};
 }
 
-std::optional<Placement> placeSideHalf(const SnapRequest& request, int i) {
+std::optional<Placement> placeSideHalf(const SnapRequest& request, int screen) {
     const auto& screens = request.screens;
-    const A action = request.action;
-    const bool left = action == A::leftHalf;
-    const Rect u = screens[i].usableFrame();
+    const Action action = request.action;
+    const bool left = action == Action::leftHalf;
+    const Rect usable = screens[screen].usableFrame();
     const RepeatMode mode = request.settings.repeatMode;
-    const Placement plain = onScreen(sideHalf(u, left, 0.5), i, action, u);
-    auto sized = [&] { return onScreen(sideHalf(u, left, cycleShare(request)), i, action, u); };
+    const Placement plain = onScreen(sideHalf(usable, left, 0.5), screen, action, usable);
+    auto sized = [&] { return onScreen(sideHalf(usable, left, cycleShare(request)), screen, action, usable); };
 
     switch (mode) {
         case RepeatMode::off:
@@ -533,7 +563,7 @@ std::optional<Placement> placeSideHalf(const SnapRequest& request, int i) {
             break;
     }
     const bool again = request.last && request.last->action == action;
-    const auto adjacent = SnapGeometry::adjacent(i, screens);
+    const auto adjacent = SnapGeometry::adjacent(screen, screens);
     if (!again || !adjacent) return plain;
     const int target = left ? adjacent->previous : adjacent->next;
     if (mode == RepeatMode::acrossAndCycle) {
@@ -542,36 +572,37 @@ std::optional<Placement> placeSideHalf(const SnapRequest& request, int i) {
         if (target == (left ? order.back() : order.front())) return sized();
     }
     const Rect next = screens[target].usableFrame();
-    return onScreen(sideHalf(next, !left, 0.5), target, left ? A::rightHalf : A::leftHalf, next);
+    return onScreen(sideHalf(next, !left, 0.5), target, left ? Action::rightHalf : Action::leftHalf, next);
 }
 
-std::optional<Placement> placeDisplayMove(const SnapRequest& request, int i) {
+std::optional<Placement> placeDisplayMove(const SnapRequest& request, int screen) {
     if (request.screens.size() < 2) return std::nullopt;
-    const auto adjacent = SnapGeometry::adjacent(i, request.screens);
+    const auto adjacent = SnapGeometry::adjacent(screen, request.screens);
     if (!adjacent) return std::nullopt;
-    const int target = request.action == A::nextDisplay ? adjacent->next : adjacent->previous;
-    const Rect u = request.screens[target].usableFrame();
+    const int target = request.action == Action::nextDisplay ? adjacent->next : adjacent->previous;
+    const Rect usable = request.screens[target].usableFrame();
     // A maximised window arrives maximised.
-    if (request.last && request.last->action == A::maximize) return onScreen(u, target, A::maximize, u);
-    const CentreFit fitted = centreFit(request.window, u);
-    return onScreen(fitted.rect, target, fitted.action.value_or(request.action), u);
+    if (request.last && request.last->action == Action::maximize)
+        return onScreen(usable, target, Action::maximize, usable);
+    const CentreFit fitted = centreFit(request.window, usable);
+    return onScreen(fitted.rect, target, fitted.action.value_or(request.action), usable);
 }
 
-std::optional<Placement> placeMove(const SnapRequest& request, int i) {
-    const A action = request.action;
+std::optional<Placement> placeMove(const SnapRequest& request, int screen) {
+    const Action action = request.action;
     const bool again = request.last && request.last->action == action;
     if (request.settings.repeatMode.traversesDisplays() && again && request.screens.size() >= 2) {
-        if (const auto adjacent = SnapGeometry::adjacent(i, request.screens)) {
-            const bool left = action == A::moveLeft;
+        if (const auto adjacent = SnapGeometry::adjacent(screen, request.screens)) {
+            const bool left = action == Action::moveLeft;
             const int target = left ? adjacent->previous : adjacent->next;
             // Arrives at the near edge of the next screen, as the opposite move.
-            const A opposite = left ? A::moveRight : A::moveLeft;
-            const Rect u = request.screens[target].usableFrame();
-            return onScreen(moved(opposite, request.window, u), target, opposite, u);
+            const Action opposite = left ? Action::moveRight : Action::moveLeft;
+            const Rect usable = request.screens[target].usableFrame();
+            return onScreen(moved(opposite, request.window, usable), target, opposite, usable);
         }
     }
-    const Rect u = request.screens[i].usableFrame();
-    return onScreen(moved(action, request.window, u), i, action, u);
+    const Rect usable = request.screens[screen].usableFrame();
+    return onScreen(moved(action, request.window, usable), screen, action, usable);
 }
 
 bool isFinite(const Rect& r) {
@@ -588,7 +619,7 @@ double cycleShare(const SnapRequest& request) {
 
 CentreFit centreFit(const Rect& window, const Rect& frame) {
     if (window.height() > frame.height()) {
-        if (window.width() > frame.width()) return {frame, A::maximize};
+        if (window.width() > frame.width()) return {frame, Action::maximize};
         return {Rect(frame.minX() + std::round((frame.width() - window.width()) * 0.5), frame.minY(), window.width(),
                      frame.height()),
                 std::nullopt};
@@ -599,47 +630,47 @@ CentreFit centreFit(const Rect& window, const Rect& frame) {
             std::nullopt};
 }
 
-std::optional<Placement> place(const SnapRequest& request, int i) {
+std::optional<Placement> place(const SnapRequest& request, int screen) {
     switch (request.action) {
-        case A::leftHalf:
-        case A::rightHalf:
-            return placeSideHalf(request, i);
-        case A::nextDisplay:
-        case A::previousDisplay:
-            return placeDisplayMove(request, i);
-        case A::moveLeft:
-        case A::moveRight:
-            return placeMove(request, i);
-        case A::center: {
-            const Rect u = request.screens[i].usableFrame(true, false);
-            const CentreFit fitted = centreFit(request.window, u);
-            return Placement{fitted.rect, i, fitted.action.value_or(A::center), std::nullopt, u};
+        case Action::leftHalf:
+        case Action::rightHalf:
+            return placeSideHalf(request, screen);
+        case Action::nextDisplay:
+        case Action::previousDisplay:
+            return placeDisplayMove(request, screen);
+        case Action::moveLeft:
+        case Action::moveRight:
+            return placeMove(request, screen);
+        case Action::center: {
+            const Rect usable = request.screens[screen].usableFrame(true, false);
+            const CentreFit fitted = centreFit(request.window, usable);
+            return Placement{fitted.rect, screen, fitted.action.value_or(Action::center), std::nullopt, usable};
         }
-        case A::restore:
+        case Action::restore:
             return std::nullopt;
         default: {
-            const Rect u = request.screens[i].usableFrame();
-            const Rule rule = ruleFor(request, u);
-            return Placement{rule.rect, i, request.action, rule.subAction, u};
+            const Rect usable = request.screens[screen].usableFrame();
+            const Rule rule = ruleFor(request, usable);
+            return Placement{rule.rect, screen, request.action, rule.subAction, usable};
         }
     }
 }
 
-std::optional<SnapResult> resolve(const SnapRequest& request) {
+std::optional<SnapResult> calculate(const SnapRequest& request) {
     const auto& screens = request.screens;
     if (screens.empty() || request.window.isNull()) return std::nullopt;
-    const int n = static_cast<int>(screens.size());
+    const int count = static_cast<int>(screens.size());
 
-    if (request.action == A::restore) {
+    if (request.action == Action::restore) {
         if (!request.restoreRect || !isFinite(*request.restoreRect)) return std::nullopt;
         const Rect& back = *request.restoreRect;
         const int screen = SnapGeometry::screenIndex(back, screens);
-        return SnapResult{back, back, screen, A::restore, std::nullopt, screens[screen].usableFrame()};
+        return SnapResult{back, back, screen, Action::restore, std::nullopt, screens[screen].usableFrame()};
     }
 
-    const int i = request.screenIndex ? std::clamp(*request.screenIndex, 0, n - 1)
-                                      : SnapGeometry::screenIndex(request.window, screens);
-    const std::optional<Placement> placement = place(request, i);
+    const int screen = request.screenIndex ? std::clamp(*request.screenIndex, 0, count - 1)
+                                           : SnapGeometry::screenIndex(request.window, screens);
+    const std::optional<Placement> placement = place(request, screen);
     if (!placement || placement->rect.isNull()) return std::nullopt;
 
     const double gap = request.settings.gap;
@@ -661,53 +692,51 @@ std::optional<SnapResult> resolve(const SnapRequest& request) {
     return SnapResult{rect, calculated, placement->screenIndex, placement->action, placement->subAction, bounds};
 }
 
-std::optional<SnapResult> calculate(const SnapRequest& request) { return resolve(request); }
-
 std::optional<SnapResult> footprint(WindowAction of, const Rect& window, const std::vector<SnapScreen>& screens,
                                     int screenIndex, const std::optional<SizeLimits>& limits, bool resizable,
                                     const SnapSettings& settings) {
-    return resolve(
+    return calculate(
         SnapRequest{of, window, screens, screenIndex, std::nullopt, std::nullopt, limits, resizable, settings});
 }
 
 Rect fit(const Rect& rect, const Rect& window, const std::optional<SizeLimits>& limits, bool keepsSize, const Rect& in,
          double gap) {
-    double tw = keepsSize ? window.width() : rect.width();
-    double th = keepsSize ? window.height() : rect.height();
+    Size wanted(keepsSize ? window.width() : rect.width(), keepsSize ? window.height() : rect.height());
     if (limits) {
-        tw = std::max(tw, limits->minimum.width);
-        th = std::max(th, limits->minimum.height);
+        wanted.width = std::max(wanted.width, limits->minimum.width);
+        wanted.height = std::max(wanted.height, limits->minimum.height);
         if (limits->maximum) {
             // The maximum wins over the minimum; 0 or less bounds nothing.
-            if (limits->maximum->width > 0 && limits->maximum->width < tw) tw = limits->maximum->width;
-            if (limits->maximum->height > 0) th = std::min(th, limits->maximum->height);
+            if (limits->maximum->width > 0 && limits->maximum->width < wanted.width)
+                wanted.width = limits->maximum->width;
+            if (limits->maximum->height > 0) wanted.height = std::min(wanted.height, limits->maximum->height);
         }
     }
 
     double x = rect.minX();
-    double w = rect.width();
-    if (std::fabs(tw - w) > 0.5) {
-        x = rect.minX() + std::round((rect.width() - tw) * 0.5);
-        w = tw;
+    double width = rect.width();
+    if (std::fabs(wanted.width - width) > 0.5) {
+        x = rect.minX() + std::round((rect.width() - wanted.width) * 0.5);
+        width = wanted.width;
     }
     double y = rect.minY();
-    double h = rect.height();
-    if (std::fabs(th - h) > 0.5) {
-        y = rect.minY() + std::round((rect.height() - th) * 0.5);
-        h = th;
+    double height = rect.height();
+    if (std::fabs(wanted.height - height) > 0.5) {
+        y = rect.minY() + std::round((rect.height() - wanted.height) * 0.5);
+        height = wanted.height;
     }
 
     if (x < in.minX()) {
         x = in.minX();
-    } else if (x + w > in.maxX()) {
-        x = std::max(in.minX(), in.maxX() - w - gap);
+    } else if (x + width > in.maxX()) {
+        x = std::max(in.minX(), in.maxX() - width - gap);
     }
     if (y < in.minY()) {
         y = in.minY();
-    } else if (y + h > in.maxY()) {
-        y = std::max(in.minY(), in.maxY() - h - gap);
+    } else if (y + height > in.maxY()) {
+        y = std::max(in.minY(), in.maxY() - height - gap);
     }
-    return Rect(x, y, w, h);
+    return Rect(x, y, width, height);
 }
 
 }  // namespace pellucor::SnapCalculator

@@ -32,7 +32,6 @@ double cycleShare(const SnapRequest& request);
 // screens, a null window, restore with nothing to restore, a display move
 // with one display, or no room left for the gaps).
 std::optional<SnapResult> calculate(const SnapRequest& request);
-std::optional<SnapResult> resolve(const SnapRequest& request);
 
 // The same on a chosen screen with no snap history: never repeats, never
 // leaves the screen because of a repeat, and gives none for restore.

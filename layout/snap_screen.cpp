@@ -6,29 +6,6 @@
 
 namespace pellucor {
 
-namespace {
-constexpr std::array<std::string_view, 2> kStageSides{"left", "right"};
-constexpr std::array<std::string_view, 3> kVeskEdges{"bottom", "left", "right"};
-}  // namespace
-
-std::optional<StageStrip::Side> StageStrip::Side::fromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < kStageSides.size(); ++i) {
-        if (kStageSides[i] == text) return Side(static_cast<Value>(i));
-    }
-    return std::nullopt;
-}
-
-std::string_view StageStrip::Side::rawValue() const { return kStageSides[ordinal()]; }
-
-std::optional<VeskStrip::Edge> VeskStrip::Edge::fromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < kVeskEdges.size(); ++i) {
-        if (kVeskEdges[i] == text) return Edge(static_cast<Value>(i));
-    }
-    return std::nullopt;
-}
-
-std::string_view VeskStrip::Edge::rawValue() const { return kVeskEdges[ordinal()]; }
-
 Rect SnapScreen::usableFrame(bool ignoringStage, bool ignoringTodo) const {
     const Rect visible = visibleFrame.standardized();
     Rect r = visible;

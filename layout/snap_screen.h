@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/raw_value_enum.h"
 #include "layout/todo_strip.h"
 #include "platform/geometry/geometry.h"
 
@@ -22,20 +23,13 @@ inline bool isLandscape(const Rect& rect) { return rect.width() > rect.height();
 
 // The Stage Manager strip shown on a display.
 struct StageStrip {
-    class Side {
+    enum class SideCase : std::uint8_t { left, right };
+
+    class Side : public RawValueEnum<Side, SideCase> {
       public:
-        enum class Value : std::uint8_t { left, right };
-        using enum Value;
-
-        constexpr Side(Value value) : value_(value) {}
-        constexpr operator Value() const { return value_; }
-        constexpr int ordinal() const { return static_cast<int>(value_); }
-
-        static std::optional<Side> fromRawValue(std::string_view text);
-        std::string_view rawValue() const;
-
-      private:
-        Value value_;
+        using RawValueEnum::RawValueEnum;
+        using enum SideCase;
+        static constexpr auto rawValues = rawValueTable<SideCase>({{left, "left"}, {right, "right"}});
     };
 
     static constexpr double standardSize = 190;
@@ -51,20 +45,14 @@ struct StageStrip {
 // The room the sibling dock bar takes on a display, measured inward from the
 // edge of the display's whole frame.
 struct VeskStrip {
-    class Edge {
+    enum class EdgeCase : std::uint8_t { bottom, left, right };
+
+    class Edge : public RawValueEnum<Edge, EdgeCase> {
       public:
-        enum class Value : std::uint8_t { bottom, left, right };
-        using enum Value;
-
-        constexpr Edge(Value value) : value_(value) {}
-        constexpr operator Value() const { return value_; }
-        constexpr int ordinal() const { return static_cast<int>(value_); }
-
-        static std::optional<Edge> fromRawValue(std::string_view text);
-        std::string_view rawValue() const;
-
-      private:
-        Value value_;
+        using RawValueEnum::RawValueEnum;
+        using enum EdgeCase;
+        static constexpr auto rawValues =
+            rawValueTable<EdgeCase>({{bottom, "bottom"}, {left, "left"}, {right, "right"}});
     };
 
     Edge edge = Edge::bottom;

@@ -14,80 +14,118 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "layout/raw_value_enum.h"
 #include "layout/window_action.h"
 
 namespace pellucor {
 
-class SubAction {
+enum class SubActionCase : std::uint8_t {
+    leftThird,
+    centerVerticalThird,
+    rightThird,
+    leftTwoThirds,
+    rightTwoThirds,
+    topThird,
+    centerHorizontalThird,
+    bottomThird,
+    topTwoThirds,
+    bottomTwoThirds,
+    leftFourth,
+    centerLeftFourth,
+    centerRightFourth,
+    rightFourth,
+    topFourth,
+    centerTopFourth,
+    centerBottomFourth,
+    bottomFourth,
+    rightThreeFourths,
+    bottomThreeFourths,
+    leftThreeFourths,
+    topThreeFourths,
+    centerVerticalThreeFourths,
+    centerHorizontalThreeFourths,
+    centerVerticalHalf,
+    centerHorizontalHalf,
+    topLeftSixthLandscape,
+    topCenterSixthLandscape,
+    topRightSixthLandscape,
+    bottomLeftSixthLandscape,
+    bottomCenterSixthLandscape,
+    bottomRightSixthLandscape,
+    topLeftSixthPortrait,
+    topRightSixthPortrait,
+    leftCenterSixthPortrait,
+    rightCenterSixthPortrait,
+    bottomLeftSixthPortrait,
+    bottomRightSixthPortrait,
+    topLeftTwoSixthsLandscape,
+    topLeftTwoSixthsPortrait,
+    topRightTwoSixthsLandscape,
+    topRightTwoSixthsPortrait,
+    bottomLeftTwoSixthsLandscape,
+    bottomLeftTwoSixthsPortrait,
+    bottomRightTwoSixthsLandscape,
+    bottomRightTwoSixthsPortrait,
+};
+
+class SubAction : public RawValueEnum<SubAction, SubActionCase> {
   public:
-    enum class Value : std::uint8_t {
-        leftThird,
-        centerVerticalThird,
-        rightThird,
-        leftTwoThirds,
-        rightTwoThirds,
-        topThird,
-        centerHorizontalThird,
-        bottomThird,
-        topTwoThirds,
-        bottomTwoThirds,
-        leftFourth,
-        centerLeftFourth,
-        centerRightFourth,
-        rightFourth,
-        topFourth,
-        centerTopFourth,
-        centerBottomFourth,
-        bottomFourth,
-        rightThreeFourths,
-        bottomThreeFourths,
-        leftThreeFourths,
-        topThreeFourths,
-        centerVerticalThreeFourths,
-        centerHorizontalThreeFourths,
-        centerVerticalHalf,
-        centerHorizontalHalf,
-        topLeftSixthLandscape,
-        topCenterSixthLandscape,
-        topRightSixthLandscape,
-        bottomLeftSixthLandscape,
-        bottomCenterSixthLandscape,
-        bottomRightSixthLandscape,
-        topLeftSixthPortrait,
-        topRightSixthPortrait,
-        leftCenterSixthPortrait,
-        rightCenterSixthPortrait,
-        bottomLeftSixthPortrait,
-        bottomRightSixthPortrait,
-        topLeftTwoSixthsLandscape,
-        topLeftTwoSixthsPortrait,
-        topRightTwoSixthsLandscape,
-        topRightTwoSixthsPortrait,
-        bottomLeftTwoSixthsLandscape,
-        bottomLeftTwoSixthsPortrait,
-        bottomRightTwoSixthsLandscape,
-        bottomRightTwoSixthsPortrait,
-    };
-    using enum Value;
-    static constexpr std::size_t count = 46;
+    using RawValueEnum::RawValueEnum;
+    using enum SubActionCase;
+    static constexpr auto rawValues = rawValueTable<SubActionCase>({
+        {leftThird, "leftThird"},
+        {centerVerticalThird, "centerVerticalThird"},
+        {rightThird, "rightThird"},
+        {leftTwoThirds, "leftTwoThirds"},
+        {rightTwoThirds, "rightTwoThirds"},
+        {topThird, "topThird"},
+        {centerHorizontalThird, "centerHorizontalThird"},
+        {bottomThird, "bottomThird"},
+        {topTwoThirds, "topTwoThirds"},
+        {bottomTwoThirds, "bottomTwoThirds"},
+        {leftFourth, "leftFourth"},
+        {centerLeftFourth, "centerLeftFourth"},
+        {centerRightFourth, "centerRightFourth"},
+        {rightFourth, "rightFourth"},
+        {topFourth, "topFourth"},
+        {centerTopFourth, "centerTopFourth"},
+        {centerBottomFourth, "centerBottomFourth"},
+        {bottomFourth, "bottomFourth"},
+        {rightThreeFourths, "rightThreeFourths"},
+        {bottomThreeFourths, "bottomThreeFourths"},
+        {leftThreeFourths, "leftThreeFourths"},
+        {topThreeFourths, "topThreeFourths"},
+        {centerVerticalThreeFourths, "centerVerticalThreeFourths"},
+        {centerHorizontalThreeFourths, "centerHorizontalThreeFourths"},
+        {centerVerticalHalf, "centerVerticalHalf"},
+        {centerHorizontalHalf, "centerHorizontalHalf"},
+        {topLeftSixthLandscape, "topLeftSixthLandscape"},
+        {topCenterSixthLandscape, "topCenterSixthLandscape"},
+        {topRightSixthLandscape, "topRightSixthLandscape"},
+        {bottomLeftSixthLandscape, "bottomLeftSixthLandscape"},
+        {bottomCenterSixthLandscape, "bottomCenterSixthLandscape"},
+        {bottomRightSixthLandscape, "bottomRightSixthLandscape"},
+        {topLeftSixthPortrait, "topLeftSixthPortrait"},
+        {topRightSixthPortrait, "topRightSixthPortrait"},
+        {leftCenterSixthPortrait, "leftCenterSixthPortrait"},
+        {rightCenterSixthPortrait, "rightCenterSixthPortrait"},
+        {bottomLeftSixthPortrait, "bottomLeftSixthPortrait"},
+        {bottomRightSixthPortrait, "bottomRightSixthPortrait"},
+        {topLeftTwoSixthsLandscape, "topLeftTwoSixthsLandscape"},
+        {topLeftTwoSixthsPortrait, "topLeftTwoSixthsPortrait"},
+        {topRightTwoSixthsLandscape, "topRightTwoSixthsLandscape"},
+        {topRightTwoSixthsPortrait, "topRightTwoSixthsPortrait"},
+        {bottomLeftTwoSixthsLandscape, "bottomLeftTwoSixthsLandscape"},
+        {bottomLeftTwoSixthsPortrait, "bottomLeftTwoSixthsPortrait"},
+        {bottomRightTwoSixthsLandscape, "bottomRightTwoSixthsLandscape"},
+        {bottomRightTwoSixthsPortrait, "bottomRightTwoSixthsPortrait"},
+    });
+    static constexpr std::size_t count = rawValues.size();
 
-    constexpr SubAction(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-    constexpr int ordinal() const { return static_cast<int>(value_); }
-
-    static const std::array<SubAction, count>& allCases();
-    static std::optional<SubAction> fromRawValue(std::string_view text);
-    std::string_view rawValue() const;
     std::string_view title() const;
     // The edges that face a neighbouring place and so keep half a gap.
     GapEdges gapSharedEdges() const;
-
-  private:
-    Value value_;
 };
-
-std::ostream& operator<<(std::ostream& os, SubAction sub);
 
 }  // namespace pellucor
 
@@ -96,11 +134,4 @@ template <>
 struct nlohmann::adl_serializer<pellucor::SubAction> {
     static pellucor::SubAction from_json(const nlohmann::json& j);
     static void to_json(nlohmann::json& j, pellucor::SubAction sub);
-};
-
-template <>
-struct std::hash<pellucor::SubAction> {
-    std::size_t operator()(pellucor::SubAction sub) const noexcept {
-        return std::hash<std::string_view>{}(sub.rawValue());
-    }
 };

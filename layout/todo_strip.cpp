@@ -8,33 +8,17 @@
 
 #include "layout/hash_mix.h"
 #include "layout/raw_value_json.h"
+#include "layout/stored_json.h"
 
 namespace pellucor {
 namespace {
 
-struct SideInfo {
-    std::string_view rawValue;
-    std::string_view title;
-};
-
-constexpr std::array<SideInfo, TodoStrip::Side::count> kSides{{{"left", "Left"}, {"right", "Right"}}};
+// Indexed by ordinal.
+constexpr std::array<std::string_view, TodoStrip::Side::count> kSideTitles{"Left", "Right"};
 
 }  // namespace
 
-const std::array<TodoStrip::Side, TodoStrip::Side::count>& TodoStrip::Side::allCases() {
-    static constexpr std::array<Side, count> cases{Side::left, Side::right};
-    return cases;
-}
-
-std::optional<TodoStrip::Side> TodoStrip::Side::fromRawValue(std::string_view text) {
-    for (Side side : allCases()) {
-        if (kSides[side.ordinal()].rawValue == text) return side;
-    }
-    return std::nullopt;
-}
-
-std::string_view TodoStrip::Side::rawValue() const { return kSides[ordinal()].rawValue; }
-std::string_view TodoStrip::Side::title() const { return kSides[ordinal()].title; }
+std::string_view TodoStrip::Side::title() const { return kSideTitles[ordinal()]; }
 
 double TodoStrip::points(double visibleWidth) const {
     const double raw = (width > 0 && width <= 1) ? width * visibleWidth : width;
@@ -43,6 +27,8 @@ double TodoStrip::points(double visibleWidth) const {
     if (std::isnan(whole) || whole <= 0) whole = 0;
     return std::min(whole, std::floor(visibleWidth * 0.5));
 }
+
+std::optional<TodoStrip> TodoStrip::fromJson(const nlohmann::json& j) { return readJson<TodoStrip>(j); }
 
 }  // namespace pellucor
 

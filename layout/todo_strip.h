@@ -12,27 +12,22 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "layout/raw_value_enum.h"
+
 namespace pellucor {
 
 struct TodoStrip {
-    class Side {
+    enum class SideCase : std::uint8_t { left, right };
+
+    class Side : public RawValueEnum<Side, SideCase> {
       public:
-        enum class Value : std::uint8_t { left, right };
-        using enum Value;
-        static constexpr std::size_t count = 2;
+        using RawValueEnum::RawValueEnum;
+        using enum SideCase;
+        static constexpr auto rawValues = rawValueTable<SideCase>({{left, "left"}, {right, "right"}});
+        static constexpr std::size_t count = rawValues.size();
 
-        constexpr Side(Value value) : value_(value) {}
-        constexpr operator Value() const { return value_; }
-        constexpr int ordinal() const { return static_cast<int>(value_); }
-
-        static const std::array<Side, count>& allCases();
-        static std::optional<Side> fromRawValue(std::string_view text);
-        std::string_view rawValue() const;
         std::string_view id() const { return rawValue(); }
         std::string_view title() const;
-
-      private:
-        Value value_;
     };
 
     struct WidthRange {
@@ -53,6 +48,9 @@ struct TodoStrip {
     // `visibleWidth` wide; never more than half of it, never negative.
     double points(double visibleWidth) const;
 
+    // Reading never throws: a value that does not read gives nothing.
+    static std::optional<TodoStrip> fromJson(const nlohmann::json& j);
+
     friend bool operator==(const TodoStrip&, const TodoStrip&) = default;
 };
 
@@ -66,7 +64,8 @@ struct nlohmann::adl_serializer<pellucor::TodoStrip::Side> {
     static void to_json(nlohmann::json& j, pellucor::TodoStrip::Side side);
 };
 
-// {"side": "right", "width": 400}; both keys are required.
+// {"side": "right", "width": 400}; both keys are required. Throws for
+// nlohmann to fail the document; read through TodoStrip::fromJson.
 template <>
 struct nlohmann::adl_serializer<pellucor::TodoStrip> {
     static pellucor::TodoStrip from_json(const nlohmann::json& j);

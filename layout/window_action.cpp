@@ -12,7 +12,6 @@ using A = WindowAction;
 using G = WindowAction::Group;
 
 struct ActionInfo {
-    std::string_view rawValue;
     std::string_view title;
     G::Value group;
 };
@@ -20,90 +19,71 @@ struct ActionInfo {
 // Indexed by ordinal. The family is a table entry, not a range test, so that
 // reordering never silently moves an action to another family.
 constexpr std::array<ActionInfo, A::count> kActions{{
-    {"leftHalf", "Left half", G::halves},
-    {"rightHalf", "Right half", G::halves},
-    {"centerHalf", "Centre half", G::halves},
-    {"topHalf", "Top half", G::halves},
-    {"bottomHalf", "Bottom half", G::halves},
-    {"topLeft", "Top left", G::corners},
-    {"topRight", "Top right", G::corners},
-    {"bottomLeft", "Bottom left", G::corners},
-    {"bottomRight", "Bottom right", G::corners},
-    {"firstThird", "First third", G::thirds},
-    {"centerThird", "Centre third", G::thirds},
-    {"lastThird", "Last third", G::thirds},
-    {"firstTwoThirds", "First two-thirds", G::thirds},
-    {"centerTwoThirds", "Centre two-thirds", G::thirds},
-    {"lastTwoThirds", "Last two-thirds", G::thirds},
-    {"firstFourth", "First fourth", G::fourths},
-    {"secondFourth", "Second fourth", G::fourths},
-    {"thirdFourth", "Third fourth", G::fourths},
-    {"lastFourth", "Last fourth", G::fourths},
-    {"firstThreeFourths", "First three-fourths", G::fourths},
-    {"centerThreeFourths", "Centre three-fourths", G::fourths},
-    {"lastThreeFourths", "Last three-fourths", G::fourths},
-    {"topLeftSixth", "Top left sixth", G::sixths},
-    {"topCenterSixth", "Top centre sixth", G::sixths},
-    {"topRightSixth", "Top right sixth", G::sixths},
-    {"bottomLeftSixth", "Bottom left sixth", G::sixths},
-    {"bottomCenterSixth", "Bottom centre sixth", G::sixths},
-    {"bottomRightSixth", "Bottom right sixth", G::sixths},
-    {"maximize", "Maximise", G::size},
-    {"almostMaximize", "Almost maximise", G::size},
-    {"maximizeHeight", "Maximise height", G::size},
-    {"maximizeWidth", "Maximise width", G::size},
-    {"larger", "Make larger", G::size},
-    {"smaller", "Make smaller", G::size},
-    {"center", "Centre", G::place},
-    {"restore", "Restore", G::place},
-    {"moveLeft", "Move left", G::place},
-    {"moveRight", "Move right", G::place},
-    {"moveUp", "Move up", G::place},
-    {"moveDown", "Move down", G::place},
-    {"nextDisplay", "Next display", G::place},
-    {"previousDisplay", "Previous display", G::place},
+    {"Left half", G::halves},
+    {"Right half", G::halves},
+    {"Centre half", G::halves},
+    {"Top half", G::halves},
+    {"Bottom half", G::halves},
+    {"Top left", G::corners},
+    {"Top right", G::corners},
+    {"Bottom left", G::corners},
+    {"Bottom right", G::corners},
+    {"First third", G::thirds},
+    {"Centre third", G::thirds},
+    {"Last third", G::thirds},
+    {"First two-thirds", G::thirds},
+    {"Centre two-thirds", G::thirds},
+    {"Last two-thirds", G::thirds},
+    {"First fourth", G::fourths},
+    {"Second fourth", G::fourths},
+    {"Third fourth", G::fourths},
+    {"Last fourth", G::fourths},
+    {"First three-fourths", G::fourths},
+    {"Centre three-fourths", G::fourths},
+    {"Last three-fourths", G::fourths},
+    {"Top left sixth", G::sixths},
+    {"Top centre sixth", G::sixths},
+    {"Top right sixth", G::sixths},
+    {"Bottom left sixth", G::sixths},
+    {"Bottom centre sixth", G::sixths},
+    {"Bottom right sixth", G::sixths},
+    {"Maximise", G::size},
+    {"Almost maximise", G::size},
+    {"Maximise height", G::size},
+    {"Maximise width", G::size},
+    {"Make larger", G::size},
+    {"Make smaller", G::size},
+    {"Centre", G::place},
+    {"Restore", G::place},
+    {"Move left", G::place},
+    {"Move right", G::place},
+    {"Move up", G::place},
+    {"Move down", G::place},
+    {"Next display", G::place},
+    {"Previous display", G::place},
 }};
 
 struct GroupInfo {
-    std::string_view rawValue;
     std::string_view title;
 };
 
 constexpr std::array<GroupInfo, G::count> kGroups{{
-    {"halves", "Halves"},
-    {"corners", "Corners"},
-    {"thirds", "Thirds"},
-    {"fourths", "Fourths"},
-    {"sixths", "Sixths"},
-    {"size", "Size"},
-    {"place", "Place"},
+    {"Halves"},
+    {"Corners"},
+    {"Thirds"},
+    {"Fourths"},
+    {"Sixths"},
+    {"Size"},
+    {"Place"},
 }};
-
-template <typename T, std::size_t... I>
-constexpr std::array<T, sizeof...(I)> allOf(std::index_sequence<I...>) {
-    return {T(static_cast<typename T::Value>(I))...};
-}
 
 }  // namespace
 
-const std::array<WindowAction, WindowAction::count>& WindowAction::allCases() {
-    static constexpr auto cases = allOf<WindowAction>(std::make_index_sequence<count>{});
-    return cases;
-}
-
-std::optional<WindowAction> WindowAction::fromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (kActions[i].rawValue == text) return WindowAction(static_cast<Value>(i));
-    }
-    return std::nullopt;
-}
-
-std::string_view WindowAction::rawValue() const { return kActions[ordinal()].rawValue; }
 std::string_view WindowAction::title() const { return kActions[ordinal()].title; }
 WindowAction::Group WindowAction::group() const { return kActions[ordinal()].group; }
 
 bool WindowAction::isDragSnappable() const {
-    switch (value_) {
+    switch (value()) {
         case larger:
         case smaller:
         case restore:
@@ -123,7 +103,7 @@ bool WindowAction::resizes() const { return group() != Group::place; }
 
 GapDimension WindowAction::gapDimension() const {
     if (ordinal() <= static_cast<int>(maximize)) return GapDimension::both;
-    switch (value_) {
+    switch (value()) {
         case maximizeHeight:
             return GapDimension::vertical;
         case maximizeWidth:
@@ -134,7 +114,7 @@ GapDimension WindowAction::gapDimension() const {
 }
 
 GapEdges WindowAction::gapSharedEdges() const {
-    switch (value_) {
+    switch (value()) {
         case leftHalf:
             return GapEdges::right;
         case rightHalf:
@@ -156,31 +136,15 @@ GapEdges WindowAction::gapSharedEdges() const {
     }
 }
 
-const std::array<WindowAction::Group, WindowAction::Group::count>& WindowAction::Group::allCases() {
-    static constexpr auto cases = allOf<Group>(std::make_index_sequence<count>{});
-    return cases;
-}
-
-std::optional<WindowAction::Group> WindowAction::Group::fromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (kGroups[i].rawValue == text) return Group(static_cast<Value>(i));
-    }
-    return std::nullopt;
-}
-
-std::string_view WindowAction::Group::rawValue() const { return kGroups[ordinal()].rawValue; }
 std::string_view WindowAction::Group::title() const { return kGroups[ordinal()].title; }
 
 std::vector<WindowAction> WindowAction::Group::actions() const {
     std::vector<WindowAction> members;
     for (WindowAction action : WindowAction::allCases()) {
-        if (kActions[action.ordinal()].group == value_) members.push_back(action);
+        if (kActions[action.ordinal()].group == value()) members.push_back(action);
     }
     return members;
 }
-
-std::ostream& operator<<(std::ostream& os, WindowAction action) { return os << action.rawValue(); }
-std::ostream& operator<<(std::ostream& os, WindowAction::Group group) { return os << group.rawValue(); }
 
 }  // namespace pellucor
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "layout/option_set.h"
+#include "layout/raw_value_enum.h"
 
 namespace pellucor {
 
@@ -53,87 +54,124 @@ inline constexpr GapEdges GapEdges::all{15};
 struct KeyShortcut;
 class RepeatMode;
 
-class WindowAction {
+enum class WindowActionCase : std::uint8_t {
+    leftHalf,
+    rightHalf,
+    centerHalf,
+    topHalf,
+    bottomHalf,
+    topLeft,
+    topRight,
+    bottomLeft,
+    bottomRight,
+    firstThird,
+    centerThird,
+    lastThird,
+    firstTwoThirds,
+    centerTwoThirds,
+    lastTwoThirds,
+    firstFourth,
+    secondFourth,
+    thirdFourth,
+    lastFourth,
+    firstThreeFourths,
+    centerThreeFourths,
+    lastThreeFourths,
+    topLeftSixth,
+    topCenterSixth,
+    topRightSixth,
+    bottomLeftSixth,
+    bottomCenterSixth,
+    bottomRightSixth,
+    maximize,
+    almostMaximize,
+    maximizeHeight,
+    maximizeWidth,
+    larger,
+    smaller,
+    center,
+    restore,
+    moveLeft,
+    moveRight,
+    moveUp,
+    moveDown,
+    nextDisplay,
+    previousDisplay,
+};
+
+class WindowAction : public RawValueEnum<WindowAction, WindowActionCase> {
   public:
-    enum class Value : std::uint8_t {
-        leftHalf,
-        rightHalf,
-        centerHalf,
-        topHalf,
-        bottomHalf,
-        topLeft,
-        topRight,
-        bottomLeft,
-        bottomRight,
-        firstThird,
-        centerThird,
-        lastThird,
-        firstTwoThirds,
-        centerTwoThirds,
-        lastTwoThirds,
-        firstFourth,
-        secondFourth,
-        thirdFourth,
-        lastFourth,
-        firstThreeFourths,
-        centerThreeFourths,
-        lastThreeFourths,
-        topLeftSixth,
-        topCenterSixth,
-        topRightSixth,
-        bottomLeftSixth,
-        bottomCenterSixth,
-        bottomRightSixth,
-        maximize,
-        almostMaximize,
-        maximizeHeight,
-        maximizeWidth,
-        larger,
-        smaller,
-        center,
-        restore,
-        moveLeft,
-        moveRight,
-        moveUp,
-        moveDown,
-        nextDisplay,
-        previousDisplay,
-    };
-    using enum Value;
-    static constexpr std::size_t count = 42;
+    using RawValueEnum::RawValueEnum;
+    using enum WindowActionCase;
+    static constexpr auto rawValues = rawValueTable<WindowActionCase>({
+        {leftHalf, "leftHalf"},
+        {rightHalf, "rightHalf"},
+        {centerHalf, "centerHalf"},
+        {topHalf, "topHalf"},
+        {bottomHalf, "bottomHalf"},
+        {topLeft, "topLeft"},
+        {topRight, "topRight"},
+        {bottomLeft, "bottomLeft"},
+        {bottomRight, "bottomRight"},
+        {firstThird, "firstThird"},
+        {centerThird, "centerThird"},
+        {lastThird, "lastThird"},
+        {firstTwoThirds, "firstTwoThirds"},
+        {centerTwoThirds, "centerTwoThirds"},
+        {lastTwoThirds, "lastTwoThirds"},
+        {firstFourth, "firstFourth"},
+        {secondFourth, "secondFourth"},
+        {thirdFourth, "thirdFourth"},
+        {lastFourth, "lastFourth"},
+        {firstThreeFourths, "firstThreeFourths"},
+        {centerThreeFourths, "centerThreeFourths"},
+        {lastThreeFourths, "lastThreeFourths"},
+        {topLeftSixth, "topLeftSixth"},
+        {topCenterSixth, "topCenterSixth"},
+        {topRightSixth, "topRightSixth"},
+        {bottomLeftSixth, "bottomLeftSixth"},
+        {bottomCenterSixth, "bottomCenterSixth"},
+        {bottomRightSixth, "bottomRightSixth"},
+        {maximize, "maximize"},
+        {almostMaximize, "almostMaximize"},
+        {maximizeHeight, "maximizeHeight"},
+        {maximizeWidth, "maximizeWidth"},
+        {larger, "larger"},
+        {smaller, "smaller"},
+        {center, "center"},
+        {restore, "restore"},
+        {moveLeft, "moveLeft"},
+        {moveRight, "moveRight"},
+        {moveUp, "moveUp"},
+        {moveDown, "moveDown"},
+        {nextDisplay, "nextDisplay"},
+        {previousDisplay, "previousDisplay"},
+    });
+    static constexpr std::size_t count = rawValues.size();
 
-    class Group {
+    enum class GroupCase : std::uint8_t { halves, corners, thirds, fourths, sixths, size, place };
+
+    class Group : public RawValueEnum<Group, GroupCase> {
       public:
-        enum class Value : std::uint8_t { halves, corners, thirds, fourths, sixths, size, place };
-        using enum Value;
-        static constexpr std::size_t count = 7;
+        using RawValueEnum::RawValueEnum;
+        using enum GroupCase;
+        static constexpr auto rawValues = rawValueTable<GroupCase>({
+            {halves, "halves"},
+            {corners, "corners"},
+            {thirds, "thirds"},
+            {fourths, "fourths"},
+            {sixths, "sixths"},
+            {size, "size"},
+            {place, "place"},
+        });
+        static constexpr std::size_t count = rawValues.size();
 
-        constexpr Group(Value value) : value_(value) {}
-        constexpr operator Value() const { return value_; }
-        constexpr Value value() const { return value_; }
-        constexpr int ordinal() const { return static_cast<int>(value_); }
-
-        static const std::array<Group, count>& allCases();
-        static std::optional<Group> fromRawValue(std::string_view text);
-        std::string_view rawValue() const;
         std::string_view id() const { return rawValue(); }
         std::string_view title() const;
         // Every action of this family, in ordinal order.
         std::vector<WindowAction> actions() const;
-
-      private:
-        Value value_;
     };
 
-    constexpr WindowAction(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-    constexpr Value value() const { return value_; }
-    constexpr int ordinal() const { return static_cast<int>(value_); }
-
-    static const std::array<WindowAction, count>& allCases();
-    // Exact, case-sensitive match of the raw value.
-    static std::optional<WindowAction> fromRawValue(std::string_view text);
-    std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }
     std::string_view title() const;
     Group group() const;
@@ -148,13 +186,7 @@ class WindowAction {
     // What pressing the action's shortcut again does under a repeat mode;
     // defined beside RepeatMode.
     std::optional<std::string_view> repeatNote(const RepeatMode& mode) const;
-
-  private:
-    Value value_;
 };
-
-std::ostream& operator<<(std::ostream& os, WindowAction action);
-std::ostream& operator<<(std::ostream& os, WindowAction::Group group);
 
 }  // namespace pellucor
 
@@ -170,18 +202,4 @@ template <>
 struct nlohmann::adl_serializer<pellucor::WindowAction::Group> {
     static pellucor::WindowAction::Group from_json(const nlohmann::json& j);
     static void to_json(nlohmann::json& j, pellucor::WindowAction::Group group);
-};
-
-template <>
-struct std::hash<pellucor::WindowAction> {
-    std::size_t operator()(pellucor::WindowAction action) const noexcept {
-        return std::hash<std::string_view>{}(action.rawValue());
-    }
-};
-
-template <>
-struct std::hash<pellucor::WindowAction::Group> {
-    std::size_t operator()(pellucor::WindowAction::Group group) const noexcept {
-        return std::hash<std::string_view>{}(group.rawValue());
-    }
 };

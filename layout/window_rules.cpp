@@ -7,19 +7,15 @@
 namespace pellucor {
 namespace {
 
-struct RefusalInfo {
-    std::string_view rawValue;
-    std::string_view detail;
+// Indexed by ordinal.
+constexpr std::array<std::string_view, SnapRefusal::rawValues.size()> kDetails{
+    "The app didn\u2019t say what this window is",
+    "Dialogs, sheets and panels stay where they are",
+    "Windows that float above the rest stay where they are",
+    "This window can\u2019t be moved",
+    "The window is minimised",
+    "The window is in full screen",
 };
-
-constexpr std::array<RefusalInfo, 6> kRefusals{{
-    {"unknown", "The app didn\u2019t say what this window is"},
-    {"notStandard", "Dialogs, sheets and panels stay where they are"},
-    {"aboveNormalLevel", "Windows that float above the rest stay where they are"},
-    {"cannotMove", "This window can\u2019t be moved"},
-    {"minimized", "The window is minimised"},
-    {"fullScreen", "The window is in full screen"},
-}};
 
 }  // namespace
 
@@ -28,17 +24,7 @@ WindowTraits WindowTraits::standard() {
         std::string(WindowRules::windowRole), std::string(WindowRules::standardSubrole), 0, true, true, false, false};
 }
 
-std::optional<SnapRefusal> SnapRefusal::fromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < kRefusals.size(); ++i) {
-        if (kRefusals[i].rawValue == text) return SnapRefusal(static_cast<Value>(i));
-    }
-    return std::nullopt;
-}
-
-std::string_view SnapRefusal::rawValue() const { return kRefusals[static_cast<std::size_t>(value_)].rawValue; }
-std::string_view SnapRefusal::detail() const { return kRefusals[static_cast<std::size_t>(value_)].detail; }
-
-std::ostream& operator<<(std::ostream& os, SnapRefusal refusal) { return os << refusal.rawValue(); }
+std::string_view SnapRefusal::detail() const { return kDetails[ordinal()]; }
 
 std::optional<SnapRefusal> WindowRules::refusal(const WindowTraits& traits) {
     if (traits.isMinimized) return SnapRefusal::minimized;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "layout/raw_value_enum.h"
+
 namespace pellucor {
 
 struct WindowTraits {
@@ -30,24 +32,31 @@ struct WindowTraits {
     friend bool operator==(const WindowTraits&, const WindowTraits&) = default;
 };
 
-class SnapRefusal {
-  public:
-    enum class Value : std::uint8_t { unknown, notStandard, aboveNormalLevel, cannotMove, minimized, fullScreen };
-    using enum Value;
-
-    constexpr SnapRefusal(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-
-    static std::optional<SnapRefusal> fromRawValue(std::string_view text);
-    std::string_view rawValue() const;
-    // A sentence that can be shown to the user.
-    std::string_view detail() const;
-
-  private:
-    Value value_;
+enum class SnapRefusalCase : std::uint8_t {
+    unknown,
+    notStandard,
+    aboveNormalLevel,
+    cannotMove,
+    minimized,
+    fullScreen,
 };
 
-std::ostream& operator<<(std::ostream& os, SnapRefusal refusal);
+class SnapRefusal : public RawValueEnum<SnapRefusal, SnapRefusalCase> {
+  public:
+    using RawValueEnum::RawValueEnum;
+    using enum SnapRefusalCase;
+    static constexpr auto rawValues = rawValueTable<SnapRefusalCase>({
+        {unknown, "unknown"},
+        {notStandard, "notStandard"},
+        {aboveNormalLevel, "aboveNormalLevel"},
+        {cannotMove, "cannotMove"},
+        {minimized, "minimized"},
+        {fullScreen, "fullScreen"},
+    });
+
+    // A sentence that can be shown to the user.
+    std::string_view detail() const;
+};
 
 namespace WindowRules {
 
@@ -60,13 +69,6 @@ std::optional<SnapRefusal> refusal(const WindowTraits& traits);
 }  // namespace WindowRules
 
 }  // namespace pellucor
-
-template <>
-struct std::hash<pellucor::SnapRefusal> {
-    std::size_t operator()(pellucor::SnapRefusal refusal) const noexcept {
-        return std::hash<std::string_view>{}(refusal.rawValue());
-    }
-};
 
 template <>
 struct std::hash<pellucor::WindowTraits> {

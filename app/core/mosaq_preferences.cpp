@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/stored_json.h"
 #include "layout/unicode_text.h"
 
 namespace pellucor {
@@ -13,20 +14,7 @@ using platform::PropertyValue;
 
 std::optional<nlohmann::json> parseJson(const std::optional<platform::Data>& data) {
     if (!data) return std::nullopt;
-    auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-}
-
-template <typename T>
-std::optional<T> decodeJson(const std::optional<platform::Data>& data) {
-    auto parsed = parseJson(data);
-    if (!parsed) return std::nullopt;
-    try {
-        return parsed->get<T>();
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return parseStoredJson(*data);
 }
 
 // The store's plain text ends at a NUL, and holds only UTF-8.
@@ -81,7 +69,9 @@ void MosaqPreferences::readAll() {
     showsLabel_ = boolean(Keys::showsLabel, true);
     if (auto app = defaults_.string(Keys::todoApp); app && !app->empty()) todoApp_ = *app;
     todoOn_ = boolean(Keys::todoOn, false);
-    if (auto strip = decodeJson<TodoStrip>(defaults_.data(Keys::todoStrip))) todoStrip_ = *strip;
+    if (auto json = parseJson(defaults_.data(Keys::todoStrip))) {
+        if (auto strip = TodoStrip::fromJson(*json)) todoStrip_ = *strip;
+    }
     anywhere_.isOn = boolean(Keys::anywhere, true);
     if (auto raw = defaults_.integer(Keys::anywhereModifiers); raw && *raw != 0) {
         anywhere_.modifiers = KeyModifiers(*raw);

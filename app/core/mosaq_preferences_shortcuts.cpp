@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/core/mosaq_preferences.h"
+#include "layout/stored_json.h"
 
 namespace pellucor {
 
@@ -121,18 +122,17 @@ void MosaqPreferences::saveShortcutOverrides() {
 std::optional<MosaqPreferences::ShortcutOverrides> MosaqPreferences::readShortcutOverrides(
     const std::optional<platform::Data>& data) {
     if (!data) return ShortcutOverrides{};
-    auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    const auto parsed = parseStoredJson(*data);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     ShortcutOverrides overrides;
-    try {
-        for (const auto& [name, value] : parsed.items()) {
-            // Every value must read, even under a name we drop.
-            std::optional<KeyShortcut> keys;
-            if (!value.is_null()) keys = value.get<KeyShortcut>();
-            if (auto target = ShortcutTarget::fromRawValue(name)) overrides.insert_or_assign(*target, keys);
+    for (const auto& [name, value] : parsed->items()) {
+        // Every value must read, even under a name we drop.
+        std::optional<KeyShortcut> keys;
+        if (!value.is_null()) {
+            keys = KeyShortcut::fromJson(value);
+            if (!keys) return std::nullopt;
         }
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
+        if (auto target = ShortcutTarget::fromRawValue(name)) overrides.insert_or_assign(*target, keys);
     }
     return overrides;
 }

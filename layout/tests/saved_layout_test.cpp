@@ -157,9 +157,26 @@ TEST(SavedLayout, UnitRectMeasuresFromTheTopOfTheUsableArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(layout.unitRect(window("a", "A", std::nullopt, c.frame, 0)), c.unit) << c.frame;
+}
 
-    layout.display.area = Rect(0, -10, 1000, 10);  // top edge at the frame's bottom
-    EXPECT_EQ(layout.unitRect(window("a", "A", std::nullopt, Rect(0, 0, 100, 100), 0)), Rect::zero());
+TEST(SavedLayout, UnitRectIsZeroWithoutAPreview) {
+    struct Case {
+        Rect frame;
+        Rect area;
+        Rect window;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 1000, 800), Rect(0, -50, 1000, 10), Rect(0, -30, 100, 10)},  // area top below the frame
+        {Rect(0, 0, 1000, 800), Rect(0, -10, 1000, 10), Rect(0, 0, 100, 100)},   // area top at the frame bottom
+        {Rect(0, 0, 0, 800), Rect(0, 0, 0, 775), Rect(0, 0, 100, 100)},          // no width
+        {Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 775), Rect(0, 780, 100, 10)},   // above the area
+    };
+    SavedLayout layout = sample();
+    for (const Case& c : cases) {
+        layout.display.frame = c.frame;
+        layout.display.area = c.area;
+        EXPECT_EQ(layout.unitRect(window("a", "A", std::nullopt, c.window, 0)), Rect::zero()) << c.area << c.window;
+    }
 }
 
 }  // namespace

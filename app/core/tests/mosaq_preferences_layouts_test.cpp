@@ -191,5 +191,13 @@ TEST_F(LayoutsTest, AnUnreadableListIsLeftAloneUntilTheLayoutsChange) {
     EXPECT_EQ(storedIDs(), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(LayoutsTest, AListNestedTooDeepReadsAsNoLayouts) {
+    const std::string deep = std::string(87'000, '[') + std::string(87'000, ']');
+    storeText(std::string(Keys::layouts), deep);
+    auto prefs = make();
+    EXPECT_TRUE(prefs->layouts().empty());
+    EXPECT_EQ(storedText(std::string(Keys::layouts)), deep);
+}
+
 }  // namespace
 }  // namespace pellucor

@@ -131,6 +131,7 @@ TEST_F(ShortcutsTest, StoredTableReading) {
                             R"({"unknown": {"key": "a", "modifiers": 1}})"}) {
         EXPECT_EQ(read(bad), std::nullopt) << bad;
     }
+    EXPECT_EQ(read(R"({"topHalf": )" + std::string(87'000, '[') + std::string(87'000, ']') + "}"), std::nullopt);
 }
 
 TEST_F(ShortcutsTest, AnUnreadableTableIsLeftAloneUntilShortcutsChange) {

@@ -1,0 +1,41 @@
+#pragma once
+
+// Reading JSON that was stored or came from outside, without exceptions.
+// Text nested deeper than any stored value needs is refused before it is
+// parsed: copying, comparing or writing a value recurses once per level, so
+// a few thousand brackets would run off the stack.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pellucor {
+
+// The deepest stored value (a layout's rectangles) nests five levels.
+inline constexpr std::size_t storedJsonMaxDepth = 64;
+
+// Whether no array or object in `text` opens more than `maxDepth` levels
+// deep; brackets inside strings, escaped quotes included, do not count.
+bool jsonNestsWithin(std::string_view text, std::size_t maxDepth = storedJsonMaxDepth);
+
+// The value in `text`, or none when it is not JSON or nests too deep.
+std::optional<nlohmann::json> parseStoredJson(std::string_view text);
+// The same for stored bytes, which are UTF-8 text.
+std::optional<nlohmann::json> parseStoredJson(std::span<const std::uint8_t> bytes);
+
+// T as its from_json reads it, or none when any part does not read. The
+// from_json hooks throw to fail the whole document; this is where that stops.
+template <typename T>
+std::optional<T> readJson(const nlohmann::json& j) {
+    try {
+        return j.get<T>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace pellucor
