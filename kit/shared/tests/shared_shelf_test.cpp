@@ -298,6 +298,16 @@ TEST_F(ShelfPrepareTest, MergesOnceAndReturnsWhatIsStored) {
     EXPECT_FALSE(none.written);
 }
 
+TEST_F(ShelfPrepareTest, AFailedWriteReportsNothingMerged) {
+    auto document = open();
+    fs::create_directories(document->url());  // a folder where the file goes: the replace fails
+    auto prepared = SharedShelf::prepare(*document, "vesk", {Date(0), "boot"},
+                                         [] { return std::optional(earlierShelf(std::nullopt)); });
+    EXPECT_FALSE(prepared.written);
+    EXPECT_THAT(prepared.merged, IsEmpty());
+    EXPECT_EQ(document->value(), SharedShelf());
+}
+
 constexpr const char* shelfFolderVariable = "PELLUCOR_SHELF_HELPER_FOLDER";
 
 // Prepares the shelf once; exits 0 when it merged entries, 3 when not.
