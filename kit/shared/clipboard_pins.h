@@ -21,6 +21,7 @@
 #include "kit/shared/shared_json.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/foundation/uuid.h"
 
 namespace pellucor::kit {
@@ -117,9 +118,13 @@ class ClipboardPins {
     using VeskProducer = std::function<std::optional<std::string>()>;
     using TalmirProducer = std::function<std::optional<std::string>()>;
     static std::shared_ptr<SharedDocument<ClipboardPins>> makeDocument(VeskProducer vesk, TalmirProducer talmir);
+    // With a namespace set, both sources come only from the redirection
+    // keys "legacyVeskDomain" and "legacyTalmirClipboard" of `application`.
     static std::optional<std::string> readVeskWidgets(
+        const platform::UserDefaults& application = platform::UserDefaults::standard(),
         const std::shared_ptr<platform::PreferencesStorage>& storage = platform::PreferencesStorage::shared());
-    static std::optional<std::string> talmirClipboardFolder();
+    static std::optional<std::string> talmirClipboardFolder(
+        const platform::UserDefaults& application = platform::UserDefaults::standard());
     static std::optional<ClipboardPins> importLegacy(const std::optional<std::string>& veskData,
                                                      const std::optional<std::string>& talmirFolder,
                                                      platform::Date now);

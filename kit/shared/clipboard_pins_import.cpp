@@ -117,18 +117,18 @@ std::optional<ClipboardPins> ClipboardPins::importLegacy(const std::optional<std
 }
 
 std::optional<std::string> ClipboardPins::readVeskWidgets(
-    const std::shared_ptr<platform::PreferencesStorage>& storage) {
+    const platform::UserDefaults& application, const std::shared_ptr<platform::PreferencesStorage>& storage) {
     std::string domain(veskDomain);
     if (SharedDocuments::namespaceName()) {
-        auto redirected = platform::UserDefaults::standard().string("legacyVeskDomain");
+        auto redirected = application.string("legacyVeskDomain");
         if (!redirected) return std::nullopt;
         domain = *redirected;
     }
     return VeskWidgetRecord::widgetsData(domain, storage, false);
 }
 
-std::optional<std::string> ClipboardPins::talmirClipboardFolder() {
-    if (SharedDocuments::namespaceName()) return platform::UserDefaults::standard().string("legacyTalmirClipboard");
+std::optional<std::string> ClipboardPins::talmirClipboardFolder(const platform::UserDefaults& application) {
+    if (SharedDocuments::namespaceName()) return application.string("legacyTalmirClipboard");
     return SharedDocuments::applicationSupportFolder() + "/Pellucor Talmir/Clipboard";
 }
 

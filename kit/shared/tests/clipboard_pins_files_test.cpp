@@ -206,5 +206,27 @@ TEST_F(ClipboardImportTest, OpeningImportsOnceCopiesImagesAndPostsOnce) {
     EXPECT_EQ(posts.size(), 1u);  // stored now: no second import
 }
 
+TEST_F(ClipboardImportTest, ANamespaceTakesSourcesOnlyFromTheRedirectionKeys) {
+    auto storage = std::make_shared<platform::PreferencesStorage>(temporary / "Preferences");
+    platform::UserDefaults application(storage, "app.ostermere.mosaq");
+    const std::string widgets = clipboardWidgets({{"vesk text"}});
+    storage->setAppValue("widgets", platform::PropertyValue(platform::Data(widgets.begin(), widgets.end())),
+                         "app.ostermere.vesk");
+    EXPECT_EQ(ClipboardPins::readVeskWidgets(application, storage), widgets);
+    EXPECT_EQ(ClipboardPins::talmirClipboardFolder(application),
+              SharedDocuments::applicationSupportFolder() + "/Pellucor Talmir/Clipboard");
+
+    ASSERT_TRUE(SharedDocuments::setNamespace("W"));
+    EXPECT_EQ(ClipboardPins::readVeskWidgets(application, storage), std::nullopt);
+    EXPECT_EQ(ClipboardPins::talmirClipboardFolder(application), std::nullopt);
+    writeTalmir({{"pins", {{{"kind", "text"}, {"text", "from talmir"}, {"date", 1}}}}});
+    application.set("legacyTalmirClipboard", talmir);
+    auto document = ClipboardPins::makeDocument([&] { return ClipboardPins::readVeskWidgets(application, storage); },
+                                                [&] { return ClipboardPins::talmirClipboardFolder(application); });
+    ASSERT_EQ(document->value().pins.size(), 1u);
+    EXPECT_EQ(document->value().pins[0].text, "from talmir");
+    EXPECT_EQ(document->url(), sharedFolder() + "/W/clipboard-pins.json");
+}
+
 }  // namespace
 }  // namespace pellucor::kit
