@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/foundation/date.h"
+#include "platform/foundation/lenient.h"
 
 namespace pellucor::kit {
 
@@ -19,6 +20,10 @@ struct DayCalendar {
 
     static DayCalendar current() { return {}; }
 };
+
+// The time documents read their lists through this wrapper.
+template <typename T>
+using DayLenient = platform::Lenient<T>;
 
 class DayStamp {
   public:

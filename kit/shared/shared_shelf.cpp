@@ -1,9 +1,9 @@
 #include "kit/shared/shared_shelf.h"
 
-#include "kit/shared/lenient.h"
 #include "kit/shared/text_rules.h"
 #include "layout/unicode_text.h"
 #include "platform/foundation/boot_identity.h"
+#include "platform/foundation/lenient.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +81,7 @@ std::optional<SharedShelf> SharedShelf::fromJson(const Json& json) {
     if (!json.is_object()) return std::nullopt;
     SharedShelf shelf;
     shelf.version = integerFromJson(member(json, "version")).value_or(currentVersion);
-    shelf.items = lenientList<Item>(member(json, "items"), Item::fromJson);
+    shelf.items = platform::lenientList<Item>(member(json, "items"), Item::fromJson);
     shelf.keepsAfterRestart = booleanFromJson(member(json, "keepsAfterRestart")).value_or(true);
     shelf.bootTime = dateFromJson(member(json, "bootTime"));
     shelf.bootSession = stringFromJson(member(json, "bootSession"));

@@ -3,7 +3,7 @@
 
 #include "kit/shared/shared_shelf.h"
 
-#include "kit/shared/lenient.h"
+#include "platform/foundation/lenient.h"
 
 #include <filesystem>
 
@@ -28,7 +28,7 @@ platform::UUID earlierID(const SharedShelf::EarlierEntry& entry) {
 std::vector<SharedShelf::EarlierEntry> SharedShelf::earlierEntries(std::string_view bytes) {
     auto json = parseSharedJson(bytes);
     if (!json) return {};
-    return lenientList<EarlierEntry>(*json, decodeEarlier);
+    return platform::lenientList<EarlierEntry>(*json, decodeEarlier);
 }
 
 std::vector<SharedShelf::Item> SharedShelf::earlierItems(std::string_view bytes, platform::Date now) {

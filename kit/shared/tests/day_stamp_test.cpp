@@ -1,6 +1,6 @@
 #include "kit/shared/day_stamp.h"
 
-#include "kit/shared/lenient.h"
+#include "kit/shared/shared_json.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,9 +45,9 @@ TEST(DayStamp, ReadsDaysLeniently) {
 
 TEST(DayLenient, DropsElementsThatFailAndKeepsTheOrder) {
     const Json list = Json::parse(R"([{"n":1},{"n":2},{"n":"three"},{"n":4},{"n":5}])");
-    auto numbers = lenientList<int>(list, [](const Json& e) { return e.at("n").get<int>(); });
+    auto numbers = platform::lenientList<int>(list, [](const Json& e) { return e.at("n").get<int>(); });
     EXPECT_THAT(numbers, ::testing::ElementsAre(1, 2, 4, 5));
-    EXPECT_TRUE(lenientList<int>(Json("not a list"), [](const Json& e) { return e.get<int>(); }).empty());
+    EXPECT_TRUE(platform::lenientList<int>(Json("not a list"), [](const Json& e) { return e.get<int>(); }).empty());
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "kit/shared/shared_json.h"
+#include <nlohmann/json.hpp>
 
-namespace pellucor::kit {
+namespace pellucor::platform {
 
 template <typename T>
 struct Lenient {
@@ -19,7 +19,7 @@ struct Lenient {
 
     // `decode` returns std::optional<T>; an exception counts as absent too.
     template <typename Decode>
-    static Lenient decode(const Json& element, Decode&& decode) {
+    static Lenient decode(const nlohmann::json& element, Decode&& decode) {
         try {
             return {decode(element)};
         } catch (const std::exception&) {
@@ -28,12 +28,8 @@ struct Lenient {
     }
 };
 
-// The day documents' name for the same wrapper.
-template <typename T>
-using DayLenient = Lenient<T>;
-
 template <typename T, typename Decode>
-std::vector<T> lenientList(const Json& list, Decode&& decode) {
+std::vector<T> lenientList(const nlohmann::json& list, Decode&& decode) {
     std::vector<T> kept;
     if (!list.is_array()) return kept;
     for (const auto& element : list) {
@@ -42,4 +38,4 @@ std::vector<T> lenientList(const Json& list, Decode&& decode) {
     return kept;
 }
 
-}  // namespace pellucor::kit
+}  // namespace pellucor::platform
