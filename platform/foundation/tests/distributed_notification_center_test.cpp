@@ -1,5 +1,6 @@
 #include "platform/foundation/distributed_notification_center.h"
 
+#include "helper_process.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/virtual_main_loop.h"
 
@@ -16,8 +17,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace pellucor::platform {
 namespace {
@@ -49,26 +48,8 @@ std::vector<std::string> sockets(const std::string& folder) {
 // Starts this test program again, running only the helper below, with the bus
 // folder in its environment.
 pid_t spawnHelper(const std::string& folder) {
-    std::vector<std::string> args = {"/proc/self/exe",
-                                     "--gtest_filter=DistributedNotificationHelper.DISABLED_AnswersPings",
-                                     "--gtest_also_run_disabled_tests"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string(helperFolderVariable) + "=" + folder);
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    for (auto& e : env)
-        envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
+    return testing::spawnTestHelper("DistributedNotificationHelper.DISABLED_AnswersPings",
+                                    {std::string(helperFolderVariable) + "=" + folder});
 }
 
 // The other process: says it is ready, answers each "ping" with a "pong"

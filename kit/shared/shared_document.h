@@ -1,0 +1,173 @@
+#pragma once
+
+// One open shared document: a named JSON file that every application of the
+// maker reads and writes. Writers serialise on the document's lock file and
+// always change the newest stored state (read, change, write under the lock);
+// each write raises a revision number and is announced on the distributed
+// centre, and every open copy reloads when the stored revision differs from
+// the one it last saw. Lives on the main thread.
+//
+// `Value` offers `static std::optional<Value> fromJson(const Json&)` (none
+// makes the file unreadable), `Json toJson() const` and `==`.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kit/shared/shared_document_file.h"
+#include "kit/shared/shared_documents.h"
+#include "platform/foundation/published.h"
+
+namespace pellucor::kit {
+
+template <typename Value>
+class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>> {
+  public:
+    struct Stored {
+        std::int64_t revision = 0;
+        Value value;
+    };
+    using Legacy = std::function<std::optional<Value>()>;
+    using ChangeHandler = std::function<void(const Value& oldValue, const Value& newValue)>;
+
+    // Reads the file, seeds it once from `legacy` when nothing was ever
+    // stored, and starts listening for other applications' writes.
+    static std::shared_ptr<SharedDocument> create(std::string name, Value fallback, Legacy legacy = {}) {
+        std::shared_ptr<SharedDocument> document(new SharedDocument(std::move(name), std::move(fallback)));
+        document->open(std::move(legacy));
+        return document;
+    }
+
+    ~SharedDocument() {
+        if (center_) center_->removeObserver(observer_);
+    }
+    SharedDocument(const SharedDocument&) = delete;
+    SharedDocument& operator=(const SharedDocument&) = delete;
+
+    const std::string& name() const { return name_; }
+    const Value& value() const { return value_.value(); }
+    // Subscribe for the value and for the announcement before it changes.
+    platform::Published<Value>& published() { return value_; }
+    const Value& fallback() const { return fallback_; }
+    std::int64_t revision() const { return revision_; }
+    const std::string& url() const { return file_.path(); }
+    const std::string& lockURL() const { return file_.lockPath(); }
+
+    // Called after the value changed through update or reload.
+    ChangeHandler onChange;
+
+    // Applies `transform` to the newest stored value (or the fallback) under
+    // the lock and writes the result. True when the file was written.
+    bool update(const std::function<void(Value&)>& transform) {
+        auto keepAlive = this->shared_from_this();
+        const Value old = value();
+        const bool written = write(transform, false);
+        if (!(value() == old) && onChange) onChange(old, value());
+        if (written) SharedDocuments::postChange(name_);
+        return written;
+    }
+
+    // Adopts the stored state when its revision differs from ours.
+    void reload() {
+        auto loaded = load(false);
+        if (!loaded.stored || loaded.stored->revision == revision_) return;
+        revision_ = loaded.stored->revision;
+        if (loaded.stored->value == value()) return;
+        const Value old = value();
+        value_.set(std::move(loaded.stored->value));
+        if (onChange) onChange(old, value());
+    }
+
+  private:
+    SharedDocument(std::string name, Value fallback)
+        : name_(std::move(name)),
+          fallback_(std::move(fallback)),
+          value_(fallback_),
+          file_(SharedDocuments::folder(), name_) {}
+
+    struct Loaded {
+        std::optional<Stored> stored;
+        // An unreadable file that could not be set aside: never write over it.
+        bool stuck = false;
+    };
+
+    Loaded load(bool lockHeld) {
+        // A second round reads whatever replaced a file that was set aside.
+        for (int round = 0; round < 2; ++round) {
+            auto read = file_.read();
+            if (!read) return {};
+            if (auto envelope = parseEnvelope(read->bytes)) {
+                if (auto value = Value::fromJson(envelope->value))
+                    return {Stored{envelope->revision, std::move(*value)}};
+            }
+            if (!file_.setAside(*read, lockHeld)) return {std::nullopt, true};
+        }
+        return {};
+    }
+
+    void adopt(std::int64_t revision, Value value) {
+        revision_ = revision;
+        value_.set(std::move(value));
+    }
+
+    // Read-modify-write under the lock. With `onlyWhenUnstored` (seeding),
+    // a state another application stored meanwhile is adopted instead.
+    bool write(const std::function<void(Value&)>& transform, bool onlyWhenUnstored) {
+        if (!file_.isUsable()) return false;
+        auto lock = file_.lock();
+        auto loaded = load(lock.has_value());
+        if (loaded.stuck) {
+            SharedDocumentFile::log().error("not writing \"" + name_ + "\" over a file that cannot be read");
+            return false;
+        }
+        const bool fileExists = loaded.stored.has_value();
+        Stored working = fileExists ? std::move(*loaded.stored) : Stored{0, fallback_};
+        if (onlyWhenUnstored && working.revision != 0) {
+            adopt(working.revision, std::move(working.value));
+            return false;
+        }
+        Value candidate = working.value;
+        transform(candidate);
+        if (candidate == working.value && fileExists) {
+            adopt(working.revision, std::move(working.value));
+            return false;
+        }
+        auto bytes = encodeEnvelope(working.revision + 1, candidate.toJson());
+        if (!bytes || !file_.replace(*bytes)) return false;
+        adopt(working.revision + 1, std::move(candidate));
+        return true;
+    }
+
+    void open(Legacy legacy) {
+        if (auto loaded = load(false); loaded.stored) {
+            adopt(loaded.stored->revision, std::move(loaded.stored->value));
+        } else if (legacy && !loaded.stuck) {
+            if (auto seed = legacy()) {
+                value_.set(*seed);
+                write([&](Value& value) { value = *seed; }, true);
+            }
+        }
+        center_ = SharedDocuments::notificationCenter();
+        std::weak_ptr<SharedDocument> weak = this->shared_from_this();
+        observer_ = center_->addObserver(std::string(SharedDocuments::changedNotification), std::nullopt,
+                                         [weak](const platform::DistributedNotification& notification) {
+                                             auto document = weak.lock();
+                                             if (!document || !notification.object) return;
+                                             if (*notification.object == SharedDocuments::documentKey(document->name_))
+                                                 document->reload();
+                                         });
+    }
+
+    std::string name_;
+    Value fallback_;
+    platform::Published<Value> value_;
+    SharedDocumentFile file_;
+    std::int64_t revision_ = 0;
+    std::shared_ptr<platform::DistributedNotificationCenter> center_;
+    platform::DistributedNotificationCenter::Token observer_{};
+};
+
+}  // namespace pellucor::kit

@@ -1,0 +1,50 @@
+#pragma once
+
+// Where the maker's applications keep their shared documents and how they
+// tell each other of a change. Documents live in <application support>/
+// Pellucor/Shared (optionally a namespace folder below it); application
+// support is $XDG_DATA_HOME, else ~/.local/share. Set the namespace and the
+// base override before opening any document.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/distributed_notification_center.h"
+
+namespace pellucor::kit {
+
+class SharedDocuments {
+  public:
+    static constexpr std::string_view changedNotification = "app.ostermere.shared.changed";
+
+    static std::optional<std::string> namespaceName();
+    // Refuses (false, unchanged) a name that is not a safe path part.
+    static bool setNamespace(std::optional<std::string> name);
+    static std::optional<std::string> baseOverride();
+    static void setBaseOverride(std::optional<std::string> folder);
+
+    // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share.
+    static std::string applicationSupportFolder();
+    // The shared folder, made (mode 0700) at every call.
+    static std::string folder();
+    // namespace + "/" + name with a namespace, else the name.
+    static std::string documentKey(std::string_view name);
+
+    // A name that becomes a single path part: not empty, no "/", no NUL, no
+    // leading "." (which also rules out "." and "..").
+    static bool isValidPathPart(std::string_view name);
+
+    // The user's bus unless a test installed its own centre (none restores).
+    static std::shared_ptr<platform::DistributedNotificationCenter> notificationCenter();
+    static void setNotificationCenter(std::shared_ptr<platform::DistributedNotificationCenter> center);
+    // Tells every application that the document `name` changed.
+    static void postChange(std::string_view name);
+};
+
+// Makes a folder and its parents; the folder itself, when we own it, is
+// tightened to 0700 since it holds private documents.
+void createPrivateFolder(const std::string& path);
+
+}  // namespace pellucor::kit

@@ -1,0 +1,259 @@
+#include "kit/shared/shared_document.h"
+
+#include "platform/foundation/tests/helper_process.h"
+#include "shared_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/logger.h"
+
+namespace pellucor::kit {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::SharedFolderFixture;
+using ::testing::SizeIs;
+using testing::Tally;
+using Document = SharedDocument<Tally>;
+
+auto add(const std::string& who, std::int64_t by = 1) {
+    return [=](Tally& tally) { tally.counts[who] += by; };
+}
+
+class SharedDocumentTest : public SharedFolderFixture, public ::testing::Test {
+  protected:
+    // Every post of the change notification, by object.
+    std::vector<std::string> posts;
+    platform::DistributedNotificationCenter::Token listener = center->addObserver(
+        std::string(SharedDocuments::changedNotification), std::nullopt,
+        [this](const platform::DistributedNotification& n) { posts.push_back(n.object.value_or("<none>")); });
+};
+
+TEST_F(SharedDocumentTest, NeverStoredShowsFallbackAndFirstUpdateCreatesRevisionOne) {
+    auto document = Document::create("counts", Tally{{{"seed", 1}}});
+    EXPECT_EQ(document->value().counts.at("seed"), 1);
+    EXPECT_EQ(document->revision(), 0);
+    EXPECT_FALSE(std::filesystem::exists(document->url()));
+
+    EXPECT_TRUE(document->update([](Tally&) {}));  // unchanged fallback still creates the file
+    loop.drain();
+    EXPECT_EQ(document->revision(), 1);
+    EXPECT_EQ(fileText("counts.json"), R"({"revision":1,"value":{"seed":1}})");
+    EXPECT_THAT(posts, ElementsAre("counts"));
+    EXPECT_EQ(modeOf(document->url()), 0600u);
+    EXPECT_EQ(modeOf(sharedFolder()), 0700u);
+    EXPECT_EQ(modeOf(document->lockURL()), 0600u);
+}
+
+TEST_F(SharedDocumentTest, FileIsCompactSortedWithEscapedSlashes) {
+    auto document = Document::create("slashes", Tally{});
+    document->update(add("b/a"));
+    document->update(add("a"));
+    EXPECT_EQ(fileText("slashes.json"), R"({"revision":2,"value":{"a":1,"b\/a":1}})");
+}
+
+TEST_F(SharedDocumentTest, UnchangedUpdateAdoptsTheFileWithoutWriting) {
+    writeText("counts.json", R"({"revision":7,"value":{"other":3}})");
+    auto document = Document::create("counts", Tally{});
+    writeText("counts.json", R"({"revision":9,"value":{"other":4}})");
+    std::vector<std::int64_t> seen;
+    document->onChange = [&](const Tally& old, const Tally& now) {
+        seen.push_back(old.counts.at("other"));
+        seen.push_back(now.counts.at("other"));
+    };
+    EXPECT_FALSE(document->update([](Tally& t) { t.counts["other"] = 4; }));
+    loop.drain();
+    EXPECT_EQ(document->revision(), 9);
+    EXPECT_THAT(seen, ElementsAre(3, 4));
+    EXPECT_TRUE(posts.empty());
+}
+
+TEST_F(SharedDocumentTest, TwoDocumentsOfOneNameKeepEachOthersChanges) {
+    auto first = Document::create("counts", Tally{});
+    auto second = Document::create("counts", Tally{});
+    first->update(add("first"));
+    second->update(add("second"));
+    loop.drain();
+    EXPECT_EQ(first->revision(), 2);
+    EXPECT_EQ(second->revision(), 2);
+    EXPECT_EQ(first->value(), second->value());
+    EXPECT_EQ(first->value().counts.size(), 2u);
+}
+
+TEST_F(SharedDocumentTest, ReloadFollowsOnlyThisDocumentsKey) {
+    auto document = Document::create("counts", Tally{});
+    for (int i = 0; i < 3; ++i)
+        document->update(add("mine"));
+    loop.drain();
+    writeText("counts.json", R"({"revision":1,"value":{"theirs":1}})");  // smaller revision: recreated elsewhere
+    center->post(SharedDocuments::changedNotification, std::string("other"));
+    center->post(SharedDocuments::changedNotification, std::string("space/counts"));
+    center->post(SharedDocuments::changedNotification, std::nullopt);
+    loop.drain();
+    EXPECT_EQ(document->value().counts.count("mine"), 1u);
+
+    int changes = 0;
+    document->onChange = [&](const Tally&, const Tally&) { ++changes; };
+    center->post(SharedDocuments::changedNotification, std::string("counts"));
+    loop.drain();
+    EXPECT_EQ(document->value().counts.count("theirs"), 1u);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SharedDocumentTest, UnreadableFilesAreSetAsideUnderFreeNames) {
+    auto neighbour = Document::create("neighbour", Tally{});
+    neighbour->update(add("kept"));
+    const std::vector<std::string> unreadable = {R"({"revision":"1","value":{}})", "not json",
+                                                 R"({"revision":1,"value":{"a":"x"}})"};
+    for (const auto& text : unreadable) {
+        writeText("counts.json", text);
+        auto document = Document::create("counts", Tally{{{"fallback", 1}}});
+        EXPECT_EQ(document->value().counts.count("fallback"), 1u) << text;
+        EXPECT_EQ(document->revision(), 0);
+    }
+    const auto names = files();
+    const auto setAside = std::count_if(names.begin(), names.end(), [](const std::string& name) {
+        return name.rfind("counts (unreadable ", 0) == 0 && name.ends_with(").json");
+    });
+    EXPECT_EQ(setAside, 3);  // all three kept, even within one second
+    EXPECT_EQ(neighbour->value().counts.at("kept"), 1);
+    EXPECT_EQ(fileText("neighbour.json"), R"({"revision":1,"value":{"kept":1}})");
+
+    writeText("counts.json", R"({"extra":true,"revision":4,"value":{"a":2}})");
+    EXPECT_EQ(Document::create("counts", Tally{})->revision(), 4);  // extra members are ignored
+}
+
+TEST_F(SharedDocumentTest, SetAsideSparesAFileWrittenAfterTheBadRead) {
+    writeText("counts.json", "garbage");
+    SharedDocumentFile file(sharedFolder(), "counts");
+    auto bad = file.read();
+    ASSERT_TRUE(bad);
+    writeText("counts.json", R"({"revision":2,"value":{}})");  // another writer replaced it meanwhile
+    EXPECT_TRUE(file.setAside(*bad, false));
+    EXPECT_EQ(fileText("counts.json"), R"({"revision":2,"value":{}})");
+    EXPECT_EQ(files().size(), 2u);  // the file and the lock, nothing set aside
+}
+
+TEST_F(SharedDocumentTest, LegacySeedIsWrittenOnceWithoutNotification) {
+    int calls = 0;
+    auto legacy = [&]() -> std::optional<Tally> {
+        ++calls;
+        return Tally{{{"legacy", 1}}};
+    };
+    auto document = Document::create("seeded", Tally{}, legacy);
+    loop.drain();
+    EXPECT_EQ(document->revision(), 1);
+    EXPECT_EQ(document->value().counts.at("legacy"), 1);
+    EXPECT_TRUE(posts.empty());
+    Document::create("seeded", Tally{}, legacy);
+    EXPECT_EQ(calls, 1);
+
+    auto none = Document::create("unseeded", Tally{}, [] { return std::optional<Tally>(); });
+    EXPECT_FALSE(std::filesystem::exists(none->url()));
+}
+
+TEST_F(SharedDocumentTest, SeedingKeepsWhatAnotherApplicationStoredMeanwhile) {
+    auto document = Document::create("raced", Tally{}, [] {
+        Document::create("raced", Tally{})->update(add("other"));
+        return std::optional<Tally>(Tally{{{"legacy", 1}}});
+    });
+    EXPECT_EQ(document->revision(), 1);
+    EXPECT_EQ(document->value().counts.count("other"), 1u);
+    EXPECT_EQ(document->value().counts.count("legacy"), 0u);
+}
+
+TEST_F(SharedDocumentTest, NamespaceMovesFolderAndKey) {
+    auto before = Document::create("counts", Tally{});
+    ASSERT_TRUE(SharedDocuments::setNamespace("W"));
+    auto inside = Document::create("counts", Tally{});
+    inside->update(add("w"));
+    before->update(add("plain"));
+    loop.drain();
+    EXPECT_EQ(inside->url(), sharedFolder() + "/W/counts.json");
+    EXPECT_EQ(before->url(), sharedFolder() + "/counts.json");
+    EXPECT_THAT(posts, ElementsAre("W/counts", "W/counts"));  // the key is computed when posting
+    EXPECT_EQ(before->value().counts.count("w"), 0u);
+}
+
+TEST_F(SharedDocumentTest, UnsafeNamesNeverReachTheFileSystem) {
+    for (const char* name : {"../escape", ".hidden", "a/b", "..", ""}) {
+        auto document = Document::create(name, Tally{});
+        EXPECT_FALSE(document->update(add("x"))) << name;
+        EXPECT_EQ(document->value(), Tally{});
+    }
+    for (const char* space : {"..", "a/b", ".x"})
+        EXPECT_FALSE(SharedDocuments::setNamespace(std::string(space)));
+    EXPECT_THAT(files(), ::testing::IsEmpty());
+}
+
+TEST_F(SharedDocumentTest, DestroyedDocumentStopsReloadingAndLeavesItsFiles) {
+    auto watcher = Document::create("counts", Tally{});
+    std::weak_ptr<Document> weak = watcher;
+    Document::create("counts", Tally{})->update(add("a"));
+    watcher.reset();
+    loop.drain();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_THAT(files(), ElementsAre(".counts.lock", "counts.json"));
+}
+
+TEST_F(SharedDocumentTest, LockFileThatCannotBeOpenedIsLogged) {
+    std::filesystem::create_directories(sharedFolder() + "/.counts.lock");  // a folder cannot be locked read-write
+    platform::LogStore::shared().clear();
+    auto document = Document::create("counts", Tally{});
+    EXPECT_TRUE(document->update(add("a")));
+    const auto entries = platform::LogStore::shared().entries("app.ostermere.shared", "documents");
+    ASSERT_THAT(entries, SizeIs(1));
+    EXPECT_THAT(entries[0].message, HasSubstr("without its lock"));
+}
+
+// The load: helper processes each add 200 to their own count at once.
+constexpr const char* helperFolderVariable = "PELLUCOR_SHARED_HELPER_FOLDER";
+constexpr const char* helperNameVariable = "PELLUCOR_SHARED_HELPER_NAME";
+constexpr int helperUpdates = 200;
+
+pid_t spawnHelper(const std::string& folder, const std::string& name) {
+    return platform::testing::spawnTestHelper(
+        "SharedDocumentHelper.DISABLED_Updates",
+        {std::string(helperFolderVariable) + "=" + folder, std::string(helperNameVariable) + "=" + name});
+}
+
+TEST(SharedDocumentHelper, DISABLED_Updates) {
+    const char* folder = std::getenv(helperFolderVariable);
+    const char* name = std::getenv(helperNameVariable);
+    ASSERT_TRUE(folder && name);
+    platform::VirtualMainLoop loop;
+    SharedDocuments::setBaseOverride(folder);
+    SharedDocuments::setNotificationCenter(
+        std::make_shared<platform::DistributedNotificationCenter>(std::string(folder) + "/bus"));
+    auto document = Document::create("load", Tally{});
+    for (int i = 0; i < helperUpdates; ++i)
+        ASSERT_TRUE(document->update(add(name)));
+    SharedDocuments::setNotificationCenter(nullptr);
+}
+
+TEST_F(SharedDocumentTest, EightProcessesLoseNoUpdate) {
+    constexpr int helpers = 8;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < helpers; ++i)
+        pids.push_back(spawnHelper(temporary.path(), "helper" + std::to_string(i)));
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto document = Document::create("load", Tally{});
+    EXPECT_EQ(document->revision(), helpers * helperUpdates);
+    ASSERT_EQ(document->value().counts.size(), static_cast<size_t>(helpers));
+    for (const auto& [who, count] : document->value().counts)
+        EXPECT_EQ(count, helperUpdates) << who;
+}
+
+}  // namespace
+}  // namespace pellucor::kit
