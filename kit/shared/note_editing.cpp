@@ -43,44 +43,52 @@ class ClusteredText {
 }  // namespace
 
 std::pair<TextRange, TextRange> NoteEditing::changedRange(std::string_view oldText, std::string_view newText) {
-    const ClusteredText a(oldText), b(newText);
-    const int32_t la = a.length(), lb = b.length(), m = std::min(la, lb);
-    int32_t p = 0;
-    while (p < m && a.at(p) == b.at(p))
-        ++p;
-    for (int32_t previous = -1; previous != p;) {
-        previous = p;
-        if (a.startsBefore(p)) p = a.clusterAround(p).first;
-        if (b.startsBefore(p)) p = b.clusterAround(p).first;
+    const ClusteredText before(oldText), after(newText);
+    const int32_t beforeLength = before.length(), afterLength = after.length();
+    const int32_t shorter = std::min(beforeLength, afterLength);
+    // The common prefix, pulled back to the start of any cluster it cuts.
+    int32_t prefix = 0;
+    while (prefix < shorter && before.at(prefix) == after.at(prefix))
+        ++prefix;
+    for (int32_t previous = -1; previous != prefix;) {
+        previous = prefix;
+        if (before.startsBefore(prefix)) prefix = before.clusterAround(prefix).first;
+        if (after.startsBefore(prefix)) prefix = after.clusterAround(prefix).first;
     }
-    int32_t s = 0;
-    while (s < m - p && a.at(la - 1 - s) == b.at(lb - 1 - s))
-        ++s;
-    while (s > 0) {
-        int32_t t = s;
-        if (a.startsBefore(la - s)) t = std::min(t, la - a.clusterAround(la - s).second);
-        if (b.startsBefore(lb - t)) t = std::min(t, lb - b.clusterAround(lb - t).second);
-        if (t == s) break;
-        if (t < 1) {
-            s = 0;
+    // The common suffix beyond the prefix, shortened to whole clusters.
+    int32_t suffix = 0;
+    while (suffix < shorter - prefix && before.at(beforeLength - 1 - suffix) == after.at(afterLength - 1 - suffix))
+        ++suffix;
+    while (suffix > 0) {
+        int32_t whole = suffix;
+        if (before.startsBefore(beforeLength - suffix))
+            whole = std::min(whole, beforeLength - before.clusterAround(beforeLength - suffix).second);
+        if (after.startsBefore(afterLength - whole))
+            whole = std::min(whole, afterLength - after.clusterAround(afterLength - whole).second);
+        if (whole == suffix) break;
+        if (whole < 1) {
+            suffix = 0;
             break;
         }
-        s = t;
+        suffix = whole;
     }
-    return {TextRange{p, la - s - p}, TextRange{p, lb - s - p}};
+    return {TextRange{prefix, beforeLength - suffix - prefix}, TextRange{prefix, afterLength - suffix - prefix}};
 }
 
 TextRange NoteEditing::mappedSelection(TextRange selection, std::string_view oldText, std::string_view newText) {
-    const auto [oldRange, newRange] = changedRange(oldText, newText);
-    const std::int64_t la = ClusteredText(oldText).length(), lb = ClusteredText(newText).length();
+    const auto changed = changedRange(oldText, newText);
+    const TextRange oldRange = changed.first, newRange = changed.second;
+    const std::int64_t beforeLength = ClusteredText(oldText).length(), afterLength = ClusteredText(newText).length();
     const std::int64_t oldEnd = oldRange.location + oldRange.length, newEnd = newRange.location + newRange.length;
-    auto map = [&](std::int64_t x) {
-        if (x <= oldRange.location) return x;
-        if (x < oldEnd) return newEnd;
-        return x - la + lb;
+    // Before the change a position stays, inside it goes to the change's end,
+    // after it moves by the change in length.
+    auto map = [&](std::int64_t position) {
+        if (position <= oldRange.location) return position;
+        if (position < oldEnd) return newEnd;
+        return position - beforeLength + afterLength;
     };
-    const std::int64_t start = std::clamp<std::int64_t>(map(selection.location), 0, lb);
-    const std::int64_t end = std::min(std::max(map(selection.location + selection.length), start), lb);
+    const std::int64_t start = std::clamp<std::int64_t>(map(selection.location), 0, afterLength);
+    const std::int64_t end = std::min(std::max(map(selection.location + selection.length), start), afterLength);
     return {start, end - start};
 }
 
