@@ -1,11 +1,12 @@
 #include "platform/render/svg_image.h"
 
+#include "platform/render/image_source.h"
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
 #include <memory>
-#include <vector>
 
 namespace pellucor::platform::render {
 
@@ -39,26 +40,9 @@ std::optional<ui::Image> decodeSvgImage(std::string_view text) {
         cairo_surface_destroy(surface);
         return std::nullopt;
     }
-    cairo_surface_flush(surface);
-    // Cairo keeps premultiplied native-endian words; the view layer straight RGBA.
-    auto pixels = std::make_shared<std::vector<unsigned char>>(std::size_t(w) * h * 4);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            unsigned a = p >> 24;
-            auto straight = [a](unsigned c) { return a ? static_cast<unsigned char>((c * 255 + a / 2) / a) : 0; };
-            unsigned char* out = &(*pixels)[(std::size_t(y) * w + x) * 4];
-            out[0] = straight((p >> 16) & 0xff);
-            out[1] = straight((p >> 8) & 0xff);
-            out[2] = straight(p & 0xff);
-            out[3] = static_cast<unsigned char>(a);
-        }
-    }
+    ui::Image image = imageFromSurface(surface);
     cairo_surface_destroy(surface);
-    return ui::Image::bitmap({double(w), double(h)}, std::move(pixels));
+    return image;
 }
 
 }  // namespace pellucor::platform::render
