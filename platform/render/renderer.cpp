@@ -13,6 +13,7 @@
 #include "platform/ui/glass_effect.h"
 #include "platform/ui/layout_engine.h"
 #include "platform/ui/material.h"
+#include "platform/ui/text_field_style.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -444,9 +445,11 @@ void Renderer::drawTextField(const Element& e) {
     if (!data || !e.env) return;
     const Rect& f = e.presented.frame;
     bool dark = e.env->appearance.isDark();
-    canvas_.fill(Path().addRoundedRect(f, 5), Paint::solid(dark ? RGBA{1, 1, 1, 0.08} : RGBA{1, 1, 1, 1}));
-    canvas_.stroke(Path().addRoundedRect(f.insetBy(0.25, 0.25), 5), StrokeStyle{0.5},
-                   Paint::solid(dark ? RGBA{1, 1, 1, 0.2} : RGBA{0, 0, 0, 0.2}));
+    if (!e.env->get(ui::plainTextFieldStyle)) {
+        canvas_.fill(Path().addRoundedRect(f, 5), Paint::solid(dark ? RGBA{1, 1, 1, 0.08} : RGBA{1, 1, 1, 1}));
+        canvas_.stroke(Path().addRoundedRect(f.insetBy(0.25, 0.25), 5), StrokeStyle{0.5},
+                       Paint::solid(dark ? RGBA{1, 1, 1, 0.2} : RGBA{0, 0, 0, 0.2}));
+    }
     std::string value = data->text.get();
     bool prompt = value.empty();
     const std::string& shown = prompt ? (data->prompt.empty() ? data->label : data->prompt) : value;
