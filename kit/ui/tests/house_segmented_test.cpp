@@ -55,10 +55,8 @@ NodeRef hoverTarget(ViewHost& host, const std::string& title) {
 }
 
 const Element* pillShape(ViewHost& host) {
-    return first(*host.root(), [](const Element& e) {
-        auto s = e.data<detail::ShapeData>();
-        return s && s->style && s->style->color() && *s->style->color() == House::accent();
-    });
+    auto found = paintedWith(*host.root(), House::accent());
+    return found.empty() ? nullptr : found.front();
 }
 
 TEST(HouseSegmented, PressingMovesThePillOnTheStandardSpring) {
@@ -113,10 +111,7 @@ TEST(HouseSegmented, HoverReportsFollowTheOrderOfEnterAndLeave) {
     host.update();
     EXPECT_EQ(*f.reports, (R{"rows", "free", std::nullopt, "grid"}));
     // Over the selected segment: reported, but no hover fill.
-    EXPECT_TRUE(all(*host.root(), [](const Element& e) {
-                    auto s = e.data<detail::ShapeData>();
-                    return s && s->style && s->style->color() && *s->style->color() == House::well();
-                }).empty());
+    EXPECT_TRUE(paintedWith(*host.root(), House::well()).empty());
 }
 
 TEST(HouseSegmented, CornersFollowTheHeight) {

@@ -62,6 +62,14 @@ std::vector<const E*> effects(const Element& root) {
     return out;
 }
 
+// The shapes painted with exactly `color`.
+inline std::vector<const Element*> paintedWith(const Element& root, const platform::ui::Color& color) {
+    return all(root, [&](const Element& e) {
+        auto s = e.data<detail::ShapeData>();
+        return s && s->style && s->style->color() && *s->style->color() == color;
+    });
+}
+
 inline const detail::ShapeData& shapeData(const Element* e) { return *e->data<detail::ShapeData>(); }
 
 // The colour a shape element is drawn with, in its own appearance.

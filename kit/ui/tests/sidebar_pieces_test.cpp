@@ -46,11 +46,7 @@ TEST(ColourSidebarItem, SelectedWinsOverHoverAndTheWholeEntryChooses) {
             EXPECT_TRUE(module->lifted);
         } else {
             EXPECT_FALSE(module);
-            bool wellFill = !all(*host.root(), [](const Element& e) {
-                                 auto s = e.data<detail::ShapeData>();
-                                 return s && s->style && s->style->color() && *s->style->color() == House::well();
-                             }).empty();
-            EXPECT_TRUE(wellFill);
+            EXPECT_EQ(paintedWith(*host.root(), House::well()).size(), 1u);
         }
         NodeRef button = host.findText("Snapping").parent();
         while (button && button.kind() != "button")
@@ -90,11 +86,8 @@ TEST(SidebarStatusModule, TheDotStandsOutOfTheTilesCorner) {
     host.update();
     const Element* tile = component<ColourTile>(*host.root());
     ASSERT_TRUE(tile);
-    const Element* dot = first(*host.root(), [](const Element& e) {
-        auto s = e.data<detail::ShapeData>();
-        return s && s->style && s->style->color() && *s->style->color() == SystemColors::green();
-    });
-    ASSERT_TRUE(dot);
+    ASSERT_EQ(paintedWith(*host.root(), SystemColors::green()).size(), 1u);
+    const Element* dot = paintedWith(*host.root(), SystemColors::green())[0];
     EXPECT_EQ(dot->frame.size, (Size{10, 10}));
     EXPECT_NEAR(dot->frame.maxX(), tile->frame.maxX() + 3, 1e-9);
     EXPECT_NEAR(dot->frame.maxY(), tile->frame.maxY() + 3, 1e-9);
