@@ -1,5 +1,7 @@
 #include "kit/ui/column_row.h"
 
+#include "kit/ui/selectable_row.h"
+
 namespace pellucor {
 
 using namespace platform::ui;
@@ -25,13 +27,7 @@ View ColumnRow::body() const {
                      // Neighbouring rows' highlights never touch.
                      .background(background.padding(Edges::vertical(), 2))
                      .contentShape(RoundedRectangle(16));
-    auto hover = hovering;
-    return Button(label, choose)
-        .buttonStyle(PlainButtonStyle())
-        .onHover([hover](bool inside) { hover.set(inside); })
-        .animation(PellucorMotion::quick(), *hovering)
-        .animation(PellucorMotion::standard(), selected)
-        .accessibilityAddTraits(selected ? AccessibilityTrait::selected : AccessibilityTrait::none);
+    return selectableRowButton(label, choose, hovering, selected);
 }
 
 View RowWell::body() const {

@@ -1,5 +1,7 @@
 #include "kit/ui/sidebar_item.h"
 
+#include "kit/ui/selectable_row.h"
+
 #include "platform/ui/system_colors.h"
 
 namespace pellucor {
@@ -25,13 +27,7 @@ View ColourSidebarItem::body() const {
                      .frame(std::nullopt, 40)
                      .background(background)
                      .contentShape(entry);
-    auto hover = hovering;
-    return Button(label, choose)
-        .buttonStyle(PlainButtonStyle())
-        .onHover([hover](bool inside) { hover.set(inside); })
-        .animation(PellucorMotion::quick(), *hovering)
-        .animation(PellucorMotion::standard(), selected)
-        .accessibilityAddTraits(selected ? AccessibilityTrait::selected : AccessibilityTrait::none);
+    return selectableRowButton(label, choose, hovering, selected);
 }
 
 const Color& SidebarStatusModule::dotRing() {
