@@ -14,6 +14,7 @@
 #include "platform/ui/layout_engine.h"
 #include "platform/ui/material.h"
 #include "platform/ui/text_field_style.h"
+#include "platform/ui/variable_blur.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -122,7 +123,8 @@ const T* backdropValue(const Element& e) {
 }
 
 bool isBackdrop(const Element& e) {
-    return backdropValue<ui::VisualEffect>(e) || backdropValue<ui::GlassEffect>(e) || backdropValue<ui::Material>(e);
+    return backdropValue<ui::VisualEffect>(e) || backdropValue<ui::GlassEffect>(e) || backdropValue<ui::Material>(e) ||
+           backdropValue<ui::VariableBlur>(e);
 }
 
 }  // namespace
@@ -483,6 +485,23 @@ void Renderer::drawBackdrop(const Element& e) {
             Paint::linear(
                 {{{1, 1, 1, dark ? 0.32 : 0.7}, 0}, {{1, 1, 1, 0.08}, 0.5}, {{1, 1, 1, dark ? 0.16 : 0.3}, 1}},
                 {0.5, 0}, {0.5, 1}));
+        return;
+    }
+    if (auto blur = backdropValue<ui::VariableBlur>(e)) {
+        // What this canvas holds under the view, blurred, shown through the mask.
+        if (blur->mask.empty() || !(blur->radius > 0) || f.isEmpty()) return;
+        std::vector<GradientStop> stops;
+        const std::size_t n = blur->mask.size();
+        for (std::size_t i = 0; i < n; i += std::max<std::size_t>(1, n / 16))
+            stops.push_back({{0, 0, 0, blur->mask[i]}, n > 1 ? double(i) / double(n - 1) : 0});
+        stops.push_back({{0, 0, 0, blur->mask.back()}, 1});
+        canvas_.beginLayer();
+        drawFrost(f, Path().addRect(f), blur->radius, false, 1);
+        canvas_.beginMask();
+        Paint mask = Paint::linear(stops, {0.5, 0}, {0.5, 1});
+        mask.box = f;
+        canvas_.fill(Path().addRect(f), mask);
+        canvas_.endMaskedLayer();
         return;
     }
     if (auto material = backdropValue<ui::Material>(e)) {
