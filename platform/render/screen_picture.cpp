@@ -180,10 +180,9 @@ std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
         if (w->alpha <= 0 || w->frame.intersection(screen).isEmpty()) continue;
         Rect r = local(w->frame);
         auto* ours = dynamic_cast<Window*>(w->delegate);
-        bool titled = !ours || (ours->styleMask() & WindowStyle::titled);
+        double corners = ours ? ours->_cornerRadius() : cornerRadius;
         if (w->hasShadow) {
-            canvas->shadow(Path().addRoundedRect(r, titled ? cornerRadius : 0), {0, 0, 0, 0.35 * w->alpha}, 14,
-                           {0, 10});
+            canvas->shadow(Path().addRoundedRect(r, corners), {0, 0, 0, 0.35 * w->alpha}, 14, {0, 10});
         }
         if (!ours) {
             canvas->beginLayer();
