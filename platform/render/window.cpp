@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/current_event.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -291,7 +292,10 @@ void Window::layoutIfNeeded() {
     }
 }
 
-void Window::deliver(const DesktopEvent& event) { sendEvent(event); }
+void Window::deliver(const DesktopEvent& event) {
+    CurrentEvent::Scope current(event);
+    sendEvent(event);
+}
 
 void Window::sendEvent(const DesktopEvent& event) {
     if (!host_) return;
