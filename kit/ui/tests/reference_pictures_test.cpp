@@ -1,7 +1,6 @@
 // Pictures of kit pieces drawn by the renderer, held against references with
 // a tolerance. PELLUCOR_WRITE_REFERENCES=1 writes them afresh.
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "kit/ui/sidebar_item.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/picture_difference.h"
 #include "platform/render/renderer.h"
 
 namespace pellucor {
@@ -45,25 +45,10 @@ void expectMatchesReference(const View& view, Size size, const std::string& name
     if (std::getenv("PELLUCOR_WRITE_REFERENCES")) {
         ASSERT_TRUE(canvas->writePng(reference.string()));
     }
-    cairo_surface_t* ref = cairo_image_surface_create_from_png(reference.c_str());
-    ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << reference;
-    ASSERT_EQ(cairo_image_surface_get_width(ref), canvas->pixelWidth());
-    ASSERT_EQ(cairo_image_surface_get_height(ref), canvas->pixelHeight());
-    const unsigned char* a = cairo_image_surface_get_data(ref);
-    const unsigned char* b = cairo_image_surface_get_data(canvas->surface());
-    int strideA = cairo_image_surface_get_stride(ref), strideB = cairo_image_surface_get_stride(canvas->surface());
-    long total = 0, bad = 0;
-    for (int y = 0; y < canvas->pixelHeight(); ++y) {
-        for (int x = 0; x < canvas->pixelWidth() * 4; ++x) {
-            int diff = std::abs(int(a[y * strideA + x]) - int(b[y * strideB + x]));
-            total += diff;
-            bad += diff > 24;
-        }
-    }
-    cairo_surface_destroy(ref);
-    long channels = long(canvas->pixelWidth()) * canvas->pixelHeight() * 4;
-    EXPECT_LT(double(total) / channels, 1.0) << name;
-    EXPECT_LT(double(bad) / channels, 0.002) << name;
+    auto difference = render::differenceFromPng(*canvas, reference.string());
+    ASSERT_TRUE(difference) << reference;
+    EXPECT_LT(difference->meanDifference, 1.0) << name;
+    EXPECT_LT(double(difference->differingChannels) / difference->channels, 0.002) << name;
 }
 
 TEST(ReferencePictures, GlassModuleWithASwitch) {
