@@ -68,7 +68,10 @@ View SoftEdgeBlur::body() const {
     auto& view = (*slot)->view;
     if (!view) view = std::make_shared<SoftEdgeBlurView>();
     view->configure(edge, radius);
-    return view->content();
+    std::weak_ptr<SoftEdgeBlurView> weak = view;
+    return view->content().onSizeChange([weak](Size size) {
+        if (auto blur = weak.lock()) blur->layout(Rect(0, 0, size.width, size.height));
+    });
 }
 
 }  // namespace pellucor
