@@ -63,8 +63,7 @@ constexpr std::string_view dawnPicture =
     R"svg(<path fill="url(#hill-4)" d="M-120 1506C0.0 1496.7 363.3 1447.0 600 1450C836.7 1453.0 1083.3 1522.0 1300 1524C1516.7 1526.0 1670.0 1460.7 1900 1462C2130.0 1463.3 2550.0 1520.3 2680 1532L2680 2064L-120 2064Z"/>)svg"
     "\n"
     R"svg(</svg>)svg"
-    "\n"
-    ;
+    "\n";
 }  // namespace
 
 const std::optional<platform::ui::Image>& OnceImage::get(const Decoder& decode) {
