@@ -12,6 +12,7 @@
 #include "app/core/mosaq_updater.h"
 #include "app/core/mosaq_welcome.h"
 #include "app/core/settings_window_controller.h"
+#include "kit/ui/desktop_picture.h"
 #include "platform/desktop/login_item_service.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
@@ -27,6 +28,7 @@ void runApplication(const std::shared_ptr<AppDelegate>& delegate) {
 }
 
 void AppDelegate::beginLaunch() {
+    showDesktopPictureOnScreens();
     const bool loginEnabled = platform::LoginItemService::mainApp().status() == platform::LoginItemStatus::enabled;
     LaunchReason reason =
         LaunchReasons::atLaunch(loginEnabled, platform::UserDefaults::standard(), platform::Date::now());

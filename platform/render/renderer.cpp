@@ -10,7 +10,11 @@
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
+#include "platform/ui/glass_effect.h"
 #include "platform/ui/layout_engine.h"
+#include "platform/ui/material.h"
+#include "platform/ui/text_field_style.h"
+#include "platform/ui/variable_blur.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -111,9 +115,16 @@ Rect subtreeBounds(const Element& e) {
     return b;
 }
 
-bool isBackdrop(const Element& e) {
+template <typename T>
+const T* backdropValue(const Element& e) {
     auto data = e.data<d::ComponentData>();
-    return e.kind == NodeKind::component && data && data->type && *data->type == typeid(ui::VisualEffect);
+    if (e.kind != NodeKind::component || !data || !data->type || *data->type != typeid(T)) return nullptr;
+    return static_cast<const T*>(data->value.get());
+}
+
+bool isBackdrop(const Element& e) {
+    return backdropValue<ui::VisualEffect>(e) || backdropValue<ui::GlassEffect>(e) || backdropValue<ui::Material>(e) ||
+           backdropValue<ui::VariableBlur>(e);
 }
 
 }  // namespace
@@ -436,9 +447,11 @@ void Renderer::drawTextField(const Element& e) {
     if (!data || !e.env) return;
     const Rect& f = e.presented.frame;
     bool dark = e.env->appearance.isDark();
-    canvas_.fill(Path().addRoundedRect(f, 5), Paint::solid(dark ? RGBA{1, 1, 1, 0.08} : RGBA{1, 1, 1, 1}));
-    canvas_.stroke(Path().addRoundedRect(f.insetBy(0.25, 0.25), 5), StrokeStyle{0.5},
-                   Paint::solid(dark ? RGBA{1, 1, 1, 0.2} : RGBA{0, 0, 0, 0.2}));
+    if (!e.env->get(ui::plainTextFieldStyle)) {
+        canvas_.fill(Path().addRoundedRect(f, 5), Paint::solid(dark ? RGBA{1, 1, 1, 0.08} : RGBA{1, 1, 1, 1}));
+        canvas_.stroke(Path().addRoundedRect(f.insetBy(0.25, 0.25), 5), StrokeStyle{0.5},
+                       Paint::solid(dark ? RGBA{1, 1, 1, 0.2} : RGBA{0, 0, 0, 0.2}));
+    }
     std::string value = data->text.get();
     bool prompt = value.empty();
     const std::string& shown = prompt ? (data->prompt.empty() ? data->label : data->prompt) : value;
@@ -456,47 +469,89 @@ void Renderer::drawTextField(const Element& e) {
 }
 
 void Renderer::drawBackdrop(const Element& e) {
-    const auto* data = e.data<d::ComponentData>();
-    const auto* effect = static_cast<const ui::VisualEffect*>(data->value.get());
     const Rect& f = e.presented.frame;
     bool dark = e.env && e.env->appearance.isDark();
+    if (auto glass = backdropValue<ui::GlassEffect>(e)) {
+        // The newer systems' glass: a light refraction of what lies behind,
+        // clearer for the clear style, with a bright rim along its edge.
+        bool clear = glass->style == ui::GlassEffect::Style::clear;
+        Path outline = Path().addRoundedRect(f, std::min(glass->cornerRadius, std::min(f.width(), f.height()) / 2));
+        drawFrost(f, outline, clear ? 8 : 16, true, 1.8);
+        RGBA wash = dark ? RGBA{0.12, 0.12, 0.14, clear ? 0.18 : 0.42} : RGBA{1, 1, 1, clear ? 0.16 : 0.44};
+        canvas_.fill(outline, Paint::solid(wash));
+        if (glass->tint && e.env) canvas_.fill(outline, Paint::solid(glass->tint->resolve(e.env->appearance)));
+        canvas_.strokeInside(
+            outline, StrokeStyle{1},
+            Paint::linear(
+                {{{1, 1, 1, dark ? 0.32 : 0.7}, 0}, {{1, 1, 1, 0.08}, 0.5}, {{1, 1, 1, dark ? 0.16 : 0.3}, 1}},
+                {0.5, 0}, {0.5, 1}));
+        return;
+    }
+    if (auto blur = backdropValue<ui::VariableBlur>(e)) {
+        // What this canvas holds under the view, blurred, shown through the mask.
+        if (blur->mask.empty() || !(blur->radius > 0) || f.isEmpty()) return;
+        std::vector<GradientStop> stops;
+        const std::size_t n = blur->mask.size();
+        for (std::size_t i = 0; i < n; i += std::max<std::size_t>(1, n / 16))
+            stops.push_back({{0, 0, 0, blur->mask[i]}, n > 1 ? double(i) / double(n - 1) : 0});
+        stops.push_back({{0, 0, 0, blur->mask.back()}, 1});
+        canvas_.beginLayer();
+        drawFrost(f, Path().addRect(f), blur->radius, false, 1);
+        canvas_.beginMask();
+        Paint mask = Paint::linear(stops, {0.5, 0}, {0.5, 1});
+        mask.box = f;
+        canvas_.fill(Path().addRect(f), mask);
+        canvas_.endMaskedLayer();
+        return;
+    }
+    if (auto material = backdropValue<ui::Material>(e)) {
+        using T = ui::Material::Thickness;
+        static constexpr double lightAlpha[] = {0.34, 0.48, 0.62, 0.74, 0.86};
+        double alpha = lightAlpha[static_cast<int>(material->thickness)];
+        drawFrost(f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
+        RGBA tint = dark ? RGBA{0.12, 0.12, 0.14, alpha} : RGBA{0.97, 0.97, 0.98, alpha};
+        canvas_.fill(Path().addRect(f), Paint::solid(tint));
+        return;
+    }
+    const auto* effect = backdropValue<ui::VisualEffect>(e);
     using M = ui::VisualEffect::Material;
     M material = effect ? effect->material : M::popover;
     bool behind = !effect || effect->blendingMode == ui::VisualEffect::BlendingMode::behindWindow;
     double radius = material == M::hudWindow || material == M::fullScreenUI ? 30 : 22;
-
-    Canvas& c = canvas_;
-    if (!f.isEmpty()) {
-        // A blur of what lies behind: the backdrop canvas when drawing a window
-        // onto a screen (behind-window blending), or what this canvas already
-        // holds (within-window blending).
-        const Canvas* source = behind ? (backdrop_ ? backdrop_->canvas : nullptr) : &canvas_;
-        Point origin = behind && backdrop_ ? backdrop_->origin : Point{0, 0};
-        if (source == &canvas_) {
-            // Within the window: what this canvas holds so far, in its own
-            // coordinates (the current transform aside).
-            origin = {0, 0};
-        }
-        Rect reach = source ? Rect(-origin.x, -origin.y, source->size().width, source->size().height) : Rect::null();
-        if (source && !f.intersection(reach).isEmpty()) {
-            // Blur a margin around the frame too, but only of what the source
-            // holds, so that its edges do not fade in transparency.
-            double pad = std::ceil(radius * 1.5);
-            Rect area = f.insetBy(-pad, -pad).intersection(reach);
-            Canvas scratch(area.size, c.scale());
-            scratch.drawCanvas(*source, {-(origin.x + area.minX()), -(origin.y + area.minY())});
-            scratch.blur(Rect(0, 0, area.width(), area.height()), radius);
-            scratch.adjustColors(Rect(0, 0, area.width(), area.height()), 0, 1.6);
-            c.save();
-            c.clip(Path().addRect(f));
-            c.drawCanvas(scratch, area.origin);
-            c.restore();
-        }
-    }
+    drawFrost(f, Path().addRect(f), radius, behind, 1.6);
     // The material's own tint, lighter where there is something to see through.
     RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
     if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
-    c.fill(Path().addRect(f), Paint::solid(tint));
+    canvas_.fill(Path().addRect(f), Paint::solid(tint));
+}
+
+void Renderer::drawFrost(const Rect& f, const Path& clip, double radius, bool behind, double saturation) {
+    Canvas& c = canvas_;
+    if (f.isEmpty()) return;
+    // A blur of what lies behind: the backdrop canvas when drawing a window
+    // onto a screen (behind-window blending), or what this canvas already
+    // holds (within-window blending).
+    const Canvas* source = behind ? (backdrop_ ? backdrop_->canvas : nullptr) : &canvas_;
+    Point origin = behind && backdrop_ ? backdrop_->origin : Point{0, 0};
+    if (source == &canvas_) {
+        // Within the window: what this canvas holds so far, in its own
+        // coordinates (the current transform aside).
+        origin = {0, 0};
+    }
+    Rect reach = source ? Rect(-origin.x, -origin.y, source->size().width, source->size().height) : Rect::null();
+    if (!source || f.intersection(reach).isEmpty()) return;
+    // Blur a margin around the frame too, but only of what the source
+    // holds, so that its edges do not fade in transparency.
+    double pad = std::ceil(radius * 1.5);
+    Rect area = f.insetBy(-pad, -pad).intersection(reach);
+    Canvas scratch(area.size, c.scale());
+    scratch.drawCanvas(*source, {-(origin.x + area.minX()), -(origin.y + area.minY())});
+    scratch.blur(Rect(0, 0, area.width(), area.height()), radius);
+    scratch.adjustColors(Rect(0, 0, area.width(), area.height()), 0, saturation);
+    c.save();
+    c.clip(clip);
+    c.drawCanvas(scratch, area.origin);
+    c.restore();
 }
 
 std::unique_ptr<Canvas> renderHost(ui::ViewHost& host, double scale, std::optional<RGBA> background) {

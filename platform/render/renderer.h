@@ -40,6 +40,8 @@ class Renderer {
     void drawImage(const ui::Element& e);
     void drawTextField(const ui::Element& e);
     void drawBackdrop(const ui::Element& e);
+    // A blur of what lies behind `frame`, inside `clip`.
+    void drawFrost(const Rect& frame, const Path& clip, double radius, bool behindWindow, double saturation);
     // Clips to the area that the subtree, spread by `pad`, can draw in, so that
     // layers worked on pixel by pixel stay small.
     void clipToSubtree(const ui::Element& e, double pad);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/date.h"
+#include "platform/render/renderer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
 #include "platform/render/window.h"
@@ -40,7 +42,24 @@ bool drawDesktopPicture(Canvas& canvas, const std::string& path) {
     return true;
 }
 
+std::mutex backdropLock;
+std::function<ui::View()>& desktopBackdrop() {
+    static std::function<ui::View()> backdrop;
+    return backdrop;
+}
+
 void drawFallbackPicture(Canvas& canvas) {
+    std::function<ui::View()> backdrop;
+    {
+        std::lock_guard lock(backdropLock);
+        backdrop = desktopBackdrop();
+    }
+    if (backdrop) {
+        ui::ViewHost host(backdrop(), canvas.size());
+        host.update();
+        if (const ui::Element* root = host.root()) Renderer(canvas).draw(*root);
+        return;
+    }
     Size s = canvas.size();
     canvas.fill(Path().addRect({0, 0, s.width, s.height}),
                 Paint::linear({{{0.04, 0.09, 0.26, 1}, 0}, {{0.07, 0.22, 0.52, 1}, 0.6}, {{0.11, 0.32, 0.66, 1}, 1}},
@@ -127,6 +146,11 @@ void drawMenuBar(Canvas& canvas, const WindowList& list, const Rect& bar) {
 
 }  // namespace
 
+void setDesktopBackdrop(std::function<ui::View()> backdrop) {
+    std::lock_guard lock(backdropLock);
+    desktopBackdrop() = std::move(backdrop);
+}
+
 std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
     const auto& desktop = Desktop::current();
     const auto& displays = desktop.displays();
@@ -158,10 +182,9 @@ std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
         if (w->alpha <= 0 || w->frame.intersection(screen).isEmpty()) continue;
         Rect r = local(w->frame);
         auto* ours = dynamic_cast<Window*>(w->delegate);
-        bool titled = !ours || (ours->styleMask() & WindowStyle::titled);
+        double corners = ours ? ours->_cornerRadius() : cornerRadius;
         if (w->hasShadow) {
-            canvas->shadow(Path().addRoundedRect(r, titled ? cornerRadius : 0), {0, 0, 0, 0.35 * w->alpha}, 14,
-                           {0, 10});
+            canvas->shadow(Path().addRoundedRect(r, corners), {0, 0, 0, 0.35 * w->alpha}, 14, {0, 10});
         }
         if (!ours) {
             canvas->beginLayer();

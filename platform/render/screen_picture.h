@@ -6,12 +6,14 @@
 // their content, all in level order, and the menu bar with the front
 // application's name and the status items.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/desktop/screen.h"
 #include "platform/render/canvas.h"
+#include "platform/ui/view.h"
 
 namespace pellucor::platform::render {
 
@@ -23,6 +25,11 @@ struct ScreenPictureOptions {
     // or cannot be read.
     std::optional<std::string> desktopPicture;
 };
+
+// What stands on a screen without a readable picture file (the kit's desktop
+// picture, for one): a view laid out in the screen's size. None: the deep-blue
+// fallback.
+void setDesktopBackdrop(std::function<ui::View()> backdrop);
 
 // None when there is no such display.
 std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/current_event.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -67,7 +68,7 @@ struct Window::Animation {
 
 Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask) {
     frame_ = contentRect;
-    if (styleMask_ & WindowStyle::titled) frame_.size.height += titleBarHeight;
+    frame_.size.height += titleBarInset();
     WindowInfo info;
     auto self = Desktop::current().self();
     if (self) {
@@ -135,7 +136,7 @@ Rect Window::frame() const {
 
 Rect Window::contentRect() const {
     Rect f = frame();
-    if (styleMask_ & WindowStyle::titled) f.size.height = std::max(0.0, f.size.height - titleBarHeight);
+    f.size.height = std::max(0.0, f.size.height - titleBarInset());
     return f;
 }
 
@@ -149,7 +150,7 @@ void Window::setFrame(Rect frame) {
 void Window::setContentSize(Size size) {
     Rect f = frame();
     f.size = size;
-    if (styleMask_ & WindowStyle::titled) f.size.height += titleBarHeight;
+    f.size.height += titleBarInset();
     setFrame(f);
 }
 
@@ -291,7 +292,10 @@ void Window::layoutIfNeeded() {
     }
 }
 
-void Window::deliver(const DesktopEvent& event) { sendEvent(event); }
+void Window::deliver(const DesktopEvent& event) {
+    CurrentEvent::Scope current(event);
+    sendEvent(event);
+}
 
 void Window::sendEvent(const DesktopEvent& event) {
     if (!host_) return;
@@ -303,7 +307,27 @@ void Window::sendEvent(const DesktopEvent& event) {
     std::weak_ptr<bool> alive = alive_;
     using T = DesktopEvent::Type;
     Point p = event.locationInWindow;
-    if (styleMask_ & WindowStyle::titled) p.y -= titleBarHeight;
+    p.y -= titleBarInset();
+    if (movableByBackground_) {
+        // The screens' space has y upwards, as the frame has.
+        if (event.type == T::leftMouseDown && pressIsOnBackground(*host, p)) {
+            backgroundDrag_.emplace(event.location, frame().origin);
+            return;
+        }
+        if (backgroundDrag_) {
+            if (event.type == T::leftMouseDragged) {
+                auto [start, origin] = *backgroundDrag_;
+                Rect f = frame();
+                f.origin = {origin.x + event.location.x - start.x, origin.y + event.location.y - start.y};
+                setFrame(f);
+                return;
+            }
+            if (event.type == T::leftMouseUp) {
+                backgroundDrag_.reset();
+                return;
+            }
+        }
+    }
     switch (event.type) {
         case T::leftMouseDown:
             host->mouseDown(p);
@@ -343,14 +367,14 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     Rect bounds(0, 0, f.width(), f.height());
     bool titled = styleMask_ & WindowStyle::titled;
     canvas.save();
-    if (titled) canvas.clip(Path().addRoundedRect(bounds, 10));
+    if (double radius = _cornerRadius(); radius > 0) canvas.clip(Path().addRoundedRect(bounds, radius));
     if (background_ && background_->alpha > 0) canvas.fill(Path().addRect(bounds), Paint::solid(*background_));
-    if (titled) {
+    if (titled && !titlebarTransparent_) {
         Rect bar(0, 0, f.width(), titleBarHeight);
         canvas.fill(Path().addRect(bar),
                     Paint::linear({{{0.93, 0.93, 0.93, 1}, 0}, {{0.88, 0.88, 0.88, 1}, 1}}, {0.5, 0}, {0.5, 1}));
         canvas.fill(Path().addRect({0, titleBarHeight - 0.5, f.width(), 0.5}), Paint::solid({0, 0, 0, 0.15}));
-        if (!title_.empty()) {
+        if (!title_.empty() && titleVisibility_ == TitleVisibility::visible) {
             FontSpec font;
             font.size = 13;
             font.weight = 600;
@@ -364,7 +388,7 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     if (host_) {
         if (const ui::Element* root = host_->root()) {
             canvas.save();
-            double top = titled ? titleBarHeight : 0;
+            double top = titleBarInset();
             canvas.translate(0, top);
             std::optional<Backdrop> behind = backdrop;
             if (behind) behind->origin.y += top;
@@ -372,7 +396,34 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
             canvas.restore();
         }
     }
+    if (titled) {
+        // Close, minimise and zoom, over whatever lies under the title bar.
+        static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
+        for (int i = 0; i < 3; ++i) {
+            Rect dot(14 + i * 20, titleBarHeight / 2 - 6, 12, 12);
+            canvas.fill(Path().addEllipse(dot), Paint::solid(buttons[i]));
+            canvas.stroke(Path().addEllipse(dot.insetBy(0.25, 0.25)), StrokeStyle{0.5}, Paint::solid({0, 0, 0, 0.12}));
+        }
+    }
     canvas.restore();
+}
+
+double Window::titleBarInset() const {
+    bool titled = styleMask_ & WindowStyle::titled;
+    return titled && !(styleMask_ & WindowStyle::fullSizeContentView) ? titleBarHeight : 0;
+}
+
+double Window::_cornerRadius() const { return styleMask_ & WindowStyle::titled ? 10 : 0; }
+
+bool Window::pressIsOnBackground(ui::ViewHost& host, Point p) const {
+    namespace d = ui::detail;
+    // On no control: nothing of the content under the pointer takes presses.
+    for (const ui::Element* e = host.hitTest(p); e; e = e->parent) {
+        if (e->kind == d::NodeKind::button || e->kind == d::NodeKind::textField || e->kind == d::NodeKind::menu)
+            return false;
+        if (e->effectAs<d::TapEffect>() || e->effectAs<d::DragEffect>()) return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Canvas> Window::picture(double scale) {

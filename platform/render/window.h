@@ -28,7 +28,18 @@ inline constexpr unsigned closable = 2;
 inline constexpr unsigned miniaturizable = 4;
 inline constexpr unsigned resizable = 8;
 inline constexpr unsigned nonactivatingPanel = 128;
+// The content fills the whole window, under a title bar that takes no room.
+inline constexpr unsigned fullSizeContentView = 0x8000;
 }  // namespace WindowStyle
+
+enum class TitleVisibility { visible = 0, hidden = 1 };
+enum class ToolbarStyle { automatic = 0, expanded = 1, preference = 2, unified = 3, unifiedCompact = 4 };
+enum class TitlebarSeparatorStyle { automatic = 0, none = 1, line = 2, shadow = 3 };
+
+// A window's toolbar, known by its identifier; items are the caller's.
+struct Toolbar {
+    std::string identifier;
+};
 
 class Window : public WindowDelegate {
   public:
@@ -57,6 +68,24 @@ class Window : public WindowDelegate {
     void setAlphaValue(double alpha);
     std::string title() const { return title_; }
     void setTitle(std::string title);
+
+    // The title bar: see-through (content shows under it) and with or without
+    // its title. The window's buttons stay either way.
+    bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
+    void setTitlebarAppearsTransparent(bool transparent) { titlebarTransparent_ = transparent; }
+    TitleVisibility titleVisibility() const { return titleVisibility_; }
+    void setTitleVisibility(TitleVisibility visibility) { titleVisibility_ = visibility; }
+    const std::optional<Toolbar>& toolbar() const { return toolbar_; }
+    void setToolbar(std::optional<Toolbar> toolbar) { toolbar_ = std::move(toolbar); }
+    ToolbarStyle toolbarStyle() const { return toolbarStyle_; }
+    void setToolbarStyle(ToolbarStyle style) { toolbarStyle_ = style; }
+    TitlebarSeparatorStyle titlebarSeparatorStyle() const { return separatorStyle_; }
+    void setTitlebarSeparatorStyle(TitlebarSeparatorStyle style) { separatorStyle_ = style; }
+    // A press on the background (on no control) and a drag move the window.
+    bool isMovableByWindowBackground() const { return movableByBackground_; }
+    void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+    // The rounding of the window's corners.
+    virtual double _cornerRadius() const;
 
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
@@ -126,6 +155,9 @@ class Window : public WindowDelegate {
     struct Animation;
     void sync() const;
     void settle() const;
+    // How far the content starts below the window's top edge.
+    double titleBarInset() const;
+    bool pressIsOnBackground(ui::ViewHost& host, Point p) const;
 
     WindowNumber number_ = 0;
     unsigned styleMask_;
@@ -142,6 +174,14 @@ class Window : public WindowDelegate {
     bool visible_ = false;
     bool sizesToFit_ = true;
     bool pressed_ = false;
+    bool titlebarTransparent_ = false;
+    TitleVisibility titleVisibility_ = TitleVisibility::visible;
+    std::optional<Toolbar> toolbar_;
+    ToolbarStyle toolbarStyle_ = ToolbarStyle::automatic;
+    TitlebarSeparatorStyle separatorStyle_ = TitlebarSeparatorStyle::automatic;
+    bool movableByBackground_ = false;
+    // Where a background drag started: the pointer on the screen and the frame's origin.
+    std::optional<std::pair<Point, Point>> backgroundDrag_;
     std::shared_ptr<ui::ViewHost> host_;
     mutable std::shared_ptr<Animation> animation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

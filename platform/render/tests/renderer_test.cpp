@@ -1,4 +1,5 @@
 #include "platform/render/renderer.h"
+#include "platform/render/picture_difference.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/picture_difference.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -216,24 +218,10 @@ TEST_F(RendererTest, MatchesTheReferencePanel) {
     if (std::getenv("PELLUCOR_WRITE_REFERENCES")) {
         ASSERT_TRUE(canvas->writePng(reference.string()));
     }
-    cairo_surface_t* ref = cairo_image_surface_create_from_png(reference.c_str());
-    ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << reference;
-    ASSERT_EQ(cairo_image_surface_get_width(ref), canvas->pixelWidth());
-    ASSERT_EQ(cairo_image_surface_get_height(ref), canvas->pixelHeight());
-    const unsigned char* a = cairo_image_surface_get_data(ref);
-    const unsigned char* b = cairo_image_surface_get_data(canvas->surface());
-    int stride = cairo_image_surface_get_stride(ref);
-    long total = 0, bad = 0;
-    for (int y = 0; y < canvas->pixelHeight(); ++y) {
-        for (int x = 0; x < canvas->pixelWidth() * 4; ++x) {
-            int diff = std::abs(int(a[y * stride + x]) - int(b[y * stride + x]));
-            total += diff;
-            bad += diff > 24;
-        }
-    }
-    cairo_surface_destroy(ref);
-    EXPECT_LT(double(total) / (canvas->pixelWidth() * canvas->pixelHeight() * 4), 1.0);
-    EXPECT_LT(bad, 200);
+    auto difference = differenceFromPng(*canvas, reference.string());
+    ASSERT_TRUE(difference) << reference;
+    EXPECT_LT(difference->meanDifference, 1.0);
+    EXPECT_LT(difference->differingChannels, 200);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 // `mosaq` saves a picture of its screen: the default world has two
-// applications' windows open, drawn over the desktop with their titles.
+// applications' windows open, drawn over the desktop picture with their titles.
 TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     char pattern[] = "/tmp/mosaq-picture-XXXXXX";
     std::string folder = mkdtemp(pattern);
@@ -33,9 +33,12 @@ TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     };
     auto blue = [](uint32_t v) { return int(v & 0xff); };
     auto red = [](uint32_t v) { return int((v >> 16) & 0xff); };
-    EXPECT_GT(blue(pixel(20, 960)), red(pixel(20, 960)) + 40);  // the deep-blue desktop
-    EXPECT_GT(red(pixel(400, 400)), 240);                       // inside the mail window
-    EXPECT_GT(red(pixel(1000, 700)), 240);                      // inside the notes window
+    auto green = [](uint32_t v) { return int((v >> 8) & 0xff); };
+    // The desktop picture: the dawn artwork, its last hill dark blue at the bottom.
+    EXPECT_GT(blue(pixel(20, 960)), red(pixel(20, 960)) + 20);
+    EXPECT_LT(green(pixel(20, 960)), 60);
+    EXPECT_GT(red(pixel(400, 400)), 240);   // inside the mail window
+    EXPECT_GT(red(pixel(1000, 700)), 240);  // inside the notes window
 
     // Every window the listing puts on the main display (1512 by 982, y up)
     // is drawn there: the middle of each is a window's light body.

@@ -1,0 +1,31 @@
+#include "platform/desktop/current_event.h"
+
+#include <mutex>
+
+namespace pellucor::platform {
+
+namespace {
+std::mutex eventLock;
+std::optional<DesktopEvent>& current() {
+    static std::optional<DesktopEvent> event;
+    return event;
+}
+}  // namespace
+
+std::optional<DesktopEvent> CurrentEvent::get() {
+    std::lock_guard lock(eventLock);
+    return current();
+}
+
+CurrentEvent::Scope::Scope(const DesktopEvent& event) {
+    std::lock_guard lock(eventLock);
+    previous_ = current();
+    current() = event;
+}
+
+CurrentEvent::Scope::~Scope() {
+    std::lock_guard lock(eventLock);
+    current() = previous_;
+}
+
+}  // namespace pellucor::platform
