@@ -68,11 +68,10 @@ class SignalReader {
         if (::sigaddset(&next, source->signal) != 0) return false;
         // Listed before the mask changes: a signal already pending is read
         // the moment it does and must find its source.
-        auto& list = sources_[source->signal];
-        list.push_back(source);
+        sources_[source->signal].push_back(source);
         bool applied = started_ ? handOver(lock, next) : start(next);
         if (!applied) {
-            list.pop_back();
+            forget(source.get());
             return false;
         }
         mask_ = next;
@@ -81,12 +80,16 @@ class SignalReader {
 
     void remove(const SignalSource::State* source) {
         std::lock_guard guard(mutex_);
+        forget(source);
+    }
+
+  private:
+    void forget(const SignalSource::State* source) {
         auto& list = sources_[source->signal];
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& s) { return s.get() == source; }),
                    list.end());
     }
 
-  private:
     struct MaskChange {
         sigset_t mask;
         bool done = false;
