@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "layout/raw_value_enum.h"
+#include "layout/stored_json.h"
 #include "layout/window_action.h"
 
 namespace pellucor {
@@ -125,10 +125,10 @@ class SnapAreaChoice {
 
     friend bool operator==(const SnapAreaChoice&, const SnapAreaChoice&) = default;
 
-    // A single stored choice that does not parse.
-    class DecodingError : public std::runtime_error {
+    // A single stored choice that does not parse; readJson stops it.
+    class DecodingError : public StoredJsonError {
       public:
-        using std::runtime_error::runtime_error;
+        using StoredJsonError::StoredJsonError;
     };
 
   private:
@@ -161,7 +161,8 @@ struct SnapAreaLayout {
 };
 
 // A choice is a JSON string; one that does not parse throws
-// SnapAreaChoice::DecodingError ("Unknown snap area " and the text).
+// SnapAreaChoice::DecodingError ("Unknown snap area " and the text), so read
+// it through readJson.
 void to_json(nlohmann::json& j, const SnapAreaChoice& choice);
 void from_json(const nlohmann::json& j, SnapAreaChoice& choice);
 void to_json(nlohmann::json& j, SnapDirectional directional);

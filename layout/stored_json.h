@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,13 @@ std::optional<nlohmann::json> parseStoredJson(std::string_view text);
 // The same for stored bytes, which are UTF-8 text.
 std::optional<nlohmann::json> parseStoredJson(std::span<const std::uint8_t> bytes);
 
+// What a from_json hook of ours throws when a value has the right JSON type
+// but names nothing we know, where the message is shown as it is.
+class StoredJsonError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // T as its from_json reads it, or none when any part does not read. The
 // from_json hooks throw to fail the whole document; this is where that stops.
 template <typename T>
@@ -34,6 +42,8 @@ std::optional<T> readJson(const nlohmann::json& j) {
     try {
         return j.get<T>();
     } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    } catch (const StoredJsonError&) {
         return std::nullopt;
     }
 }

@@ -4,12 +4,14 @@
 // privacy pane, the remembered trust with its change, and a watcher that
 // follows the trust while the application runs.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/core/observer_list.h"
+#include "layout/raw_value_enum.h"
 #include "platform/foundation/distributed_notification_center.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/published.h"
@@ -28,17 +30,14 @@ struct AccessibilityAccess {
     static void openSettings();
 
     struct GrantWatch {
-        class Change {
-          public:
-            enum class Value { granted, revoked };
-            using enum Value;
-            constexpr Change(Value value) : value_(value) {}
-            constexpr operator Value() const { return value_; }
-            static constexpr Change from(bool trusted) { return trusted ? granted : revoked; }
-            std::string_view rawValue() const { return value_ == granted ? "granted" : "revoked"; }
+        enum class ChangeCase : std::uint8_t { granted, revoked };
 
-          private:
-            Value value_;
+        class Change : public RawValueEnum<Change, ChangeCase> {
+          public:
+            using RawValueEnum::RawValueEnum;
+            using enum ChangeCase;
+            static constexpr auto rawValues = rawValueTable<ChangeCase>({{granted, "granted"}, {revoked, "revoked"}});
+            static constexpr Change from(bool trusted) { return trusted ? granted : revoked; }
         };
 
         bool isGranted = false;

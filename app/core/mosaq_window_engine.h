@@ -4,6 +4,7 @@
 // only says what it would do), the value types that travel to it, and the
 // report it gives back.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/core/mosaq_display.h"
+#include "layout/raw_value_enum.h"
 #include "layout/saved_layout.h"
 #include "layout/shortcut_target.h"
 #include "layout/snap_screen.h"
@@ -21,23 +23,18 @@ namespace pellucor {
 
 class MosaqPreferences;
 
-class MosaqPause {
+enum class MosaqPauseCase : std::uint8_t { off, noAccessibility, locked };
+
+// Why the engine holds still, if it does.
+class MosaqPause : public RawValueEnum<MosaqPause, MosaqPauseCase> {
   public:
-    enum class Value { off, noAccessibility, locked };
-    using enum Value;
-
-    constexpr MosaqPause(Value value) : value_(value) {}
-    constexpr operator Value() const { return value_; }
-
-    static std::optional<MosaqPause> fromRawValue(std::string_view text);
-    std::string_view rawValue() const;
-
-  private:
-    Value value_;
+    using RawValueEnum::RawValueEnum;
+    using enum MosaqPauseCase;
+    static constexpr auto rawValues =
+        rawValueTable<MosaqPauseCase>({{off, "off"}, {noAccessibility, "noAccessibility"}, {locked, "locked"}});
 };
 
-// Which group of settings changed; its text form is the case name.
-enum class MosaqPreferenceChange {
+enum class MosaqPreferenceChangeCase : std::uint8_t {
     shortcuts,
     behaviour,
     snapAreas,
@@ -48,7 +45,25 @@ enum class MosaqPreferenceChange {
     layouts,
     all
 };
-std::string_view caseName(MosaqPreferenceChange change);
+
+// Which group of settings changed; its text form is the case name.
+class MosaqPreferenceChange : public RawValueEnum<MosaqPreferenceChange, MosaqPreferenceChangeCase> {
+  public:
+    using RawValueEnum::RawValueEnum;
+    using enum MosaqPreferenceChangeCase;
+    static constexpr auto rawValues = rawValueTable<MosaqPreferenceChangeCase>({
+        {shortcuts, "shortcuts"},
+        {behaviour, "behaviour"},
+        {snapAreas, "snapAreas"},
+        {ignoredApps, "ignoredApps"},
+        {todo, "todo"},
+        {anywhere, "anywhere"},
+        {sizePicker, "sizePicker"},
+        {layouts, "layouts"},
+        {all, "all"},
+    });
+};
+constexpr std::string_view caseName(MosaqPreferenceChange change) { return change.rawValue(); }
 
 struct MosaqEngineReport {
     bool shortcutsRegistered = false;

@@ -147,5 +147,13 @@ TEST(SnapAreaChoice, SingleChoiceJson) {
     }
 }
 
+TEST(SnapAreaChoice, ReadingStoredChoicesNeverThrows) {
+    using Choices = std::map<std::string, C>;
+    EXPECT_EQ(readJson<Choices>(json::parse(R"({"a": "none", "b": "compound:halves"})")),
+              (Choices{{"a", C::none()}, {"b", C::ofCompound(CompoundSnapArea::halves)}}));
+    for (const char* bad : {R"({"a": "none", "b": "action:sideways"})", R"({"a": 3})", R"({"a": "Action:left"})"})
+        EXPECT_EQ(readJson<Choices>(json::parse(bad)), std::nullopt) << bad;
+}
+
 }  // namespace
 }  // namespace pellucor

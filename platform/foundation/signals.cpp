@@ -1,11 +1,15 @@
 #include "platform/foundation/signals.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -46,7 +50,9 @@ struct SignalSource::State {
 
 namespace {
 
-// One per process: the signalfd and the thread that reads it.
+// One per process: the signalfd and the thread that reads it. Only that thread
+// touches the descriptor once it runs; a new mask is handed to it through a
+// wake-up eventfd and applied between two reads.
 class SignalReader {
   public:
     static SignalReader& shared() {
@@ -56,32 +62,72 @@ class SignalReader {
     }
 
     bool add(const std::shared_ptr<SignalSource::State>& source) {
-        std::lock_guard guard(mutex_);
+        std::lock_guard adding(adding_);  // one mask change at a time
+        std::unique_lock lock(mutex_);
         sigset_t next = mask_;
-        sigaddset(&next, source->signal);
-        int fd = ::signalfd(fd_, &next, SFD_CLOEXEC);
-        if (fd < 0) return false;
-        fd_ = fd;
-        mask_ = next;
+        if (::sigaddset(&next, source->signal) != 0) return false;
+        // Listed before the mask changes: a signal already pending is read
+        // the moment it does and must find its source.
         sources_[source->signal].push_back(source);
-        if (!started_) {
-            started_ = true;
-            std::thread([this, fd] { run(fd); }).detach();
+        bool applied = started_ ? handOver(lock, next) : start(next);
+        if (!applied) {
+            forget(source.get());
+            return false;
         }
+        mask_ = next;
         return true;
     }
 
     void remove(const SignalSource::State* source) {
         std::lock_guard guard(mutex_);
+        forget(source);
+    }
+
+  private:
+    void forget(const SignalSource::State* source) {
         auto& list = sources_[source->signal];
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& s) { return s.get() == source; }),
                    list.end());
     }
 
-  private:
+    struct MaskChange {
+        sigset_t mask;
+        bool done = false;
+        bool applied = false;
+    };
+
     SignalReader() { sigemptyset(&mask_); }
 
-    void run(int fd) {
+    // Before the thread exists, so it inherits both descriptors as they are.
+    bool start(const sigset_t& mask) {
+        int signals = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (signals < 0) return false;
+        int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0) {
+            ::close(signals);
+            return false;
+        }
+        wake_ = wake;
+        started_ = true;
+        std::thread([this, signals, wake] { run(signals, wake); }).detach();
+        return true;
+    }
+
+    // Waits for the reader to apply `mask`; it never waits on us in turn.
+    bool handOver(std::unique_lock<std::mutex>& lock, const sigset_t& mask) {
+        if (stopped_) return false;
+        MaskChange change{mask};
+        change_ = &change;
+        std::uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+            change_ = nullptr;
+            return false;
+        }
+        changed_.wait(lock, [&] { return change.done; });
+        return change.applied;
+    }
+
+    void run(int signals, int wake) {
         // This thread must never be the one the kernel picks to act on a
         // signal, whichever signals are watched later.
         sigset_t all;
@@ -91,12 +137,31 @@ class SignalReader {
         ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
         setCurrentThreadName("signal reader");
         for (;;) {
-            signalfd_siginfo info;
-            ssize_t n = ::read(fd, &info, sizeof info);
-            if (n != static_cast<ssize_t>(sizeof info)) {
-                if (n < 0 && errno != EINTR && errno != EAGAIN) return;
-                continue;
+            pollfd ready[2] = {{signals, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (::poll(ready, 2, -1) < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                stop();
+                return;
             }
+            if (ready[1].revents & POLLIN) applyChange(signals, wake);
+            if (ready[0].revents & POLLIN) deliver(signals);
+        }
+    }
+
+    void applyChange(int signals, int wake) {
+        std::uint64_t count;
+        (void)::read(wake, &count, sizeof count);
+        std::lock_guard guard(mutex_);
+        if (!change_) return;
+        change_->applied = ::signalfd(signals, &change_->mask, SFD_CLOEXEC | SFD_NONBLOCK) >= 0;
+        change_->done = true;
+        change_ = nullptr;
+        changed_.notify_all();
+    }
+
+    void deliver(int signals) {
+        signalfd_siginfo info;
+        while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             // Handed over under the lock: once `remove` returns, nothing reaches
             // the source's queue any more, so its owner may destroy the queue.
             std::lock_guard guard(mutex_);
@@ -105,10 +170,25 @@ class SignalReader {
         }
     }
 
+    // The reader cannot go on: a waiting change fails, and so does every later one.
+    void stop() {
+        std::lock_guard guard(mutex_);
+        stopped_ = true;
+        if (change_) {
+            change_->done = true;
+            change_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex adding_;
     std::mutex mutex_;
+    std::condition_variable changed_;
     sigset_t mask_;
-    int fd_ = -1;
+    int wake_ = -1;
     bool started_ = false;
+    bool stopped_ = false;
+    MaskChange* change_ = nullptr;
     std::map<int, std::vector<std::shared_ptr<SignalSource::State>>> sources_;
 };
 

@@ -30,7 +30,7 @@ class SignalSource {
   public:
     // The signal must be blocked in every thread; it is blocked in the calling
     // thread here. `queue` must outlive the source. None when the signal
-    // cannot be read (signalfd refused it).
+    // cannot be read (not a signal one can watch, or signalfd refused it).
     static std::unique_ptr<SignalSource> make(int signal, SerialQueue& queue, Block handler);
 
     // No handler starts after this returns.

@@ -48,4 +48,12 @@ TEST(SignalsTest, TerminationSignalReachesItsHandlerOnTheSignalQueue) {
     }
 }
 
+TEST(SignalsTest, SignalOutsideTheSignalSetGivesNoSource) {
+    SerialQueue queue("signals.test");
+    for (int signal : {0, -1, 4096}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EQ(SignalSource::make(signal, queue, [] {}), nullptr);
+    }
+}
+
 }  // namespace
