@@ -111,13 +111,15 @@ void MosaqTodo::reflow() {
     }
     std::weak_ptr<MosaqTodo> weakSelf = weak_from_this();
     std::weak_ptr<AXAppConnection> weakConnection = connection;
-    connection->scan([weakSelf, weakConnection](const AppScan& scan) {
+    const bool taken = connection->scan([weakSelf, weakConnection](const AppScan& scan) {
         platform::RunLoop::main().async([weakSelf, weakConnection, scan] {
             auto self = weakSelf.lock();
             auto connection = weakConnection.lock();
             if (self && connection) self->fit(scan, connection);
         });
     });
+    // A refused scan is an application that did not answer: no windows.
+    if (!taken) fit(AppScan{.pid = connection->pid()}, connection);
 }
 
 void MosaqTodo::fit(const AppScan& scan, const std::shared_ptr<AXAppConnection>& connection) {

@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               {"todo: app.ostermere.mosaq" + cannot},
                               "no Todo app this build may move"},
+                      Refusal{"doesNotAnswer",
+                              [](auto& t, auto&) {
+                                  t.open(t.todoApp, {100, 100, 300, 300});
+                                  t.todoApp->setAccessibilityBehaviour({.hangs = true});
+                              },
+                              {"todo: Todo has no standard window"},
+                              "the Todo app has no window to keep"},
                       Refusal{"paused", [](auto&, auto& e) { e.active = false; }, {"todo: not listening"}, "none"},
                       Refusal{"onlyAMinimisedWindow",
                               [](auto& t, auto&) {
