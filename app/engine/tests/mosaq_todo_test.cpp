@@ -88,6 +88,38 @@ TEST_F(MosaqTodoTest, AWindowInPlaceIsNotMovedAndTheOthersAreStillAsked) {
     EXPECT_EQ(newLines[2], "Out of the Todo strip: " + number(overlapping) + " is already there");
 }
 
+TEST_F(MosaqTodoTest, ScansThatArriveLateChangeNothing) {
+    open(todoApp, {100, 100, 600, 500});
+    open(notes, {1300, 100, 200, 200});
+    auto settleAll = [&] {
+        for (const auto& [pid, c] : engine->connections.connections())
+            settle(*c);
+        loop.drain();
+    };
+
+    // The strip is gone before the Todo app answers.
+    todo->reflow();
+    engine->todo.reset();
+    std::weak_ptr<MosaqTodo> gone = todo;
+    todo.reset();
+    settleAll();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(engine->moves.empty());
+
+    // The engine pauses before the other applications answer: the Todo
+    // window was moved, Notes' window stays in the strip.
+    todo = MosaqTodo::make();
+    todo->setEngine(engine);
+    engine->todo = todo;
+    todo->reflow();
+    settle(*engine->connections.connection(*todoApp));
+    loop.drain();
+    ASSERT_EQ(engine->moves.size(), 1u);
+    engine->active = false;
+    settleAll();
+    EXPECT_EQ(engine->moves.size(), 1u);
+}
+
 struct Refusal {
     const char* name;
     void (*arrange)(TodoFixture&, TodoEngine&);
