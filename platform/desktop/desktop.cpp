@@ -262,6 +262,10 @@ std::vector<RunningApplicationPtr> Workspace::runningApplications() const {
 
 bool Workspace::openURL(const std::string& url) { return Desktop::current().openURL(url); }
 
+std::optional<std::string> Workspace::urlForApplication(const std::string& bundleIdentifier) const {
+    return Desktop::current().applicationURL(bundleIdentifier);
+}
+
 Workspace& Workspace::shared() {
     static Workspace workspace;
     return workspace;
@@ -327,6 +331,16 @@ void Desktop::setTrusted(bool trusted) {
 bool Desktop::promptForTrust(bool prompt) {
     if (prompt && !trusted_) ++prompts_;
     return trusted_;
+}
+
+void Desktop::installApplication(std::string bundleIdentifier, std::string url) {
+    installed_[std::move(bundleIdentifier)] = std::move(url);
+}
+
+std::optional<std::string> Desktop::applicationURL(const std::string& bundleIdentifier) const {
+    auto found = installed_.find(bundleIdentifier);
+    if (found == installed_.end()) return std::nullopt;
+    return found->second;
 }
 
 bool Desktop::openURL(const std::string& url) {

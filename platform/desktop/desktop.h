@@ -111,6 +111,10 @@ class Desktop {
     // URLs the workspace was asked to open, in order.
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Installed applications, by bundle identifier: where the workspace finds
+    // each one. Installing again moves it.
+    void installApplication(std::string bundleIdentifier, std::string url);
+    std::optional<std::string> applicationURL(const std::string& bundleIdentifier) const;
 
     // Hot keys. Another application may hold a combination (key code and
     // Carbon modifier bits); registering it then answers eventHotKeyExistsErr.
@@ -172,6 +176,7 @@ class Desktop {
     bool trusted_ = false;
     int prompts_ = 0;
     std::vector<std::string> openedURLs_;
+    std::map<std::string, std::string> installed_;
 
     struct Handler {
         EventHandlerRef ref;

@@ -51,4 +51,18 @@ std::optional<std::vector<PropertyDictionary>> copyWindowDescriptions(const std:
     return out;
 }
 
+std::int64_t windowLevelForKey(WindowLevelKey key) {
+    switch (key) {
+        case WindowLevelKey::normal:
+            return 0;
+        case WindowLevelKey::floating:
+            return 3;
+        case WindowLevelKey::dock:
+            return 20;
+        case WindowLevelKey::mainMenu:
+            return 24;
+    }
+    return 0;
+}
+
 }  // namespace pellucor::platform

@@ -27,6 +27,10 @@ inline constexpr const char* kWindowOwnerName = "kCGWindowOwnerName";
 inline constexpr const char* kWindowAlpha = "kCGWindowAlpha";
 inline constexpr const char* kWindowName = "kCGWindowName";
 
+// The window levels the system keeps for its own kinds of window.
+enum class WindowLevelKey { normal = 4, floating = 5, dock = 7, mainMenu = 8 };
+std::int64_t windowLevelForKey(WindowLevelKey key);
+
 // None when the window server does not answer.
 std::optional<std::vector<PropertyDictionary>> copyWindowListDescriptions(unsigned options);
 std::optional<std::vector<PropertyDictionary>> copyWindowDescriptions(const std::vector<std::uint32_t>& windows);

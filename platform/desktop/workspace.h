@@ -3,6 +3,7 @@
 // The workspace of the simulated Mac: running applications, the front-most
 // one, URLs opened, and the names of the notifications the desktop posts.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class Workspace {
 
     RunningApplicationPtr frontmostApplication() const;
     std::vector<RunningApplicationPtr> runningApplications() const;
+    // The URL of the installed application with that bundle identifier.
+    std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const;
     // Opens a URL; false when the text is not a URL.
     bool openURL(const std::string& url);
 };

@@ -8,6 +8,7 @@
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
 #include "app/program/script/window_listing.h"
+#include "kit/lifecycle/app_version.h"
 #include "platform/render/screen_picture.h"
 
 namespace pellucor {
@@ -107,12 +108,31 @@ Outcome picture(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+Outcome version(ScriptSession& session, const Arguments& arguments) {
+    std::vector<AppVersion> versions;
+    for (const auto& text : arguments) {
+        auto parsed = AppVersion::parse(text);
+        if (!parsed) return platform::fail("not a version: '" + text + "'");
+        versions.push_back(*parsed);
+    }
+    if (versions.size() == 1) {
+        session.print(versions[0].text());
+        return {};
+    }
+    const auto order = versions[0] <=> versions[1];
+    const char* relation = order < 0 ? " < " : order > 0 ? " > " : " = ";
+    session.print(versions[0].text() + relation + versions[1].text());
+    return {};
+}
+
 const ScriptCommand commands[] = {
     {"state", "", ArgumentCount::none, state, "print the published state"},
     {"log", "", ArgumentCount::none, log, "print the engine's log"},
     {"windows", "", ArgumentCount::none, windows, "print every other application's window, front to back"},
     {"picture", "PATH [1x|2x] [DISPLAY]", ArgumentCount::between(1, 3), picture,
      "save a picture of the simulated screen as a PNG"},
+    {"version", "VERSION [OTHER]", ArgumentCount::between(1, 2), version,
+     "print a release version as read, or how two versions order"},
 };
 
 }  // namespace

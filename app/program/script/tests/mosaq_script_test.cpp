@@ -270,6 +270,16 @@ TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
     EXPECT_EQ(listed.size(), scriptCommands().size() + 1);
 }
 
+TEST_F(MosaqProgramTest, VersionsPrintAsReadAndOrderByNumbersThenLabels) {
+    auto lines =
+        run("version \" v1.2 \"\nversion 1.2-beta.02 1.2-beta.2\nversion 1.2-beta 1.2\n"
+            "version 1.10 1.9\nversion 1..2\nquit\n");
+    EXPECT_EQ(status, 0);
+    for (const char* line :
+         {"1.2", "1.2-beta.02 = 1.2-beta.2", "1.2-beta < 1.2", "1.10 > 1.9", "mosaq: line 5: not a version: '1..2'"})
+        EXPECT_EQ(count(lines, line), 1u) << line;
+}
+
 TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlBytesShowEscaped) {
     using namespace std::string_literals;
     auto lines = run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\nquit\n"s);
