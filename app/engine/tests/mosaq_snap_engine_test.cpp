@@ -1,0 +1,233 @@
+#include "app/engine/mosaq_snap_engine.h"
+
+#include "engine_fixture.h"
+#include "platform/desktop/event_monitor.h"
+#include "platform/desktop/hot_key_service.h"
+
+namespace pellucor::testing {
+namespace {
+
+using SnapEngineTest = EngineFixture;
+const std::uint32_t ctrlOpt = platform::controlKey | platform::optionKey;
+
+TEST_F(SnapEngineTest, AHalfPutsTheFrontWindowWhereTheCalculatorSaysWithOneFinalWrite) {
+    int reports = 0;
+    engine->setOnReportChange([&] { ++reports; });
+    notes->clearAccessibilityWrites();
+    act(WindowAction::leftHalf);
+    settle();
+
+    // The left half of the visible frame, in the top-left space.
+    EXPECT_TRUE(placed(window).equalTo(Rect(0, 25, 800, 975)));
+    const auto& move = engine->moves().back();
+    EXPECT_EQ(move.source, MosaqSnapEngine::Source::panel);
+    EXPECT_TRUE(move.from.equalTo(Rect(100, 400, 500, 400)));
+    EXPECT_TRUE(move.asked.equalTo(Rect(0, 25, 800, 975)));
+    ASSERT_TRUE(move.got);
+    EXPECT_TRUE(move.got->equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_EQ(lastLine(), "leftHalf \u2192 leftHalf (Left half) on Notes " + std::to_string(window) + " via panel");
+    // The action and its application arrive in one report.
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(engine->report().lastAction, WindowAction(WindowAction::leftHalf));
+    EXPECT_EQ(engine->report().lastActionApp, "Notes");
+
+    // Restore goes back to the frame from before, and only once.
+    act(WindowAction::restore);
+    settle();
+    EXPECT_TRUE(frameOf(window).equalTo(Rect(100, 200, 500, 400)));
+    act(WindowAction::leftHalf);
+    settle();
+    act(WindowAction::leftHalf);
+    EXPECT_EQ(engine->moves().back().resulting, WindowAction(WindowAction::leftHalf));
+    EXPECT_NE(engine->moves().back().asked.width(), 800);  // the next of the cycle
+}
+
+TEST_F(SnapEngineTest, EveryRefusalLogsExactlyOneLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        WindowAction action;
+        std::string line;
+    };
+    auto editor = desktop->launchApplication("com.example.editor", "Editor");
+    const std::string number = std::to_string(window);
+    const std::vector<Case> cases{
+        {"no window", [&] { desktop->activate(editor->processIdentifier()); }, WindowAction::leftHalf,
+         "leftHalf: Editor has no window to move"},
+        {"minimised", [&] { list->withWindow(window, [](platform::WindowInfo& w) { w.minimized = true; }); },
+         WindowAction::leftHalf, "leftHalf: Notes's window left alone (minimized)"},
+        {"nothing to restore", [] {}, WindowAction::restore, "restore: nothing to go back to for " + number},
+        {"ignored", [&] { preferences->setIgnored("com.example.notes", true); }, WindowAction::leftHalf,
+         "leftHalf: Notes is ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop->activate(notes->processIdentifier());
+        list->withWindow(window, [](platform::WindowInfo& w) { w.minimized = false; });
+        preferences->setIgnored("com.example.notes", false);
+        c.arrange();
+        const std::size_t before = answers;
+        engine->perform(c.action);
+        until([&] { return answers > before; });
+        loop.drain();
+        EXPECT_EQ(answers, before + 1);
+        EXPECT_EQ(lastLine(), c.line);
+    }
+    EXPECT_TRUE(engine->moves().empty());
+
+    // Inactive, and with this application in front, nothing is read at all.
+    desktop->activate(desktop->self()->processIdentifier());
+    engine->perform(WindowAction::rightHalf);
+    EXPECT_EQ(lastLine(), "rightHalf: no app in front");
+    engine->setActive(false, std::nullopt);
+    EXPECT_EQ(lastLine(), "paused: ?");
+    engine->perform(WindowAction::rightHalf);
+    engine->todoCommand(TodoCommand::reflowTodo);
+    EXPECT_EQ(log().back(), "reflowTodo: not listening");
+    EXPECT_EQ(log()[log().size() - 2], "rightHalf: not listening");
+}
+
+TEST_F(SnapEngineTest, AWindowAlreadyThereIsNotMovedButItsSnapIsRecorded) {
+    // Within a point of the left half in every component.
+    list->withWindow(window, [](platform::WindowInfo& w) { w.frame = Rect(0.6, 0.6, 799.4, 974.4); });
+    act(WindowAction::leftHalf);
+    EXPECT_EQ(lastLine(), "leftHalf: " + std::to_string(window) + " is already there");
+    EXPECT_TRUE(engine->moves().empty());
+    EXPECT_TRUE(engine->history().lastActions().contains(window));
+
+    list->withWindow(window, [](platform::WindowInfo& w) { w.frame = Rect(1.5, 0, 800, 975); });
+    act(WindowAction::rightHalf);
+    act(WindowAction::leftHalf);
+    EXPECT_EQ(engine->moves().size(), 2u);
+}
+
+TEST_F(SnapEngineTest, AWindowThatRefusesToShrinkTeachesItsMinimumAndTheHistoryFollowsIt) {
+    list->withWindow(window, [](platform::WindowInfo& w) { w.minimumSize = Size(900, 300); });
+    act(WindowAction::leftHalf);
+    settle();
+    loop.drain();
+    const std::string number = std::to_string(window);
+    EXPECT_NE(std::find(log().begin(), log().end(), number + " keeps a minimum of 900\u00d70"), log().end());
+    ASSERT_TRUE(engine->limits().contains(window));
+    EXPECT_EQ(engine->limits().at(window).minimum, Size(900, 0));
+    // The snap now describes the frame the window really took.
+    const Rect got = *engine->moves().back().got;
+    EXPECT_EQ(got.width(), 900);
+    const auto& last = engine->history().lastActions().at(window);
+    EXPECT_EQ(last.rect.width(), 900);
+
+    // The same result again teaches nothing new.
+    const std::size_t lines = logCount;
+    act(WindowAction::rightHalf);
+    settle();
+    loop.drain();
+    for (std::size_t i = log().size() - (logCount - lines); i < log().size(); ++i)
+        EXPECT_EQ(log()[i].find("keeps a minimum"), std::string::npos);
+}
+
+TEST_F(SnapEngineTest, AGlideFollowsTheClockAndAClickOrAPauseFinishesIt) {
+    preferences->setAnimates(true);
+    engine->preferencesChanged(MosaqPreferenceChange::behaviour, *preferences);
+    act(WindowAction::rightHalf);
+    ASSERT_FALSE(engine->animator().tracks().empty());
+    EXPECT_EQ(engine->interruptMonitorCount(), 1u);
+    loop.advance(0.05);
+    EXPECT_FALSE(engine->animator().tracks().empty());
+
+    // A second press plans from where the glide is going.
+    act(WindowAction::rightHalf);
+    const auto& second = engine->moves().back();
+    EXPECT_FALSE(second.asked.equalTo(engine->moves().front().asked));
+
+    platform::EventMonitor::postMouseDown(platform::MouseEventType::leftMouseDown);
+    EXPECT_TRUE(engine->animator().tracks().empty());
+    EXPECT_EQ(engine->interruptMonitorCount(), 0u);
+    settle();
+    EXPECT_TRUE(placed(window).equalTo(engine->moves().back().asked));
+
+    // A click with nothing gliding installs and does nothing.
+    platform::EventMonitor::postMouseDown(platform::MouseEventType::rightMouseDown);
+    EXPECT_EQ(platform::EventMonitor::installedMonitors(), 0u);
+
+    // Locking mid-glide puts the window at its target and pauses.
+    act(WindowAction::leftHalf);
+    loop.advance(0.03);
+    remember();
+    engine->setActive(false, MosaqPause::locked);
+    EXPECT_EQ(lastLine(), "paused: locked");
+    EXPECT_TRUE(engine->animator().tracks().empty());
+    settle();
+    EXPECT_TRUE(placed(window).equalTo(Rect(0, 25, 800, 975)));
+}
+
+TEST_F(SnapEngineTest, HotKeysCountOnlyRegistrationsAndFollowTheTodoState) {
+    engine->setActive(false, std::nullopt);
+    desktop->takeHotKey(KeyCode::c.rawValue(), ctrlOpt, "Clipper");
+    engine->setActive(true, std::nullopt);
+    // 22 actions and the size picker are wanted; the centre is taken.
+    EXPECT_EQ(log()[log().size() - 2], "hot keys: 22 registered, taken by another app: center");
+    EXPECT_EQ(desktop->registeredHotKeys().size(), 22u);
+    ASSERT_EQ(engine->report().shortcutsTaken.size(), 1u);
+    EXPECT_EQ(engine->report().shortcutsTaken[0].rawValue(), "center");
+
+    engine->suspendShortcuts(true);
+    EXPECT_TRUE(desktop->registeredHotKeys().empty());
+    engine->setActive(false, MosaqPause::off);
+    engine->suspendShortcuts(false);
+    EXPECT_TRUE(desktop->registeredHotKeys().empty());
+    engine->setActive(true, std::nullopt);
+
+    preferences->setTodoApp(std::string("com.example.notes"));
+    engine->preferencesChanged(MosaqPreferenceChange::todo, *preferences);
+    EXPECT_EQ(lastLine(), "hot keys: 23 registered, taken by another app: center");
+    preferences->setTodoOn(true);
+    engine->preferencesChanged(MosaqPreferenceChange::todo, *preferences);
+    EXPECT_EQ(lastLine(), "hot keys: 24 registered, taken by another app: center");
+
+    // A press reaches its road; the filter sees it first.
+    engine->setShortcutFilter([](const ShortcutTarget& t) { return t.rawValue() == "maximize"; });
+    desktop->pressHotKey(KeyCode::returnKey.rawValue(), ctrlOpt);
+    EXPECT_EQ(lastLine(), "maximize: taken by the welcome");
+    preferences->setIgnored("com.example.notes", true);
+    desktop->pressHotKey(KeyCode::leftArrow.rawValue(), ctrlOpt);
+    EXPECT_EQ(lastLine(), "leftHalf: Notes is ignored");
+
+    engine->preferencesChanged(MosaqPreferenceChange::sizePicker, *preferences);
+    EXPECT_EQ(lastLine(), "preferences: sizePicker");
+}
+
+TEST_F(SnapEngineTest, TheLogKeeps200LinesAndDisplaysAreListed) {
+    engine->displaysChanged({});
+    EXPECT_EQ(lastLine(), "displays: []");
+    for (int i = 0; i < 201; ++i)
+        engine->appendLog("line " + std::to_string(i));
+    EXPECT_EQ(engine->log().size(), 200u);
+    EXPECT_EQ(log().front(), "line 1");
+    EXPECT_EQ(log().back(), "line 200");
+}
+
+TEST_F(SnapEngineTest, AnApplicationWithoutAPidBorrowsTheWindowServersAndLosesItWhenItQuits) {
+    // A process of the same name that the workspace does not list.
+    platform::WindowInfo w;
+    w.ownerPID = 4343;
+    w.ownerName = "Ghost";
+    w.frame = Rect(0, 0, 10, 10);
+    list->add(w);
+    auto ghost =
+        desktop->launchApplication(std::nullopt, std::string("Ghost"), platform::ActivationPolicy::regular, -1);
+    auto made = engine->connection(*ghost);
+    ASSERT_TRUE(made);
+    remember();
+    EXPECT_EQ(made->pid(), 4343);
+    EXPECT_EQ(engine->connection(*ghost), made);
+    EXPECT_EQ(log()[log().size() - 2], "Ghost has no pid of its own; window-server pid 4343");
+    EXPECT_EQ(lastLine(), "connected to Ghost (4343)");
+
+    desktop->terminate(ghost->processIdentifier());
+    EXPECT_TRUE(made->isClosed());
+    EXPECT_EQ(lastLine(), "Ghost quit");
+    EXPECT_TRUE(engine->connections().connections().empty());
+}
+
+}  // namespace
+}  // namespace pellucor::testing
