@@ -206,6 +206,31 @@ TEST_F(SnapEngineTest, TheLogKeeps200LinesAndDisplaysAreListed) {
     EXPECT_EQ(log().back(), "line 200");
 }
 
+TEST_F(SnapEngineTest, TheMovesKeep200AndAReportWithoutAnOpenMoveTeachesNothing) {
+    for (std::uint32_t i = 0; i < 201; ++i)
+        engine->recordMove({.key = {1, i}, .title = "Pick", .source = MosaqSnapEngine::Source::picker, .app = "A"});
+    EXPECT_EQ(engine->moves().size(), 200u);
+    EXPECT_EQ(engine->moves().front().key.windowID, 1u);
+    // A move that matches no action is logged by its source.
+    EXPECT_EQ(lastLine(), "picker \u2192 picker (Pick) on A 200 via picker");
+
+    // A stale element is told of even without a move to complete.
+    WriteReport report{.pid = 1, .windowID = 999, .asked = Rect(0, 0, 100, 100), .got = Rect(0, 0, 300, 100)};
+    report.refetched = true;
+    engine->writeReported(report);
+    EXPECT_EQ(lastLine(), "999: a stale element, fetched again by window ID");
+    EXPECT_TRUE(engine->limits().empty());
+
+    // The newest open move of the window takes the report; a second finds none.
+    report.windowID = 200;
+    report.refetched = false;
+    engine->writeReported(report);
+    EXPECT_TRUE(engine->moves().back().got.has_value());
+    const std::size_t lines = logCount;
+    engine->writeReported(report);
+    EXPECT_EQ(logCount, lines);
+}
+
 TEST_F(SnapEngineTest, AnApplicationWithoutAPidBorrowsTheWindowServersAndLosesItWhenItQuits) {
     // A process of the same name that the workspace does not list.
     platform::WindowInfo w;
