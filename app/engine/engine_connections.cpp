@@ -11,8 +11,13 @@ EngineConnections::EngineConnections(Log log, OnReport onReport, double messagin
       messagingTimeout_(messagingTimeout) {}
 
 EngineConnections::~EngineConnections() {
-    if (terminationObserver_) platform::NotificationCenter::workspaceCenter().removeObserver(*terminationObserver_);
+    stopObserving();
     dropConnections();
+}
+
+void EngineConnections::stopObserving() {
+    if (terminationObserver_) platform::NotificationCenter::workspaceCenter().removeObserver(*terminationObserver_);
+    terminationObserver_.reset();
 }
 
 std::string EngineConnections::connectionName(const platform::RunningApplication& app) {

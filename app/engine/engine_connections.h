@@ -40,6 +40,7 @@ class EngineConnections {
     void dropConnectionsAfterWrites();
     // Closes and forgets the connection of each application that terminates.
     void observeWorkspace();
+    void stopObserving();
     const std::map<std::int32_t, std::shared_ptr<AXAppConnection>>& connections() const { return connections_; }
 
     // The localised name, else the bundle identifier, else "pid" and the number.

@@ -130,6 +130,7 @@ void MosaqSnapEngine::stop() {
     hotKeys_.unregisterAll();
     removeInterruptMonitors();
     connections_->dropConnections();
+    connections_->stopObserving();
     appendLog("stop");
 }
 

@@ -24,6 +24,7 @@
 #include "layout/size_grid.h"
 #include "layout/size_limits.h"
 #include "layout/snap_history.h"
+#include "layout/window_rules.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/foundation/date.h"
 
@@ -160,6 +161,8 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void updateAnywhere();
     void publishLastAction(std::optional<WindowAction> action, const std::string& app);
     static double mainHeight();
+    // As read, with the level the window server gives the window.
+    static WindowTraits windowTraits(const WindowSnapshot& snapshot);
 
     std::function<void()> onReportChange_;
     MosaqEngineReport report_;

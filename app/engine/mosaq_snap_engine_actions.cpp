@@ -20,7 +20,9 @@ bool within(const Rect& a, const Rect& b, double tolerance) {
            std::fabs(a.width() - b.width()) <= tolerance && std::fabs(a.height() - b.height()) <= tolerance;
 }
 
-WindowTraits traitsOf(const WindowSnapshot& snapshot) {
+}  // namespace
+
+WindowTraits MosaqSnapEngine::windowTraits(const WindowSnapshot& snapshot) {
     WindowTraits traits{
         .role = snapshot.role,
         .subrole = snapshot.subrole,
@@ -34,15 +36,13 @@ WindowTraits traitsOf(const WindowSnapshot& snapshot) {
     return traits;
 }
 
-}  // namespace
-
 void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
                             const std::shared_ptr<AXAppConnection>& connection, Source source,
                             std::optional<int> screenIndex) {
     if (!isActive_ || !connection) return;
     const std::string name(action.rawValue());
     if (!snapshot || !snapshot->frame) return appendLog(name + ": " + connection->name() + " has no window to move");
-    if (auto refusal = WindowRules::refusal(traitsOf(*snapshot)))
+    if (auto refusal = WindowRules::refusal(windowTraits(*snapshot)))
         return appendLog(name + ": " + connection->name() + "'s window left alone (" +
                          std::string(refusal->rawValue()) + ")");
     const std::vector<SnapScreen> screens = snapScreens();

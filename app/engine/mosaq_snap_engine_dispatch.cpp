@@ -6,6 +6,7 @@
 
 #include "app/core/mosaq_preferences.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "layout/window_rules.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"
 
