@@ -196,6 +196,28 @@ TEST_F(SnapEngineTest, HotKeysCountOnlyRegistrationsAndFollowTheTodoState) {
     EXPECT_EQ(lastLine(), "preferences: sizePicker");
 }
 
+TEST_F(SnapEngineTest, ScreensFollowTheDisplaysAndAnUnchangedListPublishesNothing) {
+    desktop->connectDisplay(platform::DisplayConfig(2, "Side", {1600, 0, 1000, 800}, {1600, 0, 1000, 800}));
+    int reports = 0;
+    engine->setOnReportChange([&] { ++reports; });
+    auto screens = engine->snapScreens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[1].id, MosaqDisplay::current()[1].uuid);
+    EXPECT_TRUE(screens[1].visibleFrame.equalTo(Rect(1600, 0, 1000, 800)));
+    engine->snapScreens();
+    EXPECT_EQ(reports, 0);
+    // Todo on with its application chosen, but no Todo window found: no strip.
+    preferences->setTodoApp(std::string("com.example.notes"));
+    preferences->setTodoOn(true);
+    for (const auto& screen : engine->snapScreens())
+        EXPECT_FALSE(screen.todo);
+    EXPECT_FALSE(engine->report().todoScreen);
+
+    preferences->setAnywhere(false, KeyModifiers::fromRaw(3));
+    engine->preferencesChanged(MosaqPreferenceChange::anywhere, *preferences);
+    EXPECT_EQ(lastLine(), "anywhere: off, \u2303\u2325, tap refused");
+}
+
 TEST_F(SnapEngineTest, TheLogKeeps200LinesAndDisplaysAreListed) {
     engine->displaysChanged({});
     EXPECT_EQ(lastLine(), "displays: []");
