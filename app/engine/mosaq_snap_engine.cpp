@@ -60,13 +60,19 @@ double MosaqSnapEngine::mainHeight() {
 
 std::optional<std::int32_t> MosaqSnapEngine::windowServerPid(const platform::RunningApplication& app) {
     if (!app.localizedName()) return std::nullopt;
-    std::set<std::int32_t> running;
-    for (const auto& other : platform::Workspace::shared().runningApplications())
-        running.insert(other->processIdentifier());
-    for (const WindowServerWindow& window : WindowServerWindow::allWindows()) {
-        if (window.ownerName != app.localizedName() || window.pid < 1 || running.contains(window.pid)) continue;
-        return window.pid;
+    const auto apps = platform::Workspace::shared().runningApplications();
+    // The same bundle running under a pid of its own is the surest match.
+    if (const auto& bundle = app.bundleIdentifier()) {
+        for (const auto& other : apps)
+            if (other.get() != &app && other->bundleIdentifier() == bundle && other->processIdentifier() > 0)
+                return other->processIdentifier();
     }
+    std::set<std::int32_t> running;
+    for (const auto& other : apps)
+        running.insert(other->processIdentifier());
+    for (const WindowServerWindow& window : WindowServerWindow::allWindows())
+        if (window.ownerName == app.localizedName() && window.pid > 0 && !running.contains(window.pid))
+            return window.pid;
     return std::nullopt;
 }
 

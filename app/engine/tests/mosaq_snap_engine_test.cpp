@@ -274,6 +274,15 @@ TEST_F(SnapEngineTest, AnApplicationWithoutAPidBorrowsTheWindowServersAndLosesIt
     EXPECT_TRUE(made->isClosed());
     EXPECT_EQ(lastLine(), "Ghost quit");
     EXPECT_TRUE(engine->connections().connections().empty());
+
+    // A running copy of the same bundle wins over a window of the same name.
+    auto copy = desktop->launchApplication("com.example.ghost", "Ghost");
+    auto bundled = desktop->launchApplication(std::string("com.example.ghost"), std::string("Ghost"),
+                                              platform::ActivationPolicy::regular, -2);
+    auto taken = engine->connection(*bundled);
+    ASSERT_TRUE(taken);
+    remember();
+    EXPECT_EQ(taken->pid(), copy->processIdentifier());
 }
 
 }  // namespace
