@@ -50,6 +50,7 @@ TEST_F(SnapEngineTest, EveryRefusalLogsExactlyOneLine) {
         std::string line;
     };
     auto editor = desktop->launchApplication("com.example.editor", "Editor");
+    auto twin = desktop->launchApplication("app.ostermere.mosaq", "Mosaq Twin");
     const std::string number = std::to_string(window);
     const std::vector<Case> cases{
         {"no window", [&] { desktop->activate(editor->processIdentifier()); }, WindowAction::leftHalf,
@@ -59,6 +60,8 @@ TEST_F(SnapEngineTest, EveryRefusalLogsExactlyOneLine) {
         {"nothing to restore", [] {}, WindowAction::restore, "restore: nothing to go back to for " + number},
         {"ignored", [&] { preferences->setIgnored("com.example.notes", true); }, WindowAction::leftHalf,
          "leftHalf: Notes is ignored"},
+        {"another copy of this program", [&] { desktop->activate(twin->processIdentifier()); }, WindowAction::leftHalf,
+         "leftHalf: Mosaq Twin isn't one this build may move"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +77,8 @@ TEST_F(SnapEngineTest, EveryRefusalLogsExactlyOneLine) {
         EXPECT_EQ(lastLine(), c.line);
     }
     EXPECT_TRUE(engine->moves().empty());
+    engine->shortcutPressed(ShortcutTarget::layout("gone"));
+    EXPECT_EQ(lastLine(), "layout:gone: no such layout");
 
     // Inactive, and with this application in front, nothing is read at all.
     desktop->activate(desktop->self()->processIdentifier());
