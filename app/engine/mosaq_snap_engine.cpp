@@ -112,7 +112,7 @@ void MosaqSnapEngine::start(const std::vector<MosaqDisplay>& displays, MosaqPref
 void MosaqSnapEngine::setActive(bool active, std::optional<MosaqPause> pause) {
     pause_ = pause;
     if (active) {
-        if (isActive_) return;
+        if (isActive_ || !started_) return;
         isActive_ = true;
         appendLog("listening");
         registerHotKeys();
@@ -132,6 +132,8 @@ void MosaqSnapEngine::setActive(bool active, std::optional<MosaqPause> pause) {
 void MosaqSnapEngine::stop() {
     if (!started_) return;
     started_ = false;
+    // A stopped engine listens to nothing, whatever it is told afterwards.
+    isActive_ = false;
     animator_->stop();
     hotKeys_.unregisterAll();
     removeInterruptMonitors();

@@ -199,6 +199,13 @@ TEST_F(SnapEngineTest, HotKeysCountOnlyRegistrationsAndFollowTheTodoState) {
 
     engine->preferencesChanged(MosaqPreferenceChange::sizePicker, *preferences);
     EXPECT_EQ(lastLine(), "preferences: sizePicker");
+
+    // After a stop no change and no activation takes keys again.
+    engine->stop();
+    EXPECT_TRUE(desktop->registeredHotKeys().empty());
+    engine->preferencesChanged(MosaqPreferenceChange::shortcuts, *preferences);
+    engine->setActive(true, std::nullopt);
+    EXPECT_TRUE(desktop->registeredHotKeys().empty());
 }
 
 TEST_F(SnapEngineTest, ScreensFollowTheDisplaysAndAnUnchangedListPublishesNothing) {
