@@ -8,7 +8,7 @@
 #include "app/core/mosaq_mac_tiling.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_relaunch.h"
-#include "app/core/mosaq_snap_engine.h"
+#include "app/core/mosaq_stub_engine.h"
 #include "app/core/mosaq_updater.h"
 #include "app/core/mosaq_welcome.h"
 #include "app/core/settings_window_controller.h"
@@ -54,7 +54,8 @@ void AppDelegate::launch(LaunchReason reason) {
     controller.onAccessibility = [weak](bool trusted) {
         if (auto self = weak.lock()) self->accessibilityChanged(trusted);
     };
-    std::shared_ptr<MosaqWindowEngine> engine = makeEngine ? makeEngine() : std::make_shared<MosaqSnapEngine>();
+    // The window engine lives above the core; whoever launches hands it in.
+    std::shared_ptr<MosaqWindowEngine> engine = makeEngine ? makeEngine() : std::make_shared<MosaqStubEngine>();
     controller.start(std::move(engine));
 
     SettingsWindowController::shared().observeHide();

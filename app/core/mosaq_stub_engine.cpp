@@ -8,12 +8,9 @@
 
 namespace pellucor {
 
-namespace {
-
-// "HH:MM:SS.mmm" of the current time of day, UTC. The day's milliseconds are
-// taken while still a double, so any date converts; one that is not a
-// number at all shows as dashes.
-std::string timeOfDay() {
+// The day's milliseconds are taken while still a double, so any date
+// converts; one that is not a number at all shows as dashes.
+std::string MosaqStubEngine::timeOfDay() {
     constexpr double millisecondsPerDay = 86400000.0;
     const double millis = std::floor(platform::Date::now().unixTime() * 1000.0);
     if (!std::isfinite(millis)) return "--:--:--.---";
@@ -25,8 +22,6 @@ std::string timeOfDay() {
                   ms % 1000);
     return text;
 }
-
-}  // namespace
 
 std::string MosaqStubEngine::quotedList(const std::vector<std::string>& names) {
     std::string out = "[";

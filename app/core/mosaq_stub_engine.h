@@ -43,6 +43,8 @@ class MosaqStubEngine : public MosaqWindowEngine {
     void appendLog(const std::string& text);
     void publishReport(MosaqEngineReport report);
 
+    // "HH:MM:SS.mmm" of the current time of day, UTC, as log lines begin.
+    static std::string timeOfDay();
     // A display name list as the log writes it: ["A", "B \"2\""].
     static std::string quotedList(const std::vector<std::string>& names);
 

@@ -153,6 +153,16 @@ void AXAppConnection::close() {
     thread_.wake();
 }
 
+void AXAppConnection::closeAfterWrites() {
+    if (closed_.load()) return;
+    if (!thread_.perform([self = shared_from_this()] {
+            self->drain();
+            self->close();
+        }))
+        close();
+    thread_.wake();
+}
+
 void AXAppConnection::join() { thread_.finish(); }
 
 void AXAppConnection::endThread() {

@@ -63,6 +63,8 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // Drops every pending write and ends the thread after what was handed
     // over before; later requests are refused.
     void close();
+    // Applies the pending writes on the thread first, then closes.
+    void closeAfterWrites();
     bool isClosed() const;
     // After `close`: waits until the thread has run what it was handed and
     // ended (at shutdown, and for tests).

@@ -11,8 +11,13 @@ EngineConnections::EngineConnections(Log log, OnReport onReport, double messagin
       messagingTimeout_(messagingTimeout) {}
 
 EngineConnections::~EngineConnections() {
-    if (terminationObserver_) platform::NotificationCenter::workspaceCenter().removeObserver(*terminationObserver_);
+    stopObserving();
     dropConnections();
+}
+
+void EngineConnections::stopObserving() {
+    if (terminationObserver_) platform::NotificationCenter::workspaceCenter().removeObserver(*terminationObserver_);
+    terminationObserver_.reset();
 }
 
 std::string EngineConnections::connectionName(const platform::RunningApplication& app) {
@@ -22,7 +27,11 @@ std::string EngineConnections::connectionName(const platform::RunningApplication
 }
 
 std::shared_ptr<AXAppConnection> EngineConnections::connection(const platform::RunningApplication& app) {
-    const std::int32_t pid = app.processIdentifier();
+    return connection(app, app.processIdentifier());
+}
+
+std::shared_ptr<AXAppConnection> EngineConnections::connection(const platform::RunningApplication& app,
+                                                               std::int32_t pid) {
     if (pid < 1) return nullptr;
     if (auto it = connections_.find(pid); it != connections_.end()) {
         if (!it->second->isClosed()) return it->second;
@@ -45,21 +54,37 @@ std::shared_ptr<AXAppConnection> EngineConnections::connection(const platform::R
         return nullptr;
     }
     connections_[pid] = made;
+    if (pid != app.processIdentifier()) borrowedPids_[&app] = pid;
     if (log_) log_("connected to " + name + " (" + std::to_string(pid) + ")");
     return made;
 }
 
-void EngineConnections::forget(std::int32_t pid) {
+void EngineConnections::forget(const platform::RunningApplication& app) {
+    std::int32_t pid = app.processIdentifier();
+    if (auto borrowed = borrowedPids_.find(&app); borrowed != borrowedPids_.end()) {
+        pid = borrowed->second;
+        borrowedPids_.erase(borrowed);
+    }
     auto it = connections_.find(pid);
     if (it == connections_.end()) return;
+    const std::string name = it->second->name();
     it->second->close();
     connections_.erase(it);
+    if (log_) log_(name + " quit");
 }
 
 void EngineConnections::dropConnections() {
     for (auto& [pid, connection] : connections_)
         connection->close();
     connections_.clear();
+    borrowedPids_.clear();
+}
+
+void EngineConnections::dropConnectionsAfterWrites() {
+    for (auto& [pid, connection] : connections_)
+        connection->closeAfterWrites();
+    connections_.clear();
+    borrowedPids_.clear();
 }
 
 void EngineConnections::observeWorkspace() {
@@ -69,7 +94,7 @@ void EngineConnections::observeWorkspace() {
         [this](const platform::Notification& notification) {
             if (auto app = notification.value<platform::RunningApplicationPtr>(platform::NSWorkspaceApplicationKey);
                 app && *app)
-                forget((*app)->processIdentifier());
+                forget(**app);
         });
 }
 

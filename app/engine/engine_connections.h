@@ -31,17 +31,23 @@ class EngineConnections {
     // The application's connection, made and started when there is none;
     // none for a pid below 1, for this program, or when no thread could be made.
     std::shared_ptr<AXAppConnection> connection(const platform::RunningApplication& app);
+    // The same under another pid (the window server's, for an application
+    // that has none of its own); it still closes when the application quits.
+    std::shared_ptr<AXAppConnection> connection(const platform::RunningApplication& app, std::int32_t pid);
     // Closes and forgets every connection.
     void dropConnections();
+    // The same, once each has applied the writes already queued.
+    void dropConnectionsAfterWrites();
     // Closes and forgets the connection of each application that terminates.
     void observeWorkspace();
+    void stopObserving();
     const std::map<std::int32_t, std::shared_ptr<AXAppConnection>>& connections() const { return connections_; }
 
     // The localised name, else the bundle identifier, else "pid" and the number.
     static std::string connectionName(const platform::RunningApplication& app);
 
   private:
-    void forget(std::int32_t pid);
+    void forget(const platform::RunningApplication& app);
 
     Log log_;
     // Shared with the blocks that carry reports to the main queue, which
@@ -49,6 +55,8 @@ class EngineConnections {
     std::shared_ptr<OnReport> onReport_;
     double messagingTimeout_;
     std::map<std::int32_t, std::shared_ptr<AXAppConnection>> connections_;
+    // Connections stored under a pid that is not the application's own.
+    std::map<const platform::RunningApplication*, std::int32_t> borrowedPids_;
     std::optional<platform::NotificationCenter::Token> terminationObserver_;
 };
 

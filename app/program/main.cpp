@@ -15,7 +15,7 @@
 
 #include "app/core/app_delegate.h"
 #include "app/core/mosaq_relaunch.h"
-#include "app/core/mosaq_snap_engine.h"
+#include "app/engine/mosaq_snap_engine.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/script_command.h"
 #include "platform/desktop/application.h"
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     auto delegate = std::make_shared<AppDelegate>();
     delegate->watchdogToolPath = PELLUCOR_DEFAULTS_TOOL;
     delegate->makeEngine = [] {
-        auto engine = std::make_shared<MosaqSnapEngine>();
+        auto engine = MosaqSnapEngine::make();
         engine->setOnLog([](const std::string& line) { printLine("  engine: " + line); });
         return engine;
     };

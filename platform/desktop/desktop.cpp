@@ -10,6 +10,7 @@
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
+#include "platform/desktop/event_monitor.h"
 #include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/uuid.h"
@@ -64,6 +65,7 @@ Desktop& Desktop::current() { return *worldSlot(); }
 Desktop& Desktop::reset() {
     worldSlot() = std::make_unique<Desktop>();
     Application::shared().reset();
+    EventMonitor::reset();
     return *worldSlot();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_stub_engine.h"
+#include "app/engine/mosaq_snap_engine.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
 #include "app/program/script/window_listing.h"
@@ -55,6 +56,11 @@ std::string describe(const MosaqState& s) {
     for (const auto& t : s.engine.shortcutsTaken)
         out << " " << t.rawValue();
     out << ", last action " << (s.engine.lastAction ? std::string(s.engine.lastAction->rawValue()) : "none");
+    if (s.engine.lastActionApp) out << " on " << *s.engine.lastActionApp;
+    out << "\n  engine: Todo screen " << s.engine.todoScreen.value_or("none") << ", Vesk strips:";
+    if (s.engine.veskStrips.empty()) out << " none";
+    for (const auto& [screen, strip] : s.engine.veskStrips)
+        out << " " << screen << " " << strip.edge.rawValue() << " " << strip.inset;
     return out.str();
 }
 
@@ -66,11 +72,16 @@ Outcome state(ScriptSession& session, const Arguments&) {
 
 Outcome log(ScriptSession& session, const Arguments&) {
     session.flush();
-    auto stub = std::dynamic_pointer_cast<MosaqStubEngine>(session.controller().enginePointer());
+    auto engine = session.controller().enginePointer();
     session.print("engine log:");
-    if (stub)
-        for (const auto& line : stub->log())
+    auto print = [&](const auto& lines) {
+        for (const auto& line : lines)
             session.print("  " + line);
+    };
+    if (auto snap = std::dynamic_pointer_cast<MosaqSnapEngine>(engine))
+        print(snap->log());
+    else if (auto stub = std::dynamic_pointer_cast<MosaqStubEngine>(engine))
+        print(stub->log());
     return {};
 }
 

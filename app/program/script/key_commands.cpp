@@ -17,6 +17,7 @@ Outcome press(ScriptSession& session, const Arguments& arguments) {
     if (!combination) return platform::fail(combination.error());
     if (!session.world().pressHotKey(combination->keyCode, combination->modifiers))
         session.print("  (no hot key of ours on " + arguments[0] + ")");
+    session.settleEngine();
     return {};
 }
 

@@ -21,6 +21,7 @@ Outcome wait(ScriptSession& session, const Arguments& arguments) {
     if (*seconds > longestWait) return platform::fail("a wait is at most a year, not '" + arguments[0] + "'");
     session.flush();
     session.loop().advance(*seconds);
+    session.settleEngine();
     return {};
 }
 

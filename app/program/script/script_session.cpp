@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "app/core/mosaq_controller.h"
+#include "app/engine/mosaq_snap_engine.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/foundation/distributed_notification_center.h"
@@ -24,8 +29,26 @@ platform::Desktop& ScriptSession::world() const { return platform::Desktop::curr
 
 MosaqController& ScriptSession::controller() const { return MosaqController::shared(); }
 
+void ScriptSession::settleEngine() {
+    auto engine = std::dynamic_pointer_cast<MosaqSnapEngine>(controller().enginePointer());
+    if (!engine) return;
+    // Reads answer on connection threads and hand back to the main queue,
+    // which may start more work there: a few rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::future<void>> answers;
+        for (const auto& [pid, connection] : engine->connections().connections()) {
+            auto done = std::make_shared<std::promise<void>>();
+            answers.push_back(done->get_future());
+            if (!connection->perform([done] { done->set_value(); })) done->set_value();
+        }
+        for (auto& answer : answers)
+            answer.wait_for(std::chrono::seconds(2));
+        loop_.drain();
+    }
+}
+
 void ScriptSession::flush() {
-    loop_.drain();
+    settleEngine();
     // A marker of our own on the bus: once it is back, every post made before
     // it has been delivered.
     const std::string object = std::to_string(::getpid()) + "." + std::to_string(++flushes_);
@@ -36,6 +59,7 @@ void ScriptSession::flush() {
     loop_.runUntil([&] { return back; }, std::chrono::milliseconds(2000));
     bus.removeObserver(token);
     loop_.drain();
+    settleEngine();
 }
 
 platform::RunningApplicationPtr ScriptSession::findApplication(std::string_view name) const {

@@ -36,6 +36,9 @@ class ScriptSession {
     // Runs what is due now and waits for the distributed posts made so far
     // to come back through the bus.
     void flush();
+    // Waits until the window engine's connection threads have answered what
+    // they were handed, and their answers have run on the main loop.
+    void settleEngine();
 
     // By name (any case) or bundle identifier; null when none.
     platform::RunningApplicationPtr findApplication(std::string_view name) const;

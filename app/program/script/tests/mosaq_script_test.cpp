@@ -174,25 +174,41 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     auto lines = run(text.str());
     EXPECT_EQ(status, 0);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "engine: start: 2 displays, accessibility granted");
-    EXPECT_EQ(lines[1], "engine: active true");
+    EXPECT_EQ(lines[0], "engine: start: 2 displays, accessibility true, hot keys wanted");
+    EXPECT_EQ(lines[1], "engine: listening");
     EXPECT_EQ(lines[2], "engine: hot keys: 23 registered");
 
+    // The press moves Mail's window; a tenth of a second in it is on its way.
     auto press = indexOf(lines, "> press ctrl+opt+left");
     ASSERT_LT(press + 2, lines.size());
-    EXPECT_EQ(lines[press + 1], "engine: shortcut leftHalf");
-    EXPECT_EQ(lines[press + 2], "engine: perform leftHalf");
+    EXPECT_EQ(lines[press + 1], "engine: connected to Mail (501)");
+    EXPECT_EQ(lines[press + 2], "engine: leftHalf \u2192 leftHalf (Left half) on Mail 100 via shortcut");
+    auto first = indexOf(lines, "> wait 0.1");
+    ASSERT_LT(first + 4, lines.size());
+    EXPECT_EQ(lines[first + 4].rfind("  Mail \"Inbox\" ", 0), 0u);
+    EXPECT_NE(lines[first + 4], "  Mail \"Inbox\" 80,260 760\u00D7560");
+    EXPECT_NE(lines[first + 4], "  Mail \"Inbox\" 0,0 756\u00D7944");
+    // Settled at the left half of the built-in display.
+    EXPECT_EQ(lines[indexOf(lines, "> wait 0.5") + 4], "  Mail \"Inbox\" 0,0 756\u00D7944");
+    // Three presses of the first third cycle its size; restore goes back.
+    EXPECT_EQ(count(lines, "engine: firstThird \u2192 firstThird (Left third) on Mail 100 via shortcut"), 1u);
+    EXPECT_EQ(count(lines, "engine: firstThird \u2192 firstThird (Centre third) on Mail 100 via shortcut"), 1u);
+    EXPECT_EQ(count(lines, "engine: nextDisplay \u2192 nextDisplay (Next display) on Mail 100 via shortcut"), 1u);
+    EXPECT_EQ(count(lines, "engine: restore \u2192 restore (Restore) on Mail 100 via shortcut"), 1u);
+    EXPECT_GE(count(lines, "  Mail \"Inbox\" 80,260 760\u00D7560"), 1u);
+    EXPECT_EQ(count(lines, "engine: 102 keeps a minimum of 480\u00D70"), 1u);
+    EXPECT_EQ(count(lines, "engine: maximize: Notes's window left alone (notStandard)"), 1u);
 
     auto lock = indexOf(lines, "> lock");
-    EXPECT_EQ(lines[lock + 1], "engine: active false, paused: locked");
-    // The second lock changes nothing; unlocking resumes.
-    EXPECT_EQ(count(lines, "engine: active false, paused: locked"), 2u);
-    EXPECT_EQ(count(lines, "engine: active false, paused: noAccessibility"), 1u);
-    EXPECT_EQ(count(lines, "engine: hot keys: 23 registered, taken by another app: center") >= 1, true);
-    EXPECT_EQ(count(lines, "engine: restore Desk (display connected)"), 1u);
+    EXPECT_EQ(lines[lock + 1], "engine: paused: locked");
+    // The second lock changes nothing; sleeping pauses as the lock does.
+    EXPECT_EQ(count(lines, "engine: paused: locked"), 2u);
+    EXPECT_EQ(count(lines, "engine: paused: noAccessibility"), 1u);
+    EXPECT_EQ(count(lines, "engine: hot keys: 22 registered, taken by another app: center") >= 1, true);
+    EXPECT_EQ(count(lines, "engine: layouts: restore of Desk (display connected) not yet"), 1u);
     // The burst of three changes settles into one.
     auto burst = indexOf(lines, "> disconnect \"Studio Display\"");
-    auto settled = indexOf(lines, "engine: displays changed: [\"Built-in Retina Display\"]");
+    auto settled = indexOf(lines, "engine: displays: [\"Built-in Retina Display\"]");
     EXPECT_LT(burst, settled);
     EXPECT_EQ(lines[settled - 1], "> wait 0.3");
     // The demonstration also shows how a bad line is reported.
@@ -233,6 +249,12 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"layout \"Desk\xff\" on 1", "not UTF-8 text"},
         {"connect \"Studio", "unclosed quote"},
         {"help fly", "unknown command 'fly'"},
+        {"set gap 25", "a gap is 0 to 24 points, not '25'"},
+        {"set animates maybe", "animates is on or off, not 'maybe'"},
+        {"set repeat sometimes", "unknown repeat mode 'sometimes': cycleSizes, acrossDisplays, acrossAndCycle, off"},
+        {"set speed 2", "unknown setting 'speed': gap, animates or repeat"},
+        {"ignore Nobody", "no application named 'Nobody'"},
+        {"todo maybe", "usage: todo on|off [APP]"},
     };
     std::string script;
     for (const auto& c : cases)
@@ -242,7 +264,7 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u) << cases[i].line;
     // The clock did not run off: the lock after the refused waits is heard.
-    EXPECT_EQ(count(lines, "engine: active false, paused: locked"), 1u);
+    EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
     EXPECT_EQ(count(lines, "> lock"), 1u);
 }

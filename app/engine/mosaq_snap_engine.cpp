@@ -1,0 +1,164 @@
+#include "app/engine/mosaq_snap_engine.h"
+
+#include <set>
+
+#include "app/core/accessibility_access.h"
+#include "app/core/mosaq_preferences.h"
+#include "app/core/mosaq_stub_engine.h"
+#include "app/engine/window_server_window.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/workspace.h"
+
+namespace pellucor {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> sourceNames{"shortcut", "panel", "drag", "test", "todo", "picker", "layout"};
+
+}  // namespace
+
+std::optional<MosaqSnapEngine::Source> MosaqSnapEngine::Source::fromRawValue(std::string_view text) {
+    for (std::size_t i = 0; i < sourceNames.size(); ++i)
+        if (sourceNames[i] == text) return Source(static_cast<Value>(i));
+    return std::nullopt;
+}
+
+std::string_view MosaqSnapEngine::Source::rawValue() const { return sourceNames[static_cast<std::size_t>(value_)]; }
+
+std::shared_ptr<MosaqSnapEngine> MosaqSnapEngine::make(double messagingTimeout) {
+    return std::shared_ptr<MosaqSnapEngine>(new MosaqSnapEngine(messagingTimeout));
+}
+
+MosaqSnapEngine::MosaqSnapEngine(double messagingTimeout) : animator_(MosaqAnimator::make()) {
+    // Set up before anyone can hold the engine: the blocks below reach it
+    // only through the connections, which it owns.
+    connections_ = std::make_unique<EngineConnections>([this](const std::string& line) { appendLog(line); },
+                                                       [this](const WriteReport& report) { writeReported(report); },
+                                                       messagingTimeout);
+}
+
+MosaqSnapEngine::~MosaqSnapEngine() {
+    animator_->stop();
+    animator_->onIdle = nullptr;
+    removeInterruptMonitors();
+    hotKeys_.onPress = nullptr;
+    hotKeys_.unregisterAll();
+    connections_.reset();
+}
+
+void MosaqSnapEngine::appendLog(const std::string& text) {
+    log_.push_back(MosaqStubEngine::timeOfDay() + " " + text);
+    while (log_.size() > logLimit)
+        log_.pop_front();
+    if (onLog_) onLog_(log_.back());
+}
+
+double MosaqSnapEngine::mainHeight() {
+    const auto screens = platform::Screen::screens();
+    return screens.empty() ? 0 : screens.front().frame.maxY();
+}
+
+std::optional<std::int32_t> MosaqSnapEngine::windowServerPid(const platform::RunningApplication& app) {
+    if (!app.localizedName()) return std::nullopt;
+    const auto apps = platform::Workspace::shared().runningApplications();
+    // The same bundle running under a pid of its own is the surest match.
+    if (const auto& bundle = app.bundleIdentifier()) {
+        for (const auto& other : apps)
+            if (other.get() != &app && other->bundleIdentifier() == bundle && other->processIdentifier() > 0)
+                return other->processIdentifier();
+    }
+    std::set<std::int32_t> running;
+    for (const auto& other : apps)
+        running.insert(other->processIdentifier());
+    for (const WindowServerWindow& window : WindowServerWindow::allWindows())
+        if (window.ownerName == app.localizedName() && window.pid > 0 && !running.contains(window.pid))
+            return window.pid;
+    return std::nullopt;
+}
+
+std::shared_ptr<AXAppConnection> MosaqSnapEngine::connection(const platform::RunningApplication& app) {
+    std::int32_t pid = app.processIdentifier();
+    if (pid < 1) {
+        auto fallback = windowServerPid(app);
+        if (!fallback || *fallback < 1) return nullptr;
+        pid = *fallback;
+        // Matched by name only: say which process was taken.
+        if (!connections_->connections().contains(pid))
+            appendLog(app.localizedName().value_or("") + " has no pid of its own; window-server pid " +
+                      std::to_string(pid));
+    }
+    return connections_->connection(app, pid);
+}
+
+void MosaqSnapEngine::start(const std::vector<MosaqDisplay>& displays, MosaqPreferences& preferences) {
+    if (started_) return;
+    started_ = true;
+    preferences_ = &preferences;
+    std::weak_ptr<MosaqSnapEngine> weak = weak_from_this();
+    hotKeys_.onPress = [weak](const ShortcutTarget& target) {
+        if (auto self = weak.lock()) self->shortcutPressed(target);
+    };
+    animator_->enabled = preferences.animates();
+    animator_->onIdle = [weak] {
+        if (auto self = weak.lock()) self->removeInterruptMonitors();
+    };
+    connectTodo();
+    connections_->observeWorkspace();
+    appendLog("start: " + std::to_string(displays.size()) + " displays, accessibility " +
+              (AccessibilityAccess::isGranted() ? "true" : "false") + ", hot keys wanted");
+    updateReport();
+}
+
+void MosaqSnapEngine::setActive(bool active, std::optional<MosaqPause> pause) {
+    pause_ = pause;
+    if (active) {
+        if (isActive_ || !started_) return;
+        isActive_ = true;
+        appendLog("listening");
+        registerHotKeys();
+        updateAnywhere();
+    } else {
+        isActive_ = false;
+        appendLog("paused: " + (pause ? std::string(pause->rawValue()) : std::string("?")));
+        // Glides end where they were going, so no window is left half-way
+        // and every open move gets its report.
+        animator_->finishAll();
+        hotKeys_.unregisterAll();
+        connections_->dropConnectionsAfterWrites();
+    }
+    updateReport();
+}
+
+void MosaqSnapEngine::stop() {
+    if (!started_) return;
+    started_ = false;
+    // A stopped engine listens to nothing, whatever it is told afterwards.
+    isActive_ = false;
+    animator_->stop();
+    hotKeys_.unregisterAll();
+    removeInterruptMonitors();
+    connections_->dropConnections();
+    connections_->stopObserving();
+    // Scans of the Todo strip still under way find no engine when they return.
+    todoBridge_.reset();
+    appendLog("stop");
+}
+
+void MosaqSnapEngine::displaysChanged(const std::vector<MosaqDisplay>& displays) {
+    std::vector<std::string> names;
+    for (const auto& display : displays)
+        names.push_back(display.name);
+    appendLog("displays: " + MosaqStubEngine::quotedList(names));
+}
+
+void MosaqSnapEngine::captureLayout(std::optional<std::string>,
+                                    std::function<void(std::optional<LayoutCapture>)> completion) {
+    appendLog("layouts: capture not yet");
+    if (completion) completion(std::nullopt);
+}
+
+void MosaqSnapEngine::restoreLayout(const SavedLayout& layout, std::optional<std::string>, const std::string& reason) {
+    appendLog("layouts: restore of " + layout.name + " (" + reason + ") not yet");
+}
+
+}  // namespace pellucor

@@ -1,0 +1,193 @@
+#pragma once
+
+// The engine that moves other applications' windows: takes a pressed
+// shortcut, a panel action or a Todo command, checks the front application,
+// reads its window on that application's connection thread, asks the snap
+// calculator where it goes, records the move and hands it to the animator.
+// Final writes come back as reports that complete the move and teach size
+// limits. Main thread only; every deferred block holds the engine weakly.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/mosaq_hot_key_center.h"
+#include "app/core/mosaq_window_engine.h"
+#include "app/engine/engine_connections.h"
+#include "app/engine/mosaq_animator.h"
+#include "app/engine/mosaq_todo.h"
+#include "layout/size_grid.h"
+#include "layout/size_limits.h"
+#include "layout/snap_history.h"
+#include "layout/window_rules.h"
+#include "platform/desktop/event_monitor.h"
+#include "platform/foundation/date.h"
+
+namespace pellucor {
+
+class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from_this<MosaqSnapEngine> {
+  public:
+    static constexpr std::size_t logLimit = 200;
+    static constexpr std::size_t moveLimit = 200;
+    static constexpr double almostMaximizeShare = 0.9;
+    static constexpr double sizeStep = 30;
+    // Within this in every component a window is already where it would go.
+    static constexpr double alreadyThere = 1.0;
+
+    class Source {
+      public:
+        enum class Value : std::uint8_t { shortcut, panel, drag, test, todo, picker, layout };
+        using enum Value;
+        constexpr Source(Value value) : value_(value) {}
+        constexpr operator Value() const { return value_; }
+        static std::optional<Source> fromRawValue(std::string_view text);
+        std::string_view rawValue() const;
+
+      private:
+        Value value_;
+    };
+
+    struct MoveRecord {
+        WindowKey key;
+        std::optional<WindowAction> action;
+        std::optional<WindowAction> resulting;
+        std::string title;
+        Source source = Source::test;
+        std::string app;
+        std::optional<std::string> windowTitle;
+        platform::Date started;
+        // Top-left space.
+        Rect from;
+        Rect calculated;
+        Rect asked;
+        int screen = 0;
+        std::optional<Rect> got;
+        std::optional<Rect> fitted;
+        std::optional<double> finishedAfter;
+    };
+
+    // What the size picker hands over with a pick (frames top-left, current bottom-left).
+    struct PickTarget {
+        WindowKey key;
+        std::shared_ptr<AXAppConnection> connection;
+        Rect frame;
+        Rect current;
+        std::optional<std::string> title;
+        bool resizable = true;
+        std::optional<SizeLimits> limits;
+        std::optional<std::string> bundleID;
+        std::string appName;
+    };
+
+    static std::shared_ptr<MosaqSnapEngine> make(
+        double messagingTimeout = platform::AXElement::defaultMessagingTimeout);
+    ~MosaqSnapEngine() override;
+    MosaqSnapEngine(const MosaqSnapEngine&) = delete;
+    MosaqSnapEngine& operator=(const MosaqSnapEngine&) = delete;
+
+    // The engine interface.
+    void setOnReportChange(std::function<void()> callback) override { onReportChange_ = std::move(callback); }
+    const MosaqEngineReport& report() const override { return report_; }
+    void start(const std::vector<MosaqDisplay>& displays, MosaqPreferences& preferences) override;
+    void stop() override;
+    void setActive(bool active, std::optional<MosaqPause> pause) override;
+    void preferencesChanged(MosaqPreferenceChange change, MosaqPreferences& preferences) override;
+    void displaysChanged(const std::vector<MosaqDisplay>& displays) override;
+    void perform(WindowAction action) override { perform(action, Source::panel); }
+    void todoCommand(TodoCommand command) override;
+    void openSizePicker() override;
+    void captureLayout(std::optional<std::string> displayUUID,
+                       std::function<void(std::optional<LayoutCapture>)> completion) override;
+    void restoreLayout(const SavedLayout& layout, std::optional<std::string> displayUUID,
+                       const std::string& reason) override;
+    void suspendShortcuts(bool suspended) override;
+    void remakeEventTap() override;
+    void setShortcutFilter(std::function<bool(const ShortcutTarget&)> filter) override {
+        shortcutFilter_ = std::move(filter);
+    }
+    void setOnToggleTodo(std::function<void()> callback) override { onToggleTodo_ = std::move(callback); }
+
+    // Dispatch.
+    void shortcutPressed(const ShortcutTarget& target);
+    void perform(WindowAction action, Source source);
+    // The action step, with the window as read.
+    void apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
+               const std::shared_ptr<AXAppConnection>& connection, Source source, std::optional<int> screenIndex);
+    void moveToPick(const GridPick& pick, const PickTarget& target);
+    void recordMove(MoveRecord record);
+    void watchInterrupts();
+    void removeInterruptMonitors();
+    void writeReported(const WriteReport& report);
+
+    // Screens and report.
+    std::vector<SnapScreen> snapScreens();
+    void updateReport();
+    void publishReport(MosaqEngineReport report);
+    void registerHotKeys();
+
+    void appendLog(const std::string& text);
+    std::shared_ptr<AXAppConnection> connection(const platform::RunningApplication& app);
+
+    const std::deque<std::string>& log() const { return log_; }
+    // Called with each line as it is logged (the program prints them).
+    void setOnLog(std::function<void(const std::string&)> onLog) { onLog_ = std::move(onLog); }
+    bool isActive() const { return isActive_; }
+    bool isStarted() const { return started_; }
+    const std::deque<MoveRecord>& moves() const { return moves_; }
+    const std::unordered_map<std::uint32_t, SizeLimits>& limits() const { return limits_; }
+    const SnapHistory& history() const { return history_; }
+    const MosaqTodo& todo() const { return *todo_; }
+    MosaqAnimator& animator() { return *animator_; }
+    MosaqHotKeyCenter& hotKeys() { return hotKeys_; }
+    EngineConnections& connections() { return *connections_; }
+    std::size_t interruptMonitorCount() const { return interruptMonitors_.size(); }
+
+  private:
+    explicit MosaqSnapEngine(double messagingTimeout);
+
+    void focusedWindowRead(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
+                           const std::shared_ptr<AXAppConnection>& connection, Source source);
+    void pickerWindowRead(const std::optional<WindowSnapshot>& snapshot,
+                          const std::shared_ptr<AXAppConnection>& connection);
+    // The front application a window road may act on, or the refusal logged
+    // with `subject` ("leftHalf", "size picker").
+    std::shared_ptr<AXAppConnection> frontConnection(const std::string& subject);
+    std::optional<std::int32_t> windowServerPid(const platform::RunningApplication& app);
+    void updateReportStrips(const std::vector<SnapScreen>& screens);
+    void updateAnywhere();
+    void publishLastAction(std::optional<WindowAction> action, const std::string& app);
+    static double mainHeight();
+    // As read, with the level the window server gives the window.
+    static WindowTraits windowTraits(const WindowSnapshot& snapshot);
+
+    std::function<void()> onReportChange_;
+    MosaqEngineReport report_;
+    std::shared_ptr<MosaqAnimator> animator_;
+    MosaqHotKeyCenter hotKeys_;
+    // The Todo strip asks the engine through this, which it holds weakly.
+    class TodoBridge;
+    void connectTodo();
+    std::shared_ptr<MosaqTodo> todo_ = MosaqTodo::make();
+    std::shared_ptr<TodoBridge> todoBridge_;
+    std::function<bool(const ShortcutTarget&)> shortcutFilter_;
+    std::function<void()> onToggleTodo_;
+    MosaqPreferences* preferences_ = nullptr;
+    std::unique_ptr<EngineConnections> connections_;
+    SnapHistory history_;
+    std::unordered_map<std::uint32_t, SizeLimits> limits_;
+    bool isActive_ = false;
+    std::optional<MosaqPause> pause_;
+    bool started_ = false;
+    std::vector<platform::EventMonitor::Token> interruptMonitors_;
+    bool shortcutsSuspended_ = false;
+    std::deque<MoveRecord> moves_;
+    std::deque<std::string> log_;
+    std::function<void(const std::string&)> onLog_;
+};
+
+}  // namespace pellucor

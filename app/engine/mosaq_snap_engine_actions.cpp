@@ -1,0 +1,223 @@
+// The action step: where one window goes, the record of the move, the glide,
+// the click that cuts glides short, and what a final write's report teaches.
+
+#include <cmath>
+
+#include "app/core/mosaq_preferences.h"
+#include "app/engine/mosaq_snap_engine.h"
+#include "app/engine/window_server_window.h"
+#include "layout/snap_calculator.h"
+#include "layout/snap_geometry.h"
+#include "layout/window_rules.h"
+#include "platform/foundation/clock.h"
+
+namespace pellucor {
+
+namespace {
+
+bool within(const Rect& a, const Rect& b, double tolerance) {
+    return std::fabs(a.origin.x - b.origin.x) <= tolerance && std::fabs(a.origin.y - b.origin.y) <= tolerance &&
+           std::fabs(a.width() - b.width()) <= tolerance && std::fabs(a.height() - b.height()) <= tolerance;
+}
+
+}  // namespace
+
+WindowTraits MosaqSnapEngine::windowTraits(const WindowSnapshot& snapshot) {
+    WindowTraits traits{
+        .role = snapshot.role,
+        .subrole = snapshot.subrole,
+        .positionSettable = snapshot.positionSettable,
+        .sizeSettable = snapshot.sizeSettable,
+        .isMinimized = snapshot.isMinimized,
+        .isFullScreen = snapshot.isFullScreen,
+    };
+    const auto described = WindowServerWindow::describe({snapshot.windowID});
+    if (auto it = described.find(snapshot.windowID); it != described.end()) traits.level = it->second.level;
+    return traits;
+}
+
+void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
+                            const std::shared_ptr<AXAppConnection>& connection, Source source,
+                            std::optional<int> screenIndex) {
+    if (!isActive_ || !connection) return;
+    const std::string name(action.rawValue());
+    if (!snapshot || !snapshot->frame) return appendLog(name + ": " + connection->name() + " has no window to move");
+    if (auto refusal = WindowRules::refusal(windowTraits(*snapshot)))
+        return appendLog(name + ": " + connection->name() + "'s window left alone (" +
+                         std::string(refusal->rawValue()) + ")");
+    const std::vector<SnapScreen> screens = snapScreens();
+    if (screens.empty()) return;
+    const double height = screens.front().frame.maxY();
+    const WindowKey key{connection->pid(), snapshot->windowID};
+    const std::string number = std::to_string(snapshot->windowID);
+    const Rect read = *snapshot->frame;
+    const Rect current = SnapGeometry::flip(animator_->target(key).value_or(read), height);
+
+    if (action == WindowAction::restore) {
+        auto restore = history_.restoreRect(snapshot->windowID);
+        if (!restore) return appendLog("restore: nothing to go back to for " + number);
+        history_.forgetLastAction(snapshot->windowID);
+        const Rect asked = SnapGeometry::flip(*restore, height);
+        recordMove({.key = key,
+                    .action = action,
+                    .resulting = action,
+                    .title = std::string(action.title()),
+                    .source = source,
+                    .app = connection->name(),
+                    .windowTitle = snapshot->title,
+                    .started = platform::Date::now(),
+                    .from = read,
+                    .calculated = asked,
+                    .asked = asked,
+                    .screen = SnapGeometry::screenIndex(*restore, screens)});
+        animator_->animate({key, connection, read, asked, std::nullopt});
+        return watchInterrupts();
+    }
+
+    auto last = history_.prepare(snapshot->windowID, current, source != Source::drag);
+    std::optional<SizeLimits> limits;
+    if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
+    SnapRequest request{
+        .action = action,
+        .window = current,
+        .screens = screens,
+        .screenIndex = screenIndex,
+        .last = last,
+        .limits = limits,
+        .resizable = snapshot->sizeSettable,
+        .settings = {.gap = preferences_ ? preferences_->gap() : 0,
+                     .repeatMode = preferences_ ? preferences_->repeatMode() : RepeatMode(RepeatMode::cycleSizes),
+                     .almostMaximizeShare = almostMaximizeShare,
+                     .sizeStep = sizeStep},
+    };
+    auto result = SnapCalculator::calculate(request);
+    if (!result) return appendLog(name + ": nothing to do for " + number);
+    if (within(result->rect, current, alreadyThere)) {
+        history_.record(snapshot->windowID, result->action, result->subAction, current);
+        return appendLog(name + ": " + number + " is already there");
+    }
+    history_.record(snapshot->windowID, result->action, result->subAction, result->rect);
+    const Rect asked = SnapGeometry::flip(result->rect, height);
+    recordMove({.key = key,
+                .action = action,
+                .resulting = result->action,
+                .title = std::string(result->title()),
+                .source = source,
+                .app = connection->name(),
+                .windowTitle = snapshot->title,
+                .started = platform::Date::now(),
+                .from = read,
+                .calculated = SnapGeometry::flip(result->calculated, height),
+                .asked = asked,
+                .screen = result->screenIndex});
+    const double gap = preferences_ ? preferences_->gap() : 0;
+    animator_->animate({key, connection, read, asked, FinalFit{result->bounds, gap, height}});
+    watchInterrupts();
+    publishLastAction(action, connection->name());
+}
+
+void MosaqSnapEngine::publishLastAction(std::optional<WindowAction> action, const std::string& app) {
+    // Both at once: a report never pairs the new action with the old application.
+    MosaqEngineReport next = report_;
+    if (action) next.lastAction = action;
+    next.lastActionApp = app;
+    publishReport(std::move(next));
+}
+
+void MosaqSnapEngine::moveToPick(const GridPick& pick, const PickTarget& target) {
+    if (!isActive_ || !target.connection) return;
+    const auto screens = platform::Screen::screens();
+    if (screens.empty()) return;
+    const double height = screens.front().frame.maxY();
+    const std::uint32_t window = target.key.windowID;
+    const Rect current = SnapGeometry::flip(animator_->target(target.key).value_or(target.frame), height);
+    history_.prepare(window, current, true);
+    history_.forgetLastAction(window);
+    if (within(pick.rect, current, alreadyThere)) {
+        if (pick.action) history_.record(window, *pick.action, pick.subAction, current);
+        return appendLog("size picker: " + std::to_string(window) + " is already at " + pick.title);
+    }
+    if (pick.action) history_.record(window, *pick.action, pick.subAction, pick.rect);
+    const Rect asked = SnapGeometry::flip(pick.rect, height);
+    recordMove({.key = target.key,
+                .action = pick.action,
+                .resulting = pick.action,
+                .title = pick.title,
+                .source = Source::picker,
+                .app = target.connection->name(),
+                .windowTitle = target.title,
+                .started = platform::Date::now(),
+                .from = target.frame,
+                .calculated = SnapGeometry::flip(pick.calculated, height),
+                .asked = asked,
+                .screen = pick.screenIndex});
+    const double gap = preferences_ ? preferences_->gap() : 0;
+    animator_->animate({target.key, target.connection, target.frame, asked, FinalFit{pick.bounds, gap, height}});
+    watchInterrupts();
+    publishLastAction(pick.action, target.connection->name());
+}
+
+void MosaqSnapEngine::recordMove(MoveRecord record) {
+    moves_.push_back(std::move(record));
+    while (moves_.size() > moveLimit)
+        moves_.pop_front();
+    const MoveRecord& r = moves_.back();
+    const std::string source(r.source.rawValue());
+    const std::string first = r.action ? std::string(r.action->rawValue()) : source;
+    const std::string second = r.resulting ? std::string(r.resulting->rawValue()) : source;
+    appendLog(first + " \u2192 " + second + " (" + r.title + ") on " + r.app + " " + r.key.text() + " via " + source);
+}
+
+void MosaqSnapEngine::watchInterrupts() {
+    if (!interruptMonitors_.empty() || animator_->tracks().empty()) return;
+    std::weak_ptr<MosaqSnapEngine> weak = weak_from_this();
+    auto token = platform::EventMonitor::addGlobalMonitor(
+        platform::eventMask(platform::MouseEventType::leftMouseDown) |
+            platform::eventMask(platform::MouseEventType::rightMouseDown),
+        [weak](platform::MouseEventType) {
+            if (auto self = weak.lock(); self && !self->animator_->tracks().empty()) self->animator_->finishAll();
+        });
+    if (token) interruptMonitors_.push_back(*token);
+}
+
+void MosaqSnapEngine::removeInterruptMonitors() {
+    for (auto token : interruptMonitors_)
+        platform::EventMonitor::removeMonitor(token);
+    interruptMonitors_.clear();
+}
+
+void MosaqSnapEngine::writeReported(const WriteReport& report) {
+    const std::string number = std::to_string(report.windowID);
+    if (report.refetched) appendLog(number + ": a stale element, fetched again by window ID");
+    auto open = std::find_if(moves_.rbegin(), moves_.rend(), [&](const MoveRecord& r) {
+        return r.key.windowID == report.windowID && !r.got && !r.finishedAfter;
+    });
+    if (open == moves_.rend()) return;
+    MoveRecord& record = *open;
+    record.got = report.got;
+    record.fitted = report.fitted;
+    record.finishedAfter = platform::Date::now().timeIntervalSince(record.started);
+    if (!report.got) return;
+    const auto screens = platform::Screen::screens();
+    if (screens.empty()) return;
+    const double height = screens.front().frame.maxY();
+    const auto snap = snapScreens();
+    Size bounds = report.got->size;
+    if (record.screen >= 0 && static_cast<std::size_t>(record.screen) < snap.size())
+        bounds = snap[static_cast<std::size_t>(record.screen)].usableFrame().size;
+    std::optional<SizeLimits> known;
+    if (auto it = limits_.find(report.windowID); it != limits_.end()) known = it->second;
+    if (auto learned = SizeLimits::learned(known, report.asked.size, report.got->size, bounds)) {
+        limits_.insert_or_assign(report.windowID, *learned);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f\u00d7%.0f", learned->minimum.width, learned->minimum.height);
+        appendLog(number + " keeps a minimum of " + text);
+    }
+    if (record.action == WindowAction::restore) return;
+    auto last = history_.lastActions().find(report.windowID);
+    if (last != history_.lastActions().end() &&
+        within(last->second.rect, SnapGeometry::flip(record.asked, height), SnapHistory::tolerance))
+        history_.settled(report.windowID, SnapGeometry::flip(*report.got, height));
+}
+
+}  // namespace pellucor

@@ -1,0 +1,102 @@
+// The front door: pressed shortcuts sorted to their roads, and the checks a
+// window road passes before the front window is read. Every refusal writes
+// one log line and nothing else.
+
+#include <algorithm>
+
+#include "app/core/mosaq_preferences.h"
+#include "app/engine/mosaq_snap_engine.h"
+#include "layout/window_rules.h"
+#include "platform/desktop/workspace.h"
+#include "platform/foundation/run_loop.h"
+
+namespace pellucor {
+
+void MosaqSnapEngine::shortcutPressed(const ShortcutTarget& target) {
+    if (shortcutFilter_ && shortcutFilter_(target)) {
+        appendLog(target.rawValue() + ": taken by the welcome");
+        return;
+    }
+    if (auto command = target.todoCommand()) return todoCommand(*command);
+    if (auto layoutID = target.layoutID()) {
+        auto layout = preferences_ ? preferences_->layout(*layoutID) : std::nullopt;
+        if (!layout) return appendLog(target.rawValue() + ": no such layout");
+        return restoreLayout(*layout, std::nullopt, "shortcut");
+    }
+    if (auto action = target.action()) return perform(*action, Source::shortcut);
+    openSizePicker();
+}
+
+std::shared_ptr<AXAppConnection> MosaqSnapEngine::frontConnection(const std::string& subject) {
+    if (!isActive_) {
+        appendLog(subject + ": not listening");
+        return nullptr;
+    }
+    auto front = platform::Workspace::shared().frontmostApplication();
+    auto self = platform::RunningApplication::current();
+    if (!front || (self && front->processIdentifier() == self->processIdentifier())) {
+        appendLog(subject + ": no app in front");
+        return nullptr;
+    }
+    if (const auto& bundle = front->bundleIdentifier(); bundle && preferences_) {
+        const auto& ignored = preferences_->ignoredApps();
+        if (std::find(ignored.begin(), ignored.end(), *bundle) != ignored.end()) {
+            appendLog(subject + ": " + front->localizedName().value_or(*bundle) + " is ignored");
+            return nullptr;
+        }
+    }
+    auto made = connection(*front);
+    if (!made)
+        appendLog(subject + ": " + front->localizedName().value_or("the front app") + " isn't one this build may move");
+    return made;
+}
+
+void MosaqSnapEngine::perform(WindowAction action, Source source) {
+    auto connection = frontConnection(std::string(action.rawValue()));
+    if (!connection) return;
+    std::weak_ptr<MosaqSnapEngine> weak = weak_from_this();
+    std::weak_ptr<AXAppConnection> weakConnection = connection;
+    connection->readFocusedWindow([weak, weakConnection, action, source](std::optional<WindowSnapshot> snapshot) {
+        platform::RunLoop::main().async([weak, weakConnection, action, source, snapshot] {
+            auto self = weak.lock();
+            auto connection = weakConnection.lock();
+            if (self && connection) self->focusedWindowRead(action, snapshot, connection, source);
+        });
+    });
+}
+
+void MosaqSnapEngine::focusedWindowRead(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
+                                        const std::shared_ptr<AXAppConnection>& connection, Source source) {
+    apply(action, snapshot, connection, source, std::nullopt);
+}
+
+void MosaqSnapEngine::todoCommand(TodoCommand command) {
+    if (!isActive_) return appendLog(std::string(command.rawValue()) + ": not listening");
+    if (command == TodoCommand::reflowTodo) return todo_->reflow();
+    if (onToggleTodo_) onToggleTodo_();
+}
+
+void MosaqSnapEngine::openSizePicker() {
+    auto connection = frontConnection("size picker");
+    if (!connection) return;
+    std::weak_ptr<MosaqSnapEngine> weak = weak_from_this();
+    std::weak_ptr<AXAppConnection> weakConnection = connection;
+    connection->readFocusedWindow([weak, weakConnection](std::optional<WindowSnapshot> snapshot) {
+        platform::RunLoop::main().async([weak, weakConnection, snapshot] {
+            auto self = weak.lock();
+            auto connection = weakConnection.lock();
+            if (self && connection) self->pickerWindowRead(snapshot, connection);
+        });
+    });
+}
+
+void MosaqSnapEngine::pickerWindowRead(const std::optional<WindowSnapshot>& snapshot,
+                                       const std::shared_ptr<AXAppConnection>& connection) {
+    if (!isActive_) return;
+    if (!snapshot || !snapshot->frame)
+        return appendLog("size picker: " + connection->name() + " has no window to size");
+    // The picker's window is the next piece; the road ends here until then.
+    appendLog("size picker: not yet, for " + connection->name() + " " + std::to_string(snapshot->windowID));
+}
+
+}  // namespace pellucor

@@ -1,0 +1,160 @@
+#include "app/engine/mosaq_animator.h"
+
+#include "connection_fixture.h"
+#include "layout/snap_geometry.h"
+
+namespace pellucor {
+namespace {
+
+// Frames in the top-left space; the display is 1000 points high.
+class MosaqAnimatorTest : public ConnectionFixture {
+  protected:
+    void SetUp() override {
+        ConnectionFixture::SetUp();
+        window = open(notes, SnapGeometry::flip(Rect(100, 100, 500, 400), 1000));
+        connection = connect(notes, [this](const WriteReport& r) {
+            std::lock_guard guard(reportsLock);
+            reports.push_back(r);
+        });
+        animator = MosaqAnimator::make();
+        animator->onIdle = [this] { ++idles; };
+        notes->clearAccessibilityWrites();
+    }
+
+    MosaqAnimator::Move move(Rect to, Rect from = Rect(100, 100, 500, 400)) {
+        return {WindowKey{notes->processIdentifier(), std::uint32_t(window)}, connection, from, to, std::nullopt};
+    }
+    Rect placed() {
+        settle(*connection);
+        return SnapGeometry::flip(list->window(window)->frame, 1000);
+    }
+    std::size_t finalWrites() {
+        settle(*connection);
+        std::lock_guard guard(reportsLock);
+        return reports.size();
+    }
+    // Position writes the application received, each as its text.
+    std::vector<std::string> writes(const std::string& attribute) {
+        settle(*connection);
+        std::vector<std::string> values;
+        for (const auto& w : notes->accessibilityWrites())
+            if (w.attribute == attribute) values.push_back(w.value);
+        return values;
+    }
+
+    platform::WindowNumber window = 0;
+    std::shared_ptr<AXAppConnection> connection;
+    std::shared_ptr<MosaqAnimator> animator;
+    std::mutex reportsLock;
+    std::vector<WriteReport> reports;
+    int idles = 0;
+};
+
+TEST_F(MosaqAnimatorTest, WithoutAnimationOrForASmallMoveTheWindowIsWrittenAtOnce) {
+    animator->enabled = false;
+    animator->animate(move(Rect(0, 25, 800, 975)));
+    EXPECT_FALSE(animator->hasLink());
+    EXPECT_TRUE(placed().equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_EQ(finalWrites(), 1u);
+
+    animator->enabled = true;
+    animator->animate(move(Rect(2, 23, 600, 900), Rect(0, 25, 800, 975)));
+    EXPECT_TRUE(animator->tracks().empty());
+    EXPECT_FALSE(animator->isRunning());
+    EXPECT_TRUE(placed().equalTo(Rect(2, 23, 600, 900)));
+    EXPECT_EQ(idles, 0);
+}
+
+TEST_F(MosaqAnimatorTest, AGlideStepsOnTheLinkSettlesAndEndsWithOneFinalWrite) {
+    // Shrinking: the smaller size goes with the first frame written.
+    animator->animate(move(Rect(700, 25, 400, 300)));
+    ASSERT_EQ(animator->tracks().size(), 1u);
+    loop.advance(0.1);
+    const Rect midway = placed();
+    EXPECT_GT(midway.origin.x, 100);
+    EXPECT_LT(midway.origin.x, 700);
+    EXPECT_EQ(midway.size, Size(400, 300));
+    EXPECT_EQ(finalWrites(), 0u);
+    // 600 points from rest settle in well under 0.4 s.
+    loop.advance(0.3);
+    EXPECT_TRUE(animator->tracks().empty());
+    EXPECT_EQ(idles, 1);
+    EXPECT_FALSE(animator->hasLink());
+    EXPECT_TRUE(placed().equalTo(Rect(700, 25, 400, 300)));
+    EXPECT_EQ(finalWrites(), 1u);
+}
+
+TEST_F(MosaqAnimatorTest, AGrowingWindowKeepsItsSizeUntilTheFinalWrite) {
+    animator->animate(move(Rect(700, 25, 800, 900)));
+    loop.advance(0.1);
+    EXPECT_EQ(placed().size, Size(500, 400));
+    EXPECT_TRUE(writes("AXSize").empty());
+    loop.advance(0.5);
+    EXPECT_TRUE(placed().equalTo(Rect(700, 25, 800, 900)));
+}
+
+TEST_F(MosaqAnimatorTest, ARetargetContinuesTheGlideAndDoesNotOutlastOneSecond) {
+    animator->animate(move(Rect(900, 25, 500, 400)));
+    loop.advance(0.2);
+    // Keep sending it back and forth: the first move's second still ends it.
+    for (int i = 0; i < 8; ++i) {
+        animator->animate(move(Rect(i % 2 ? 900 : 50, 25, 500, 400)));
+        loop.advance(0.1);
+    }
+    // The last retarget, 0.1 s ago, is far from settled; the first frame
+    // past the second ends the glide anyway.
+    loop.advance(0.1);
+    EXPECT_TRUE(animator->tracks().empty());
+    EXPECT_EQ(idles, 1);
+    EXPECT_EQ(finalWrites(), 1u);
+}
+
+TEST_F(MosaqAnimatorTest, AnInstantMoveDropsTheWindowsTrackSoItEndsThere) {
+    animator->animate(move(Rect(900, 25, 500, 400)));
+    loop.advance(0.05);
+    animator->enabled = false;
+    animator->animate(move(Rect(10, 30, 500, 400)));
+    EXPECT_TRUE(animator->tracks().empty());
+    loop.advance(0.5);
+    EXPECT_TRUE(placed().equalTo(Rect(10, 30, 500, 400)));
+}
+
+TEST_F(MosaqAnimatorTest, FinishAllWritesTargetsAndStopWritesNothing) {
+    auto second = open(notes, SnapGeometry::flip(Rect(0, 0, 300, 300), 1000));
+    animator->animate(move(Rect(900, 25, 500, 400)));
+    animator->animate({WindowKey{notes->processIdentifier(), std::uint32_t(second)}, connection, Rect(0, 0, 300, 300),
+                       Rect(600, 600, 300, 300), std::nullopt});
+    loop.advance(0.05);
+    animator->finishAll();
+    EXPECT_EQ(idles, 1);
+    EXPECT_EQ(finalWrites(), 2u);
+    EXPECT_TRUE(placed().equalTo(Rect(900, 25, 500, 400)));
+
+    // Finishing with nothing open calls nothing.
+    animator->finishAll();
+    EXPECT_EQ(idles, 1);
+
+    animator->animate(move(Rect(100, 500, 500, 400), Rect(900, 25, 500, 400)));
+    loop.advance(0.05);
+    const Rect stopped = placed();
+    animator->stop();
+    EXPECT_EQ(idles, 2);
+    loop.advance(1);
+    EXPECT_TRUE(placed().equalTo(stopped));
+    EXPECT_EQ(finalWrites(), 2u);
+}
+
+TEST_F(MosaqAnimatorTest, AFrameEarlierThanThePacedIntervalIsSkipped) {
+    animator->animate(move(Rect(900, 25, 500, 400)));
+    const double start = loop.elapsed();
+    animator->advance(start + 1.0 / 60);
+    const auto written = writes("AXPosition").size();
+    animator->advance(start + 1.0 / 60 + 1.0 / 120);
+    EXPECT_EQ(writes("AXPosition").size(), written);
+    animator->advance(start + 2.0 / 60);
+    EXPECT_GT(writes("AXPosition").size(), written);
+    animator->stop();
+}
+
+}  // namespace
+}  // namespace pellucor

@@ -1,0 +1,128 @@
+// The settings the engine reacts to, changed as the settings window would:
+// written through the preferences, then the engine hears which group changed.
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/core/mosaq_controller.h"
+#include "app/core/mosaq_preferences.h"
+#include "app/program/script/script_command.h"
+#include "app/program/script/script_session.h"
+#include "layout/snap_settings.h"
+
+namespace pellucor {
+
+namespace {
+
+using Arguments = ScriptCommand::Arguments;
+using Outcome = ScriptCommand::Outcome;
+
+void changed(ScriptSession& session, MosaqPreferenceChange change) {
+    MosaqController& controller = session.controller();
+    controller.refresh();
+    controller.engine().preferencesChanged(change, controller.preferences());
+}
+
+std::optional<bool> onOff(const std::string& word) {
+    const std::string lowered = asciiLowercased(word);
+    if (lowered == "on") return true;
+    if (lowered == "off") return false;
+    return std::nullopt;
+}
+
+Outcome setGap(ScriptSession& session, const std::string& value) {
+    char* end = nullptr;
+    const double points = std::strtod(value.c_str(), &end);
+    const auto range = SnapSettings::gapRange;
+    if (value.empty() || *end != '\0' || !std::isfinite(points) || points < range.lowerBound ||
+        points > range.upperBound)
+        return platform::fail("a gap is 0 to 24 points, not '" + value + "'");
+    session.controller().preferences().setGap(points);
+    changed(session, MosaqPreferenceChange::behaviour);
+    return {};
+}
+
+Outcome setAnimates(ScriptSession& session, const std::string& value) {
+    auto on = onOff(value);
+    if (!on) return platform::fail("animates is on or off, not '" + value + "'");
+    session.controller().preferences().setAnimates(*on);
+    changed(session, MosaqPreferenceChange::behaviour);
+    return {};
+}
+
+Outcome setRepeat(ScriptSession& session, const std::string& value) {
+    auto mode = RepeatMode::fromRawValue(value);
+    if (!mode) {
+        std::string modes;
+        for (RepeatMode m : RepeatMode::allCases())
+            modes += (modes.empty() ? "" : ", ") + std::string(m.rawValue());
+        return platform::fail("unknown repeat mode '" + value + "': " + modes);
+    }
+    session.controller().preferences().setRepeatMode(*mode);
+    changed(session, MosaqPreferenceChange::behaviour);
+    return {};
+}
+
+struct Setting {
+    std::string_view name;
+    Outcome (*apply)(ScriptSession&, const std::string&);
+};
+constexpr Setting settings[] = {{"gap", setGap}, {"animates", setAnimates}, {"repeat", setRepeat}};
+
+Outcome set(ScriptSession& session, const Arguments& arguments) {
+    const std::string name = asciiLowercased(arguments[0]);
+    for (const auto& setting : settings)
+        if (setting.name == name) return setting.apply(session, arguments[1]);
+    return platform::fail("unknown setting '" + arguments[0] + "': gap, animates or repeat");
+}
+
+// An application by name, with the bundle identifier the settings keep.
+std::optional<std::string> bundleOf(ScriptSession& session, const std::string& name, std::string& error) {
+    auto app = session.findApplication(name);
+    if (!app) {
+        error = "no application named '" + name + "'";
+        return std::nullopt;
+    }
+    if (!app->bundleIdentifier()) {
+        error = "'" + name + "' has no bundle identifier";
+        return std::nullopt;
+    }
+    return app->bundleIdentifier();
+}
+
+Outcome ignore(ScriptSession& session, const Arguments& arguments) {
+    std::string error;
+    auto bundle = bundleOf(session, joinedArguments(arguments), error);
+    if (!bundle) return platform::fail(error);
+    if (!session.controller().preferences().setIgnored(*bundle, true))
+        return platform::fail("cannot ignore '" + *bundle + "'");
+    changed(session, MosaqPreferenceChange::ignoredApps);
+    return {};
+}
+
+Outcome todo(ScriptSession& session, const Arguments& arguments) {
+    auto on = onOff(arguments[0]);
+    if (!on) return platform::fail("usage: todo on|off [APP]");
+    MosaqPreferences& preferences = session.controller().preferences();
+    if (arguments.size() > 1) {
+        std::string error;
+        auto bundle = bundleOf(session, joinedArguments(arguments, 1), error);
+        if (!bundle) return platform::fail(error);
+        if (!preferences.setTodoApp(bundle)) return platform::fail("cannot choose '" + *bundle + "'");
+    }
+    preferences.setTodoOn(*on);
+    changed(session, MosaqPreferenceChange::todo);
+    return {};
+}
+
+const ScriptCommand commands[] = {
+    {"set", "gap N|animates on|off|repeat MODE", ArgumentCount::exactly(2), set, "change a setting the engine follows"},
+    {"ignore", "APP", ArgumentCount::atLeast(1), ignore, "leave an application's windows alone"},
+    {"todo", "on|off [APP]", ArgumentCount::atLeast(1), todo, "turn Todo mode on or off, for an application"},
+};
+
+}  // namespace
+
+std::span<const ScriptCommand> preferenceCommands() { return commands; }
+
+}  // namespace pellucor
