@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/app_delegate.h"
 #include "app/core/mosaq_relaunch.h"
@@ -54,16 +55,18 @@ void printError(const std::string& text) {
     writeLines(stderr, "mosaq: ", text);
 }
 
-// The script: the first argument that is not a "-key value" pair.
-std::optional<std::string> scriptPath(int argc, char** argv) {
+// The arguments that are not "-key value" pairs: the script, or `help` and
+// perhaps a command's name.
+std::vector<std::string> plainArguments(int argc, char** argv) {
+    std::vector<std::string> plain;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] != '\0') {
             ++i;
             continue;
         }
-        return std::string(argv[i]);
+        plain.emplace_back(argv[i]);
     }
-    return std::nullopt;
+    return plain;
 }
 
 }  // namespace
@@ -77,10 +80,20 @@ int main(int argc, char** argv) {
     std::ifstream file;
     std::istream* input = &std::cin;
     std::string inputName = "standard input";
-    auto path = scriptPath(argc, argv);
+    const auto plain = plainArguments(argc, argv);
+    const std::optional<std::string> path = plain.empty() ? std::nullopt : std::optional(plain.front());
     // A script file of that name is run as ./help.
     if (path == "help") {
-        printLine(scriptHelp());
+        if (plain.size() < 2) {
+            printLine(scriptHelp());
+            return 0;
+        }
+        const ScriptCommand* command = findScriptCommand(plain[1]);
+        if (!command) {
+            printError("unknown command '" + plain[1] + "'");
+            return 1;
+        }
+        printLine(scriptHelp(*command));
         return 0;
     }
     if (path) {

@@ -136,9 +136,11 @@ class MosaqProgramTest : public ::testing::Test {
         std::ofstream(path) << script;
         return runPath(path);
     }
-    std::vector<std::string> runPath(const std::string& path) {
+    std::vector<std::string> runPath(const std::string& path) { return runArguments("'" + path + "'"); }
+    // The arguments as the shell reads them.
+    std::vector<std::string> runArguments(const std::string& arguments) {
         std::string command = "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
-                              "/run' '" PELLUCOR_MOSAQ "' '" + path + "' 2>&1";
+                              "/run' '" PELLUCOR_MOSAQ "' " + arguments + " 2>&1";
         std::vector<std::string> lines;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return lines;
@@ -290,6 +292,13 @@ TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
     ASSERT_LE(listed.size(), static_cast<std::size_t>(lines.end() - first));
     EXPECT_EQ(listed, std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(listed.size())));
     EXPECT_EQ(listed.size(), scriptCommands().size() + 1);
+
+    // `mosaq help COMMAND` prints that command's line alone.
+    const auto one = runArguments("help wait");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(one, std::vector<std::string>{scriptHelp(*findScriptCommand("wait"))});
+    EXPECT_EQ(runArguments("help fly"), std::vector<std::string>{"mosaq: unknown command 'fly'"});
+    EXPECT_NE(status, 0);
 }
 
 TEST_F(MosaqProgramTest, VersionsPrintAsReadAndOrderByNumbersThenLabels) {
