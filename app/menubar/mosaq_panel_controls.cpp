@@ -7,6 +7,18 @@ namespace pellucor {
 
 using namespace platform::ui;
 
+View panelHoverRow(const View& label, double cornerRadius, bool lit, std::function<void()> action,
+                   const State<bool>& hovering) {
+    Shape highlight = RoundedRectangle(cornerRadius);
+    auto hover = hovering;
+    return Button(label.background(fill(highlight, lit ? MosaqPanelPalette::accent() : Color::clear()))
+                      .contentShape(highlight),
+                  std::move(action))
+        .buttonStyle(PlainButtonStyle())
+        .onHover([hover](bool inside) { hover.set(inside); })
+        .animation(PellucorMotion::quick(), lit);
+}
+
 View MosaqPanelButton::body() const {
     View label =
         Text(title)

@@ -13,6 +13,11 @@
 
 namespace pellucor {
 
+// A row of the panel that lights on the accent while the pointer is over it:
+// the label on its highlight, the whole shape taking clicks.
+platform::ui::View panelHoverRow(const platform::ui::View& label, double cornerRadius, bool lit,
+                                 std::function<void()> action, const platform::ui::State<bool>& hovering);
+
 struct MosaqPanelButton {
     std::string title;
     bool primary = false;
