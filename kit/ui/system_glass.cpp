@@ -18,8 +18,10 @@ View glassBehind(const View& view, double cornerRadius, GlassEffect::Style style
 }
 
 View materialBehind(const View& view, double cornerRadius, Material material, Color border) {
-    return view.background(View(material).clipShape(cornerShape(cornerRadius)))
-        .overlay(strokeBorder(cornerShape(cornerRadius), border, 1));
+    return view
+        .background(View(material).clipShape(cornerShape(cornerRadius)))
+        // The border is drawn over the content and must not take its clicks.
+        .overlay(strokeBorder(cornerShape(cornerRadius), border, 1).allowsHitTesting(false));
 }
 }  // namespace
 

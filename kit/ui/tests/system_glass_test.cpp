@@ -27,6 +27,16 @@ const detail::ShapeData* borderOf(const Element& root) {
     return nullptr;
 }
 
+TEST_F(SystemGlassTest, ClicksReachTheContentThroughTheBorder) {
+    for (int major : {25, 26}) {
+        onSystem(major);
+        int clicks = 0;
+        ViewHost host(systemGlass(Button("Open", [&] { ++clicks; }).frame(200, 80), 18), Size{200, 80});
+        host.findText("Open").click();
+        EXPECT_EQ(clicks, 1) << major;
+    }
+}
+
 TEST_F(SystemGlassTest, EarlierSystemsStandOnAMaterialWithALightBorder) {
     onSystem(25);
     for (auto [clarity, thickness] : {std::pair{GlassClarity::clear, Material::Thickness::ultraThin},

@@ -1,0 +1,111 @@
+#include "app/menubar/action_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/mosaq_preferences.h"
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/mosaq_panel_controls.h"
+#include "app/menubar/mosaq_panel_look.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+View ActionTile::body() const {
+    const bool lit = hovered.get() == std::optional<WindowAction>(action) && environment().isEnabled;
+    const bool enabled = environment().isEnabled;
+    Shape tile = RoundedRectangle(10);
+    View label = VStack(HorizontalAlignment::center, 4,
+                        {ActionPictogram{action, aspect, 31, lit},
+                         showsKeys ? View(MosaqPanelGlyphs{shortcut, 9, lit}) : EmptyView()})
+                     .frame(Frame().maxWidth(infinity))
+                     .frame(std::nullopt, showsKeys ? 44 : 30)
+                     .background(fill(tile, lit ? MosaqPanelPalette::accent() : Color::clear()))
+                     .opacity(enabled ? 1 : 0.45)
+                     .contentShape(tile);
+    auto hover = hovered;
+    auto mine = action;
+    std::string title(action.title());
+    return Button(label, perform)
+        .buttonStyle(PlainButtonStyle())
+        .onHover([hover, mine](bool inside) {
+            if (inside) hover.set(mine);
+            // Another tile may have taken the pointer already.
+            else if (hover.get() == std::optional<WindowAction>(mine))
+                hover.set(std::nullopt);
+        })
+        .help(title)
+        .accessibilityLabel(title)
+        .animation(PellucorMotion::quick(), lit);
+}
+
+double actionGridAspect(const MosaqState& state) {
+    if (state.displays.empty()) return 1.6;
+    const Rect& frame = state.displays.front().frame;
+    if (!(frame.height() > 0)) return 1.6;
+    double aspect = frame.width() / frame.height();
+    return std::isnan(aspect) ? 1.6 : std::clamp(aspect, 0.5, 3.0);
+}
+
+bool ActionSection::isEnabled(const MosaqState& state) { return state.mayAct() && !state.frontAppIgnored; }
+
+void ActionSection::perform(MosaqController& controller, WindowAction action, const std::function<void()>& done) {
+    if (controller.currentState().mayAct()) controller.engine().perform(action);
+    if (done) done();
+}
+
+View ActionSection::group(WindowAction::Group group, double aspect) const {
+    auto actions = group.actions();
+    const MosaqPreferences& preferences = controller->preferences();
+    const bool showsKeys = std::any_of(actions.begin(), actions.end(),
+                                       [&](WindowAction a) { return preferences.actionShortcut(a).has_value(); });
+    std::vector<View> tiles;
+    for (WindowAction action : actions) {
+        auto owner = controller;
+        auto done = this->done;
+        tiles.push_back(View(ActionTile{action, preferences.actionShortcut(action), aspect, showsKeys, hovered,
+                                        [owner, action, done] { perform(*owner, action, done); }})
+                            .id(std::string(action.id())));
+    }
+    std::vector<GridItem> columns(8, GridItem::flexible(10, infinity, 4));
+    return VStack(HorizontalAlignment::leading, 5,
+                  {Text(std::string(group.title()))
+                       .font(MosaqPanelFonts::section())
+                       .foregroundStyle(MosaqPanelPalette::inkSecondary())
+                       .padding(EdgeInsets{.top = group == WindowAction::Group::halves ? 0.0 : 5.0, .leading = 6}),
+                   LazyVGrid(columns, HorizontalAlignment::center, 4, std::move(tiles))});
+}
+
+View ActionSection::caption(bool enabled) const {
+    std::optional<WindowAction> over = hovered.get();
+    View text = over ? Text(std::string(over->title()))
+                           .font(MosaqPanelFonts::note().withWeight(Font::Weight::medium))
+                           .foregroundStyle(MosaqPanelPalette::ink())
+                     : Text(enabled ? "Click one to move the front window" : "Nothing moves while it’s off")
+                           .font(MosaqPanelFonts::note())
+                           .foregroundStyle(MosaqPanelPalette::inkSecondary());
+    std::optional<KeyShortcut> keys = over ? controller->preferences().actionShortcut(*over) : std::nullopt;
+    return HStack(VerticalAlignment::center, 6,
+                  {text.contentTransition(ContentTransition::opacity()), Spacer(6),
+                   keys ? View(MosaqPanelKeyCaps{keys->caps()}).transition(Transition::opacity()) : EmptyView()})
+        .lineLimit(1)
+        .frame(std::nullopt, 24)
+        .padding(Edges::horizontal(), 6)
+        .animation(PellucorMotion::quick(), over);
+}
+
+View ActionSection::body() const {
+    const bool enabled = isEnabled(state);
+    const double aspect = actionGridAspect(state);
+    std::vector<View> rows;
+    for (const auto& group : WindowAction::Group::allCases())
+        rows.push_back(this->group(group, aspect));
+    rows.push_back(View(MosaqPanelHair{}).padding(Edges::top(), 6));
+    rows.push_back(caption(enabled));
+    return VStack(HorizontalAlignment::leading, 5, std::move(rows))
+        .disabled(!enabled)
+        .padding(EdgeInsets{.top = 12, .leading = 10, .bottom = 6, .trailing = 10});
+}
+
+}  // namespace pellucor

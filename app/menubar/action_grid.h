@@ -1,0 +1,52 @@
+#pragma once
+
+// The panel's grid of every window action by family: small tiles with a
+// pictogram and, where the family uses shortcuts, the keys; a click sends the
+// action to the front window and closes the panel. Under the grid a caption
+// names the tile under the pointer or says what a click does.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/mosaq_controller.h"
+#include "layout/key_shortcut.h"
+#include "layout/window_action.h"
+#include "platform/ui/view.h"
+
+namespace pellucor {
+
+struct ActionTile {
+    WindowAction action = WindowAction::leftHalf;
+    std::optional<KeyShortcut> shortcut;
+    double aspect = 1.6;
+    bool showsKeys = false;
+    platform::ui::Binding<std::optional<WindowAction>> hovered;
+    std::function<void()> perform;
+
+    platform::ui::View body() const;
+};
+
+// The ratio every pictogram of the grid is drawn at: the first display's,
+// kept within 0.5 … 3, or 1.6 without a display that has a height.
+double actionGridAspect(const MosaqState& state);
+
+struct ActionSection {
+    MosaqState state;
+    platform::ui::Binding<std::optional<WindowAction>> hovered;
+    std::function<void()> done;
+    std::shared_ptr<MosaqController> controller;
+
+    // The product may act and the front application is not ignored.
+    static bool isEnabled(const MosaqState& state);
+    // Asks the engine only when the controller's current state may act; closes the panel always.
+    static void perform(MosaqController& controller, WindowAction action, const std::function<void()>& done);
+
+    platform::ui::View body() const;
+
+  private:
+    platform::ui::View group(WindowAction::Group group, double aspect) const;
+    platform::ui::View caption(bool enabled) const;
+};
+
+}  // namespace pellucor

@@ -1,0 +1,84 @@
+#pragma once
+
+// A controller on the simulated desktop with the panel's root view hosted on
+// the virtual clock, an engine that can capture the front screen's windows,
+// and scripted states published as the controller would publish them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/tests/core_fixture.h"
+#include "app/menubar/menu_bar_panel_view.h"
+#include "platform/ui/view_host.h"
+
+namespace pellucor::testing {
+
+// The stub engine, but a capture finds the windows it is given.
+class CapturingEngine : public MosaqStubEngine {
+  public:
+    std::optional<LayoutCapture> capture;
+    void captureLayout(std::optional<std::string> displayUUID,
+                       std::function<void(std::optional<LayoutCapture>)> completion) override {
+        MosaqStubEngine::captureLayout(std::move(displayUUID), nullptr);
+        if (completion) completion(capture);
+    }
+};
+
+class PanelTest : public CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        capturing = std::make_shared<CapturingEngine>();
+        engine = capturing;
+        start();
+    }
+    void TearDown() override {
+        host.reset();
+        CoreTest::TearDown();
+    }
+
+    // Everything on, Mail in front, the 1512-point display first.
+    MosaqState ready() const {
+        MosaqState s = controller->currentState();
+        s.isEnabled = true;
+        s.hasAccessibility = true;
+        s.isLocked = false;
+        s.frontApp = MosaqFrontApp{"com.example.mail", "Mail", 0};
+        s.frontAppIgnored = false;
+        return s;
+    }
+    // Publishes and lets the pause's animation settle.
+    void publish(const MosaqState& state) {
+        controller->state().set(state);
+        update();
+        loop->advance(1);
+        update();
+    }
+    void open() {
+        host = std::make_unique<platform::ui::ViewHost>(
+            MenuBarPanelView{[this] { ++settingsOpened; }, [this] { ++hideAsked; }, [this] { ++quitAsked; },
+                             [this] { ++closed; }, [this] { ++resizes; }, controller});
+        update();
+    }
+    void update() {
+        loop->drain();
+        if (host) host->update();
+    }
+    platform::ui::NodeRef find(const std::string& text) { return host->findText(text); }
+    platform::ui::NodeRef label(const std::string& text) { return host->findLabel(text); }
+    // A switch by its title (its text beside it reads the same).
+    platform::ui::NodeRef switchNamed(const std::string& title) {
+        for (auto& node : host->findAll([](const platform::ui::Element&) { return true; }))
+            if (node.accessibilityLabel() == title &&
+                platform::ui::hasTrait(node.traits(), platform::ui::AccessibilityTrait::toggle))
+                return node;
+        return {};
+    }
+
+    std::shared_ptr<CapturingEngine> capturing;
+    std::unique_ptr<platform::ui::ViewHost> host;
+    int settingsOpened = 0, hideAsked = 0, quitAsked = 0, closed = 0, resizes = 0;
+};
+
+}  // namespace pellucor::testing
