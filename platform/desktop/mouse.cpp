@@ -122,6 +122,14 @@ bool Mouse::post(DesktopEvent event) {
     return true;
 }
 
+bool Mouse::post(DesktopEvent::Type type, Point location, unsigned modifierFlags) {
+    DesktopEvent event;
+    event.type = type;
+    event.location = location;
+    event.modifierFlags = modifierFlags;
+    return post(event);
+}
+
 void Mouse::reset() { state() = {}; }
 
 }  // namespace pellucor::platform

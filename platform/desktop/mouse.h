@@ -30,6 +30,7 @@ class Mouse {
     // Stamps the time (when none is given) and the held keys, then delivers.
     // Answers whether a tap let the event through.
     static bool post(DesktopEvent event);
+    static bool post(DesktopEvent::Type type, Point location, unsigned modifierFlags = 0);
     static void reset();
 };
 

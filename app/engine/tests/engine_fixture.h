@@ -85,6 +85,11 @@ class EngineFixture : public PreferencesTest {
         engine->perform(action);
         until([&] { return answers > before; });
     }
+    // Until connection answers and the blocks they queued have run.
+    void flush() {
+        remember();
+        engine->connections().settle([this] { loop.drain(); });
+    }
     // Waits for the last recorded move to get its write report.
     void settle() {
         until([&] { return !engine->moves().empty() && engine->moves().back().finishedAfter.has_value(); });

@@ -32,13 +32,7 @@ class MosaqEventTapTest : public ::testing::Test {
     }
     void TearDown() override { tap->stop(); }
 
-    bool post(Type type, Point at, unsigned flags = controlOption) {
-        platform::DesktopEvent event;
-        event.type = type;
-        event.location = at;
-        event.modifierFlags = flags;
-        return platform::Mouse::post(event);
-    }
+    bool post(Type type, Point at, unsigned flags = controlOption) { return platform::Mouse::post(type, at, flags); }
     std::vector<AnywhereDelivery::Kind> kinds() {
         std::lock_guard lock(mutex);
         std::vector<AnywhereDelivery::Kind> out;

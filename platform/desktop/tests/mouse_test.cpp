@@ -17,14 +17,6 @@ namespace {
 
 using Type = DesktopEvent::Type;
 
-DesktopEvent mouseEvent(Type type, Point at, unsigned flags = 0) {
-    DesktopEvent event;
-    event.type = type;
-    event.location = at;
-    event.modifierFlags = flags;
-    return event;
-}
-
 class MouseTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -39,9 +31,9 @@ class MouseTest : public ::testing::Test {
     }
     Rect frame() { return WindowList::current().window(window)->frame; }
     void drag(Point from, Point to) {
-        Mouse::post(mouseEvent(Type::leftMouseDown, from));
-        Mouse::post(mouseEvent(Type::leftMouseDragged, to));
-        Mouse::post(mouseEvent(Type::leftMouseUp, to));
+        Mouse::post(Type::leftMouseDown, from);
+        Mouse::post(Type::leftMouseDragged, to);
+        Mouse::post(Type::leftMouseUp, to);
     }
     WindowNumber window = 0;
 };
@@ -80,12 +72,12 @@ TEST_F(MouseTest, TapsComeFirstAndASwallowedEventReachesNoMonitorOrWindow) {
     EventMonitor::addGlobalEventMonitor(eventMask(MouseEventType::leftMouseDown),
                                         [&](const DesktopEvent& e) { heard.push_back(e.type); });
 
-    EXPECT_FALSE(Mouse::post(mouseEvent(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag)));
+    EXPECT_FALSE(Mouse::post(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag));
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(WindowList::current().foreignClicks().empty());
     EXPECT_EQ(Mouse::location(), (Point{300, 200}));
 
-    EXPECT_TRUE(Mouse::post(mouseEvent(Type::leftMouseDown, {300, 200})));
+    EXPECT_TRUE(Mouse::post(Type::leftMouseDown, {300, 200}));
     EXPECT_EQ(heard, std::vector<Type>{Type::leftMouseDown});
     EXPECT_EQ(WindowList::current().foreignClicks(), std::vector<WindowNumber>{window});
     EXPECT_EQ(Mouse::pressedButtons(), Mouse::left);
@@ -97,10 +89,10 @@ TEST_F(MouseTest, ADisabledTapHearsTheNoticeOnItsThreadAndMayEnableItselfAgain) 
     EventTap::disableAll(EventTap::Notice::disabledByUserInput);
     EXPECT_EQ(tap.notices, std::vector<EventTap::Notice>{EventTap::Notice::disabledByUserInput});
     EXPECT_TRUE(tap.tap->isEnabled());
-    EXPECT_FALSE(Mouse::post(mouseEvent(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag)));
+    EXPECT_FALSE(Mouse::post(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag));
 
     tap.tap->invalidate();
-    EXPECT_TRUE(Mouse::post(mouseEvent(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag)));
+    EXPECT_TRUE(Mouse::post(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag));
     EXPECT_EQ(EventTap::installedTaps(), 0u);
 }
 
