@@ -12,8 +12,8 @@ namespace pellucor {
 namespace {
 
 std::weak_ptr<MosaqAnywhere>& currentSlot() {
-    static std::weak_ptr<MosaqAnywhere> slot;
-    return slot;
+    static auto* slot = new std::weak_ptr<MosaqAnywhere>();
+    return *slot;
 }
 
 std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
@@ -22,8 +22,9 @@ std::string kindName(AnywhereKind kind) { return std::string(rawValue(kind)); }
 }  // namespace
 
 IgnoredApps& IgnoredApps::shared() {
-    static IgnoredApps instance;
-    return instance;
+    // Never destroyed: a tap thread may still ask it while the process exits.
+    static auto* instance = new IgnoredApps();
+    return *instance;
 }
 
 void IgnoredApps::replace(const std::vector<std::string>& ids) {

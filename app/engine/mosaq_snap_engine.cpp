@@ -144,6 +144,10 @@ void MosaqSnapEngine::stop() {
     isActive_ = false;
     animator_->stop();
     drags_->stop();
+    // A stopped engine keeps no window: the preview's panel goes now, while
+    // the view layer is still there, not at the process's exit.
+    drags_ = MosaqDragSnapper::make();
+    drags_->engine = weak_from_this();
     anywhere_->tap().stop();
     anywhere_->cancelGesture();
     hotKeys_.unregisterAll();

@@ -13,10 +13,11 @@ struct Monitor {
     EventMonitor::EventHandler eventHandler;
 };
 
-// Main thread only, like the platform's own monitors.
+// Main thread only, like the platform's own monitors. Never destroyed: an
+// owner that outlives the statics still removes its monitor at exit.
 std::map<EventMonitor::Token, Monitor>& monitors() {
-    static std::map<EventMonitor::Token, Monitor> installed;
-    return installed;
+    static auto* installed = new std::map<EventMonitor::Token, Monitor>();
+    return *installed;
 }
 EventMonitor::Token nextToken = 1;
 

@@ -14,9 +14,10 @@ struct Registry {
     std::vector<std::weak_ptr<EventTap>> taps;  // front first
 };
 
+// Never destroyed, so taps released at exit still find it.
 Registry& registry() {
-    static Registry shared;
-    return shared;
+    static auto* shared = new Registry();
+    return *shared;
 }
 
 std::atomic<bool> creationAllowed{true};

@@ -17,6 +17,9 @@ struct ForeignDrag {
     WindowNumber window = 0;
     Rect startFrame;
     Point start;
+    // A move goes by each step, so a frame written meanwhile (a window
+    // manager's) is kept.
+    Point last;
     bool moves = false;
     // Which edges follow the pointer in a resize.
     bool left = false, right = false, bottom = false, top = false;
@@ -44,7 +47,7 @@ unsigned buttonOf(Type type) {
 }
 
 std::optional<ForeignDrag> foreignGrip(const WindowInfo& w, Point p) {
-    ForeignDrag drag{w.number, w.frame, p};
+    ForeignDrag drag{w.number, w.frame, p, p};
     const Rect& f = w.frame;
     drag.left = p.x - f.minX() < Mouse::edgeGrip;
     drag.right = f.maxX() - p.x < Mouse::edgeGrip;
@@ -59,9 +62,11 @@ std::optional<ForeignDrag> foreignGrip(const WindowInfo& w, Point p) {
 }
 
 Rect followed(const ForeignDrag& drag, Point p, const WindowInfo& w) {
+    if (drag.moves)
+        return {w.frame.minX() + p.x - drag.last.x, w.frame.minY() + p.y - drag.last.y, w.frame.width(),
+                w.frame.height()};
     const double dx = p.x - drag.start.x, dy = p.y - drag.start.y;
-    Rect f = drag.startFrame;
-    if (drag.moves) return {f.minX() + dx, f.minY() + dy, f.width(), f.height()};
+    const Rect& f = drag.startFrame;
     const Size minimum = w.minimumSize.value_or(Size{1, 1});
     double minX = f.minX(), maxX = f.maxX(), minY = f.minY(), maxY = f.maxY();
     if (drag.left) minX = std::min(minX + dx, maxX - minimum.width);
@@ -88,6 +93,7 @@ void followForeignDrag(WindowList& windows, const DesktopEvent& event) {
     if (event.type != Type::leftMouseDragged) return;
     const ForeignDrag drag = *s.drag;
     windows.withWindow(drag.window, [&](WindowInfo& w) { w.frame = followed(drag, event.location, w); });
+    s.drag->last = event.location;
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ class EngineFixture : public PreferencesTest {
 
     void TearDown() override {
         remember();
+        // Stopping publishes a report; a test's counter is gone by now.
+        engine->setOnReportChange(nullptr);
         engine->stop();
         engine.reset();
         for (auto& c : seen) {
