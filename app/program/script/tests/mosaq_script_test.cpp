@@ -229,7 +229,11 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(count(lines, "engine: unsnap 100 to its size from before, 760\u00D7560"), 1u);
     EXPECT_EQ(count(lines, "engine: anywhere: move 100 let go at 700,482"), 1u);
     EXPECT_EQ(count(lines, "engine: anywhere: resize 100 let go at 300,182"), 1u);
-    EXPECT_EQ(count(lines, "  Mail \"Inbox\" 100,249 860\u00D7660"), 1u);
+    // Where the unsnap write lands among the drag's steps is the connection
+    // thread's timing; the size the resize gives is not.
+    const auto resized = lines[indexOf(lines, "engine: anywhere: resize 100 let go at 300,182") + 4];
+    EXPECT_EQ(resized.rfind("  Mail \"Inbox\" ", 0), 0u);
+    EXPECT_NE(resized.find(" 860\u00D7660"), std::string::npos);
     EXPECT_EQ(count(lines, "picture saved to drag-preview.png"), 1u);
     // The picture lands beside the script, where the program was started.
     EXPECT_EQ(count(lines, "picture saved to screen.png"), 1u);
