@@ -79,6 +79,9 @@ void MosaqDragSnapper::handleMouse(Type type, unsigned flags) {
     switch (type) {
         case Type::leftMouseDown:
             pressedAt_ = platform::Mouse::location();
+            // A drag whose release was missed ends without a drop, and its
+            // preview goes with it rather than showing a target for nothing.
+            if (drag_) preview_->hide();
             drag_.reset();
             break;
         case Type::leftMouseDragged:

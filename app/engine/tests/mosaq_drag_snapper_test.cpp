@@ -108,6 +108,17 @@ TEST_F(DragSnapperTest, ADropRefusedForAnIgnoredOrGoneApplicationMovesNothing) {
     EXPECT_EQ(logCount, lines);
 }
 
+TEST_F(DragSnapperTest, APressAfterAMissedReleaseDropsTheDragAndItsPreview) {
+    dragTitleBar({{400, 500}, {800, 998}});
+    ASSERT_TRUE(preview().shownRect());
+    post(Type::leftMouseDown, {1200, 900});  // the release never came
+    EXPECT_FALSE(engine->drags().drag());
+    EXPECT_FALSE(preview().shownRect());
+    post(Type::leftMouseUp, {1200, 900});
+    loop.drain();
+    EXPECT_TRUE(engine->moves().empty());
+}
+
 TEST_F(DragSnapperTest, PressesOnTheDesktopOrOnIgnoredWindowsTakeNothingUp) {
     post(Type::leftMouseDown, {1200, 900});
     post(Type::leftMouseDragged, {1210, 890});
