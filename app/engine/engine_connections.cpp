@@ -1,5 +1,9 @@
 #include "app/engine/engine_connections.h"
 
+#include <chrono>
+#include <future>
+#include <vector>
+
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"
 
@@ -96,6 +100,20 @@ void EngineConnections::observeWorkspace() {
                 app && *app)
                 forget(**app);
         });
+}
+
+void EngineConnections::settle(const std::function<void()>& drainMain, int rounds) const {
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::future<void>> answers;
+        for (const auto& [pid, connection] : connections_) {
+            auto done = std::make_shared<std::promise<void>>();
+            answers.push_back(done->get_future());
+            if (!connection->perform([done] { done->set_value(); })) done->set_value();
+        }
+        for (auto& answer : answers)
+            answer.wait_for(std::chrono::seconds(2));
+        if (drainMain) drainMain();
+    }
 }
 
 }  // namespace pellucor

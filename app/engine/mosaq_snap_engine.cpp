@@ -26,7 +26,10 @@ std::optional<MosaqSnapEngine::Source> MosaqSnapEngine::Source::fromRawValue(std
 std::string_view MosaqSnapEngine::Source::rawValue() const { return sourceNames[static_cast<std::size_t>(value_)]; }
 
 std::shared_ptr<MosaqSnapEngine> MosaqSnapEngine::make(double messagingTimeout) {
-    return std::shared_ptr<MosaqSnapEngine>(new MosaqSnapEngine(messagingTimeout));
+    auto engine = std::shared_ptr<MosaqSnapEngine>(new MosaqSnapEngine(messagingTimeout));
+    engine->drags_->engine = engine;
+    engine->anywhere_->engine = engine;
+    return engine;
 }
 
 MosaqSnapEngine::MosaqSnapEngine(double messagingTimeout) : animator_(MosaqAnimator::make()) {
@@ -38,6 +41,7 @@ MosaqSnapEngine::MosaqSnapEngine(double messagingTimeout) : animator_(MosaqAnima
 }
 
 MosaqSnapEngine::~MosaqSnapEngine() {
+    anywhere_->tap().stop();
     animator_->stop();
     animator_->onIdle = nullptr;
     removeInterruptMonitors();
@@ -116,6 +120,7 @@ void MosaqSnapEngine::setActive(bool active, std::optional<MosaqPause> pause) {
         isActive_ = true;
         appendLog("listening");
         registerHotKeys();
+        updateDrags();
         updateAnywhere();
     } else {
         isActive_ = false;
@@ -123,6 +128,9 @@ void MosaqSnapEngine::setActive(bool active, std::optional<MosaqPause> pause) {
         // Glides end where they were going, so no window is left half-way
         // and every open move gets its report.
         animator_->finishAll();
+        drags_->stop();
+        anywhere_->tap().stop();
+        anywhere_->cancelGesture();
         hotKeys_.unregisterAll();
         connections_->dropConnectionsAfterWrites();
     }
@@ -135,6 +143,13 @@ void MosaqSnapEngine::stop() {
     // A stopped engine listens to nothing, whatever it is told afterwards.
     isActive_ = false;
     animator_->stop();
+    drags_->stop();
+    // A stopped engine keeps no window: the preview's panel goes now, while
+    // the view layer is still there, not at the process's exit.
+    drags_ = MosaqDragSnapper::make();
+    drags_->engine = weak_from_this();
+    anywhere_->tap().stop();
+    anywhere_->cancelGesture();
     hotKeys_.unregisterAll();
     removeInterruptMonitors();
     connections_->dropConnections();

@@ -20,6 +20,8 @@
 #include "app/core/mosaq_window_engine.h"
 #include "app/engine/engine_connections.h"
 #include "app/engine/mosaq_animator.h"
+#include "app/engine/mosaq_anywhere.h"
+#include "app/engine/mosaq_drag_snapper.h"
 #include "app/engine/mosaq_todo.h"
 #include "layout/size_grid.h"
 #include "layout/size_limits.h"
@@ -132,6 +134,13 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
 
     void appendLog(const std::string& text);
     std::shared_ptr<AXAppConnection> connection(const platform::RunningApplication& app);
+    // The drop road: the completion of a dropped window's read, on the
+    // connection's thread; the action step runs on the main queue.
+    static std::function<void(std::optional<WindowSnapshot>)> droppedWindowRead(
+        const std::weak_ptr<MosaqSnapEngine>& engine, WindowAction action,
+        const std::shared_ptr<AXAppConnection>& connection, Source source, std::optional<int> screenIndex);
+    // Starts or stops following title-bar drags with the activity and the setting.
+    void updateDrags();
 
     const std::deque<std::string>& log() const { return log_; }
     // Called with each line as it is logged (the program prints them).
@@ -141,6 +150,10 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     const std::deque<MoveRecord>& moves() const { return moves_; }
     const std::unordered_map<std::uint32_t, SizeLimits>& limits() const { return limits_; }
     const SnapHistory& history() const { return history_; }
+    SnapHistory& history() { return history_; }
+    const MosaqPreferences* preferences() const { return preferences_; }
+    MosaqDragSnapper& drags() { return *drags_; }
+    MosaqAnywhere& anywhere() { return *anywhere_; }
     const MosaqTodo& todo() const { return *todo_; }
     MosaqAnimator& animator() { return *animator_; }
     MosaqHotKeyCenter& hotKeys() { return hotKeys_; }
@@ -188,6 +201,8 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     std::deque<MoveRecord> moves_;
     std::deque<std::string> log_;
     std::function<void(const std::string&)> onLog_;
+    std::shared_ptr<MosaqDragSnapper> drags_ = MosaqDragSnapper::make();
+    std::shared_ptr<MosaqAnywhere> anywhere_ = MosaqAnywhere::make();
 };
 
 }  // namespace pellucor

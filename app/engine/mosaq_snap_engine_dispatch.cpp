@@ -65,6 +65,19 @@ void MosaqSnapEngine::perform(WindowAction action, Source source) {
     });
 }
 
+std::function<void(std::optional<WindowSnapshot>)> MosaqSnapEngine::droppedWindowRead(
+    const std::weak_ptr<MosaqSnapEngine>& engine, WindowAction action,
+    const std::shared_ptr<AXAppConnection>& connection, Source source, std::optional<int> screenIndex) {
+    std::weak_ptr<AXAppConnection> weakConnection = connection;
+    return [engine, weakConnection, action, source, screenIndex](std::optional<WindowSnapshot> snapshot) {
+        platform::RunLoop::main().async([engine, weakConnection, action, source, screenIndex, snapshot] {
+            auto self = engine.lock();
+            auto connection = weakConnection.lock();
+            if (self && connection) self->apply(action, snapshot, connection, source, screenIndex);
+        });
+    };
+}
+
 void MosaqSnapEngine::focusedWindowRead(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
                                         const std::shared_ptr<AXAppConnection>& connection, Source source) {
     apply(action, snapshot, connection, source, std::nullopt);

@@ -55,9 +55,8 @@ void MosaqSnapEngine::updateReport() {
     std::sort(taken.begin(), taken.end(),
               [](const ShortcutTarget& a, const ShortcutTarget& b) { return a.rawValue() < b.rawValue(); });
     next.shortcutsTaken = std::move(taken);
-    // Drag snapping and move from anywhere are not built yet: never listening.
-    next.snapAreasWatching = false;
-    next.anywhereListening = false;
+    next.snapAreasWatching = drags_->monitorCount() > 0;
+    next.anywhereListening = anywhere_->isListening();
     publishReport(std::move(next));
 }
 
@@ -87,11 +86,14 @@ void MosaqSnapEngine::preferencesChanged(MosaqPreferenceChange change, MosaqPref
             updateAnywhere();
             break;
         case MosaqPreferenceChange::snapAreas:
+            updateDrags();
+            break;
         case MosaqPreferenceChange::sizePicker:
             break;
         case MosaqPreferenceChange::all:
             animator_->enabled = preferences.animates();
             registerHotKeys();
+            updateDrags();
             updateAnywhere();
             break;
     }
@@ -125,10 +127,17 @@ void MosaqSnapEngine::registerHotKeys() {
 void MosaqSnapEngine::updateAnywhere() {
     if (!preferences_) return;
     const AnywhereSettings& anywhere = preferences_->anywhere();
-    // The event tap is the next piece: until then it is never made.
+    anywhere_->apply(anywhere.isOn, anywhere.modifiers, isActive_, preferences_->ignoredApps());
     appendLog(std::string("anywhere: ") + (anywhere.isOn ? "on" : "off") + ", " + anywhere.modifiers.glyphs() +
-              ", tap refused");
+              ", tap " + (anywhere_->isListening() ? "in" : "refused"));
     updateReport();
+}
+
+void MosaqSnapEngine::updateDrags() {
+    if (isActive_ && preferences_ && preferences_->snapAreasOn())
+        drags_->start();
+    else
+        drags_->stop();
 }
 
 void MosaqSnapEngine::suspendShortcuts(bool suspended) {
@@ -138,6 +147,8 @@ void MosaqSnapEngine::suspendShortcuts(bool suspended) {
 
 void MosaqSnapEngine::remakeEventTap() {
     appendLog("anywhere: the event tap is made again (Accessibility switched on in this copy, which won't relaunch)");
+    anywhere_->tap().stop();
+    anywhere_->cancelGesture();
     updateAnywhere();
 }
 

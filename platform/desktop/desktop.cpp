@@ -11,6 +11,8 @@
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/event_monitor.h"
+#include "platform/desktop/event_tap.h"
+#include "platform/desktop/mouse.h"
 #include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/uuid.h"
@@ -66,6 +68,8 @@ Desktop& Desktop::reset() {
     worldSlot() = std::make_unique<Desktop>();
     Application::shared().reset();
     EventMonitor::reset();
+    EventTap::reset();
+    Mouse::reset();
     return *worldSlot();
 }
 

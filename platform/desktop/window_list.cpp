@@ -1,5 +1,7 @@
 #include "platform/desktop/window_list.h"
 
+#include "platform/foundation/run_loop.h"
+
 #include <algorithm>
 
 #include "platform/desktop/desktop.h"
@@ -151,9 +153,12 @@ std::vector<const WindowInfo*> WindowList::orderedWindows() const {
 
 std::vector<const WindowInfo*> WindowList::orderedLocked() const {
     std::vector<const WindowInfo*> out;
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (it->delegate) it->delegate->refresh();
-    }
+    // This process's windows animate on the main thread; other threads (the
+    // connections, the event tap) read their records as last brought up to date.
+    if (RunLoop::isMainThread())
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+            if (it->delegate) it->delegate->refresh();
+        }
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
         if (it->onScreen) out.push_back(&*it);
     }

@@ -97,6 +97,8 @@ WindowInfo& Window::record() const {
 }
 
 void Window::sync() const {
+    // Other threads read the record under the list's lock.
+    std::lock_guard lock(WindowList::current().lock());
     WindowInfo& r = record();
     r.frame = frame_;
     r.level = level_;

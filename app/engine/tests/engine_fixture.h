@@ -44,6 +44,8 @@ class EngineFixture : public PreferencesTest {
 
     void TearDown() override {
         remember();
+        // Stopping publishes a report; a test's counter is gone by now.
+        engine->setOnReportChange(nullptr);
         engine->stop();
         engine.reset();
         for (auto& c : seen) {
@@ -84,6 +86,11 @@ class EngineFixture : public PreferencesTest {
         const std::size_t before = answers;
         engine->perform(action);
         until([&] { return answers > before; });
+    }
+    // Until connection answers and the blocks they queued have run.
+    void flush() {
+        remember();
+        engine->connections().settle([this] { loop.drain(); });
     }
     // Waits for the last recorded move to get its write report.
     void settle() {

@@ -152,7 +152,7 @@ TEST_F(SnapEngineTest, AGlideFollowsTheClockAndAClickOrAPauseFinishesIt) {
 
     // A click with nothing gliding installs and does nothing.
     platform::EventMonitor::postMouseDown(platform::MouseEventType::rightMouseDown);
-    EXPECT_EQ(platform::EventMonitor::installedMonitors(), 0u);
+    EXPECT_EQ(platform::EventMonitor::installedMonitors(), engine->drags().monitorCount());
 
     // Locking mid-glide puts the window at its target and pauses.
     act(WindowAction::leftHalf);

@@ -60,6 +60,7 @@ std::string joinedArguments(const ScriptCommand::Arguments& arguments, std::size
 // The groups, each in its own file.
 std::span<const ScriptCommand> keyCommands();
 std::span<const ScriptCommand> worldCommands();
+std::span<const ScriptCommand> pointerCommands();
 std::span<const ScriptCommand> preferenceCommands();
 std::span<const ScriptCommand> layoutCommands();
 std::span<const ScriptCommand> inspectCommands();

@@ -32,19 +32,8 @@ MosaqController& ScriptSession::controller() const { return MosaqController::sha
 void ScriptSession::settleEngine() {
     auto engine = std::dynamic_pointer_cast<MosaqSnapEngine>(controller().enginePointer());
     if (!engine) return;
-    // Reads answer on connection threads and hand back to the main queue,
-    // which may start more work there: a few rounds settle it.
-    for (int round = 0; round < 3; ++round) {
-        std::vector<std::future<void>> answers;
-        for (const auto& [pid, connection] : engine->connections().connections()) {
-            auto done = std::make_shared<std::promise<void>>();
-            answers.push_back(done->get_future());
-            if (!connection->perform([done] { done->set_value(); })) done->set_value();
-        }
-        for (auto& answer : answers)
-            answer.wait_for(std::chrono::seconds(2));
-        loop_.drain();
-    }
+    // Reads answer on connection threads and hand back to the main queue.
+    engine->connections().settle([this] { loop_.drain(); });
 }
 
 void ScriptSession::flush() {

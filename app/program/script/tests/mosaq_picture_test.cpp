@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,38 @@ TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     EXPECT_GE(onMain, 4);
     EXPECT_NE(listing.find("Terminal"), std::string::npos);
     cairo_surface_destroy(picture);
+    std::filesystem::remove_all(folder);
+}
+
+// A title-bar drag into the top-left corner: the picture taken while the
+// preview fades in shows the glass pane over the desktop where the window
+// would go.
+TEST(MosaqPicture, ShowsTheSnapPreviewMidFade) {
+    char pattern[] = "/tmp/mosaq-preview-XXXXXX";
+    std::string folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/run");
+    std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
+    std::ofstream(folder + "/script.mosaq") << "picture " << folder << "/bare.png\n"
+                                            << "mouse down 300,810\nmouse move 200,900\nmouse move 2,980\nwait 0.1\n"
+                                            << "picture " << folder << "/preview.png\nmouse up\nquit\n";
+    std::string command = "HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" + folder +
+                          "/script.mosaq' > '" + folder + "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto channels = [&](const std::string& name, int x, int y) {  // points, top-left origin
+        cairo_surface_t* picture = cairo_image_surface_create_from_png((folder + "/" + name).c_str());
+        EXPECT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        const uint32_t v = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(picture))[x];
+        cairo_surface_destroy(picture);
+        return std::array<int, 3>{int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
+    };
+    // Above Mail's window before the drag and right of it during: desktop,
+    // then the pane's light glass over it.
+    const auto bare = channels("bare.png", 600, 80);
+    const auto glass = channels("preview.png", 600, 80);
+    EXPECT_GT(glass[0] + glass[1] + glass[2], bare[0] + bare[1] + bare[2] + 60);
+    // Far from the pane the desktop is as it was.
+    EXPECT_EQ(channels("preview.png", 1400, 900), channels("bare.png", 1400, 900));
     std::filesystem::remove_all(folder);
 }
 

@@ -224,6 +224,19 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     auto paused = indexOf(lines, "state: Paused while the screen is locked");
     EXPECT_LT(lock, paused);
     EXPECT_EQ(lines[paused + 1], "  enabled yes, accessibility yes, locked yes, Stage Manager no");
+    // A title-bar drag into the top-left corner snaps there; dragged away
+    // the window takes its size from before; then it is moved and resized
+    // from anywhere, the bottom-right corner staying put.
+    EXPECT_EQ(count(lines, "engine: topLeft \u2192 topLeft (Top left) on Mail 100 via drag"), 1u);
+    EXPECT_EQ(count(lines, "engine: unsnap 100 to its size from before, 760\u00D7560"), 1u);
+    EXPECT_EQ(count(lines, "engine: anywhere: move 100 let go at 700,482"), 1u);
+    EXPECT_EQ(count(lines, "engine: anywhere: resize 100 let go at 300,182"), 1u);
+    // Where the unsnap write lands among the drag's steps is the connection
+    // thread's timing; the size the resize gives is not.
+    const auto resized = lines[indexOf(lines, "engine: anywhere: resize 100 let go at 300,182") + 4];
+    EXPECT_EQ(resized.rfind("  Mail \"Inbox\" ", 0), 0u);
+    EXPECT_NE(resized.find(" 860\u00D7660"), std::string::npos);
+    EXPECT_EQ(count(lines, "picture saved to drag-preview.png"), 1u);
     // The picture lands beside the script, where the program was started.
     EXPECT_EQ(count(lines, "picture saved to screen.png"), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/screen.png"));
@@ -257,6 +270,14 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"set speed 2", "unknown setting 'speed': gap, animates or repeat"},
         {"ignore Nobody", "no application named 'Nobody'"},
         {"todo maybe", "usage: todo on|off [APP]"},
+        {"mouse up", "no mouse button is down"},
+        {"mouse down 1,2,3", "'1,2,3' is not a point X,Y"},
+        {"mouse down 1,nan", "'1,nan' is not a point X,Y"},
+        {"mouse down 1,1 with ctrl+hyper", "'hyper' is not a modifier key (ctrl, opt, shift, cmd)"},
+        {"mouse down 1,1 with ctrl+ctrl", "'ctrl' is named twice"},
+        {"mouse fly 1,1", "usage: mouse down X,Y [right] [with MODS] | move X,Y | up"},
+        {"drag 1,1 to 2,2 over 99", "'99' is not a duration up to a minute"},
+        {"drag 1,1 from 2,2", "usage: drag X,Y to X,Y [right] [with MODS] [over SECONDS]"},
     };
     std::string script;
     for (const auto& c : cases)

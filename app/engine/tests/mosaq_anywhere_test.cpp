@@ -1,0 +1,82 @@
+#include "app/engine/mosaq_anywhere.h"
+
+#include "engine_fixture.h"
+#include "platform/desktop/mouse.h"
+
+namespace pellucor {
+namespace {
+
+using Type = platform::DesktopEvent::Type;
+constexpr unsigned controlOption = platform::DesktopEvent::controlFlag | platform::DesktopEvent::optionFlag;
+
+// Notes' window is (100, 200, 500, 400) in the screens' space: top-left
+// (100, 400) to (600, 800) in the space of the tap and the connections.
+class AnywhereTest : public testing::EngineFixture {
+  protected:
+    bool post(Type type, Point at, unsigned flags = controlOption) { return platform::Mouse::post(type, at, flags); }
+    // Until the tap's deliveries and the window read have reached the main thread.
+    void deliver() { flush(); }
+    const std::optional<MosaqAnywhere::Gesture>& gesture() { return engine->anywhere().gesture(); }
+};
+
+TEST_F(AnywhereTest, TheTapIsInWhileTheEngineIsActiveAndOutWhenItPauses) {
+    EXPECT_TRUE(engine->report().anywhereListening);
+    EXPECT_EQ(log().back(), "anywhere: on, \u2303\u2325, tap in");
+    engine->setActive(false, MosaqPause::locked);
+    EXPECT_FALSE(engine->report().anywhereListening);
+    EXPECT_TRUE(post(Type::leftMouseDown, {300, 400}));
+}
+
+TEST_F(AnywhereTest, AResizeFromTheTopLeftQuarterKeepsTheBottomRightCornerAndTheMinimumSize) {
+    EXPECT_FALSE(post(Type::rightMouseDown, {150, 550}));
+    deliver();
+    ASSERT_TRUE(gesture() && gesture()->frame);
+    EXPECT_EQ(gesture()->corner, ResizeCorner::topLeft);
+    EXPECT_FALSE(post(Type::rightMouseDragged, {120, 580}));
+    deliver();
+    EXPECT_EQ(placed(window), Rect(70, 370, 530, 430));
+    EXPECT_FALSE(post(Type::rightMouseDragged, {900, 100}));
+    EXPECT_FALSE(post(Type::rightMouseUp, {900, 100}));
+    deliver();
+    EXPECT_EQ(placed(window), Rect(440, 700, 160, 100));
+    EXPECT_FALSE(gesture());
+    EXPECT_EQ(lastLine(), "anywhere: resize " + std::to_string(window) + " let go at 900,900");
+    EXPECT_TRUE(platform::WindowList::current().foreignClicks().empty());
+}
+
+TEST_F(AnywhereTest, AQuickMoveReleasedBeforeTheReadIsReplayedAndSnapsInAnArea) {
+    notes->setAccessibilityBehaviour({.answerDelay = 0.02});
+    post(Type::leftMouseDown, {300, 400});
+    post(Type::leftMouseDragged, {400, 700});
+    post(Type::leftMouseDragged, {800, 998});
+    post(Type::leftMouseUp, {800, 998});
+    deliver();
+    deliver();
+    ASSERT_FALSE(gesture());
+    ASSERT_FALSE(engine->moves().empty());
+    EXPECT_EQ(engine->moves().back().action, WindowAction::maximize);
+    EXPECT_EQ(engine->moves().back().source, MosaqSnapEngine::Source::drag);
+}
+
+TEST_F(AnywhereTest, RefusedWindowsStillSwallowTheirClicksAndLogTheRefusal) {
+    list->window(window)->fullScreen = true;
+    EXPECT_FALSE(post(Type::leftMouseDown, {300, 400}));
+    deliver();
+    EXPECT_EQ(lastLine(), "anywhere: " + std::to_string(window) + " is a window that stays where it is");
+    EXPECT_FALSE(post(Type::leftMouseDragged, {320, 420}));
+    EXPECT_FALSE(post(Type::leftMouseUp, {320, 420}));
+    deliver();
+    EXPECT_EQ(frameOf(window), Rect(100, 200, 500, 400));
+    EXPECT_EQ(lastLine(), "anywhere: move " + std::to_string(window) + " let go at 320,580");
+}
+
+TEST_F(AnywhereTest, AnIgnoredApplicationsWindowIsNoGesture) {
+    preferences->setIgnored("com.example.notes", true);
+    engine->preferencesChanged(MosaqPreferenceChange::ignoredApps, *preferences);
+    EXPECT_TRUE(post(Type::leftMouseDown, {300, 400}));
+    deliver();
+    EXPECT_FALSE(gesture());
+}
+
+}  // namespace
+}  // namespace pellucor

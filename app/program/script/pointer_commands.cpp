@@ -1,0 +1,182 @@
+// The pointer: presses, moves and releases of the mouse, and drags in steps
+// at the display's refresh rate on the program's clock. Points are the
+// calculator's (origin at the bottom-left of the main display).
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "app/program/script/script_command.h"
+#include "app/program/script/script_duration.h"
+#include "app/program/script/script_session.h"
+#include "platform/desktop/mouse.h"
+
+namespace pellucor {
+
+namespace {
+
+using Arguments = ScriptCommand::Arguments;
+using Outcome = ScriptCommand::Outcome;
+using Type = platform::DesktopEvent::Type;
+
+struct ModifierName {
+    std::string_view name;
+    unsigned flag;
+};
+constexpr std::array<ModifierName, 8> modifierNames{{
+    {"ctrl", platform::DesktopEvent::controlFlag},
+    {"control", platform::DesktopEvent::controlFlag},
+    {"opt", platform::DesktopEvent::optionFlag},
+    {"option", platform::DesktopEvent::optionFlag},
+    {"alt", platform::DesktopEvent::optionFlag},
+    {"shift", platform::DesktopEvent::shiftFlag},
+    {"cmd", platform::DesktopEvent::commandFlag},
+    {"command", platform::DesktopEvent::commandFlag},
+}};
+
+// Longest drag a script may ask for, so a typo cannot stall the run.
+constexpr double longestDrag = 60;
+
+platform::Result<double, std::string> number(std::string_view text, std::string_view whole) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || std::fabs(value) > 1e6)
+        return platform::fail("'" + std::string(whole) + "' is not a point X,Y");
+    return value;
+}
+
+platform::Result<Point, std::string> point(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) return platform::fail("'" + std::string(text) + "' is not a point X,Y");
+    auto x = number(text.substr(0, comma), text);
+    if (!x) return platform::fail(x.error());
+    auto y = number(text.substr(comma + 1), text);
+    if (!y) return platform::fail(y.error());
+    return Point{*x, *y};
+}
+
+platform::Result<unsigned, std::string> modifiers(std::string_view text) {
+    unsigned flags = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find('+', start), text.size());
+        const std::string name = asciiLowercased(text.substr(start, end - start));
+        const ModifierName* found = nullptr;
+        for (const auto& row : modifierNames)
+            if (row.name == name) found = &row;
+        if (!found) return platform::fail("'" + name + "' is not a modifier key (ctrl, opt, shift, cmd)");
+        if (flags & found->flag) return platform::fail("'" + name + "' is named twice");
+        flags |= found->flag;
+        start = end + 1;
+    }
+    return flags;
+}
+
+// What may follow the points: "right", "with MODS", "over SECONDS".
+struct Options {
+    bool right = false;
+    unsigned flags = 0;
+    std::optional<double> over;
+};
+
+platform::Result<Options, std::string> options(const Arguments& arguments, std::size_t from, bool takesOver) {
+    Options parsed;
+    for (std::size_t i = from; i < arguments.size(); ++i) {
+        const std::string word = asciiLowercased(arguments[i]);
+        if (word == "right" && !parsed.right) {
+            parsed.right = true;
+        } else if (word == "with" && i + 1 < arguments.size()) {
+            auto flags = modifiers(arguments[++i]);
+            if (!flags) return platform::fail(flags.error());
+            parsed.flags = *flags;
+        } else if (word == "over" && takesOver && i + 1 < arguments.size()) {
+            auto seconds = parseDuration(arguments[++i]);
+            if (!seconds || *seconds <= 0 || *seconds > longestDrag)
+                return platform::fail("'" + arguments[i] + "' is not a duration up to a minute");
+            parsed.over = *seconds;
+        } else {
+            return ScriptCommand::wrongUsage();
+        }
+    }
+    return parsed;
+}
+
+Type pressType(bool right) { return right ? Type::rightMouseDown : Type::leftMouseDown; }
+Type dragType(bool right) { return right ? Type::rightMouseDragged : Type::leftMouseDragged; }
+Type releaseType(bool right) { return right ? Type::rightMouseUp : Type::leftMouseUp; }
+
+// Tap deliveries and window reads come back through the main queue.
+void post(ScriptSession& session, Type type, Point at, unsigned flags) {
+    platform::Mouse::post(type, at, flags);
+    session.settleEngine();
+}
+
+Outcome mouse(ScriptSession& session, const Arguments& arguments) {
+    const std::string action = asciiLowercased(arguments[0]);
+    const unsigned held = platform::Mouse::pressedButtons();
+    if (action == "up") {
+        if (arguments.size() != 1) return ScriptCommand::wrongUsage();
+        if (!held) return platform::fail("no mouse button is down");
+        const bool right = !(held & platform::Mouse::left);
+        post(session, releaseType(right), platform::Mouse::location(), platform::Mouse::modifierFlags());
+        return {};
+    }
+    if ((action != "down" && action != "move") || arguments.size() < 2) return ScriptCommand::wrongUsage();
+    auto at = point(arguments[1]);
+    if (!at) return platform::fail(at.error());
+    auto parsed = options(arguments, 2, false);
+    if (!parsed) return platform::fail(parsed.error());
+    if (action == "down") {
+        if (held) return platform::fail("a mouse button is down already");
+        post(session, pressType(parsed->right), *at, parsed->flags);
+        return {};
+    }
+    if (arguments.size() != 2) return ScriptCommand::wrongUsage();
+    // With a button held a move is a drag of that button.
+    const Type type = !held ? Type::mouseMoved : dragType(!(held & platform::Mouse::left));
+    post(session, type, *at, platform::Mouse::modifierFlags());
+    return {};
+}
+
+double refreshRate(ScriptSession& session) {
+    const auto& displays = session.world().displays();
+    const double rate = displays.empty() ? 60 : displays.front().maximumFramesPerSecond;
+    return rate > 0 && std::isfinite(rate) ? rate : 60;
+}
+
+Outcome drag(ScriptSession& session, const Arguments& arguments) {
+    if (arguments.size() < 3 || asciiLowercased(arguments[1]) != "to") return ScriptCommand::wrongUsage();
+    auto from = point(arguments[0]);
+    if (!from) return platform::fail(from.error());
+    auto to = point(arguments[2]);
+    if (!to) return platform::fail(to.error());
+    auto parsed = options(arguments, 3, true);
+    if (!parsed) return platform::fail(parsed.error());
+    if (platform::Mouse::pressedButtons()) return platform::fail("a mouse button is down already");
+
+    const double rate = refreshRate(session);
+    const double seconds = parsed->over.value_or(0.25);
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds * rate)));
+    post(session, pressType(parsed->right), *from, parsed->flags);
+    for (int step = 1; step <= steps; ++step) {
+        session.loop().advance(1.0 / rate);
+        const double t = static_cast<double>(step) / steps;
+        post(session, dragType(parsed->right),
+             {std::round(from->x + (to->x - from->x) * t), std::round(from->y + (to->y - from->y) * t)}, parsed->flags);
+    }
+    post(session, releaseType(parsed->right), *to, parsed->flags);
+    return {};
+}
+
+constexpr ScriptCommand commands[] = {
+    {"mouse", "down X,Y [right] [with MODS] | move X,Y | up", ArgumentCount::between(1, 5), mouse,
+     "press, move or release the mouse (MODS like ctrl+opt)"},
+    {"drag", "X,Y to X,Y [right] [with MODS] [over SECONDS]", ArgumentCount::between(3, 8), drag,
+     "drag with the mouse in steps at the display's refresh rate"},
+};
+
+}  // namespace
+
+std::span<const ScriptCommand> pointerCommands() { return commands; }
+
+}  // namespace pellucor

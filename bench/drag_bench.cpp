@@ -1,0 +1,135 @@
+// Work done at the pointer's rate: the event tap's callback for one dragged
+// event of a gesture (the gate and the coalescing of moves) and for a press
+// with the gesture's modifiers (the gate and the hit test through the window
+// server), and the drag snapper's main-thread step over the snap areas when
+// the pointer crosses into another area (area look-up, target, preview).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/core/mosaq_preferences.h"
+#include "app/engine/mosaq_anywhere.h"
+#include "app/engine/mosaq_snap_engine.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_list.h"
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/foundation/virtual_main_loop.h"
+
+namespace pellucor {
+namespace {
+
+using Type = platform::DesktopEvent::Type;
+constexpr unsigned controlOption = platform::DesktopEvent::controlFlag | platform::DesktopEvent::optionFlag;
+
+struct Desk {
+    Desk() {
+        char pattern[] = "/tmp/mosaq-drag-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        auto& desktop = platform::Desktop::reset();
+        list = &platform::WindowList::reset();
+        desktop.setTrusted(true);
+        desktop.connectDisplay(platform::DisplayConfig(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975}));
+        app = desktop.launchApplication("com.example.notes", "Notes");
+        // Ten windows, so the hit test has a list to walk.
+        for (int i = 0; i < 10; ++i) {
+            platform::WindowInfo w;
+            w.ownerPID = app->processIdentifier();
+            w.ownerName = "Notes";
+            w.frame = {100.0 + 40 * i, 100.0 + 30 * i, 500, 400};
+            list->orderFront(list->add(w));
+        }
+    }
+    ~Desk() { std::filesystem::remove_all(folder); }
+
+    platform::VirtualMainLoop loop;
+    std::string folder;
+    platform::WindowList* list = nullptr;
+    platform::RunningApplicationPtr app;
+};
+
+platform::EventTap::Input input(Type type, Point at, unsigned flags) {
+    platform::DesktopEvent event;
+    event.type = type;
+    event.location = at;
+    event.modifierFlags = flags;
+    return {event, std::nullopt};
+}
+
+void BM_TapDraggedEventOfAGesture(benchmark::State& state) {
+    Desk desk;
+    std::size_t deliveries = 0;
+    auto tap = MosaqEventTap::make(&MosaqAnywhere::hitTest, [&](const AnywhereDelivery&) { ++deliveries; });
+    tap->handle(input(Type::leftMouseDown, {400, 400}, controlOption));
+    double x = 400;
+    for (auto _ : state) {
+        x = x > 800 ? 400 : x + 1;
+        benchmark::DoNotOptimize(tap->handle(input(Type::leftMouseDragged, {x, 400}, 0)));
+        // The main thread takes a move now and then; the rest coalesce.
+        if (static_cast<int>(x) % 8 == 0) benchmark::DoNotOptimize(tap->takePendingMove());
+    }
+    state.counters["deliveries"] = static_cast<double>(deliveries);
+}
+BENCHMARK(BM_TapDraggedEventOfAGesture);
+
+void BM_TapPressWithTheModifiersHitTests(benchmark::State& state) {
+    Desk desk;
+    auto tap = MosaqEventTap::make(&MosaqAnywhere::hitTest, [](const AnywhereDelivery&) {});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tap->handle(input(Type::leftMouseDown, {400, 400}, controlOption)));
+        benchmark::DoNotOptimize(tap->handle(input(Type::leftMouseUp, {400, 400}, 0)));
+    }
+}
+BENCHMARK(BM_TapPressWithTheModifiersHitTests);
+
+void BM_DragStepIntoAnotherSnapArea(benchmark::State& state) {
+    Desk desk;
+    auto storage = std::make_shared<platform::PreferencesStorage>(desk.folder);
+    MosaqPreferences preferences(platform::UserDefaults(storage, "app.ostermere.mosaq"));
+    auto engine = MosaqSnapEngine::make();
+    engine->start(MosaqDisplay::current(), preferences);
+    engine->setActive(true, std::nullopt);
+    auto& drags = engine->drags();
+    const auto window = static_cast<std::uint32_t>(desk.list->snapshot().front().number);
+    drags.beginSimulatedDrag({desk.app->processIdentifier(), window}, {400, 400, 500, 400}, {600, 410});
+    // Moving, with its screens taken: what follows is the per-step work.
+    drags.track(0, {420, 180, 500, 400}, {620, 570});
+    bool corner = false;
+    for (auto _ : state) {
+        corner = !corner;
+        const Point pointer = corner ? Point{2, 998} : Point{800, 998};
+        drags.track(0, {pointer.x - 200, 600 - 400 + pointer.y - 590, 500, 400}, pointer);
+        benchmark::DoNotOptimize(drags.preview().shownRect());
+    }
+    engine->stop();
+    for (const auto& [pid, connection] : engine->connections().connections())
+        connection->join();
+}
+BENCHMARK(BM_DragStepIntoAnotherSnapArea)->Unit(benchmark::kMicrosecond);
+
+void BM_DragStepWithinOneSnapArea(benchmark::State& state) {
+    Desk desk;
+    auto storage = std::make_shared<platform::PreferencesStorage>(desk.folder);
+    MosaqPreferences preferences(platform::UserDefaults(storage, "app.ostermere.mosaq"));
+    auto engine = MosaqSnapEngine::make();
+    engine->start(MosaqDisplay::current(), preferences);
+    engine->setActive(true, std::nullopt);
+    auto& drags = engine->drags();
+    const auto window = static_cast<std::uint32_t>(desk.list->snapshot().front().number);
+    drags.beginSimulatedDrag({desk.app->processIdentifier(), window}, {400, 400, 500, 400}, {600, 410});
+    drags.track(0, {420, 180, 500, 400}, {620, 570});
+    double x = 300;
+    for (auto _ : state) {
+        x = x > 1300 ? 300 : x + 1;
+        drags.track(0, {x - 200, 608, 500, 400}, {x, 998});
+    }
+    engine->stop();
+    for (const auto& [pid, connection] : engine->connections().connections())
+        connection->join();
+}
+BENCHMARK(BM_DragStepWithinOneSnapArea);
+
+}  // namespace
+}  // namespace pellucor

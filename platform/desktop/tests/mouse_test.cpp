@@ -1,0 +1,128 @@
+#include "platform/desktop/mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/event_monitor.h"
+#include "platform/desktop/event_tap.h"
+#include "platform/foundation/run_loop_thread.h"
+
+namespace pellucor::platform {
+namespace {
+
+using Type = DesktopEvent::Type;
+
+class MouseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Desktop::reset();
+        WindowList::reset();
+        WindowInfo info;
+        info.ownerPID = 4242;
+        info.ownerName = "Notes";
+        info.frame = {100, 100, 400, 300};
+        info.onScreen = true;
+        window = WindowList::current().add(info);
+    }
+    Rect frame() { return WindowList::current().window(window)->frame; }
+    void drag(Point from, Point to) {
+        Mouse::post(Type::leftMouseDown, from);
+        Mouse::post(Type::leftMouseDragged, to);
+        Mouse::post(Type::leftMouseUp, to);
+    }
+    WindowNumber window = 0;
+};
+
+// A tap on a thread of its own, swallowing presses with control held.
+struct ThreadTap {
+    ThreadTap() {
+        thread.start();
+        std::promise<std::shared_ptr<EventTap>> made;
+        thread.perform([&] {
+            made.set_value(EventTap::create(
+                eventMask(MouseEventType::leftMouseDown) | eventMask(MouseEventType::leftMouseUp),
+                [this](const EventTap::Input& input) {
+                    onTapThread = onTapThread && thread.isCurrent();
+                    if (input.notice) {
+                        notices.push_back(*input.notice);
+                        tap->setEnabled(true);
+                        return true;
+                    }
+                    return !(input.event->modifierFlags & DesktopEvent::controlFlag);
+                },
+                thread.runLoop()));
+        });
+        tap = made.get_future().get();
+    }
+    RunLoopThread thread{"tap"};
+    std::shared_ptr<EventTap> tap;
+    std::vector<EventTap::Notice> notices;
+    bool onTapThread = true;
+};
+
+TEST_F(MouseTest, TapsComeFirstAndASwallowedEventReachesNoMonitorOrWindow) {
+    ThreadTap tap;
+    ASSERT_TRUE(tap.tap);
+    std::vector<Type> heard;
+    EventMonitor::addGlobalEventMonitor(eventMask(MouseEventType::leftMouseDown),
+                                        [&](const DesktopEvent& e) { heard.push_back(e.type); });
+
+    EXPECT_FALSE(Mouse::post(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag));
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(WindowList::current().foreignClicks().empty());
+    EXPECT_EQ(Mouse::location(), (Point{300, 200}));
+
+    EXPECT_TRUE(Mouse::post(Type::leftMouseDown, {300, 200}));
+    EXPECT_EQ(heard, std::vector<Type>{Type::leftMouseDown});
+    EXPECT_EQ(WindowList::current().foreignClicks(), std::vector<WindowNumber>{window});
+    EXPECT_EQ(Mouse::pressedButtons(), Mouse::left);
+    EXPECT_TRUE(tap.onTapThread);
+}
+
+TEST_F(MouseTest, ADisabledTapHearsTheNoticeOnItsThreadAndMayEnableItselfAgain) {
+    ThreadTap tap;
+    EventTap::disableAll(EventTap::Notice::disabledByUserInput);
+    EXPECT_EQ(tap.notices, std::vector<EventTap::Notice>{EventTap::Notice::disabledByUserInput});
+    EXPECT_TRUE(tap.tap->isEnabled());
+    EXPECT_FALSE(Mouse::post(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag));
+
+    tap.tap->invalidate();
+    EXPECT_TRUE(Mouse::post(Type::leftMouseDown, {300, 200}, DesktopEvent::controlFlag));
+    EXPECT_EQ(EventTap::installedTaps(), 0u);
+}
+
+TEST_F(MouseTest, TapsAreRefusedWithoutThePermission) {
+    RunLoopThread thread("refused");
+    thread.start();
+    EventTap::setCreationAllowed(false);
+    EXPECT_EQ(EventTap::create(
+                  1, [](const EventTap::Input&) { return true; }, thread.runLoop()),
+              nullptr);
+    EventTap::setCreationAllowed(true);
+}
+
+TEST_F(MouseTest, AnotherApplicationMovesItsWindowByTheTitleBarAndResizesItFromAnEdge) {
+    struct Case {
+        Point from, to;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{300, 390}, {350, 340}, {150, 50, 400, 300}},   // title bar: moves
+        {{300, 250}, {350, 340}, {100, 100, 400, 300}},  // inside: stays
+        {{498, 250}, {548, 250}, {100, 100, 450, 300}},  // right edge: wider
+        {{102, 102}, {52, 52}, {50, 50, 450, 350}},      // bottom-left corner
+    };
+    for (const auto& c : cases) {
+        WindowList::current().window(window)->frame = {100, 100, 400, 300};
+        drag(c.from, c.to);
+        EXPECT_EQ(frame(), c.expected) << c.from.x << "," << c.from.y;
+    }
+}
+
+}  // namespace
+}  // namespace pellucor::platform
