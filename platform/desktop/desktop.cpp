@@ -8,9 +8,11 @@
 #include <system_error>
 
 #include "platform/desktop/accessibility.h"
+#include "platform/desktop/alert.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/event_monitor.h"
+#include "platform/desktop/local_event_monitor.h"
 #include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/uuid.h"
@@ -66,6 +68,8 @@ Desktop& Desktop::reset() {
     worldSlot() = std::make_unique<Desktop>();
     Application::shared().reset();
     EventMonitor::reset();
+    LocalEventMonitor::reset();
+    Alert::reset();
     return *worldSlot();
 }
 
