@@ -30,8 +30,8 @@ std::shared_ptr<MenuBarIcon> MenuBarIcon::make(platform::StatusItemImage image, 
         auto self = weak.lock();
         auto* button = self ? self->item_->button() : nullptr;
         if (!button || !self->open_) return false;
-        self->open_(*button);
-        return true;
+        // The owner's answer, so a panel that failed to show is not counted as open.
+        return self->open_(*button);
     };
     actions.close = [weak] {
         if (auto self = weak.lock(); self && self->close_) self->close_();
@@ -89,8 +89,8 @@ bool MenuBarIcon::pointerIsInPanel() const {
     auto window = panel.lock();
     if (!window || !window->isVisible()) return false;
     const Rect f = window->frame();
-    const Rect inner(f.minX() + panelRoom.left, f.minY() + panelRoom.bottom,
-                     std::max(0.0, f.width() - panelRoom.left - panelRoom.right),
+    const Rect inner(f.minX() + panelRoom.leading, f.minY() + panelRoom.bottom,
+                     std::max(0.0, f.width() - panelRoom.leading - panelRoom.trailing),
                      std::max(0.0, f.height() - panelRoom.top - panelRoom.bottom));
     return inner.containsHalfOpen(platform::WindowList::current().mouseLocation());
 }

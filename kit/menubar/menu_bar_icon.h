@@ -18,17 +18,14 @@
 
 namespace pellucor {
 
-struct EdgeInsets {
-    double top = 0, left = 0, bottom = 0, right = 0;
-};
-
 class MenuBarIcon : public std::enable_shared_from_this<MenuBarIcon> {
   public:
     static constexpr const char* visibilityKey = "showsMenuBarIcon";
     // Diagnostic lines of the click logic; the application leaves it unset.
     static std::function<void(const std::string&)> log;
 
-    using OpenAction = std::function<void(platform::StatusBarButton&)>;
+    // Answers whether the panel showed.
+    using OpenAction = std::function<bool(platform::StatusBarButton&)>;
     static std::shared_ptr<MenuBarIcon> make(platform::StatusItemImage image, std::string title,
                                              std::optional<std::string> autosaveName, OpenAction open,
                                              std::function<void()> close);
@@ -56,7 +53,8 @@ class MenuBarIcon : public std::enable_shared_from_this<MenuBarIcon> {
 
     // Set by the owner while its panel is shown.
     std::weak_ptr<platform::render::Window> panel;
-    EdgeInsets panelRoom;
+    // Top, left (leading), bottom, right (trailing).
+    platform::ui::EdgeInsets panelRoom;
 
   private:
     MenuBarIcon() = default;

@@ -9,7 +9,7 @@ class MenuBarIconTest : public testing::MenuBarWorld {
   protected:
     std::shared_ptr<MenuBarIcon> makeIcon() {
         return MenuBarIcon::make(
-            {"mark", {15, 18}}, "Pellucor Mosaq", std::nullopt, [this](platform::StatusBarButton&) { ++opens; },
+            {"mark", {15, 18}}, "Pellucor Mosaq", std::nullopt, [this](platform::StatusBarButton&) { return ++opens, true; },
             [this] {
                 ++closes;
                 visibleWhenClosed = icon->item().isVisible();
