@@ -39,9 +39,10 @@ MenuBarController::MenuBarController() {
 }
 
 MenuBarController& MenuBarController::shared() {
-    // Never released; blocks hold it weakly all the same.
-    static std::shared_ptr<MenuBarController> controller(new MenuBarController());
-    return *controller;
+    // Never released (it outlives the window list and the notification
+    // centres it talks to); blocks hold it weakly all the same.
+    static auto* controller = new std::shared_ptr<MenuBarController>(new MenuBarController());
+    return **controller;
 }
 
 void MenuBarController::install() {

@@ -77,7 +77,6 @@ void StatusItem::sync() {
         return;
     }
     info->symbolName = button_->image.symbolName;
-    info->title = button_->accessibilityLabel;
     info->toolTip = button_->toolTip;
     info->appearsDisabled = button_->appearsDisabled;
     info->highlighted = button_->highlighted;

@@ -22,8 +22,8 @@ std::string joinedArguments(const ScriptCommand::Arguments& arguments, std::size
 const std::vector<ScriptCommand>& scriptCommands() {
     static const std::vector<ScriptCommand> commands = [] {
         std::vector<ScriptCommand> all;
-        for (auto group : {keyCommands(), worldCommands(), preferenceCommands(), layoutCommands(), inspectCommands(),
-                           programCommands()})
+        for (auto group : {keyCommands(), pointerCommands(), worldCommands(), preferenceCommands(), layoutCommands(),
+                           inspectCommands(), programCommands()})
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();

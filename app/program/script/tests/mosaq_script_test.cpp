@@ -255,6 +255,10 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"set speed 2", "unknown setting 'speed': gap, animates or repeat"},
         {"ignore Nobody", "no application named 'Nobody'"},
         {"todo maybe", "usage: todo on|off [APP]"},
+        {"click 1,x", "usage: click [menubar | X,Y [right]]"},
+        {"click 1,2 left", "usage: click [menubar | X,Y [right]]"},
+        {"key cmd+banana", "unknown key combination 'cmd+banana'"},
+        {"hover here", "usage: hover X,Y"},
     };
     std::string script;
     for (const auto& c : cases)
@@ -267,6 +271,14 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
     EXPECT_EQ(count(lines, "> lock"), 1u);
+}
+
+TEST_F(MosaqProgramTest, ThePanelOpensFromTheMenuBarAndItsCommandQQuits) {
+    auto lines = run("key cmd+q\nclick menubar\nkey esc\nclick menubar\nkey cmd+q\nlock\n");
+    EXPECT_EQ(status, 0);
+    // Closed, the panel takes no keys; open, Command-Q ends the program.
+    EXPECT_EQ(count(lines, "  (no window of ours takes keys)"), 1u);
+    EXPECT_EQ(count(lines, "> lock"), 0u);
 }
 
 TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
