@@ -38,6 +38,8 @@ inline constexpr int mainMenu = 24;
 inline constexpr int statusBar = 25;
 inline constexpr int popUpMenu = 101;
 inline constexpr int screenSaver = 1000;
+// Above everything, the lock screen included.
+inline constexpr int shielding = 2147483628;
 }  // namespace WindowLevel
 
 struct DesktopEvent {

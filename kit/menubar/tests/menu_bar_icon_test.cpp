@@ -9,7 +9,8 @@ class MenuBarIconTest : public testing::MenuBarWorld {
   protected:
     std::shared_ptr<MenuBarIcon> makeIcon() {
         return MenuBarIcon::make(
-            {"mark", {15, 18}}, "Pellucor Mosaq", std::nullopt, [this](platform::StatusBarButton&) { return ++opens, true; },
+            {"mark", {15, 18}}, "Pellucor Mosaq", std::nullopt,
+            [this](platform::StatusBarButton&) { return ++opens, true; },
             [this] {
                 ++closes;
                 visibleWhenClosed = icon->item().isVisible();

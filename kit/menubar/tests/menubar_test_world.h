@@ -13,7 +13,9 @@
 #include "kit/menubar/menu_bar_icon.h"
 #include "platform/desktop/alert.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/operating_system.h"
+#include "platform/foundation/distributed_notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/virtual_main_loop.h"
 
@@ -24,6 +26,8 @@ inline const std::string& scratchHome() {
         std::string pattern = (std::filesystem::temp_directory_path() / "menubar-home-XXXXXX").string();
         std::string made = mkdtemp(pattern.data()) ? pattern : std::string();
         setenv("HOME", made.c_str(), 1);
+        // The user's bus too, so no other process hears these tests.
+        setenv("XDG_RUNTIME_DIR", (made + "/run").c_str(), 1);
         std::atexit([] { std::filesystem::remove_all(scratchHome()); });
         return made;
     }();
@@ -33,13 +37,16 @@ inline const std::string& scratchHome() {
 class MenuBarWorld : public ::testing::Test {
   protected:
     void SetUp() override {
-        scratchHome();
+        platform::useDistributedNotificationCenter(&bus());
         world = &platform::Desktop::reset();
         world->connectDisplay(platform::DisplayConfig(1, "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}, true));
         platform::WindowList::reset();
         platform::UserDefaults::standard().remove(MenuBarIcon::visibilityKey);
     }
-    void TearDown() override { platform::OperatingSystem::setVersion({15, 0, 0}); }
+    void TearDown() override {
+        platform::OperatingSystem::setVersion({15, 0, 0});
+        platform::useDistributedNotificationCenter(nullptr);
+    }
 
     void post(platform::DesktopEvent::Type type, Point at, unsigned flags = 0) {
         platform::DesktopEvent event;
@@ -55,6 +62,11 @@ class MenuBarWorld : public ::testing::Test {
     void moveMouse(Point at) { post(platform::DesktopEvent::Type::mouseMoved, at); }
 
     platform::VirtualMainLoop loop;
+    // One for the binary: the core controller keeps the centre it started with.
+    static platform::DistributedNotificationCenter& bus() {
+        static auto* centre = new platform::DistributedNotificationCenter(scratchHome() + "/bus");
+        return *centre;
+    }
     platform::Desktop* world = nullptr;
 };
 
