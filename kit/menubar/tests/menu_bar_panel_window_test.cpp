@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/desktop/desktop.h"
+#include "platform/foundation/virtual_main_loop.h"
+
 namespace pellucor {
 namespace {
 
@@ -59,6 +62,34 @@ TEST(MenuBarPanelWindow, IsAClearNonActivatingPopUpPanel) {
     EXPECT_FALSE(panel.hasShadow());
     EXPECT_TRUE(panel.canBecomeKeyWindow());
     EXPECT_TRUE(panel._hasActiveAppearance());
+}
+
+TEST(MenuBarPanelWindow, AReleaseAloneStillClicksTheButtonUnderIt) {
+    platform::VirtualMainLoop loop;
+    platform::Desktop::reset().connectDisplay(
+        platform::DisplayConfig(1, "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}, true));
+    platform::WindowList::reset();
+    int clicks = 0;
+    MenuBarPanelWindow panel(200, 100);
+    panel.setContentView(platform::ui::Button("Go", [&] { ++clicks; }).frame(200, 100), false);
+    panel.setFrame(Rect(100, 100, 200, 100));
+    panel.orderFront();
+    platform::DesktopEvent release;
+    release.type = T::leftMouseUp;
+    release.location = {200, 150};
+    release.windowNumber = panel.windowNumber();
+    release.locationInWindow = {100, 50};
+    panel.deliver(release);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(panel.pressGuard.pressed);
+
+    // Without the guard the same release does nothing.
+    platform::render::Panel plain(Rect(100, 100, 200, 100), platform::render::WindowStyle::nonactivatingPanel);
+    plain.setContentView(platform::ui::Button("Go", [&] { ++clicks; }).frame(200, 100), false);
+    plain.orderFront();
+    release.windowNumber = plain.windowNumber();
+    plain.deliver(release);
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
