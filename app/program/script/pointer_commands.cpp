@@ -9,6 +9,7 @@
 #include "app/program/script/key_combination.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "platform/desktop/alert.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/hot_key_service.h"
 
@@ -36,10 +37,18 @@ std::optional<Point> point(const std::string& text) {
     return Point{*x, *y};
 }
 
+// Prints the alerts that ran since `before`, as the user would have seen them.
+void printAlerts(ScriptSession& session, std::size_t before) {
+    const auto& shown = platform::Alert::shown();
+    for (std::size_t i = before; i < shown.size(); ++i)
+        session.print("  alert: " + shown[i].messageText + " " + shown[i].informativeText);
+}
+
 // A press and its release; a press that no window of ours took is one in
 // another application, which the global monitors hear.
 void clickAt(ScriptSession& session, Point at, bool right) {
     auto& list = platform::WindowList::current();
+    const std::size_t alerts = platform::Alert::shown().size();
     platform::DesktopEvent event;
     event.type = right ? Type::rightMouseDown : Type::leftMouseDown;
     event.location = at;
@@ -48,6 +57,7 @@ void clickAt(ScriptSession& session, Point at, bool right) {
                                                     : platform::MouseEventType::leftMouseDown);
     event.type = right ? Type::rightMouseUp : Type::leftMouseUp;
     list.post(event);
+    printAlerts(session, alerts);
     session.settleEngine();
 }
 
@@ -102,9 +112,11 @@ Outcome key(ScriptSession& session, const Arguments& arguments) {
         if (combination->modifiers & carbon) event.modifierFlags |= flag;
     event.characters = charactersOf(arguments[0]);
     auto& list = platform::WindowList::current();
+    const std::size_t alerts = platform::Alert::shown().size();
     if (!list.post(event)) session.print("  (no window of ours takes keys)");
     event.type = Type::keyUp;
     list.post(event);
+    printAlerts(session, alerts);
     session.settleEngine();
     return {};
 }
@@ -120,11 +132,23 @@ Outcome hover(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+Outcome answer(ScriptSession&, const Arguments& arguments) {
+    int button = 0;
+    const std::string& text = arguments[0];
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), button);
+    if (error != std::errc() || end != text.data() + text.size() || button < 1 || button > 9)
+        return platform::fail("an alert's button is 1 to 9, not '" + text + "'");
+    platform::Alert::answerNext({platform::alertFirstButtonReturn + button - 1});
+    return {};
+}
+
 const ScriptCommand commands[] = {
     {"click", "[menubar | X,Y [right]]", ArgumentCount::between(0, 2), click,
      "click the menu-bar item or a point; alone, a press in another application"},
     {"key", "KEYS", ArgumentCount::exactly(1), key, "type a key for the key window, as esc or cmd+,"},
     {"hover", "X,Y", ArgumentCount::exactly(1), hover, "move the pointer to a point"},
+    {"answer", "BUTTON", ArgumentCount::exactly(1), answer,
+     "answer the next alert with its button 1, 2, …; unanswered, an alert takes its first"},
 };
 
 }  // namespace

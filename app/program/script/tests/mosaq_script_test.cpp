@@ -259,6 +259,7 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"click 1,2 left", "usage: click [menubar | X,Y [right]]"},
         {"key cmd+banana", "unknown key combination 'cmd+banana'"},
         {"hover here", "usage: hover X,Y"},
+        {"answer 0", "an alert's button is 1 to 9, not '0'"},
     };
     std::string script;
     for (const auto& c : cases)
