@@ -82,6 +82,25 @@ TEST_F(MenuBarControllerTest, TheClickOpensTheKeyPanelUnderTheItemAndASecondClic
     EXPECT_EQ(platform::LocalEventMonitor::installed() + platform::EventMonitor::installedMonitors(), 0u);
 }
 
+TEST_F(MenuBarControllerTest, OnTheSessionRoadAPressInsideThePanelKeepsItOpen) {
+    platform::OperatingSystem::setVersion({27, 0, 0});
+    controller().reset();
+    controller().install();
+    clickItem();
+    ASSERT_TRUE(isOpen());
+    const Rect f = controller().panel()->frame();
+    click({f.midX(), f.maxY() - 30});
+    EXPECT_TRUE(isOpen());
+    clickItem();
+    EXPECT_FALSE(isOpen());
+    EXPECT_FALSE(controller().icon()->item().hasSession());
+    clickItem();  // within the gap after the close: the session ends at once
+    EXPECT_FALSE(isOpen());
+    loop.advance(1);
+    clickItem();
+    EXPECT_TRUE(isOpen());
+}
+
 TEST_F(MenuBarControllerTest, PlacementClampsToTheVisibleFrameWithTheRightEdgeWinning) {
     struct Case {
         Rect visible;
