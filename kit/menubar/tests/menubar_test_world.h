@@ -22,16 +22,19 @@
 namespace pellucor::testing {
 
 inline const std::string& scratchHome() {
-    static const std::string home = [] {
+    // Kept past the static destructors: the exit handler still reads it.
+    static const std::string* home = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "menubar-home-XXXXXX").string();
-        std::string made = mkdtemp(pattern.data()) ? pattern : std::string();
-        setenv("HOME", made.c_str(), 1);
+        auto* made = new std::string(mkdtemp(pattern.data()) ? pattern : std::string());
+        setenv("HOME", made->c_str(), 1);
         // The user's bus too, so no other process hears these tests.
-        setenv("XDG_RUNTIME_DIR", (made + "/run").c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(scratchHome()); });
+        setenv("XDG_RUNTIME_DIR", (*made + "/run").c_str(), 1);
+        std::atexit([] {
+            if (!scratchHome().empty()) std::filesystem::remove_all(scratchHome());
+        });
         return made;
     }();
-    return home;
+    return *home;
 }
 
 class MenuBarWorld : public ::testing::Test {
