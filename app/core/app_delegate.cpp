@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "app/core/install_location.h"
-#include "app/core/menu_bar_controller.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_mac_tiling.h"
 #include "app/core/mosaq_preferences.h"
@@ -11,6 +10,7 @@
 #include "app/core/mosaq_stub_engine.h"
 #include "app/core/mosaq_updater.h"
 #include "app/core/mosaq_welcome.h"
+#include "app/core/service_calls.h"
 #include "app/core/settings_window_controller.h"
 #include "kit/ui/desktop_picture.h"
 #include "platform/desktop/login_item_service.h"
@@ -59,7 +59,9 @@ void AppDelegate::launch(LaunchReason reason) {
     controller.start(std::move(engine));
 
     SettingsWindowController::shared().observeHide();
-    MenuBarController::shared().install();
+    // The menu bar lives above the core; whoever launches hands its install in.
+    ServiceCalls::record("menu bar install");
+    if (installMenuBar) installMenuBar();
     showLaunchWindow(reason);
 }
 

@@ -32,6 +32,8 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
     // set) and the defaults tool the watchdog restores with.
     std::function<std::shared_ptr<MosaqWindowEngine>()> makeEngine;
     std::string watchdogToolPath;
+    // Installs the menu-bar item once the controller has started.
+    std::function<void()> installMenuBar;
 };
 
 // Makes the application an accessory with one delegate and runs it; returns

@@ -179,6 +179,10 @@ void MosaqController::refresh() {
 void MosaqController::syncMacTiling() {
     const bool want = preferences_->macTilingHandover() && preferences_->snapAreasOn() && preferences_->isEnabled();
     macTiling_->takeOverMacTiling(want);
+    readMacTiling();
+}
+
+void MosaqController::readMacTiling() {
     macTilingOn_ = MacTilingHandover::anyOn(macTiling_->store());
     macTilingHeld_ = macTiling_->loadSavedMacTiling().has_value();
 }

@@ -104,6 +104,8 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
     // After the saved layouts changed: refreshes, then tells the engine.
     void layoutsChanged();
     void syncMacTiling();
+    // Reads macOS's tiling settings and whether values are saved, taking nothing over.
+    void readMacTiling();
     void toggleTodo();
     void updateFrontApp(const platform::RunningApplicationPtr& application);
 

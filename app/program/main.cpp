@@ -17,6 +17,7 @@
 #include "app/core/app_delegate.h"
 #include "app/core/mosaq_relaunch.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/script_command.h"
 #include "platform/desktop/application.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
         engine->setOnLog([](const std::string& line) { printLine("  engine: " + line); });
         return engine;
     };
+    delegate->installMenuBar = [] { MenuBarController::shared().install(); };
 
     int status = 0;
     platform::Application& app = platform::Application::shared();

@@ -8,10 +8,12 @@
 #include <system_error>
 
 #include "platform/desktop/accessibility.h"
+#include "platform/desktop/alert.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/event_tap.h"
+#include "platform/desktop/local_event_monitor.h"
 #include "platform/desktop/mouse.h"
 #include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
@@ -70,6 +72,8 @@ Desktop& Desktop::reset() {
     EventMonitor::reset();
     EventTap::reset();
     Mouse::reset();
+    LocalEventMonitor::reset();
+    Alert::reset();
     return *worldSlot();
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/local_event_monitor.h"
+#include "platform/desktop/status_bar.h"
 
 namespace pellucor::platform {
 
@@ -250,11 +252,17 @@ bool WindowList::post(DesktopEvent event) {
     if (!event.isMouse()) {
         if (!key_) return false;
         auto w = window(*key_);
-        return w && w->onScreen && deliverTo(*w, event);
+        if (!w || !w->onScreen || !w->delegate) return false;
+        auto passed = event.type == T::keyDown ? LocalEventMonitor::filter(event) : std::optional(event);
+        w = window(*key_);  // a monitor may have closed it
+        return !passed || (w && w->onScreen && deliverTo(*w, *passed));
     }
     mouse_ = event.location;
     bool press = event.type == T::leftMouseDown || event.type == T::rightMouseDown;
     bool release = event.type == T::leftMouseUp || event.type == T::rightMouseUp;
+    if (press) pressedButtons_ |= 1u << static_cast<unsigned>(event.type);
+    if (release) pressedButtons_ &= ~(1u << (static_cast<unsigned>(event.type) - 1));
+    if (press) StatusItem::pressWillBeDelivered(event);
     bool drag = event.type == T::leftMouseDragged || event.type == T::rightMouseDragged;
 
     if (press) {
@@ -264,8 +272,11 @@ bool WindowList::post(DesktopEvent event) {
             // The menu bar lies above every window but the shielding ones.
             for (const auto& item : statusItems_) {
                 if (statusItemFrame(item.identifier).containsHalfOpen(event.location)) {
-                    pressedItem_ = item.identifier;
-                    if (item.onMouse) item.onMouse(event);
+                    const int id = item.identifier;
+                    pressedItem_ = id;
+                    auto passed = LocalEventMonitor::filter(event);
+                    auto* hitItem = statusItem(id);
+                    if (passed && hitItem && hitItem->onMouse) hitItem->onMouse(*passed);
                     return true;
                 }
             }
@@ -282,7 +293,10 @@ bool WindowList::post(DesktopEvent event) {
         }
         if (w.canBecomeKey) makeKey(w.number);
         if (w.activatesOwner && Desktop::current().application(w.ownerPID)) Desktop::current().activate(w.ownerPID);
-        return deliverTo(w, event);
+        const WindowNumber number = w.number;
+        auto passed = LocalEventMonitor::filter(event);
+        auto* target = window(number);  // a monitor may have closed it
+        return !passed || (target && deliverTo(*target, *passed));
     }
     if (release || drag) {
         if (pressedItem_) {

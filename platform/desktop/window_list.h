@@ -38,6 +38,8 @@ inline constexpr int mainMenu = 24;
 inline constexpr int statusBar = 25;
 inline constexpr int popUpMenu = 101;
 inline constexpr int screenSaver = 1000;
+// Above everything, the lock screen included.
+inline constexpr int shielding = 2147483628;
 }  // namespace WindowLevel
 
 struct DesktopEvent {
@@ -204,6 +206,8 @@ class WindowList {
     // item of this process took it.
     bool post(DesktopEvent event);
     Point mouseLocation() const { return mouse_; }
+    // Bits (1 << press type) of the mouse buttons held down.
+    unsigned pressedMouseButtons() const { return pressedButtons_; }
     // Windows of other applications that received clicks, in order (their
     // owners would have handled them).
     const std::vector<WindowNumber>& foreignClicks() const { return foreignClicks_; }
@@ -225,6 +229,7 @@ class WindowList {
     std::vector<StatusItemInfo> statusItems_;
     int nextItem_ = 1;
     Point mouse_;
+    unsigned pressedButtons_ = 0;
     std::optional<WindowNumber> pressedWindow_;
     std::optional<int> pressedItem_;
     std::optional<WindowNumber> hoverWindow_;

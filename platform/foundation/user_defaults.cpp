@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/foundation/notification_center.h"
+
 namespace pellucor::platform {
 
 namespace {
@@ -172,10 +174,16 @@ std::optional<PropertyDictionary> UserDefaults::dictionary(std::string_view key)
 }
 
 bool UserDefaults::set(std::string_view key, PropertyValue value) {
-    return storage_->setAppValue(key, std::move(value), domain_);
+    const bool written = storage_->setAppValue(key, std::move(value), domain_);
+    NotificationCenter::defaultCenter().post(std::string(didChangeNotification), this);
+    return written;
 }
 
-bool UserDefaults::remove(std::string_view key) { return storage_->setAppValue(key, std::nullopt, domain_); }
+bool UserDefaults::remove(std::string_view key) {
+    const bool written = storage_->setAppValue(key, std::nullopt, domain_);
+    NotificationCenter::defaultCenter().post(std::string(didChangeNotification), this);
+    return written;
+}
 
 bool UserDefaults::synchronize() { return storage_->appSynchronize(domain_); }
 

@@ -20,6 +20,9 @@ class UserDefaults {
   public:
     // The application's own domain: its bundle identifier.
     static constexpr std::string_view standardDomain = "app.ostermere.mosaq";
+    // Posted on the default centre after every `set` and `remove`, with the
+    // defaults object as the sender.
+    static constexpr std::string_view didChangeNotification = "NSUserDefaultsDidChangeNotification";
 
     // The application's domain in the user's storage, with the launch
     // arguments in front of it.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/core/menu_bar_controller.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_relaunch.h"
@@ -62,11 +61,14 @@ class AppDelegateTest : public ::testing::Test {
         MosaqWelcome::shared().reset();
         MosaqWelcomeWindowController::shared().reset();
         SettingsWindowController::shared().reset();
-        MenuBarController::shared().reset();
         LaunchReasons::simulate(std::nullopt);
         delegate = std::make_shared<AppDelegate>();
         delegate->watchdogToolPath = PELLUCOR_DEFAULTS_TOOL;
         delegate->makeEngine = [this] { return engine; };
+        delegate->installMenuBar = [this] {
+            menuBarWatch = MosaqController::shared().state().subscribe(
+                [this](const MosaqState& state) { menuBarStatus = state.statusText(); });
+        };
     }
     void TearDown() override {
         MosaqController::shared().stop();
@@ -85,6 +87,9 @@ class AppDelegateTest : public ::testing::Test {
     platform::VirtualMainLoop loop;
     platform::Desktop* world = nullptr;
     std::shared_ptr<MosaqStubEngine> engine = std::make_shared<MosaqStubEngine>();
+    // What an installed menu bar would show.
+    std::string menuBarStatus;
+    platform::Subscription menuBarWatch;
     std::shared_ptr<AppDelegate> delegate;
 };
 
@@ -98,7 +103,7 @@ TEST_F(AppDelegateTest, AtLoginEverythingStartsInOrderAndNoWindowOpens) {
     EXPECT_TRUE(MosaqController::shared().isStarted());
     EXPECT_EQ(MosaqController::shared().enginePointer(), engine);
     EXPECT_TRUE(engine->isActive());
-    EXPECT_EQ(MenuBarController::shared().tooltip(), "Shortcuts and snap areas on");
+    EXPECT_EQ(menuBarStatus, "Shortcuts and snap areas on");
     EXPECT_EQ(SettingsWindowController::shared().timesShown(), 0);
     EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
     // The relaunch service hears the trust on every refresh.

@@ -68,6 +68,8 @@ const platform::DisplayConfig* ScriptSession::findDisplay(std::string_view name)
     return nullptr;
 }
 
+bool ScriptSession::hasQuit() const { return quit_ || platform::Application::shared().isTerminating(); }
+
 void ScriptSession::quit() {
     flush();
     quit_ = true;

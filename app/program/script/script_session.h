@@ -48,7 +48,8 @@ class ScriptSession {
     std::vector<platform::DisplayConfig>& disconnectedDisplays() { return disconnected_; }
 
     void quit();
-    bool hasQuit() const { return quit_; }
+    // Also once the application itself terminated (its panel's Command-Q).
+    bool hasQuit() const;
 
   private:
     platform::VirtualMainLoop& loop_;

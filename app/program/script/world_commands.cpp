@@ -5,7 +5,6 @@
 
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
-#include "platform/desktop/event_monitor.h"
 
 namespace pellucor {
 
@@ -31,11 +30,6 @@ Outcome systemAsleep(ScriptSession& session, const Arguments&) {
 template <bool trusted>
 Outcome accessibilityTrusted(ScriptSession& session, const Arguments&) {
     session.world().setTrusted(trusted);
-    return {};
-}
-
-Outcome click(ScriptSession&, const Arguments&) {
-    platform::EventMonitor::postMouseDown(platform::MouseEventType::leftMouseDown);
     return {};
 }
 
@@ -99,7 +93,6 @@ const ScriptCommand commands[] = {
     {"disconnect", "DISPLAY", ArgumentCount::atLeast(1), disconnect, "disconnect a display"},
     {"front", "APP", ArgumentCount::atLeast(1), front, "bring an application to the front"},
     {"quit-app", "APP", ArgumentCount::atLeast(1), quitApp, "quit an application"},
-    {"click", "", ArgumentCount::none, click, "press the mouse somewhere in another application"},
 };
 
 }  // namespace

@@ -278,6 +278,11 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"mouse fly 1,1", "usage: mouse down X,Y [right] [with MODS] | move X,Y | up"},
         {"drag 1,1 to 2,2 over 99", "'99' is not a duration up to a minute"},
         {"drag 1,1 from 2,2", "usage: drag X,Y to X,Y [right] [with MODS] [over SECONDS]"},
+        {"click 1,x", "usage: click [menubar | X,Y [right]]"},
+        {"click 1,2 left", "usage: click [menubar | X,Y [right]]"},
+        {"key cmd+banana", "unknown key combination 'cmd+banana'"},
+        {"hover here", "usage: hover X,Y"},
+        {"answer 0", "an alert's button is 1 to 9, not '0'"},
     };
     std::string script;
     for (const auto& c : cases)
@@ -290,6 +295,14 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
     EXPECT_EQ(count(lines, "> lock"), 1u);
+}
+
+TEST_F(MosaqProgramTest, ThePanelOpensFromTheMenuBarAndItsCommandQQuits) {
+    auto lines = run("key cmd+q\nclick menubar\nkey esc\nclick menubar\nkey cmd+q\nlock\n");
+    EXPECT_EQ(status, 0);
+    // Closed, the panel takes no keys; open, Command-Q ends the program.
+    EXPECT_EQ(count(lines, "  (no window of ours takes keys)"), 1u);
+    EXPECT_EQ(count(lines, "> lock"), 0u);
 }
 
 TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {

@@ -1,0 +1,193 @@
+#include "app/menubar/menu_bar_controller.h"
+
+#include "app/core/mosaq_stub_engine.h"
+#include "app/core/settings_window_controller.h"
+#include "kit/menubar/tests/menubar_test_world.h"
+#include "platform/desktop/event_monitor.h"
+#include "platform/desktop/local_event_monitor.h"
+
+namespace pellucor {
+namespace {
+
+using Type = platform::DesktopEvent::Type;
+constexpr unsigned command = platform::DesktopEvent::commandFlag, shift = platform::DesktopEvent::shiftFlag;
+
+class MenuBarControllerTest : public testing::MenuBarWorld {
+  protected:
+    void SetUp() override {
+        MenuBarWorld::SetUp();
+        world->setTrusted(true);
+        MosaqController::shared().stop();
+        MosaqController::shared().start(std::make_shared<MosaqStubEngine>());
+        SettingsWindowController::shared().reset();
+        controller().reset();
+        controller().terminate = [this] { ++quits; };
+        controller().install();
+    }
+    void TearDown() override {
+        controller().reset();
+        MosaqController::shared().stop();
+        MenuBarWorld::TearDown();
+    }
+    static MenuBarController& controller() { return MenuBarController::shared(); }
+    Rect itemFrame() { return controller().icon()->item().buttonWindow()->frame; }
+    void clickItem() { click({itemFrame().midX(), itemFrame().midY()}); }
+    void key(std::uint16_t code, std::string characters, unsigned flags = 0) {
+        platform::DesktopEvent event;
+        event.type = Type::keyDown;
+        event.keyCode = code;
+        event.characters = std::move(characters);
+        event.modifierFlags = flags;
+        platform::WindowList::current().post(event);
+    }
+    bool isOpen() { return controller().panel() != nullptr; }
+
+    int quits = 0;
+};
+
+TEST_F(MenuBarControllerTest, TheItemIsDimmedUnlessTheProductMayActAndCarriesTheStatusLine) {
+    struct Case {
+        bool enabled, access, locked, dimmed;
+    } cases[] = {
+        {true, true, false, false}, {false, true, false, true}, {true, false, false, true}, {true, true, true, true}};
+    for (const auto& c : cases) {
+        MosaqState state = MosaqController::shared().currentState();
+        state.isEnabled = c.enabled, state.hasAccessibility = c.access, state.isLocked = c.locked;
+        MosaqController::shared().state().set(state);
+        const auto* button = controller().icon()->button();
+        EXPECT_EQ(button->appearsDisabled, c.dimmed);
+        EXPECT_EQ(button->toolTip, "Pellucor Mosaq: " + state.statusText());
+        EXPECT_EQ(button->accessibilityValue, state.statusText());
+    }
+}
+
+TEST_F(MenuBarControllerTest, InstallingTwiceMakesOneItem) {
+    controller().install();
+    EXPECT_EQ(platform::WindowList::current().statusItems().size(), 1u);
+}
+
+TEST_F(MenuBarControllerTest, TheClickOpensTheKeyPanelUnderTheItemAndASecondClickClosesIt) {
+    clickItem();
+    ASSERT_TRUE(isOpen());
+    auto* panel = controller().panel();
+    EXPECT_TRUE(panel->isKeyWindow());
+    EXPECT_NEAR(panel->alphaValue(), 0, 1e-9);
+    loop.advance(MenuBarController::fadeInDuration);
+    EXPECT_EQ(panel->alphaValue(), 1);
+    EXPECT_DOUBLE_EQ(panel->frame().maxY() - MenuBarController::panelRoom.top, itemFrame().minY() - 6);
+    EXPECT_EQ(controller().monitorCount(), 2u);
+    loop.advance(1);
+    clickItem();
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(platform::LocalEventMonitor::installed() + platform::EventMonitor::installedMonitors(), 0u);
+}
+
+TEST_F(MenuBarControllerTest, OnTheSessionRoadAPressInsideThePanelKeepsItOpen) {
+    platform::OperatingSystem::setVersion({27, 0, 0});
+    controller().reset();
+    controller().install();
+    clickItem();
+    ASSERT_TRUE(isOpen());
+    const Rect f = controller().panel()->frame();
+    click({f.midX(), f.maxY() - 30});
+    EXPECT_TRUE(isOpen());
+    clickItem();
+    EXPECT_FALSE(isOpen());
+    EXPECT_FALSE(controller().icon()->item().hasSession());
+    clickItem();  // within the gap after the close: the session ends at once
+    EXPECT_FALSE(isOpen());
+    loop.advance(1);
+    clickItem();
+    EXPECT_TRUE(isOpen());
+}
+
+TEST_F(MenuBarControllerTest, PlacementClampsToTheVisibleFrameWithTheRightEdgeWinning) {
+    struct Case {
+        Rect visible;
+        double itemMidX, visibleLeft;
+    } cases[] = {
+        {{0, 0, 1512, 950}, 1500, 1512 - 8 - 364},  // near the right edge
+        {{0, 0, 1512, 950}, 10, 8},                 // near the left edge
+        {{0, 0, 300, 950}, 150, 300 - 8 - 364},     // too narrow: the right limit wins
+        {{0, 0, 1512, 950}, 700, 700 - 182},
+    };
+    for (const auto& c : cases) {
+        MenuBarPanelWindow panel(364 + 96, 400);
+        controller().placePanel(panel, c.visible, Rect(c.itemMidX - 12, 950, 24, 24));
+        EXPECT_DOUBLE_EQ(panel.frame().minX() + 48, c.visibleLeft) << c.itemMidX;
+        EXPECT_DOUBLE_EQ(panel.frame().maxY(), 950 - 6 + 24);
+        EXPECT_EQ(controller().panelTop(), 968);
+    }
+}
+
+TEST_F(MenuBarControllerTest, ThePanelRefitsDownwardOnlyForChangesOverHalfAPoint) {
+    clickItem();
+    auto* panel = controller().panel();
+    const double top = panel->frame().maxY();
+    auto content = [&](double height) {
+        panel->setContentView(platform::ui::ColorView(platform::ui::Color()).frame(200, height), false);
+        controller().fitPanel();
+    };
+    content(300);
+    const Rect before = panel->frame();
+    content(340);
+    EXPECT_DOUBLE_EQ(panel->frame().height(), before.height() + 40);
+    EXPECT_DOUBLE_EQ(panel->frame().maxY(), top);
+    content(340.5);
+    EXPECT_DOUBLE_EQ(panel->frame().height(), before.height() + 40);
+}
+
+TEST_F(MenuBarControllerTest, PressesElsewhereCloseButOnTheItemOrInsideThePanelDoNot) {
+    clickItem();
+    auto* panel = controller().panel();
+    const Rect f = panel->frame();
+    click({f.midX(), f.maxY() - 30});  // inside the visible panel
+    EXPECT_TRUE(isOpen());
+    click({f.minX() + 10, f.midY()});  // in the transparent margin
+    EXPECT_FALSE(isOpen());
+
+    loop.advance(1);
+    clickItem();
+    moveMouse({5, 5});
+    platform::EventMonitor::postMouseDown(platform::MouseEventType::rightMouseDown);  // another application
+    EXPECT_FALSE(isOpen());
+    // Closed, the monitors are gone: nothing here hears presses or keys.
+    key(MenuBarController::escapeKeyCode, "\x1b");
+    EXPECT_EQ(platform::EventMonitor::installedMonitors(), 0u);
+}
+
+TEST_F(MenuBarControllerTest, KeysCloseOpenSettingsOrQuitWithCommandOnly) {
+    clickItem();
+    key(12, "q", command | shift);
+    key(43, ",");
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(quits, 0);
+    key(12, "q", command);
+    EXPECT_EQ(quits, 1);
+    key(43, ",", command);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 1);
+    loop.advance(1);
+    clickItem();
+    key(MenuBarController::escapeKeyCode, "\x1b", command | shift);
+    EXPECT_FALSE(isOpen());
+}
+
+TEST_F(MenuBarControllerTest, APanelThatCannotShowIsNotCountedAsOpen) {
+    auto& item = controller().icon()->item();
+    item.setVisible(false);  // no window for the button
+    item.setVisible(true);
+    MenuBarIcon::setShowsIcon(true);
+    platform::StatusBarButton button;
+    EXPECT_TRUE(controller().showPanel(button));
+    controller().closePanel();
+    // Hidden again, the item's button has no window.
+    platform::UserDefaults::standard().set(MenuBarIcon::visibilityKey, false);
+    EXPECT_FALSE(controller().showPanel(button));
+    controller().icon()->clicks().clickedButton();
+    EXPECT_FALSE(controller().icon()->clicks().isOpen());
+    EXPECT_FALSE(isOpen());
+}
+
+}  // namespace
+}  // namespace pellucor
