@@ -1,0 +1,58 @@
+#include "platform/render/damage_renderer.h"
+
+#include <cstdint>
+
+namespace pellucor::platform::render {
+
+void DamageRenderer::invalidate() { tracker_.reset(); }
+
+const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) {
+    if (!canvas_ || canvas_->size() != frame.size || canvas_->scale() != frame.scale) {
+        canvas_ = std::make_unique<Canvas>(frame.size, frame.scale);
+        tracker_.reset();
+    }
+    Rect bounds(-frame.treeOrigin.x, -frame.treeOrigin.y, frame.size.width, frame.size.height);
+    // What lies behind the window shows through its blurs: when it changes,
+    // everything is drawn again.
+    if (frame.backdrop && frame.backdrop->canvas) {
+        const Point& o = frame.backdrop->origin;
+        std::uint64_t key = frame.backdrop->canvas->pixelKey(
+            Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height));
+        if (backdropKey_ != key) tracker_.reset();
+        backdropKey_ = key;
+    } else if (backdropKey_) {
+        backdropKey_.reset();
+        tracker_.reset();
+    }
+    std::vector<Rect> damage;
+    if (root) {
+        damage = tracker_.update(*root, bounds, frame.outerClip);
+    } else {
+        tracker_.reset();
+        damage = {bounds};
+    }
+    bool full = !root || tracker_.isFull();
+    auto drawTree = [&] {
+        if (!root) return;
+        canvas_->save();
+        canvas_->translate(frame.treeOrigin.x, frame.treeOrigin.y);
+        Renderer renderer(*canvas_, frame.backdrop);
+        renderer.setFrostCache(&frost_);
+        if (!full) renderer.setDamage({&damage, &tracker_.subtreeInk(), frame.outerClip});
+        renderer.draw(*root);
+        canvas_->restore();
+    };
+    lastDamage_.clear();
+    for (const Rect& r : damage)
+        lastDamage_.push_back(r.offsetBy(frame.treeOrigin.x, frame.treeOrigin.y));
+    redrawDamage(*canvas_, lastDamage_, {0, 0}, frame.background, [&] {
+        if (frame.around) {
+            frame.around(*canvas_, drawTree);
+        } else {
+            drawTree();
+        }
+    });
+    return *canvas_;
+}
+
+}  // namespace pellucor::platform::render
