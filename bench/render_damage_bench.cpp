@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "bench/panel_bench_tree.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/damage_renderer.h"
@@ -81,19 +83,22 @@ void BM_PanelHoverFrameAt2x(benchmark::State& state) {
     render::DamageRenderer drawing;
     drawing.draw(f.host.root(), f.frame());
     std::size_t next = 0;
-    double damaged = 0;
+    double damaged = 0, laidOut = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.host.hoverLeave(f.tiles[next % f.tiles.size()]);
         f.host.hoverEnter(f.tiles[++next % f.tiles.size()]);
         f.loop.advance(1);
         state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         f.host.update();
+        laidOut += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         drawing.draw(f.host.root(), f.frame());
         for (const Rect& r : drawing.lastDamage())
             damaged += r.width() * r.height();
     }
     state.counters["tiles"] = double(f.tiles.size());
+    state.counters["updateMs"] = laidOut / double(state.iterations());
     state.counters["damagedShare"] = damaged / double(state.iterations()) / (panelSize.width * panelSize.height);
 }
 BENCHMARK(BM_PanelHoverFrameAt2x)->Unit(benchmark::kMillisecond);

@@ -294,6 +294,32 @@ void Canvas::beginLayerOutsideClip(const Rect& area) {
     groupOutsideClip_.push_back(true);
 }
 
+KeptLayer::KeptLayer(cairo_pattern_t* pattern, const double (&matrix)[6]) : pattern_(pattern) {
+    std::copy(std::begin(matrix), std::end(matrix), matrix_);
+}
+
+KeptLayer::~KeptLayer() { cairo_pattern_destroy(pattern_); }
+
+std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_pattern_t* layer = popGroup();
+    double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    auto kept = std::make_shared<KeptLayer>(layer, matrix);
+    paintKept(*kept);
+    return kept;
+}
+
+bool Canvas::paintKept(const KeptLayer& layer) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double now[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    if (!std::equal(std::begin(now), std::end(now), layer.matrix_)) return false;
+    cairo_set_source(cr_, layer.pattern_);
+    cairo_paint(cr_);
+    return true;
+}
+
 cairo_pattern_t* Canvas::popGroup() {
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     bool outside = !groupOutsideClip_.empty() && groupOutsideClip_.back();

@@ -87,6 +87,20 @@ using StrokeStyle = ui::StrokeStyle;
 
 enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen, plusLighter };
 
+// The pixels of a finished layer and where they go.
+class KeptLayer {
+  public:
+    ~KeptLayer();
+    KeptLayer(cairo_pattern_t* pattern, const double (&matrix)[6]);
+    KeptLayer(const KeptLayer&) = delete;
+    KeptLayer& operator=(const KeptLayer&) = delete;
+
+  private:
+    friend class Canvas;
+    cairo_pattern_t* pattern_;
+    double matrix_[6];  // the transform it was drawn under
+};
+
 class Canvas {
   public:
     // A transparent canvas of `size` points at `scale` pixels a point.
@@ -128,6 +142,12 @@ class Canvas {
     // and composited under them when it ends: a partial redraw blurs the
     // layer's whole content, not just what the damaged region lets through.
     void beginLayerOutsideClip(const Rect& area);
+    // Ends a layer begun outside the clip, paints it and keeps its pixels, to
+    // paint them again (`paintKept`) while its content and the transform stay
+    // the same.
+    std::shared_ptr<KeptLayer> endLayerKept();
+    // False when the transform has changed since the layer was kept.
+    bool paintKept(const KeptLayer& layer);
     // Ends the layer and draws it through a mask layer drawn just before it
     // (push: content, then mask; ends both).
     void beginMask();

@@ -4,26 +4,33 @@
 
 namespace pellucor::platform::render {
 
-void DamageRenderer::invalidate() { tracker_.reset(); }
+void DamageRenderer::invalidate() {
+    tracker_.reset();
+    layers_.entries.clear();
+}
 
 const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) {
     if (!canvas_ || canvas_->size() != frame.size || canvas_->scale() != frame.scale) {
         canvas_ = std::make_unique<Canvas>(frame.size, frame.scale);
-        tracker_.reset();
+        invalidate();
     }
     Rect bounds(-frame.treeOrigin.x, -frame.treeOrigin.y, frame.size.width, frame.size.height);
     // What lies behind the window shows through its blurs: when it changes,
     // everything is drawn again.
     if (frame.backdrop && frame.backdrop->canvas) {
         const Point& o = frame.backdrop->origin;
+        // As far around the window as a frost reads.
+        const double reach = 45;
         std::uint64_t key = frame.backdrop->canvas->pixelKey(
-            Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height));
+            Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height)
+                .insetBy(-reach, -reach));
         if (backdropKey_ != key) tracker_.reset();
         backdropKey_ = key;
     } else if (backdropKey_) {
         backdropKey_.reset();
         tracker_.reset();
     }
+    frost_.backdropKey = backdropKey_;
     std::vector<Rect> damage;
     if (root) {
         damage = tracker_.update(*root, bounds, frame.outerClip);
@@ -31,14 +38,14 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         tracker_.reset();
         damage = {bounds};
     }
-    bool full = !root || tracker_.isFull();
     auto drawTree = [&] {
         if (!root) return;
         canvas_->save();
         canvas_->translate(frame.treeOrigin.x, frame.treeOrigin.y);
         Renderer renderer(*canvas_, frame.backdrop);
         renderer.setFrostCache(&frost_);
-        if (!full) renderer.setDamage({&damage, &tracker_.subtreeInk(), frame.outerClip});
+        renderer.setLayerCache(&layers_);
+        renderer.setDamage({&damage, &tracker_.subtreeInk(), &tracker_.subtreeSignatures(), frame.outerClip});
         renderer.draw(*root);
         canvas_->restore();
     };

@@ -43,6 +43,7 @@ class DamageRenderer {
     std::unique_ptr<Canvas> canvas_;
     DamageTracker tracker_;
     FrostCache frost_;
+    LayerCache layers_;
     std::optional<std::uint64_t> backdropKey_;
     std::vector<Rect> lastDamage_;
 };

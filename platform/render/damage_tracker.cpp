@@ -156,8 +156,8 @@ std::uint64_t signatureOf(const Element& e) {
     h = mix(mix(h, e.textLayout.scale), e.textLayout.firstBaseline);
     for (const auto& line : e.textLayout.lines)
         h = mix(h, line);
-    // The order children are drawn in.
-    for (const Element* c : e.drawOrder())
+    // The order children are drawn in follows from their order and z-indices.
+    for (const auto& c : e.children)
         h = mix(h, c->identity);
     return h;
 }
@@ -264,12 +264,14 @@ std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
 void DamageTracker::reset() {
     previous_.clear();
     subtreeInk_.clear();
+    subtreeSignatures_.clear();
     seen_ = false;
 }
 
 Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std::string, Record>& records) {
     Record r;
     r.signature = signatureOf(e);
+    std::uint64_t subtreeSignature = r.signature;
     Rect own = e.presented.frame;
     if (finite(own)) {
         own = own.insetBy(-leafPad(e), -leafPad(e));
@@ -285,6 +287,7 @@ Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std
     if (!isBackdrop(e))
         for (const auto& c : e.children) {
             Rect ci = visit(*c, inner, records);
+            subtreeSignature = mix(subtreeSignature, subtreeSignatures_[c.get()]);
             subtree = subtree.isNull() ? ci : ci.isNull() ? subtree : subtree.unionWith(ci);
         }
     r.subtreeInk = subtree;
@@ -298,6 +301,7 @@ Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std
         r.readArea = subtree;
     }
     subtreeInk_[&e] = subtree;
+    subtreeSignatures_[&e] = subtreeSignature;
     records[e.identity] = r;
     return subtree;
 }
@@ -305,6 +309,7 @@ Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std
 std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds, bool outerClip) {
     std::unordered_map<std::string, Record> records;
     subtreeInk_.clear();
+    subtreeSignatures_.clear();
     visit(root, outerClip, records);
 
     std::vector<Rect> damage;

@@ -31,6 +31,10 @@ class DamageTracker {
 
     // The area each element's subtree can paint, of the tree last seen.
     const std::unordered_map<const ui::Element*, Rect>& subtreeInk() const { return subtreeInk_; }
+    // What each subtree draws, as one signature: equal means the same pixels.
+    const std::unordered_map<const ui::Element*, std::uint64_t>& subtreeSignatures() const {
+        return subtreeSignatures_;
+    }
 
   private:
     struct Record {
@@ -46,6 +50,7 @@ class DamageTracker {
 
     std::unordered_map<std::string, Record> previous_;
     std::unordered_map<const ui::Element*, Rect> subtreeInk_;
+    std::unordered_map<const ui::Element*, std::uint64_t> subtreeSignatures_;
     bool full_ = true;
     bool seen_ = false;
 };

@@ -116,21 +116,44 @@ Rect subtreeBounds(const Element& e) {
 
 void Renderer::draw(const Element& root) { drawElement(root); }
 
-bool Renderer::beginBlurredLayer(const Element& e, double pad, bool toFrame) {
+void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, const std::function<void()>& end) {
     Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
     bool bounded = !area.isNull() && std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
                    std::isfinite(area.minY()) && std::isfinite(area.maxY());
+    canvas_.save();
     if (!isolatesLayer()) {
         if (bounded) canvas_.clip(Path().addRect(area));
         canvas_.beginLayer();
-        return false;
+        drawChildren(e);
+        end();
+        canvas_.restore();
+        return;
     }
-    // A blur reads past every pixel it paints: draw the content whole and let
-    // only the damaged part of the result through.
+    // A blur reads past every pixel it paints: the layer is drawn whole and
+    // only the damaged part of the result goes through; while the subtree
+    // draws the same, the result is kept.
+    LayerCache::Entry* kept = nullptr;
+    std::uint64_t signature = 0;
+    if (layerCache_ && damage_->subtreeSignatures) {
+        if (auto s = damage_->subtreeSignatures->find(&e); s != damage_->subtreeSignatures->end()) {
+            signature = s->second;
+            kept = &layerCache_->entries[e.identity];
+            if (kept->layer && kept->signature == signature && canvas_.paintKept(*kept->layer)) {
+                canvas_.restore();
+                return;
+            }
+        }
+    }
     if (!bounded) area = Rect(-1e6, -1e6, 2e6, 2e6);
     canvas_.beginLayerOutsideClip(area);
     ++wholeDepth_;
-    return true;
+    canvas_.beginLayer();
+    drawChildren(e);
+    end();
+    --wholeDepth_;
+    auto layer = canvas_.endLayerKept();
+    if (kept) *kept = {signature, std::move(layer)};
+    canvas_.restore();
 }
 
 void Renderer::clipToSubtree(const Element& e, double pad) {
@@ -217,20 +240,12 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     if (auto s = std::get_if<d::ShadowEffect>(&effect)) {
         RGBA color = s->color.resolve(appearance);
         if (color.alpha <= 0 || s->radius < 0) return drawChildren(e);
-        canvas_.save();
-        bool whole = beginBlurredLayer(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2, false);
-        drawChildren(e);
-        wholeDepth_ -= whole;
-        canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
-        canvas_.restore();
+        drawBlurredLayer(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2, false, [&] {
+            canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
+        });
     } else if (auto b = std::get_if<d::BlurEffect>(&effect)) {
         if (b->radius <= 0) return drawChildren(e);
-        canvas_.save();
-        bool whole = beginBlurredLayer(e, std::ceil(b->radius * 3) + 2, b->opaque);
-        drawChildren(e);
-        wholeDepth_ -= whole;
-        canvas_.endLayerBlurred(b->radius);
-        canvas_.restore();
+        drawBlurredLayer(e, std::ceil(b->radius * 3) + 2, b->opaque, [&] { canvas_.endLayerBlurred(b->radius); });
     } else if (auto br = std::get_if<d::BrightnessEffect>(&effect)) {
         canvas_.save();
         clipToSubtree(e, 1);
@@ -576,7 +591,7 @@ void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, doub
     // this canvas holds the last frame's pixels outside the damage.
     if (frostCache_ && source != &canvas_) {
         Rect read(origin.x + area.minX(), origin.y + area.minY(), area.width(), area.height());
-        std::uint64_t key = source->pixelKey(read);
+        std::uint64_t key = frostCache_->backdropKey ? *frostCache_->backdropKey : source->pixelKey(read);
         key ^= std::hash<double>{}(radius)*31 + std::hash<double>{}(saturation)*17 + std::hash<double>{}(c.scale());
         auto& entry = frostCache_->entries[e.identity];
         if (!entry.blurred || entry.sourceKey != key || !(entry.area == area) || entry.blurred->scale() != c.scale()) {

@@ -35,6 +35,18 @@ struct FrostCache {
         std::shared_ptr<Canvas> blurred;
     };
     std::unordered_map<std::string, Entry> entries;
+    // The key of everything behind the window a blur can reach, when the
+    // caller has it: saves hashing it again per backdrop.
+    std::optional<std::uint64_t> backdropKey;
+};
+
+// Blurred and shadowed layers kept by element while their subtree draws the same.
+struct LayerCache {
+    struct Entry {
+        std::uint64_t signature = 0;
+        std::shared_ptr<KeptLayer> layer;
+    };
+    std::unordered_map<std::string, Entry> entries;
 };
 
 // A partial redraw: only subtrees whose paint (`subtreeInk`, tree
@@ -44,6 +56,7 @@ struct FrostCache {
 struct DamagedDrawing {
     const std::vector<Rect>* damage = nullptr;
     const std::unordered_map<const ui::Element*, Rect>* subtreeInk = nullptr;
+    const std::unordered_map<const ui::Element*, std::uint64_t>* subtreeSignatures = nullptr;
     bool outerClip = false;
 };
 
@@ -53,6 +66,7 @@ class Renderer {
         : canvas_(canvas), backdrop_(backdrop) {}
 
     void setFrostCache(FrostCache* cache) { frostCache_ = cache; }
+    void setLayerCache(LayerCache* cache) { layerCache_ = cache; }
     void setDamage(const DamagedDrawing& damage) { damage_ = damage; }
 
     // Draws `root` and everything inside it, in the tree's coordinates.
@@ -77,12 +91,13 @@ class Renderer {
     // Clips to the area that the subtree, spread by `pad`, can draw in, so that
     // layers worked on pixel by pixel stay small.
     void clipToSubtree(const ui::Element& e, double pad);
-    // Clips and begins the layer of a shadow or blur; true when it is drawn whole.
-    bool beginBlurredLayer(const ui::Element& e, double pad, bool toFrame);
+    // A shadow or blur of the subtree: `end` ends its layer.
+    void drawBlurredLayer(const ui::Element& e, double pad, bool toFrame, const std::function<void()>& end);
 
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;
     FrostCache* frostCache_ = nullptr;
+    LayerCache* layerCache_ = nullptr;
     std::optional<DamagedDrawing> damage_;
     int wholeDepth_ = 0;  // inside a layer drawn whole
     int clipDepth_ = 0;   // inside clips of the tree
