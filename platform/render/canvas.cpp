@@ -596,6 +596,32 @@ std::uint64_t Canvas::pixelKey(const Rect& region) const {
     return lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
 }
 
+bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {
+    cairo_surface_flush(surface_);
+    int x0 = std::clamp(int(std::floor(region.minX() * scale_)), 0, pixelWidth());
+    int y0 = std::clamp(int(std::floor(region.minY() * scale_)), 0, pixelHeight());
+    int x1 = std::clamp(int(std::ceil(region.maxX() * scale_)), 0, pixelWidth());
+    int y1 = std::clamp(int(std::ceil(region.maxY() * scale_)), 0, pixelHeight());
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
+    // The region's corners lead, so a copy of another region never matches.
+    std::uint32_t corners[4] = {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1), std::uint32_t(y1)};
+    bool same = copy.size() == 4 + width * rows && std::equal(corners, corners + 4, copy.begin());
+    if (!same) {
+        copy.resize(4 + width * rows);
+        std::copy(corners, corners + 4, copy.begin());
+    }
+    for (std::size_t y = 0; y < rows; ++y) {
+        const unsigned char* row = data + std::size_t(y0 + int(y)) * stride + std::size_t(x0) * 4;
+        std::uint32_t* kept = copy.data() + 4 + y * width;
+        if (same && std::memcmp(row, kept, width * 4) == 0) continue;
+        same = false;
+        std::memcpy(kept, row, width * 4);
+    }
+    return same;
+}
+
 Pixel Canvas::pixelAt(Point p) const {
     cairo_surface_flush(surface_);
     int x = static_cast<int>(std::floor(p.x * scale_));

@@ -173,6 +173,9 @@ class Canvas {
     Pixel pixelAt(Point pointLocation) const;
     // A hash of the pixels inside `region` (points), to tell when they change.
     std::uint64_t pixelKey(const Rect& region) const;
+    // Whether the pixels inside `region` (points) are those `copy` holds;
+    // `copy` takes them when they are not.
+    bool samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const;
     bool writePng(const std::string& path) const;
 
   private:

@@ -21,16 +21,19 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         const Point& o = frame.backdrop->origin;
         // As far around the window as a frost reads.
         const double reach = 45;
-        std::uint64_t key = frame.backdrop->canvas->pixelKey(
-            Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height)
-                .insetBy(-reach, -reach));
-        if (backdropKey_ != key) tracker_.reset();
-        backdropKey_ = key;
-    } else if (backdropKey_) {
-        backdropKey_.reset();
+        Rect under = Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height)
+                         .insetBy(-reach, -reach);
+        if (!frame.backdrop->canvas->samePixelsAs(under, backdropPixels_) || !backdropGeneration_) {
+            tracker_.reset();
+            backdropGeneration_ = backdropGeneration_.value_or(0) + 1;
+        }
+    } else if (backdropGeneration_) {
+        backdropGeneration_.reset();
+        backdropPixels_.clear();
         tracker_.reset();
     }
-    frost_.backdropKey = backdropKey_;
+    // Frosts read inside what was compared: its generation stands for their pixels.
+    frost_.backdropKey = backdropGeneration_;
     std::vector<Rect> damage;
     if (root) {
         damage = tracker_.update(*root, bounds, frame.outerClip);

@@ -5,6 +5,7 @@
 // with the subtrees outside it skipped; blurs behind the window are kept
 // while the pixels behind are the same.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,7 +45,8 @@ class DamageRenderer {
     DamageTracker tracker_;
     FrostCache frost_;
     LayerCache layers_;
-    std::optional<std::uint64_t> backdropKey_;
+    std::optional<std::uint64_t> backdropGeneration_;
+    std::vector<std::uint32_t> backdropPixels_;
     std::vector<Rect> lastDamage_;
 };
 
