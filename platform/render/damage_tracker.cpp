@@ -308,8 +308,11 @@ Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std
 
 std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds, bool outerClip) {
     std::unordered_map<std::string, Record> records;
+    records.reserve(previous_.size());
     subtreeInk_.clear();
     subtreeSignatures_.clear();
+    subtreeInk_.reserve(previous_.size());
+    subtreeSignatures_.reserve(previous_.size());
     visit(root, outerClip, records);
 
     std::vector<Rect> damage;
