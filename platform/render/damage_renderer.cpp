@@ -41,6 +41,10 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         tracker_.reset();
         damage = {bounds};
     }
+    // One pass per rectangle: a plain rectangular clip keeps the compositing
+    // on its fast paths, where a clip of far-apart pieces would be masked
+    // over the whole span between them.
+    std::vector<Rect> part(1);
     auto drawTree = [&] {
         if (!root) return;
         canvas_->save();
@@ -48,20 +52,22 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         Renderer renderer(*canvas_, frame.backdrop);
         renderer.setFrostCache(&frost_);
         renderer.setLayerCache(&layers_);
-        renderer.setDamage({&damage, &tracker_.subtreeInk(), &tracker_.subtreeSignatures(), frame.outerClip});
+        renderer.setDamage({&part, &tracker_.subtreeInk(), &tracker_.subtreeSignatures(), frame.outerClip});
         renderer.draw(*root);
         canvas_->restore();
     };
     lastDamage_.clear();
-    for (const Rect& r : damage)
+    for (const Rect& r : damage) {
+        part[0] = r;
         lastDamage_.push_back(r.offsetBy(frame.treeOrigin.x, frame.treeOrigin.y));
-    redrawDamage(*canvas_, lastDamage_, {0, 0}, frame.background, [&] {
-        if (frame.around) {
-            frame.around(*canvas_, drawTree);
-        } else {
-            drawTree();
-        }
-    });
+        redrawDamage(*canvas_, {lastDamage_.back()}, {0, 0}, frame.background, [&] {
+            if (frame.around) {
+                frame.around(*canvas_, drawTree);
+            } else {
+                drawTree();
+            }
+        });
+    }
     return *canvas_;
 }
 
