@@ -68,6 +68,9 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
             }
         });
     }
+    // Kept layers and blurs of elements that are gone go with them.
+    std::erase_if(layers_.entries, [&](const auto& entry) { return !tracker_.contains(entry.first); });
+    std::erase_if(frost_.entries, [&](const auto& entry) { return !tracker_.contains(entry.first); });
     return *canvas_;
 }
 

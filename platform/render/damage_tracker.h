@@ -28,6 +28,8 @@ class DamageTracker {
     std::vector<Rect> update(const ui::Element& root, const Rect& bounds, bool outerClip = false);
     void reset();
     bool isFull() const { return full_; }
+    // Whether the tree last seen holds an element of this identity.
+    bool contains(const std::string& identity) const { return previous_.count(identity) > 0; }
 
     // The area each element's subtree can paint, of the tree last seen.
     const std::unordered_map<const ui::Element*, Rect>& subtreeInk() const { return subtreeInk_; }

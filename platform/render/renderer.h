@@ -35,8 +35,8 @@ struct FrostCache {
         std::shared_ptr<Canvas> blurred;
     };
     std::unordered_map<std::string, Entry> entries;
-    // The key of everything behind the window a blur can reach, when the
-    // caller has it: saves hashing it again per backdrop.
+    // Stands for the pixels behind the window as far as a blur reaches, when
+    // the caller has compared them: saves hashing them per backdrop.
     std::optional<std::uint64_t> backdropKey;
 };
 
@@ -103,12 +103,13 @@ class Renderer {
     int clipDepth_ = 0;   // inside clips of the tree
 };
 
-// Lays the host out (`update`) and draws it into a new canvas of the host's
-// size at `scale` (1 or 2), over `background` when given.
 // Clears the damage on `canvas` (to `background` or transparency), clips to it
 // and runs `draw`; the damage is in the canvas's points, offset by `origin`.
 void redrawDamage(Canvas& canvas, const std::vector<Rect>& damage, Point origin, std::optional<RGBA> background,
                   const std::function<void()>& draw);
+
+// Lays the host out (`update`) and draws it into a new canvas of the host's
+// size at `scale` (1 or 2), over `background` when given.
 
 std::unique_ptr<Canvas> renderHost(ui::ViewHost& host, double scale = 1, std::optional<RGBA> background = std::nullopt);
 bool writePng(ui::ViewHost& host, const std::string& path, double scale = 1,
