@@ -23,14 +23,15 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         const double reach = 45;
         Rect under = Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height)
                          .insetBy(-reach, -reach);
+        // Kept layers go too: a shadowed view may hold a frost.
         if (!frame.backdrop->canvas->samePixelsAs(under, backdropPixels_) || !backdropGeneration_) {
-            tracker_.reset();
+            invalidate();
             backdropGeneration_ = backdropGeneration_.value_or(0) + 1;
         }
     } else if (backdropGeneration_) {
         backdropGeneration_.reset();
         backdropPixels_.clear();
-        tracker_.reset();
+        invalidate();
     }
     // Frosts read inside what was compared: its generation stands for their pixels.
     frost_.backdropKey = backdropGeneration_;

@@ -174,7 +174,9 @@ TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
 }
 
 TEST_F(DamageRendererTest, AChangeBehindTheWindowDrawsItWholeAgain) {
-    host.setRoot(ZStack({View(VisualEffect{}), cardRow("A")}).frame(220, 220));
+    // The frost sits in a shadowed layer, which must not be kept across the change.
+    host.setRoot(ZStack({View(VisualEffect{}).frame(200, 200).shadow(Color::black().opacity(0.4), 3), cardRow("A")})
+                     .frame(220, 220));
     Canvas screen({400, 300}, 2);
     screen.fill(Path().addRect({0, 0, 400, 300}), Paint::solid({0.2, 0.4, 0.8, 1}));
     Backdrop behind{&screen, {50, 40}};
