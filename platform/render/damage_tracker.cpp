@@ -241,6 +241,14 @@ bool isClip(const Element& e) {
 }  // namespace
 
 std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
+    // Past a few dozen pieces one rectangle around them all is cheaper than
+    // merging them pairwise.
+    if (rects.size() > 48) {
+        Rect all = rects.front();
+        for (const Rect& r : rects)
+            all = all.unionWith(r);
+        return {all};
+    }
     bool merged = true;
     while (merged) {
         merged = false;
