@@ -280,22 +280,76 @@ void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) 
     drawCanvas(scratch, {area.minX() + offset.dx, area.minY() + offset.dy});
 }
 
-void Canvas::beginLayer() { cairo_push_group(cr_); }
+void Canvas::beginLayer() {
+    cairo_push_group(cr_);
+    groupOutsideClip_.push_back(false);
+}
+
+void Canvas::beginLayerOutsideClip(const Rect& area) {
+    cairo_save(cr_);
+    cairo_reset_clip(cr_);
+    cairo_rectangle(cr_, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr_);
+    cairo_push_group(cr_);
+    groupOutsideClip_.push_back(true);
+}
+
+KeptLayer::KeptLayer(cairo_pattern_t* pattern, const double (&matrix)[6]) : pattern_(pattern) {
+    std::copy(std::begin(matrix), std::end(matrix), matrix_);
+}
+
+KeptLayer::~KeptLayer() { cairo_pattern_destroy(pattern_); }
+
+std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_pattern_t* layer = popGroup();
+    double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    auto kept = std::make_shared<KeptLayer>(layer, matrix);
+    paintKept(*kept);
+    return kept;
+}
+
+bool Canvas::paintKept(const KeptLayer& layer) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double now[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    if (!std::equal(std::begin(now), std::end(now), layer.matrix_)) return false;
+    cairo_set_source(cr_, layer.pattern_);
+    cairo_paint(cr_);
+    return true;
+}
+
+cairo_pattern_t* Canvas::popGroup() {
+    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    bool outside = !groupOutsideClip_.empty() && groupOutsideClip_.back();
+    if (!groupOutsideClip_.empty()) groupOutsideClip_.pop_back();
+    // Back under the clip the layer was drawn outside of.
+    if (outside) cairo_restore(cr_);
+    return layer;
+}
 
 void Canvas::endLayer(double opacity, BlendMode mode) {
-    cairo_pop_group_to_source(cr_);
+    cairo_pattern_t* group = popGroup();
+    cairo_set_source(cr_, group);
+    cairo_pattern_destroy(group);
     cairo_save(cr_);
     cairo_set_operator(cr_, toCairo(mode));
     cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
     cairo_restore(cr_);
 }
 
-void Canvas::beginMask() { cairo_push_group(cr_); }
+void Canvas::beginMask() {
+    cairo_push_group(cr_);
+    groupOutsideClip_.push_back(false);
+}
 
 void Canvas::endMaskedLayer() {
     // Stack: [content][mask]. The mask's alpha decides what of the content shows.
-    cairo_pattern_t* mask = cairo_pop_group(cr_);
-    cairo_pop_group_to_source(cr_);
+    cairo_pattern_t* mask = popGroup();
+    cairo_pattern_t* content = popGroup();
+    cairo_set_source(cr_, content);
+    cairo_pattern_destroy(content);
     cairo_mask(cr_, mask);
     cairo_pattern_destroy(mask);
 }
@@ -424,7 +478,7 @@ cairo_pattern_t* patternLike(cairo_pattern_t* layer, cairo_surface_t* group, cai
 }  // namespace
 
 void Canvas::endLayerBlurred(double radius, double opacity) {
-    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    cairo_pattern_t* layer = popGroup();
     int w = 0, h = 0;
     cairo_surface_t* group = groupImage(layer, w, h);
     if (!group) {
@@ -444,7 +498,7 @@ void Canvas::endLayerBlurred(double radius, double opacity) {
 }
 
 void Canvas::endLayerAdjusted(double brightness, double saturation, double opacity) {
-    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    cairo_pattern_t* layer = popGroup();
     int w = 0, h = 0;
     if (cairo_surface_t* s = groupImage(layer, w, h)) render::adjustColors(s, 0, 0, w, h, brightness, saturation);
     cairo_set_source(cr_, layer);
@@ -453,7 +507,7 @@ void Canvas::endLayerAdjusted(double brightness, double saturation, double opaci
 }
 
 void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double opacity) {
-    cairo_pattern_t* layer = cairo_pop_group(cr_);
+    cairo_pattern_t* layer = popGroup();
     int w = 0, h = 0;
     cairo_surface_t* group = groupImage(layer, w, h);
     if (color.alpha > 0 && group) {
@@ -510,6 +564,62 @@ void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
     cairo_set_source_surface(cr_, other.surface_, 0, 0);
     cairo_paint_with_alpha(cr_, opacity);
     cairo_restore(cr_);
+}
+
+std::uint64_t Canvas::pixelKey(const Rect& region) const {
+    cairo_surface_flush(surface_);
+    int x0 = std::clamp(int(std::floor(region.minX() * scale_)), 0, pixelWidth());
+    int y0 = std::clamp(int(std::floor(region.minY() * scale_)), 0, pixelHeight());
+    int x1 = std::clamp(int(std::ceil(region.maxX() * scale_)), 0, pixelWidth());
+    int y1 = std::clamp(int(std::ceil(region.maxY() * scale_)), 0, pixelHeight());
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    std::uint64_t h = 0xcbf29ce484222325ull ^
+                      (std::uint64_t(x0) << 48 | std::uint64_t(y0) << 32 | std::uint64_t(x1) << 16 | std::uint64_t(y1));
+    // Four lanes of two pixels each, so the multiplications overlap.
+    std::uint64_t lanes[4] = {h, h + 1, h + 2, h + 3};
+    for (int y = y0; y < y1; ++y) {
+        const unsigned char* row = data + std::size_t(y) * stride + std::size_t(x0) * 4;
+        int n = x1 - x0, x = 0;
+        for (; x + 8 <= n; x += 8) {
+            std::uint64_t w[4];
+            std::memcpy(w, row + std::size_t(x) * 4, sizeof w);
+            for (int i = 0; i < 4; ++i)
+                lanes[i] = (lanes[i] ^ w[i]) * 0x100000001b3ull;
+        }
+        for (; x < n; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, row + std::size_t(x) * 4, sizeof p);
+            lanes[0] = (lanes[0] ^ p) * 0x100000001b3ull;
+        }
+    }
+    return lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
+}
+
+bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {
+    cairo_surface_flush(surface_);
+    int x0 = std::clamp(int(std::floor(region.minX() * scale_)), 0, pixelWidth());
+    int y0 = std::clamp(int(std::floor(region.minY() * scale_)), 0, pixelHeight());
+    int x1 = std::clamp(int(std::ceil(region.maxX() * scale_)), 0, pixelWidth());
+    int y1 = std::clamp(int(std::ceil(region.maxY() * scale_)), 0, pixelHeight());
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
+    // The region's corners lead, so a copy of another region never matches.
+    std::uint32_t corners[4] = {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1), std::uint32_t(y1)};
+    bool same = copy.size() == 4 + width * rows && std::equal(corners, corners + 4, copy.begin());
+    if (!same) {
+        copy.resize(4 + width * rows);
+        std::copy(corners, corners + 4, copy.begin());
+    }
+    for (std::size_t y = 0; y < rows; ++y) {
+        const unsigned char* row = data + std::size_t(y0 + int(y)) * stride + std::size_t(x0) * 4;
+        std::uint32_t* kept = copy.data() + 4 + y * width;
+        if (same && std::memcmp(row, kept, width * 4) == 0) continue;
+        same = false;
+        std::memcpy(kept, row, width * 4);
+    }
+    return same;
 }
 
 Pixel Canvas::pixelAt(Point p) const {

@@ -17,6 +17,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace pellucor::platform::render {
 
@@ -86,6 +87,20 @@ using StrokeStyle = ui::StrokeStyle;
 
 enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen, plusLighter };
 
+// The pixels of a finished layer and where they go.
+class KeptLayer {
+  public:
+    ~KeptLayer();
+    KeptLayer(cairo_pattern_t* pattern, const double (&matrix)[6]);
+    KeptLayer(const KeptLayer&) = delete;
+    KeptLayer& operator=(const KeptLayer&) = delete;
+
+  private:
+    friend class Canvas;
+    cairo_pattern_t* pattern_;
+    double matrix_[6];  // the transform it was drawn under
+};
+
 class Canvas {
   public:
     // A transparent canvas of `size` points at `scale` pixels a point.
@@ -123,6 +138,16 @@ class Canvas {
     // the layer's opacity and blend mode (destination-out cuts holes).
     void beginLayer();
     void endLayer(double opacity = 1, BlendMode mode = BlendMode::normal);
+    // A layer drawn free of the clips around it (only inside `area`, points)
+    // and composited under them when it ends: a partial redraw blurs the
+    // layer's whole content, not just what the damaged region lets through.
+    void beginLayerOutsideClip(const Rect& area);
+    // Ends a layer begun outside the clip, paints it and keeps its pixels, to
+    // paint them again (`paintKept`) while its content and the transform stay
+    // the same.
+    std::shared_ptr<KeptLayer> endLayerKept();
+    // False when the transform has changed since the layer was kept.
+    bool paintKept(const KeptLayer& layer);
     // Ends the layer and draws it through a mask layer drawn just before it
     // (push: content, then mask; ends both).
     void beginMask();
@@ -146,17 +171,24 @@ class Canvas {
     void drawCanvas(const Canvas& other, Point origin, double opacity = 1);
 
     Pixel pixelAt(Point pointLocation) const;
+    // A hash of the pixels inside `region` (points), to tell when they change.
+    std::uint64_t pixelKey(const Rect& region) const;
+    // Whether the pixels inside `region` (points) are those `copy` holds;
+    // `copy` takes them when they are not.
+    bool samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const;
     bool writePng(const std::string& path) const;
 
   private:
     void setPaint(const Paint& paint, const Rect& pathBounds);
     void appendPath(const Path& path);
+    cairo_pattern_t* popGroup();
 
     Size size_;
     double scale_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int maskDepth_ = 0;
+    std::vector<bool> groupOutsideClip_;
 };
 
 // Blurs an ARGB32 image surface region in place (three box passes, which

@@ -7,15 +7,12 @@
 #include <numbers>
 #include <typeinfo>
 
+#include "platform/render/backdrop_value.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
-#include "platform/ui/glass_effect.h"
 #include "platform/ui/layout_engine.h"
-#include "platform/ui/material.h"
 #include "platform/ui/text_field_style.h"
-#include "platform/ui/variable_blur.h"
-#include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
 
@@ -115,21 +112,49 @@ Rect subtreeBounds(const Element& e) {
     return b;
 }
 
-template <typename T>
-const T* backdropValue(const Element& e) {
-    auto data = e.data<d::ComponentData>();
-    if (e.kind != NodeKind::component || !data || !data->type || *data->type != typeid(T)) return nullptr;
-    return static_cast<const T*>(data->value.get());
-}
-
-bool isBackdrop(const Element& e) {
-    return backdropValue<ui::VisualEffect>(e) || backdropValue<ui::GlassEffect>(e) || backdropValue<ui::Material>(e) ||
-           backdropValue<ui::VariableBlur>(e);
-}
-
 }  // namespace
 
 void Renderer::draw(const Element& root) { drawElement(root); }
+
+void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, const std::function<void()>& end) {
+    Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
+    bool bounded = !area.isNull() && std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
+                   std::isfinite(area.minY()) && std::isfinite(area.maxY());
+    canvas_.save();
+    if (!isolatesLayer()) {
+        if (bounded) canvas_.clip(Path().addRect(area));
+        canvas_.beginLayer();
+        drawChildren(e);
+        end();
+        canvas_.restore();
+        return;
+    }
+    // A blur reads past every pixel it paints: the layer is drawn whole and
+    // only the damaged part of the result goes through; while the subtree
+    // draws the same, the result is kept.
+    LayerCache::Entry* kept = nullptr;
+    std::uint64_t signature = 0;
+    if (layerCache_ && damage_->subtreeSignatures) {
+        if (auto s = damage_->subtreeSignatures->find(&e); s != damage_->subtreeSignatures->end()) {
+            signature = s->second;
+            kept = &layerCache_->entries[e.identity];
+            if (kept->layer && kept->signature == signature && canvas_.paintKept(*kept->layer)) {
+                canvas_.restore();
+                return;
+            }
+        }
+    }
+    if (!bounded) area = Rect(-1e6, -1e6, 2e6, 2e6);
+    canvas_.beginLayerOutsideClip(area);
+    ++wholeDepth_;
+    canvas_.beginLayer();
+    drawChildren(e);
+    end();
+    --wholeDepth_;
+    auto layer = canvas_.endLayerKept();
+    if (kept) *kept = {signature, std::move(layer)};
+    canvas_.restore();
+}
 
 void Renderer::clipToSubtree(const Element& e, double pad) {
     Rect b = subtreeBounds(e);
@@ -137,7 +162,19 @@ void Renderer::clipToSubtree(const Element& e, double pad) {
     canvas_.clip(Path().addRect(b.insetBy(-pad, -pad)));
 }
 
+bool Renderer::outsideDamage(const Element& e) const {
+    if (!damage_ || !damage_->damage || !damage_->subtreeInk || wholeDepth_ > 0) return false;
+    auto ink = damage_->subtreeInk->find(&e);
+    if (ink == damage_->subtreeInk->end()) return false;
+    if (ink->second.isNull()) return true;
+    return std::none_of(damage_->damage->begin(), damage_->damage->end(),
+                        [&](const Rect& d) { return d.intersects(ink->second); });
+}
+
+bool Renderer::isolatesLayer() const { return damage_ && wholeDepth_ == 0 && clipDepth_ == 0 && !damage_->outerClip; }
+
 void Renderer::drawElement(const Element& e) {
+    if (outsideDamage(e)) return;
     const auto& t = e.presented.transition;
     double opacity = e.presented.opacity * t.opacity;
     if (opacity <= 0) return;
@@ -169,12 +206,16 @@ void Renderer::drawElement(const Element& e) {
             case NodeKind::textField:
                 drawTextField(e);
                 break;
-            case NodeKind::scroll:
+            case NodeKind::scroll: {
+                bool clips = !(e.env && e.env->scrollClipDisabled);
                 canvas_.save();
-                if (!(e.env && e.env->scrollClipDisabled)) canvas_.clip(Path().addRect(e.presented.frame));
+                if (clips) canvas_.clip(Path().addRect(e.presented.frame));
+                clipDepth_ += clips;
                 drawChildren(e);
+                clipDepth_ -= clips;
                 canvas_.restore();
                 break;
+            }
             default:
                 drawChildren(e);
                 break;
@@ -199,23 +240,12 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     if (auto s = std::get_if<d::ShadowEffect>(&effect)) {
         RGBA color = s->color.resolve(appearance);
         if (color.alpha <= 0 || s->radius < 0) return drawChildren(e);
-        canvas_.save();
-        clipToSubtree(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2);
-        canvas_.beginLayer();
-        drawChildren(e);
-        canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
-        canvas_.restore();
+        drawBlurredLayer(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2, false, [&] {
+            canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
+        });
     } else if (auto b = std::get_if<d::BlurEffect>(&effect)) {
         if (b->radius <= 0) return drawChildren(e);
-        canvas_.save();
-        if (b->opaque)
-            canvas_.clip(Path().addRect(f));
-        else
-            clipToSubtree(e, std::ceil(b->radius * 3) + 2);
-        canvas_.beginLayer();
-        drawChildren(e);
-        canvas_.endLayerBlurred(b->radius);
-        canvas_.restore();
+        drawBlurredLayer(e, std::ceil(b->radius * 3) + 2, b->opaque, [&] { canvas_.endLayerBlurred(b->radius); });
     } else if (auto br = std::get_if<d::BrightnessEffect>(&effect)) {
         canvas_.save();
         clipToSubtree(e, 1);
@@ -271,16 +301,20 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     } else if (auto cl = std::get_if<d::ClipEffect>(&effect)) {
         canvas_.save();
         canvas_.clip(outlineOf(cl->shape, f), cl->style.eoFill);
+        ++clipDepth_;
         drawChildren(e);
+        --clipDepth_;
         canvas_.restore();
     } else if (std::get_if<d::MaskEffect>(&effect)) {
         // Children: the content, then the mask laid out over it.
         if (e.children.size() < 2) return drawChildren(e);
+        ++clipDepth_;
         canvas_.beginLayer();
         drawElement(*e.children[0]);
         canvas_.beginMask();
         drawElement(*e.children[1]);
         canvas_.endMaskedLayer();
+        --clipDepth_;
     } else {
         // Opacity is already in the presented opacity; the other effects
         // (input, accessibility, animation) draw nothing.
@@ -476,7 +510,7 @@ void Renderer::drawBackdrop(const Element& e) {
         // clearer for the clear style, with a bright rim along its edge.
         bool clear = glass->style == ui::GlassEffect::Style::clear;
         Path outline = Path().addRoundedRect(f, std::min(glass->cornerRadius, std::min(f.width(), f.height()) / 2));
-        drawFrost(f, outline, clear ? 8 : 16, true, 1.8);
+        drawFrost(e, f, outline, clear ? 8 : 16, true, 1.8);
         RGBA wash = dark ? RGBA{0.12, 0.12, 0.14, clear ? 0.18 : 0.42} : RGBA{1, 1, 1, clear ? 0.16 : 0.44};
         canvas_.fill(outline, Paint::solid(wash));
         if (glass->tint && e.env) canvas_.fill(outline, Paint::solid(glass->tint->resolve(e.env->appearance)));
@@ -496,7 +530,7 @@ void Renderer::drawBackdrop(const Element& e) {
             stops.push_back({{0, 0, 0, blur->mask[i]}, n > 1 ? double(i) / double(n - 1) : 0});
         stops.push_back({{0, 0, 0, blur->mask.back()}, 1});
         canvas_.beginLayer();
-        drawFrost(f, Path().addRect(f), blur->radius, false, 1);
+        drawFrost(e, f, Path().addRect(f), blur->radius, false, 1);
         canvas_.beginMask();
         Paint mask = Paint::linear(stops, {0.5, 0}, {0.5, 1});
         mask.box = f;
@@ -508,7 +542,7 @@ void Renderer::drawBackdrop(const Element& e) {
         using T = ui::Material::Thickness;
         static constexpr double lightAlpha[] = {0.34, 0.48, 0.62, 0.74, 0.86};
         double alpha = lightAlpha[static_cast<int>(material->thickness)];
-        drawFrost(f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
+        drawFrost(e, f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
         RGBA tint = dark ? RGBA{0.12, 0.12, 0.14, alpha} : RGBA{0.97, 0.97, 0.98, alpha};
         canvas_.fill(Path().addRect(f), Paint::solid(tint));
         return;
@@ -518,14 +552,15 @@ void Renderer::drawBackdrop(const Element& e) {
     M material = effect ? effect->material : M::popover;
     bool behind = !effect || effect->blendingMode == ui::VisualEffect::BlendingMode::behindWindow;
     double radius = material == M::hudWindow || material == M::fullScreenUI ? 30 : 22;
-    drawFrost(f, Path().addRect(f), radius, behind, 1.6);
+    drawFrost(e, f, Path().addRect(f), radius, behind, 1.6);
     // The material's own tint, lighter where there is something to see through.
     RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
     if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
     canvas_.fill(Path().addRect(f), Paint::solid(tint));
 }
 
-void Renderer::drawFrost(const Rect& f, const Path& clip, double radius, bool behind, double saturation) {
+void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, double radius, bool behind,
+                         double saturation) {
     Canvas& c = canvas_;
     if (f.isEmpty()) return;
     // A blur of what lies behind: the backdrop canvas when drawing a window
@@ -544,14 +579,45 @@ void Renderer::drawFrost(const Rect& f, const Path& clip, double radius, bool be
     // holds, so that its edges do not fade in transparency.
     double pad = std::ceil(radius * 1.5);
     Rect area = f.insetBy(-pad, -pad).intersection(reach);
-    Canvas scratch(area.size, c.scale());
-    scratch.drawCanvas(*source, {-(origin.x + area.minX()), -(origin.y + area.minY())});
-    scratch.blur(Rect(0, 0, area.width(), area.height()), radius);
-    scratch.adjustColors(Rect(0, 0, area.width(), area.height()), 0, saturation);
+    auto blurOf = [&] {
+        auto scratch = std::make_shared<Canvas>(area.size, c.scale());
+        scratch->drawCanvas(*source, {-(origin.x + area.minX()), -(origin.y + area.minY())});
+        scratch->blur(Rect(0, 0, area.width(), area.height()), radius);
+        scratch->adjustColors(Rect(0, 0, area.width(), area.height()), 0, saturation);
+        return scratch;
+    };
+    std::shared_ptr<Canvas> blurred;
+    // Only what lies behind the window can be known unchanged from its pixels:
+    // this canvas holds the last frame's pixels outside the damage.
+    if (frostCache_ && source != &canvas_) {
+        Rect read(origin.x + area.minX(), origin.y + area.minY(), area.width(), area.height());
+        std::uint64_t key = frostCache_->backdropKey ? *frostCache_->backdropKey : source->pixelKey(read);
+        key ^= std::hash<double>{}(radius)*31 + std::hash<double>{}(saturation)*17 + std::hash<double>{}(c.scale());
+        auto& entry = frostCache_->entries[e.identity];
+        if (!entry.blurred || entry.sourceKey != key || !(entry.area == area) || entry.blurred->scale() != c.scale()) {
+            entry = {key, area, blurOf()};
+        }
+        blurred = entry.blurred;
+    } else {
+        blurred = blurOf();
+    }
     c.save();
     c.clip(clip);
-    c.drawCanvas(scratch, area.origin);
+    c.drawCanvas(*blurred, area.origin);
     c.restore();
+}
+
+void redrawDamage(Canvas& canvas, const std::vector<Rect>& damage, Point origin, std::optional<RGBA> background,
+                  const std::function<void()>& draw) {
+    if (damage.empty()) return;
+    Path region;
+    for (const Rect& r : damage)
+        region.addRect(r.offsetBy(origin.x, origin.y));
+    canvas.save();
+    canvas.clip(region);
+    canvas.clear(background.value_or(RGBA{0, 0, 0, 0}));
+    draw();
+    canvas.restore();
 }
 
 std::unique_ptr<Canvas> renderHost(ui::ViewHost& host, double scale, std::optional<RGBA> background) {

@@ -5,9 +5,13 @@
 // effects of the tree (opacity, shadows, blur, colour adjustments, groups and
 // blend modes, scale and rotation, clips, masks and frosted backdrops).
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/render/canvas.h"
 #include "platform/ui/element.h"
@@ -22,10 +26,48 @@ struct Backdrop {
     Point origin;
 };
 
+// Blurs of what lies behind the window, kept by element between frames and
+// used again while the pixels they were made from are the same.
+struct FrostCache {
+    struct Entry {
+        std::uint64_t sourceKey = 0;
+        Rect area;
+        std::shared_ptr<Canvas> blurred;
+    };
+    std::unordered_map<std::string, Entry> entries;
+    // Stands for the pixels behind the window as far as a blur reaches, when
+    // the caller has compared them: saves hashing them per backdrop.
+    std::optional<std::uint64_t> backdropKey;
+};
+
+// Blurred and shadowed layers kept by element while their subtree draws the same.
+struct LayerCache {
+    struct Entry {
+        std::uint64_t signature = 0;
+        std::shared_ptr<KeptLayer> layer;
+    };
+    std::unordered_map<std::string, Entry> entries;
+};
+
+// A partial redraw: only subtrees whose paint (`subtreeInk`, tree
+// coordinates) meets the damage are drawn; the canvas is clipped to the
+// damage by the caller. `outerClip`: the caller clips too, so blurred layers
+// may not be drawn free of the clip.
+struct DamagedDrawing {
+    const std::vector<Rect>* damage = nullptr;
+    const std::unordered_map<const ui::Element*, Rect>* subtreeInk = nullptr;
+    const std::unordered_map<const ui::Element*, std::uint64_t>* subtreeSignatures = nullptr;
+    bool outerClip = false;
+};
+
 class Renderer {
   public:
     explicit Renderer(Canvas& canvas, std::optional<Backdrop> backdrop = std::nullopt)
         : canvas_(canvas), backdrop_(backdrop) {}
+
+    void setFrostCache(FrostCache* cache) { frostCache_ = cache; }
+    void setLayerCache(LayerCache* cache) { layerCache_ = cache; }
+    void setDamage(const DamagedDrawing& damage) { damage_ = damage; }
 
     // Draws `root` and everything inside it, in the tree's coordinates.
     void draw(const ui::Element& root);
@@ -41,17 +83,34 @@ class Renderer {
     void drawTextField(const ui::Element& e);
     void drawBackdrop(const ui::Element& e);
     // A blur of what lies behind `frame`, inside `clip`.
-    void drawFrost(const Rect& frame, const Path& clip, double radius, bool behindWindow, double saturation);
+    void drawFrost(const ui::Element& e, const Rect& frame, const Path& clip, double radius, bool behindWindow,
+                   double saturation);
+    bool outsideDamage(const ui::Element& e) const;
+    // Whether a blurred layer is drawn whole, free of the damage clip.
+    bool isolatesLayer() const;
     // Clips to the area that the subtree, spread by `pad`, can draw in, so that
     // layers worked on pixel by pixel stay small.
     void clipToSubtree(const ui::Element& e, double pad);
+    // A shadow or blur of the subtree: `end` ends its layer.
+    void drawBlurredLayer(const ui::Element& e, double pad, bool toFrame, const std::function<void()>& end);
 
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;
+    FrostCache* frostCache_ = nullptr;
+    LayerCache* layerCache_ = nullptr;
+    std::optional<DamagedDrawing> damage_;
+    int wholeDepth_ = 0;  // inside a layer drawn whole
+    int clipDepth_ = 0;   // inside clips of the tree
 };
+
+// Clears the damage on `canvas` (to `background` or transparency), clips to it
+// and runs `draw`; the damage is in the canvas's points, offset by `origin`.
+void redrawDamage(Canvas& canvas, const std::vector<Rect>& damage, Point origin, std::optional<RGBA> background,
+                  const std::function<void()>& draw);
 
 // Lays the host out (`update`) and draws it into a new canvas of the host's
 // size at `scale` (1 or 2), over `background` when given.
+
 std::unique_ptr<Canvas> renderHost(ui::ViewHost& host, double scale = 1, std::optional<RGBA> background = std::nullopt);
 bool writePng(ui::ViewHost& host, const std::string& path, double scale = 1,
               std::optional<RGBA> background = std::nullopt);

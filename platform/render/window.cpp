@@ -363,8 +363,7 @@ void Window::sendEvent(const DesktopEvent& event) {
     if (auto ok = alive.lock(); ok && *ok) layoutIfNeeded();
 }
 
-void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
-    layoutIfNeeded();
+void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
     Rect f = frame();
     Rect bounds(0, 0, f.width(), f.height());
     bool titled = styleMask_ & WindowStyle::titled;
@@ -387,17 +386,7 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
             engine.drawLine(canvas, shown, font, {0.2, 0.2, 0.2, 1}, {(f.width() - w) / 2, 18.5});
         }
     }
-    if (host_) {
-        if (const ui::Element* root = host_->root()) {
-            canvas.save();
-            double top = titleBarInset();
-            canvas.translate(0, top);
-            std::optional<Backdrop> behind = backdrop;
-            if (behind) behind->origin.y += top;
-            Renderer(canvas, behind).draw(*root);
-            canvas.restore();
-        }
-    }
+    content();
     if (titled) {
         // Close, minimise and zoom, over whatever lies under the title bar.
         static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
@@ -408,6 +397,41 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
         }
     }
     canvas.restore();
+}
+
+void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
+    layoutIfNeeded();
+    double top = titleBarInset();
+    std::optional<Backdrop> behind = backdrop;
+    if (behind) behind->origin.y += top;
+    const ui::Element* root = host_ ? host_->root() : nullptr;
+    if (canvas.size() != frame().size) {
+        drawChrome(canvas, [&] {
+            if (!root) return;
+            canvas.save();
+            canvas.translate(0, top);
+            Renderer(canvas, behind).draw(*root);
+            canvas.restore();
+        });
+        return;
+    }
+    // The chrome is not in the tree: a change to it draws everything again.
+    std::size_t chrome = std::hash<std::string>{}(title_);
+    for (double v : {double(styleMask_), double(titlebarTransparent_), double(titleVisibility_), top,
+                     background_ ? background_->red : -1, background_ ? background_->green : -1,
+                     background_ ? background_->blue : -1, background_ ? background_->alpha : -1})
+        chrome = chrome * 31 + std::hash<double>{}(v);
+    if (!drawing_) drawing_ = std::make_shared<DamageRenderer>();
+    if (chrome != chromeKey_) drawing_->invalidate();
+    chromeKey_ = chrome;
+    DamageRenderer::Frame f{frame().size,
+                            canvas.scale(),
+                            {0, top},
+                            behind,
+                            std::nullopt,
+                            _cornerRadius() > 0,
+                            [&](Canvas& kept, const std::function<void()>& drawTree) { drawChrome(kept, drawTree); }};
+    canvas.drawCanvas(drawing_->draw(root, f), {0, 0});
 }
 
 double Window::titleBarInset() const {

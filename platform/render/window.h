@@ -14,6 +14,7 @@
 
 #include "platform/desktop/window_list.h"
 #include "platform/render/canvas.h"
+#include "platform/render/damage_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/view_host.h"
@@ -141,6 +142,8 @@ class Window : public WindowDelegate {
     // A picture of the window alone, at 1x or 2x.
     std::unique_ptr<Canvas> picture(double scale = 1);
     bool writePng(const std::string& path, double scale = 1);
+    // What the last drawing painted anew, in the window's points (top left).
+    std::vector<Rect> lastDamage() const { return drawing_ ? drawing_->lastDamage() : std::vector<Rect>{}; }
 
     void refresh() override;
     void resignedKey() override {}
@@ -158,6 +161,8 @@ class Window : public WindowDelegate {
     // How far the content starts below the window's top edge.
     double titleBarInset() const;
     bool pressIsOnBackground(ui::ViewHost& host, Point p) const;
+    // Background, title bar and buttons around `content`.
+    void drawChrome(Canvas& canvas, const std::function<void()>& content);
 
     WindowNumber number_ = 0;
     unsigned styleMask_;
@@ -183,6 +188,9 @@ class Window : public WindowDelegate {
     // Where a background drag started: the pointer on the screen and the frame's origin.
     std::optional<std::pair<Point, Point>> backgroundDrag_;
     std::shared_ptr<ui::ViewHost> host_;
+    // The window's picture, kept between drawings and redrawn where it changed.
+    std::shared_ptr<DamageRenderer> drawing_;
+    std::size_t chromeKey_ = 0;
     mutable std::shared_ptr<Animation> animation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

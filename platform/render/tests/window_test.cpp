@@ -7,6 +7,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/screen_picture.h"
+#include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
 namespace {
@@ -274,6 +275,56 @@ TEST_F(WindowTest, PictureOfOneWindowAtBothScales) {
         EXPECT_EQ(canvas->pixelAt({60, 60}), (Pixel{0, 0, 255, 255}));
         EXPECT_EQ(canvas->pixelAt({0.2, 0.2}).a, 0);  // rounded corner
     }
+}
+
+// Two hoverable squares on a frosted panel: a hover over one repaints that one.
+struct HoverSquare {
+    ui::State<bool> hovering{false};
+    View body() const {
+        auto hover = hovering;
+        return ui::fill(ui::RoundedRectangle(6), *hovering ? ui::Color::sRGB(1, 0.5, 0) : ui::Color::white())
+            .shadow(ui::Color::black().opacity(0.3), 3, 0, 2)
+            .frame(60, 60)
+            .onHover([hover](bool inside) { hover.set(inside); });
+    }
+};
+
+TEST_F(WindowTest, ARedrawAfterAHoverPaintsOnlyWhatChangedAndMatchesAWholeOne) {
+    Panel panel({100, 100, 240, 100}, WindowStyle::borderless | WindowStyle::nonactivatingPanel);
+    panel.setContentView(ui::ZStack(ui::Alignment::center(),
+                                    {View(ui::VisualEffect{}), ui::HStack(ui::VerticalAlignment::center, 40,
+                                                                          {View(HoverSquare{}), View(HoverSquare{})})})
+                             .frame(240, 100),
+                         false);
+    panel.orderFront();
+    Canvas screen({800, 600}, 2);
+    screen.fill(Path().addRect({0, 0, 800, 600}),
+                Paint::linear({{{0.1, 0.2, 0.6, 1}, 0}, {{0.9, 0.6, 0.2, 1}, 1}}, {0, 0}, {1, 1}));
+    Backdrop behind{&screen, {100, 400}};
+    Canvas before(panel.frame().size, 2);
+    panel.draw(before, behind);
+    auto squares =
+        panel.host()->findAll([](const ui::Element& e) { return e.effectAs<ui::detail::HoverEffect>() != nullptr; });
+    ASSERT_EQ(squares.size(), 2u);
+    panel.host()->hoverEnter(squares[1].identity());
+    loop.advance(1);
+    Canvas damaged(panel.frame().size, 2);
+    panel.draw(damaged, behind);
+    double area = 0;
+    for (const Rect& r : panel.lastDamage()) {
+        area += r.width() * r.height();
+        EXPECT_GE(r.minX(), 100);  // the first square is left alone
+    }
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, 240 * 100 / 2);
+    // A change to the chrome draws everything again: the same pixels.
+    panel.setTitle("Redrawn");
+    Canvas whole(panel.frame().size, 2);
+    panel.draw(whole, behind);
+    EXPECT_EQ(panel.lastDamage().size(), 1u);
+    for (double y = 1; y < 100; y += 3)
+        for (double x = 1; x < 240; x += 3)
+            ASSERT_EQ(damaged.pixelAt({x, y}), whole.pixelAt({x, y})) << x << ", " << y;
 }
 
 }  // namespace

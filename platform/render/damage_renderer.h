@@ -1,0 +1,53 @@
+#pragma once
+
+// Keeps the picture of a view tree between frames and redraws only what
+// changed: the damage the tracker finds, cleared, clipped to and drawn again
+// with the subtrees outside it skipped; blurs behind the window are kept
+// while the pixels behind are the same.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/render/canvas.h"
+#include "platform/render/damage_tracker.h"
+#include "platform/render/renderer.h"
+
+namespace pellucor::platform::render {
+
+class DamageRenderer {
+  public:
+    struct Frame {
+        Size size;
+        double scale = 1;
+        // Where the tree's origin lies in the picture (points).
+        Point treeOrigin;
+        std::optional<Backdrop> backdrop;
+        std::optional<RGBA> background;
+        // The caller's clip around the tree (a window's corners).
+        bool outerClip = false;
+        // Draws what lies under and over the tree; calls `drawTree` in between.
+        std::function<void(Canvas&, const std::function<void()>& drawTree)> around;
+    };
+
+    // The kept picture, brought up to date with `root` (none: nothing but
+    // what `around` draws). A new size or scale draws it whole.
+    const Canvas& draw(const ui::Element* root, const Frame& frame);
+    // The next drawing is whole (after a change the tree does not show).
+    void invalidate();
+    // What the last drawing painted, in the picture's points.
+    const std::vector<Rect>& lastDamage() const { return lastDamage_; }
+
+  private:
+    std::unique_ptr<Canvas> canvas_;
+    DamageTracker tracker_;
+    FrostCache frost_;
+    LayerCache layers_;
+    std::optional<std::uint64_t> backdropGeneration_;
+    std::vector<std::uint32_t> backdropPixels_;
+    std::vector<Rect> lastDamage_;
+};
+
+}  // namespace pellucor::platform::render

@@ -1,0 +1,194 @@
+#include "platform/render/damage_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/foundation/virtual_main_loop.h"
+#include "platform/render/pango_text_measurer.h"
+#include "platform/ui/visual_effect.h"
+
+namespace pellucor::platform::render {
+namespace {
+
+using namespace ui;
+
+// A card that lights up and grows under the pointer and counts its clicks,
+// with a badge once clicked.
+struct Card {
+    std::string title;
+    State<bool> hovering{false};
+    State<int> clicks{0};
+    View body() const {
+        bool hot = *hovering;
+        std::vector<View> lines{Text(title + " " + std::to_string(*clicks)).font(Font::system(11))};
+        if (*clicks > 0) lines.push_back(fill(Capsule(), Color::sRGB(0.9, 0.2, 0.1)).frame(18, 6));
+        auto hover = hovering;
+        auto count = clicks;
+        return Button(VStack(HorizontalAlignment::leading, 3, lines)
+                          .padding(6)
+                          .frame(56, 40)
+                          .background(fill(RoundedRectangle(8), hot ? Color::sRGB(0.8, 0.9, 1) : Color::white())
+                                          .shadow(Color::black().opacity(0.25), 4, 0, 2)),
+                      [count] { count.set(*count + 1); })
+            .buttonStyle(PlainButtonStyle())
+            .scaleEffect(hot ? 1.06 : 1)
+            .onHover([hover](bool inside) { hover.set(inside); })
+            .animation(Animation::easeInOut(0.3), hot);
+    }
+};
+
+View cardRow(const std::string& prefix) {
+    return HStack(VerticalAlignment::center, 8,
+                  {View(Card{prefix + "1"}), View(Card{prefix + "2"}), View(Card{prefix + "3"})});
+}
+
+// Cards over a gradient, a blurred blob behind them and a pane that blurs
+// what this drawing holds under it.
+View scene() {
+    return ZStack(Alignment::topLeading(),
+                  {
+                      fill(Shape::rectangle(),
+                           LinearGradient::evenly({Color::sRGB(0.2, 0.3, 0.7), Color::sRGB(0.9, 0.6, 0.3)},
+                                                  UnitPoint::top(), UnitPoint::bottom())),
+                      fill(Circle(), Color::sRGB(0.1, 0.8, 0.4)).frame(60, 60).blur(12).offset(120, 90),
+                      View(VisualEffect{VisualEffect::Material::popover, VisualEffect::BlendingMode::withinWindow,
+                                        VisualEffect::State::active})
+                          .frame(60, 35)
+                          .offset(150, 175),
+                      VStack(HorizontalAlignment::leading, 10, {cardRow("A"), cardRow("B"), cardRow("C")}).padding(10),
+                  })
+        .frame(220, 220);
+}
+
+int maxChannelDifference(const Canvas& a, const Canvas& b) {
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
+    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
+    int stride = cairo_image_surface_get_stride(a.surface()), worst = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth() * 4; ++x)
+            worst = std::max(worst, std::abs(pa[y * stride + x] - pb[y * stride + x]));
+    return worst;
+}
+
+double area(const std::vector<Rect>& rects) {
+    double sum = 0;
+    for (const Rect& r : rects)
+        sum += r.width() * r.height();
+    return sum;
+}
+
+class DamageRendererTest : public ::testing::Test {
+  public:
+    void SetUp() override { host.setTextMeasurer(std::make_shared<PangoTextMeasurer>("DejaVu Sans")); }
+
+    const Canvas& redraw(std::optional<Backdrop> backdrop = std::nullopt) {
+        host.update();
+        return drawing.draw(host.root(), {size, 2, {}, backdrop, RGBA{1, 1, 1, 1}});
+    }
+    std::unique_ptr<Canvas> full(std::optional<Backdrop> backdrop = std::nullopt) {
+        auto canvas = std::make_unique<Canvas>(size, 2);
+        canvas->clear({1, 1, 1, 1});
+        Renderer(*canvas, backdrop).draw(*host.root());
+        return canvas;
+    }
+    std::string cardIdentity(const std::string& title) {
+        for (const Element* e = host.findText(title + " 0").exists() ? &host.findText(title + " 0").element() : nullptr;
+             e; e = e->parent)
+            if (e->effectAs<ui::detail::HoverEffect>()) return e->identity;
+        ADD_FAILURE() << "no card " << title;
+        return "";
+    }
+
+    VirtualMainLoop loop;
+    Size size{220, 220};
+    ViewHost host{scene(), Size{220, 220}};
+    DamageRenderer drawing;
+};
+
+TEST_F(DamageRendererTest, ARedrawOfTheDamageMatchesAWholeRedraw) {
+    struct Case {
+        const char* change;
+        std::function<void(DamageRendererTest&)> apply;
+        bool partial;  // whether less than the whole picture must be drawn
+    };
+    const Case cases[] = {
+        {"hover settles",
+         [](auto& t) {
+             t.host.hoverEnter(t.cardIdentity("A1"));
+             t.loop.advance(1);
+         },
+         true},
+        {"hover moves on, mid-animation",
+         [](auto& t) {
+             t.host.hoverEnter(t.cardIdentity("A1"));
+             t.loop.advance(1);
+             t.host.hoverLeave(t.cardIdentity("A1"));
+             t.host.hoverEnter(t.cardIdentity("A2"));
+             t.loop.advance(0.12);
+         },
+         true},
+        {"text changes and a badge appears", [](auto& t) { t.host.findText("C3 0").click(); }, true},
+        {"a card over the blurred blob",
+         [](auto& t) {
+             t.host.hoverEnter(t.cardIdentity("C2"));
+             t.loop.advance(1);
+         },
+         true},
+        {"a card under the pane that reads the drawing", [](auto& t) { t.host.findText("C2 0").click(); }, true},
+        {"a new size",
+         [](auto& t) {
+             t.size = {200, 160};
+             t.host.setSize(t.size);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        host.setRoot(scene());
+        size = {220, 220};
+        host.setSize(size);
+        loop.advance(1);
+        drawing.invalidate();
+        redraw();
+        c.apply(*this);
+        const Canvas& damaged = redraw();
+        if (c.partial) {
+            EXPECT_LT(area(drawing.lastDamage()), size.width * size.height * 0.6);
+        }
+        auto whole = full();
+        ASSERT_EQ(damaged.pixelWidth(), whole->pixelWidth());
+        EXPECT_LE(maxChannelDifference(damaged, *whole), 2);
+    }
+}
+
+TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
+    redraw();
+    redraw();
+    EXPECT_TRUE(drawing.lastDamage().empty());
+}
+
+TEST_F(DamageRendererTest, AChangeBehindTheWindowDrawsItWholeAgain) {
+    // The frost sits in a shadowed layer, which must not be kept across the change.
+    host.setRoot(ZStack({View(VisualEffect{}).frame(200, 200).shadow(Color::black().opacity(0.4), 3), cardRow("A")})
+                     .frame(220, 220));
+    Canvas screen({400, 300}, 2);
+    screen.fill(Path().addRect({0, 0, 400, 300}), Paint::solid({0.2, 0.4, 0.8, 1}));
+    Backdrop behind{&screen, {50, 40}};
+    redraw(behind);
+    host.hoverEnter(cardIdentity("A2"));
+    loop.advance(1);
+    EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+    // Something moves on the screen under the window: the kept blur is stale.
+    screen.fill(Path().addEllipse({100, 80, 80, 80}), Paint::solid({1, 0.9, 0.1, 1}));
+    EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+}
+
+}  // namespace
+}  // namespace pellucor::platform::render
