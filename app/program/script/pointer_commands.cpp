@@ -183,12 +183,12 @@ void printAlerts(ScriptSession& session, std::size_t before) {
         session.print("  alert: " + shown[i].messageText + " " + shown[i].informativeText);
 }
 
-// A press and its release through the mouse's delivery, so the global
-// monitors hear a press that lands in another application.
+// A plain press and its release (no modifier keys held) through the mouse's
+// delivery, so the global monitors hear a press in another application.
 void clickAt(ScriptSession& session, Point at, bool right) {
     const std::size_t alerts = platform::Alert::shown().size();
-    platform::Mouse::post(pressType(right), at, platform::Mouse::modifierFlags());
-    platform::Mouse::post(releaseType(right), at, platform::Mouse::modifierFlags());
+    platform::Mouse::post(pressType(right), at);
+    platform::Mouse::post(releaseType(right), at);
     printAlerts(session, alerts);
     session.settleEngine();
 }
@@ -256,7 +256,7 @@ Outcome key(ScriptSession& session, const Arguments& arguments) {
 Outcome hover(ScriptSession& session, const Arguments& arguments) {
     auto at = point(arguments[0]);
     if (!at.ok()) return ScriptCommand::wrongUsage();
-    platform::Mouse::post(Type::mouseMoved, *at, platform::Mouse::modifierFlags());
+    platform::Mouse::post(Type::mouseMoved, *at);
     session.settleEngine();
     return {};
 }
