@@ -1,0 +1,109 @@
+// The menu-bar panel itself at 2x through the damage renderer: one whole
+// frame (evaluation, layout, drawing), and one frame after the hover moves
+// from one action tile to the next, as the pointer crosses the grid.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "app/core/mosaq_controller.h"
+#include "app/core/mosaq_preferences.h"
+#include "app/menubar/menu_bar_panel_view.h"
+#include "platform/desktop/desktop.h"
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/foundation/virtual_main_loop.h"
+#include "platform/render/damage_renderer.h"
+#include "platform/render/pango_text_measurer.h"
+
+namespace {
+
+using namespace pellucor;
+using namespace pellucor::platform;
+using namespace pellucor::platform::ui;
+namespace render = pellucor::platform::render;
+
+struct PanelFixture {
+    VirtualMainLoop loop{Date(800000000)};
+    std::string folder = [] {
+        char pattern[] = "/tmp/mosaq-panel-bench-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    std::shared_ptr<PreferencesStorage> storage = std::make_shared<PreferencesStorage>(folder);
+    MosaqPreferences preferences{UserDefaults(storage, "app.ostermere.mosaq")};
+    std::shared_ptr<MosaqController> controller;
+    std::unique_ptr<ViewHost> host;
+    Size size;
+    render::Canvas screen{{600, 1100}, 2};
+    std::unique_ptr<render::Backdrop> behind;
+    std::vector<std::string> tiles;
+
+    PanelFixture() {
+        Desktop& desktop = Desktop::reset();
+        desktop.connectDisplay(DisplayConfig(1, "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}, true));
+        auto mail = desktop.launchApplication("com.example.mail", "Mail");
+        desktop.activate(mail->processIdentifier());
+        controller = MosaqController::make({.preferences = &preferences, .storage = storage});
+        MosaqState state = controller->currentState();
+        state.isEnabled = true;
+        state.hasAccessibility = true;
+        state.frontApp = MosaqFrontApp{"com.example.mail", "Mail", 0};
+        controller->state().set(state);
+
+        host = std::make_unique<ViewHost>(MenuBarPanelContent{{}, {}, {}, {}, controller});
+        host->setTextMeasurer(std::make_shared<render::PangoTextMeasurer>());
+        size = host->fittingSize();
+        host->setSize(size);
+        loop.advance(1);
+        host->update();
+        screen.fill(render::Path().addRect({0, 0, 600, 1100}),
+                    render::Paint::linear({{{0.1, 0.2, 0.5, 1}, 0}, {{0.8, 0.5, 0.3, 1}, 1}}, {0, 0}, {1, 1}));
+        behind = std::make_unique<render::Backdrop>(&screen, Point{100, 50});
+        for (const auto& ref : host->findAll([](const Element& e) {
+                 return e.effectAs<ui::detail::HoverEffect>() && e.locate([](const Element& x) {
+                     return x.componentName.find("ActionTile") != std::string::npos;
+                 });
+             }))
+            tiles.push_back(ref.identity());
+    }
+    ~PanelFixture() {
+        host.reset();
+        controller.reset();
+        storage->flush();
+        std::filesystem::remove_all(folder);
+    }
+    render::DamageRenderer::Frame frame() const { return {size, 2, {}, *behind, std::nullopt}; }
+};
+
+void BM_MenuBarPanelWholeFrameAt2x(benchmark::State& state) {
+    PanelFixture f;
+    render::DamageRenderer drawing;
+    for (auto _ : state) {
+        f.host->invalidate();
+        f.host->update();
+        drawing.invalidate();
+        benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+    }
+}
+BENCHMARK(BM_MenuBarPanelWholeFrameAt2x)->Unit(benchmark::kMillisecond);
+
+void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
+    PanelFixture f;
+    if (f.tiles.size() < 2) {
+        state.SkipWithError("the panel shows no action tiles");
+        return;
+    }
+    render::DamageRenderer drawing;
+    drawing.draw(f.host->root(), f.frame());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
+        f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
+        f.host->update();
+        benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+    }
+}
+BENCHMARK(BM_MenuBarPanelHoverToNextTileAt2x)->Unit(benchmark::kMillisecond);
+
+}  // namespace
