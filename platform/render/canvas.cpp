@@ -566,12 +566,16 @@ void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
     cairo_restore(cr_);
 }
 
+Canvas::PixelBounds Canvas::pixelBounds(const Rect& region) const {
+    return {std::clamp(int(std::floor(region.minX() * scale_)), 0, pixelWidth()),
+            std::clamp(int(std::floor(region.minY() * scale_)), 0, pixelHeight()),
+            std::clamp(int(std::ceil(region.maxX() * scale_)), 0, pixelWidth()),
+            std::clamp(int(std::ceil(region.maxY() * scale_)), 0, pixelHeight())};
+}
+
 std::uint64_t Canvas::pixelKey(const Rect& region) const {
     cairo_surface_flush(surface_);
-    int x0 = std::clamp(int(std::floor(region.minX() * scale_)), 0, pixelWidth());
-    int y0 = std::clamp(int(std::floor(region.minY() * scale_)), 0, pixelHeight());
-    int x1 = std::clamp(int(std::ceil(region.maxX() * scale_)), 0, pixelWidth());
-    int y1 = std::clamp(int(std::ceil(region.maxY() * scale_)), 0, pixelHeight());
+    const auto [x0, y0, x1, y1] = pixelBounds(region);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
     std::uint64_t h = 0xcbf29ce484222325ull ^
@@ -598,10 +602,7 @@ std::uint64_t Canvas::pixelKey(const Rect& region) const {
 
 bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {
     cairo_surface_flush(surface_);
-    int x0 = std::clamp(int(std::floor(region.minX() * scale_)), 0, pixelWidth());
-    int y0 = std::clamp(int(std::floor(region.minY() * scale_)), 0, pixelHeight());
-    int x1 = std::clamp(int(std::ceil(region.maxX() * scale_)), 0, pixelWidth());
-    int y1 = std::clamp(int(std::ceil(region.maxY() * scale_)), 0, pixelHeight());
+    const auto [x0, y0, x1, y1] = pixelBounds(region);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
     std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);

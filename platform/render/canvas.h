@@ -179,6 +179,11 @@ class Canvas {
     bool writePng(const std::string& path) const;
 
   private:
+    // A region in whole device pixels, clamped to the canvas.
+    struct PixelBounds {
+        int x0, y0, x1, y1;
+    };
+    PixelBounds pixelBounds(const Rect& region) const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
     void appendPath(const Path& path);
     cairo_pattern_t* popGroup();
