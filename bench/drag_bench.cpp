@@ -12,6 +12,7 @@
 #include "app/core/mosaq_preferences.h"
 #include "app/engine/mosaq_anywhere.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "bench/bench_desk.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/preferences_storage.h"
@@ -24,30 +25,12 @@ namespace {
 using Type = platform::DesktopEvent::Type;
 constexpr unsigned controlOption = platform::DesktopEvent::controlFlag | platform::DesktopEvent::optionFlag;
 
-struct Desk {
+// Ten windows, so the hit test has a list to walk.
+struct Desk : bench::BenchDesk {
     Desk() {
-        char pattern[] = "/tmp/mosaq-drag-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        auto& desktop = platform::Desktop::reset();
-        list = &platform::WindowList::reset();
-        desktop.setTrusted(true);
-        desktop.connectDisplay(platform::DisplayConfig(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975}));
-        app = desktop.launchApplication("com.example.notes", "Notes");
-        // Ten windows, so the hit test has a list to walk.
-        for (int i = 0; i < 10; ++i) {
-            platform::WindowInfo w;
-            w.ownerPID = app->processIdentifier();
-            w.ownerName = "Notes";
-            w.frame = {100.0 + 40 * i, 100.0 + 30 * i, 500, 400};
-            list->orderFront(list->add(w));
-        }
+        for (int i = 0; i < 10; ++i)
+            open({100.0 + 40 * i, 100.0 + 30 * i, 500, 400});
     }
-    ~Desk() { std::filesystem::remove_all(folder); }
-
-    platform::VirtualMainLoop loop;
-    std::string folder;
-    platform::WindowList* list = nullptr;
-    platform::RunningApplicationPtr app;
 };
 
 platform::EventTap::Input input(Type type, Point at, unsigned flags) {

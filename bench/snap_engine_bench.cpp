@@ -13,6 +13,7 @@
 #include "app/core/mosaq_preferences.h"
 #include "app/engine/mosaq_animator.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "bench/bench_desk.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/hot_key_service.h"
 #include "platform/desktop/window_list.h"
@@ -23,34 +24,7 @@
 namespace pellucor {
 namespace {
 
-struct Desk {
-    Desk() {
-        char pattern[] = "/tmp/mosaq-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        auto& desktop = platform::Desktop::reset();
-        list = &platform::WindowList::reset();
-        desktop.setTrusted(true);
-        desktop.connectDisplay(platform::DisplayConfig(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975}));
-        app = desktop.launchApplication("com.example.notes", "Notes");
-        desktop.activate(app->processIdentifier());
-    }
-    ~Desk() { std::filesystem::remove_all(folder); }
-
-    std::uint32_t open(Rect frame) {
-        platform::WindowInfo w;
-        w.ownerPID = app->processIdentifier();
-        w.ownerName = "Notes";
-        w.frame = frame;
-        auto n = std::uint32_t(list->add(w));
-        list->orderFront(n);
-        return n;
-    }
-
-    platform::VirtualMainLoop loop;
-    std::string folder;
-    platform::WindowList* list = nullptr;
-    platform::RunningApplicationPtr app;
-};
+using Desk = bench::BenchDesk;
 
 void settle(AXAppConnection& connection) {
     std::promise<void> done;
