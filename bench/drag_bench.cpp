@@ -67,50 +67,48 @@ void BM_TapPressWithTheModifiersHitTests(benchmark::State& state) {
 }
 BENCHMARK(BM_TapPressWithTheModifiersHitTests);
 
-void BM_DragStepIntoAnotherSnapArea(benchmark::State& state) {
+// A started engine with Notes' front window taken up by a simulated drag and
+// already moving, so what the benchmarks time is the per-step work.
+struct DraggingEngine {
     Desk desk;
-    auto storage = std::make_shared<platform::PreferencesStorage>(desk.folder);
-    MosaqPreferences preferences(platform::UserDefaults(storage, "app.ostermere.mosaq"));
-    auto engine = MosaqSnapEngine::make();
-    engine->start(MosaqDisplay::current(), preferences);
-    engine->setActive(true, std::nullopt);
-    auto& drags = engine->drags();
-    const auto window = static_cast<std::uint32_t>(desk.list->snapshot().front().number);
-    drags.beginSimulatedDrag({desk.app->processIdentifier(), window}, {400, 400, 500, 400}, {600, 410});
-    // Moving, with its screens taken: what follows is the per-step work.
-    drags.track(0, {420, 180, 500, 400}, {620, 570});
+    std::shared_ptr<platform::PreferencesStorage> storage = std::make_shared<platform::PreferencesStorage>(desk.folder);
+    MosaqPreferences preferences{platform::UserDefaults(storage, "app.ostermere.mosaq")};
+    std::shared_ptr<MosaqSnapEngine> engine = MosaqSnapEngine::make();
+
+    DraggingEngine() {
+        engine->start(MosaqDisplay::current(), preferences);
+        engine->setActive(true, std::nullopt);
+        const auto window = static_cast<std::uint32_t>(desk.list->snapshot().front().number);
+        drags().beginSimulatedDrag({desk.app->processIdentifier(), window}, {400, 400, 500, 400}, {600, 410});
+        drags().track(0, {420, 180, 500, 400}, {620, 570});
+    }
+    ~DraggingEngine() {
+        engine->stop();
+        for (const auto& [pid, connection] : engine->connections().connections())
+            connection->join();
+    }
+    MosaqDragSnapper& drags() { return engine->drags(); }
+};
+
+void BM_DragStepIntoAnotherSnapArea(benchmark::State& state) {
+    DraggingEngine f;
     bool corner = false;
     for (auto _ : state) {
         corner = !corner;
         const Point pointer = corner ? Point{2, 998} : Point{800, 998};
-        drags.track(0, {pointer.x - 200, 600 - 400 + pointer.y - 590, 500, 400}, pointer);
-        benchmark::DoNotOptimize(drags.preview().shownRect());
+        f.drags().track(0, {pointer.x - 200, 600 - 400 + pointer.y - 590, 500, 400}, pointer);
+        benchmark::DoNotOptimize(f.drags().preview().shownRect());
     }
-    engine->stop();
-    for (const auto& [pid, connection] : engine->connections().connections())
-        connection->join();
 }
 BENCHMARK(BM_DragStepIntoAnotherSnapArea)->Unit(benchmark::kMicrosecond);
 
 void BM_DragStepWithinOneSnapArea(benchmark::State& state) {
-    Desk desk;
-    auto storage = std::make_shared<platform::PreferencesStorage>(desk.folder);
-    MosaqPreferences preferences(platform::UserDefaults(storage, "app.ostermere.mosaq"));
-    auto engine = MosaqSnapEngine::make();
-    engine->start(MosaqDisplay::current(), preferences);
-    engine->setActive(true, std::nullopt);
-    auto& drags = engine->drags();
-    const auto window = static_cast<std::uint32_t>(desk.list->snapshot().front().number);
-    drags.beginSimulatedDrag({desk.app->processIdentifier(), window}, {400, 400, 500, 400}, {600, 410});
-    drags.track(0, {420, 180, 500, 400}, {620, 570});
+    DraggingEngine f;
     double x = 300;
     for (auto _ : state) {
         x = x > 1300 ? 300 : x + 1;
-        drags.track(0, {x - 200, 608, 500, 400}, {x, 998});
+        f.drags().track(0, {x - 200, 608, 500, 400}, {x, 998});
     }
-    engine->stop();
-    for (const auto& [pid, connection] : engine->connections().connections())
-        connection->join();
 }
 BENCHMARK(BM_DragStepWithinOneSnapArea);
 
