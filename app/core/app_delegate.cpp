@@ -2,13 +2,11 @@
 
 #include <cassert>
 
-#include "app/core/install_location.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_mac_tiling.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_relaunch.h"
 #include "app/core/mosaq_stub_engine.h"
-#include "app/core/mosaq_updater.h"
 #include "app/core/mosaq_welcome.h"
 #include "app/core/service_calls.h"
 #include "app/core/settings_window_controller.h"
@@ -41,8 +39,12 @@ void AppDelegate::beginLaunch() {
 }
 
 void AppDelegate::launch(LaunchReason reason) {
-    InstallLocation::offerMove(displayName);
-    MosaqUpdater::shared().start();
+    // The move offer and the updater live above the core; whoever launches
+    // hands them in.
+    ServiceCalls::record(std::string("offer move ") + displayName);
+    if (offerMove) offerMove(displayName);
+    ServiceCalls::record("updater start");
+    if (startUpdater) startUpdater();
     if (watchdogToolPath.empty())
         startMacTilingWatchdog();
     else

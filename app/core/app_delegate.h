@@ -34,6 +34,10 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
     std::string watchdogToolPath;
     // Installs the menu-bar item once the controller has started.
     std::function<void()> installMenuBar;
+    // The offer to move into Applications (it may end the process) and the
+    // updater's start, first in the launch.
+    std::function<void(const std::string& displayName)> offerMove;
+    std::function<void()> startUpdater;
 };
 
 // Makes the application an accessory with one delegate and runs it; returns

@@ -1,7 +1,7 @@
 #include "app/menubar/menu_bar_panel_view.h"
 
 #include "app/core/mosaq_preferences.h"
-#include "app/core/mosaq_updater.h"
+#include "app/lifecycle/mosaq_updater.h"
 #include "app/menubar/access_module.h"
 #include "app/menubar/action_grid.h"
 #include "app/menubar/mosaq_panel_controls.h"
@@ -124,9 +124,7 @@ View MenuBarPanelContent::commands(const MosaqState& state) const {
     View updates = MosaqUpdater::isConfigured() ? View(PanelRow{"Check for Updates…", "",
                                                                 [done] {
                                                                     if (done) done();
-                                                                    auto& updater = MosaqUpdater::shared();
-                                                                    if (updater.hasController())
-                                                                        updater.checkForUpdates();
+                                                                    MosaqUpdater::shared().checkNow();
                                                                 }})
                                                 : EmptyView();
     return VStack(HorizontalAlignment::center, 0,

@@ -17,9 +17,11 @@
 #include "app/core/app_delegate.h"
 #include "app/core/mosaq_relaunch.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "app/lifecycle/mosaq_updater.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/script_command.h"
+#include "kit/lifecycle/install_location.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/logger.h"
@@ -132,6 +134,8 @@ int main(int argc, char** argv) {
         return engine;
     };
     delegate->installMenuBar = [] { MenuBarController::shared().install(); };
+    delegate->offerMove = [](const std::string& displayName) { InstallLocation::offerMove(displayName); };
+    delegate->startUpdater = [] { MosaqUpdater::shared().start(); };
 
     int status = 0;
     platform::Application& app = platform::Application::shared();
