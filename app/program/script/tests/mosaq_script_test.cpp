@@ -376,5 +376,26 @@ TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
     }
 }
 
+TEST_F(MosaqProgramTest, UpdatesStayWithinTheMajorVersionAndScheduledOnesWaitGently) {
+    auto lines =
+        run("update check\nupdate running 1.4/140\nupdate feed 1.5/150 2.0/200\nupdate check\nupdate scheduled\n"
+            "update attend\nwait 7200s\nupdate status\nupdate feed 2.0/200\nupdate check\nquit\n");
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> expected = {
+        "mosaq: line 1: updates are not configured in this build",
+        "update: updater started",
+        "update: update 1.5",
+        "update status: Version 1.4 · an update is ready",
+        "update status: Version 1.4 · checked 2 hours ago",
+        "update: no update",
+    };
+    size_t at = 0;
+    for (const auto& line : expected) {
+        const size_t found = static_cast<size_t>(std::find(lines.begin() + at, lines.end(), line) - lines.begin());
+        ASSERT_LT(found, lines.size()) << "missing, or out of order: " << line;
+        at = found + 1;
+    }
+}
+
 }  // namespace
 }  // namespace pellucor
