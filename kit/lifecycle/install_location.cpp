@@ -178,7 +178,7 @@ void InstallLocation::offerMove(const std::string& displayName, const InstallEnv
     const int answer = alert.runModal();
 
     if (answer != platform::alertFirstButtonReturn) {
-        if (platform::Alert::shown().back().suppressionChecked) defaults.set(declinedMoveKey, true);
+        if (alert.suppressionChecked) defaults.set(declinedMoveKey, true);
         return;
     }
     auto failed = [&](const InstallError& error) {
