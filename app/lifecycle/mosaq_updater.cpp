@@ -1,5 +1,7 @@
 #include "app/lifecycle/mosaq_updater.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <cmath>
 
@@ -49,11 +51,10 @@ bool isValidHostName(std::string_view host) {
     }
 }
 
+// An IPv6 address as the platform reads one (no zone, no brackets).
 bool isValidIPv6(std::string_view text) {
-    if (text.size() < 2) return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
-    return text.find(':') != std::string_view::npos;
+    in6_addr address{};
+    return inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
 }
 
 std::string lowercased(std::string_view text) {

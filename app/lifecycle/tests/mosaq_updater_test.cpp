@@ -55,6 +55,8 @@ TEST(FeedOverrideTest, OnlyLoopbackAndTheMakersHttpsDomainReplaceTheFeed) {
         {"https://::1/feed.xml", false, false},
         {"https://[::1/feed.xml", false, false},
         {"https://[ostermere.app]/feed.xml", false, false},
+        {"http://[::.]/feed.xml", false, false},
+        {"http://[0:0:0:0:0:0:0:1]/feed.xml", false, false},
         {"https://ostermere.app:99999/", false, false},
         {"https://ostermere.app:/", false, false},
         {"https:///feed.xml", false, false},
