@@ -112,6 +112,21 @@ TEST_F(AppDelegateTest, AtLoginEverythingStartsInOrderAndNoWindowOpens) {
     EXPECT_EQ(MosaqRelaunch::shared().accessibilityCalls(), before + 1);
 }
 
+// The move offer and the updater come in through hooks, first of all and
+// before the engine exists.
+TEST_F(AppDelegateTest, MoveOfferAndUpdaterStartBeforeTheEngine) {
+    std::vector<std::string> order;
+    delegate->offerMove = [&](const std::string& name) { order.push_back("offer " + name); };
+    delegate->startUpdater = [&] { order.push_back("updater"); };
+    delegate->makeEngine = [&] {
+        order.push_back("engine");
+        return engine;
+    };
+    delegate->applicationDidFinishLaunching();
+    loop.advance(1);
+    EXPECT_EQ(order, (Lines{"offer Pellucor Mosaq", "updater", "engine"}));
+}
+
 TEST_F(AppDelegateTest, OpenedByTheUserShowsTheWelcomeThenLaterTheSettings) {
     delegate->applicationDidFinishLaunching();
     loop.advance(0.59);
