@@ -109,14 +109,15 @@ platform::Result<Transfer, InstallError> transfer(const std::string& source, con
     return Transfer{temporary, false};
 }
 
+// A moved source goes back where it was (and stays under the temporary name
+// if even that fails: it may be the user's only copy); a copy is removed.
 void undoTransfer(const Transfer& done, const std::string& source) {
     if (done.moved) {
-        if (std::rename(done.temporary.c_str(), source.c_str()) == 0) return;
+        (void)std::rename(done.temporary.c_str(), source.c_str());
+        return;
     }
-    if (!done.moved) {
-        std::error_code error;
-        fs::remove_all(done.temporary, error);
-    }
+    std::error_code error;
+    fs::remove_all(done.temporary, error);
 }
 
 void showAlert(const std::string& message, const std::string& informative) {

@@ -211,6 +211,19 @@ TEST_F(InstallLocationTest, FailedTransferLeavesTheInstalledCopyInPlace) {
     EXPECT_EQ(applicationsListing(), std::vector<std::string>{"Pellucor Mosaq.app"});
 }
 
+TEST_F(InstallLocationTest, TrashThatFailsPutsTheMovedSourceBack) {
+    makeBundle(applications("Pellucor Mosaq.app"), ownIdentifier, "old");
+    const std::string source = downloads("Pellucor Mosaq.app");
+    makeBundle(source, ownIdentifier, "new");
+    writeText(environment.trash(), "not a folder");
+
+    auto installed = InstallLocation::install(source, environment.applications(), ownIdentifier, environment);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(readText(source + "/Contents/MacOS/mosaq"), "new");
+    EXPECT_EQ(readText(applications("Pellucor Mosaq.app/Contents/MacOS/mosaq")), "old");
+    EXPECT_EQ(applicationsListing(), std::vector<std::string>{"Pellucor Mosaq.app"});
+}
+
 TEST_F(InstallLocationTest, ForeignItemAtTheDestinationIsNeverReplaced) {
     const std::string source = downloads("Pellucor Mosaq.app");
     makeBundle(source, ownIdentifier, "new");
