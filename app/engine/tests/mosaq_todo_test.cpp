@@ -1,5 +1,7 @@
 #include "app/engine/mosaq_todo.h"
 
+#include <future>
+
 #include "todo_fixture.h"
 
 namespace pellucor {
@@ -108,6 +110,10 @@ TEST_F(MosaqTodoTest, ScansThatArriveLateChangeNothing) {
 
     // The engine pauses before the other applications answer: the Todo
     // window was moved, Notes' window stays in the strip.
+    // Notes' connection is held busy so its scan cannot answer early.
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    ASSERT_TRUE(engine->connections.connection(*notes)->perform([held] { held.wait(); }));
     todo = MosaqTodo::make();
     todo->setEngine(engine);
     engine->todo = todo;
@@ -116,6 +122,7 @@ TEST_F(MosaqTodoTest, ScansThatArriveLateChangeNothing) {
     loop.drain();
     ASSERT_EQ(engine->moves.size(), 1u);
     engine->active = false;
+    release.set_value();
     settleAll();
     EXPECT_EQ(engine->moves.size(), 1u);
 }
