@@ -240,6 +240,26 @@ TEST_F(LayoutsTest, RestoreSummaryCases) {
     EXPECT_EQ(count("layout: bringing back Empty (shortcut) on screen 2"), 1u);
 }
 
+TEST_F(LayoutsTest, TwoProcessesOfOneApplicationNumberApartInACaptureAndTogetherInARestore) {
+    auto second = desktop->launchApplication("com.example.notes", "Notes");
+    add(second, {700, 100, 300, 300}, "Second");
+    desktop->activate(notes->processIdentifier());
+    auto result = capture();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(captured(*result), (std::vector<Captured>{{"Notes", "Second", 0}, {"Notes", "w", 0}}));
+
+    // Untitled saved windows take the open ones by order across both
+    // processes: the front one (the second process's) first.
+    SavedLayout layout = sideBySide();
+    layout.windows.resize(2);
+    for (auto& w : layout.windows)
+        w.title.reset();
+    restore(layout, std::nullopt, "shortcut");
+    ASSERT_EQ(engine->moves().size(), 2u);
+    EXPECT_EQ(engine->moves()[0].key.pid, second->processIdentifier());
+    EXPECT_EQ(engine->moves()[1].key.pid, notes->processIdentifier());
+}
+
 TEST(LayoutAreaTextTest, TakesIntegerPartsTowardZero) {
     const struct {
         Rect area;
