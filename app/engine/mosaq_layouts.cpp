@@ -60,7 +60,12 @@ std::string integerText(double value) {
 
 void MosaqLayouts::Gather::add(AppWindows answer) {
     results_.push_back(std::move(answer));
-    if (--left_ == 0 && done_) done_(results_);
+    if (--left_ != 0) return;
+    // Let go of the step (and the engine it holds) here, on the main thread:
+    // a scan's block may still hold the gathering on its connection thread.
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(results_);
 }
 
 void MosaqLayouts::askApps(const std::vector<AppEntry>& entries, Gather::Done done) {

@@ -58,6 +58,19 @@ std::vector<Captured> captured(const LayoutCapture& capture) {
     return out;
 }
 
+// Two Notes windows saved side by side on a display that is gone, and one
+// of Mail, which is not running.
+SavedLayout sideBySide() {
+    SavedLayout layout;
+    layout.id = "L";
+    layout.name = "Desk";
+    layout.display = {"gone", "Old", {0, 0, 1440, 900}, {0, 25, 1440, 875}};
+    layout.windows = {LayoutWindow{"com.example.notes", "Notes", "A", {0, 25, 720, 875}, 0},
+                      LayoutWindow{"com.example.notes", "Notes", "B", {720, 25, 720, 875}, 1},
+                      LayoutWindow{"com.example.mail", "Mail", "M", {0, 25, 1440, 875}, 0}};
+    return layout;
+}
+
 TEST_F(LayoutsTest, CaptureKeepsOrdinaryWindowsOfTheDisplayFrontToBackNumberedPerApplication) {
     desktop->connectDisplay(platform::DisplayConfig(2, "Side", {1600, 0, 1000, 800}, {1600, 0, 1000, 800}));
     add(notes, {1700, 100, 400, 300}, "Elsewhere");
@@ -119,6 +132,20 @@ TEST_F(LayoutsTest, APausedEngineCapturesAndRestoresNothing) {
     EXPECT_EQ(log().size(), lines);
 }
 
+TEST_F(LayoutsTest, ARestorePausedWhileTheScansRunMovesNothing) {
+    engine->restoreLayout(sideBySide(), std::nullopt, "shortcut");
+    ASSERT_EQ(lastLine(), "layout: bringing back Desk (shortcut) on screen 1");
+    remember();
+    engine->setActive(false, std::nullopt);
+    // The scans were handed over before the pause: they answer, then the
+    // threads end.
+    for (auto& c : seen)
+        c->join();
+    loop.drain();
+    EXPECT_TRUE(engine->moves().empty());
+    EXPECT_FALSE(logged("layout: Desk (shortcut)"));
+}
+
 TEST_F(LayoutsTest, AnApplicationThatDoesNotAnswerHoldsNothingUpAndIsNamed) {
     auto mail = desktop->launchApplication("com.example.mail", "Mail");
     add(mail, {50, 50, 600, 500}, "Inbox");
@@ -159,19 +186,6 @@ TEST_F(LayoutsTest, ARefusedScanCountsAtOnceAsAnAnswerWithNoWindows) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].name, "Notes");
     EXPECT_TRUE(answers[1].scan.answered);
-}
-
-// Two Notes windows saved side by side on a display that is gone, and one
-// of Mail, which is not running.
-SavedLayout sideBySide() {
-    SavedLayout layout;
-    layout.id = "L";
-    layout.name = "Desk";
-    layout.display = {"gone", "Old", {0, 0, 1440, 900}, {0, 25, 1440, 875}};
-    layout.windows = {LayoutWindow{"com.example.notes", "Notes", "A", {0, 25, 720, 875}, 0},
-                      LayoutWindow{"com.example.notes", "Notes", "B", {720, 25, 720, 875}, 1},
-                      LayoutWindow{"com.example.mail", "Mail", "M", {0, 25, 1440, 875}, 0}};
-    return layout;
 }
 
 TEST_F(LayoutsTest, RestoreMatchesByTitleScalesToTheDisplayAndSumsUp) {
