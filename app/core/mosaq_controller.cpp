@@ -339,7 +339,8 @@ void MosaqController::recaptureLayout(const std::string& id, std::function<void(
 
 void MosaqController::storeRecapture(const std::optional<LayoutCapture>& capture, const std::string& id,
                                      const std::function<void(bool)>& completion) {
-    if (!capture || capture->windows.empty()) {
+    // With an application that did not answer, its old windows are kept.
+    if (!capture || (capture->windows.empty() && capture->unanswered.empty())) {
         if (completion) completion(false);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_window_engine.h"
+#include "layout/layout_scaling.h"
 #include "layout/unicode_text.h"
 #include "platform/foundation/clock.h"
 
@@ -84,8 +85,21 @@ void MosaqPreferences::clearLayoutShortcut(std::string_view id) {
 bool MosaqPreferences::recaptureLayout(std::string_view id, const LayoutCapture& capture) {
     return updateLayout(id, [&](SavedLayout& l) {
         if (capture.display.id != l.display.id) l.restoresOnConnect = false;
+        // An application that did not answer loses none of its windows: its
+        // old ones stay, carried to the new usable area.
+        const auto unanswered = [&](const LayoutWindow& w) {
+            return std::ranges::find(capture.unanswered, w.bundleID) != capture.unanswered.end();
+        };
+        std::vector<LayoutWindow> windows;
+        for (const auto& w : capture.windows)
+            if (!unanswered(w)) windows.push_back(w);
+        for (LayoutWindow w : l.windows) {
+            if (!unanswered(w)) continue;
+            w.frame = LayoutScaling::place(w.frame, l.display.area, capture.display.area, capture.display.frame);
+            windows.push_back(std::move(w));
+        }
         l.display = capture.display;
-        l.windows = capture.windows;
+        l.windows = std::move(windows);
         l.savedAt = platform::Clock::current().now().timeIntervalSinceReferenceDate();
     });
 }

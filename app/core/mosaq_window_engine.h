@@ -81,6 +81,9 @@ struct MosaqEngineReport {
 struct LayoutCapture {
     LayoutDisplay display;
     std::vector<LayoutWindow> windows;
+    // Bundle identifiers of applications whose window list could not be
+    // read: a layout saved again keeps their windows from before.
+    std::vector<std::string> unanswered;
 };
 
 class MosaqWindowEngine {

@@ -29,6 +29,7 @@ std::shared_ptr<MosaqSnapEngine> MosaqSnapEngine::make(double messagingTimeout) 
     auto engine = std::shared_ptr<MosaqSnapEngine>(new MosaqSnapEngine(messagingTimeout));
     engine->drags_->engine = engine;
     engine->anywhere_->engine = engine;
+    engine->layouts_->engine = engine;
     return engine;
 }
 
@@ -166,14 +167,14 @@ void MosaqSnapEngine::displaysChanged(const std::vector<MosaqDisplay>& displays)
     appendLog("displays: " + MosaqStubEngine::quotedList(names));
 }
 
-void MosaqSnapEngine::captureLayout(std::optional<std::string>,
+void MosaqSnapEngine::captureLayout(std::optional<std::string> displayUUID,
                                     std::function<void(std::optional<LayoutCapture>)> completion) {
-    appendLog("layouts: capture not yet");
-    if (completion) completion(std::nullopt);
+    layouts_->capture(std::move(displayUUID), std::move(completion));
 }
 
-void MosaqSnapEngine::restoreLayout(const SavedLayout& layout, std::optional<std::string>, const std::string& reason) {
-    appendLog("layouts: restore of " + layout.name + " (" + reason + ") not yet");
+void MosaqSnapEngine::restoreLayout(const SavedLayout& layout, std::optional<std::string> displayUUID,
+                                    const std::string& reason) {
+    layouts_->restore(layout, std::move(displayUUID), reason);
 }
 
 }  // namespace pellucor

@@ -22,6 +22,7 @@
 #include "app/engine/mosaq_animator.h"
 #include "app/engine/mosaq_anywhere.h"
 #include "app/engine/mosaq_drag_snapper.h"
+#include "app/engine/mosaq_layouts.h"
 #include "app/engine/mosaq_todo.h"
 #include "layout/size_grid.h"
 #include "layout/size_limits.h"
@@ -154,6 +155,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     const MosaqPreferences* preferences() const { return preferences_; }
     MosaqDragSnapper& drags() { return *drags_; }
     MosaqAnywhere& anywhere() { return *anywhere_; }
+    MosaqLayouts& layouts() { return *layouts_; }
     const MosaqTodo& todo() const { return *todo_; }
     MosaqAnimator& animator() { return *animator_; }
     MosaqHotKeyCenter& hotKeys() { return hotKeys_; }
@@ -203,6 +205,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     std::function<void(const std::string&)> onLog_;
     std::shared_ptr<MosaqDragSnapper> drags_ = MosaqDragSnapper::make();
     std::shared_ptr<MosaqAnywhere> anywhere_ = MosaqAnywhere::make();
+    std::shared_ptr<MosaqLayouts> layouts_ = MosaqLayouts::make();
 };
 
 }  // namespace pellucor

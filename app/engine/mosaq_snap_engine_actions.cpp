@@ -23,17 +23,9 @@ bool within(const Rect& a, const Rect& b, double tolerance) {
 }  // namespace
 
 WindowTraits MosaqSnapEngine::windowTraits(const WindowSnapshot& snapshot) {
-    WindowTraits traits{
-        .role = snapshot.role,
-        .subrole = snapshot.subrole,
-        .positionSettable = snapshot.positionSettable,
-        .sizeSettable = snapshot.sizeSettable,
-        .isMinimized = snapshot.isMinimized,
-        .isFullScreen = snapshot.isFullScreen,
-    };
     const auto described = WindowServerWindow::describe({snapshot.windowID});
-    if (auto it = described.find(snapshot.windowID); it != described.end()) traits.level = it->second.level;
-    return traits;
+    auto it = described.find(snapshot.windowID);
+    return snapshot.traits(it == described.end() ? std::nullopt : std::optional<std::int64_t>(it->second.level));
 }
 
 void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,

@@ -19,15 +19,7 @@ namespace pellucor {
 namespace {
 
 // A window the strip may move: standard, movable, and with a frame that read.
-bool isMovable(const WindowSnapshot& window) {
-    WindowTraits traits{.role = window.role,
-                        .subrole = window.subrole,
-                        .positionSettable = window.positionSettable,
-                        .sizeSettable = window.sizeSettable,
-                        .isMinimized = window.isMinimized,
-                        .isFullScreen = window.isFullScreen};
-    return window.frame && !WindowRules::refusal(traits);
-}
+bool isMovable(const WindowSnapshot& window) { return window.frame && !WindowRules::refusal(window.traits()); }
 
 bool within(const Rect& a, const Rect& b, double tolerance) {
     return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&

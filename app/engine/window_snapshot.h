@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/window_rules.h"
 #include "platform/geometry/geometry.h"
 
 namespace pellucor {
@@ -22,6 +23,18 @@ struct WindowSnapshot {
     bool isFullScreen = false;
     bool positionSettable = false;
     bool sizeSettable = false;
+
+    // What the window rules judge, with the level the window server gives
+    // the window (none when it does not list it).
+    WindowTraits traits(std::optional<std::int64_t> level = std::nullopt) const {
+        return {.role = role,
+                .subrole = subrole,
+                .level = level,
+                .positionSettable = positionSettable,
+                .sizeSettable = sizeSettable,
+                .isMinimized = isMinimized,
+                .isFullScreen = isFullScreen};
+    }
 
     friend bool operator==(const WindowSnapshot&, const WindowSnapshot&) = default;
 };

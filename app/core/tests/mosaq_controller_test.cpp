@@ -322,12 +322,31 @@ TEST_F(CoreTest, SyncHoldsTilingOnlyWhenHandedOverWithSnapAreasOn) {
 class CapturingEngine : public MosaqStubEngine {
   public:
     std::vector<LayoutWindow> windows;
+    std::vector<std::string> unanswered;
     void captureLayout(std::optional<std::string> displayUUID,
                        std::function<void(std::optional<LayoutCapture>)> completion) override {
         appendLog("capture layout on " + displayUUID.value_or("the front window's screen"));
-        completion(LayoutCapture{LayoutDisplay{displayUUID.value_or("X"), "Studio", {}, {}}, windows});
+        completion(LayoutCapture{LayoutDisplay{displayUUID.value_or("X"), "Studio", {}, {}}, windows, unanswered});
     }
 };
+
+TEST_F(CoreTest, SavingALayoutAgainWhileAnApplicationDoesNotAnswerKeepsItsWindows) {
+    auto capturing = std::make_shared<CapturingEngine>();
+    engine = capturing;
+    start();
+    capturing->windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 10, 10}, 0}};
+    std::optional<SavedLayout> saved;
+    controller->saveNewLayout(std::string("Desk"), std::nullopt, [&](std::optional<SavedLayout> l) { saved = l; });
+    ASSERT_TRUE(saved);
+
+    // Mail hangs: nothing new is read, and Mail's window stays.
+    capturing->windows.clear();
+    capturing->unanswered = {"com.example.mail"};
+    bool recaptured = false;
+    controller->recaptureLayout(saved->id, [&](bool ok) { recaptured = ok; });
+    EXPECT_TRUE(recaptured);
+    EXPECT_EQ(preferences->layout(saved->id)->windows, saved->windows);
+}
 
 TEST_F(CoreTest, SavingAndRenamingLayouts) {
     auto capturing = std::make_shared<CapturingEngine>();

@@ -107,6 +107,32 @@ TEST_F(LayoutsTest, RecaptureTakesTheNewDisplayAndTime) {
     EXPECT_FALSE(prefs->layout("b")->restoresOnConnect);
 }
 
+TEST_F(LayoutsTest, RecaptureKeepsTheWindowsOfAnApplicationThatDidNotAnswer) {
+    platform::VirtualMainLoop loop;
+    auto prefs = make();
+    SavedLayout old = savedLayout("a", "D1");
+    old.windows.push_back(LayoutWindow{"com.example.b", "B", "Old B", Rect(500, 0, 500, 775), 0});
+    prefs->addLayout(old);
+
+    // A answered with a new window; B did not answer, and a stray window of
+    // B's second process gives way to B's old ones.
+    LayoutCapture capture{display("D1"),
+                          {LayoutWindow{"com.example.a", "A", "New A", Rect(0, 0, 1000, 775), 0},
+                           LayoutWindow{"com.example.b", "B", "Stray", Rect(0, 0, 10, 10), 0}},
+                          {"com.example.b"}};
+    capture.display.frame = Rect(0, 0, 2000, 800);
+    capture.display.area = Rect(0, 0, 2000, 775);
+    ASSERT_TRUE(prefs->recaptureLayout("a", capture));
+    const auto stored = prefs->layout("a");
+    ASSERT_TRUE(stored);
+    const auto& windows = stored->windows;
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "New A");
+    EXPECT_EQ(windows[1].title, "Old B");
+    // Carried from the old usable area to the new one.
+    EXPECT_TRUE(windows[1].frame.equalTo(Rect(1000, 0, 1000, 775)));
+}
+
 TEST_F(LayoutsTest, UnchangedUpdatesAndUnknownIdsWriteNothing) {
     auto prefs = make();
     prefs->addLayout(savedLayout("a", "D1"));

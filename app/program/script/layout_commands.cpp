@@ -1,9 +1,11 @@
-// Saved layouts, made from what the script names rather than captured.
+// Saved layouts: made from what the script names, or captured from the
+// windows on a display and brought back.
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "platform/desktop/screen.h"
 #include "platform/foundation/uuid.h"
 
 namespace pellucor {
@@ -45,9 +47,78 @@ Outcome layout(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+std::optional<SavedLayout> layoutNamed(const MosaqPreferences& preferences, const std::string& name) {
+    for (const auto& layout : preferences.layouts())
+        if (layout.name == name) return layout;
+    return std::nullopt;
+}
+
+// Captures the windows of the display (else of the front window's screen);
+// a layout of that name is saved again, on its own display unless another
+// is named.
+Outcome save(ScriptSession& session, const Arguments& arguments) {
+    if (asciiLowercased(arguments[0]) != "layout") return ScriptCommand::wrongUsage();
+    const std::string& name = arguments[1];
+    const bool restores = arguments.size() == 4;
+    if (restores && asciiLowercased(arguments[3]) != "restores") return ScriptCommand::wrongUsage();
+    std::optional<std::string> displayUUID;
+    if (arguments.size() >= 3) {
+        const platform::DisplayConfig* display = session.findDisplay(arguments[2]);
+        if (!display) return platform::fail("no display named '" + arguments[2] + "'");
+        displayUUID = platform::displayUUIDString(display->id);
+    }
+    MosaqController& controller = session.controller();
+    const auto existing = layoutNamed(controller.preferences(), name);
+    bool done = false;
+    bool stored = false;
+    if (existing && (!displayUUID || *displayUUID == existing->display.id)) {
+        controller.recaptureLayout(existing->id, [&](bool ok) {
+            stored = ok;
+            done = true;
+        });
+    } else {
+        controller.saveNewLayout(name, displayUUID, [&](std::optional<SavedLayout> layout) {
+            stored = layout.has_value();
+            done = true;
+        });
+    }
+    // Scans answer on the applications' connection threads.
+    if (!session.loop().runUntil([&] { return done; })) return platform::fail("the capture did not finish");
+    if (!stored) return platform::fail("nothing to save as '" + name + "'");
+    // Saved anew on another display: the new one takes the old one's name.
+    if (existing && displayUUID && *displayUUID != existing->display.id) {
+        controller.preferences().deleteLayout(existing->id);
+        controller.layoutsChanged();
+    }
+    const auto saved = layoutNamed(controller.preferences(), name);
+    if (saved && restores) {
+        controller.preferences().setRestoresOnConnect(saved->id, true);
+        controller.layoutsChanged();
+    }
+    session.print("layout " + name + ": " + std::to_string(saved ? saved->windows.size() : 0) + " windows on " +
+                  (saved ? saved->display.name : std::string("?")));
+    return {};
+}
+
+Outcome restore(ScriptSession& session, const Arguments& arguments) {
+    if (asciiLowercased(arguments[0]) != "layout") return ScriptCommand::wrongUsage();
+    MosaqController& controller = session.controller();
+    const auto layout = layoutNamed(controller.preferences(), arguments[1]);
+    if (!layout) return platform::fail("no layout named '" + arguments[1] + "'");
+    controller.engine().restoreLayout(*layout, std::nullopt, "asked");
+    // The windows move once every application has answered.
+    session.settleEngine();
+    return {};
+}
+
 const ScriptCommand commands[] = {
     {"layout", "NAME on DISPLAY [restores]", ArgumentCount::between(3, 4), layout,
      "save the front application's window as a layout; restores brings it back on connect"},
+    {"save", "layout NAME [DISPLAY [restores]]", ArgumentCount::between(2, 4), save,
+     "save the windows of a display (else the front window's) as a layout, or save it again; restores brings it "
+     "back on connect"},
+    {"restore", "layout NAME", ArgumentCount::exactly(2), restore,
+     "bring the windows of a saved layout back where they were"},
 };
 
 }  // namespace

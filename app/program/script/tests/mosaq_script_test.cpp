@@ -207,7 +207,20 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(count(lines, "engine: paused: locked"), 2u);
     EXPECT_EQ(count(lines, "engine: paused: noAccessibility"), 1u);
     EXPECT_EQ(count(lines, "engine: hot keys: 22 registered, taken by another app: center") >= 1, true);
-    EXPECT_EQ(count(lines, "engine: layouts: restore of Desk (display connected) not yet"), 1u);
+    // A saved layout brings the windows it found back where they stood.
+    EXPECT_EQ(count(lines, "layout Work: 4 windows on Built-in Retina Display"), 1u);
+    EXPECT_EQ(count(lines, "engine: layout: Work (asked) on screen 1: 4 of 4 windows"), 1u);
+    const auto back = indexOf(lines, "engine: layout: Work (asked) on screen 1: 4 of 4 windows");
+    // Mail from full screen, half-way a tenth of a second in, then home.
+    const auto home = std::find(lines.begin() + static_cast<std::ptrdiff_t>(back), lines.end(), "> wait 0.6");
+    ASSERT_LT(home + 4, lines.end());
+    EXPECT_EQ(*(home + 4), "  Mail \"Inbox\" 80,260 760\u00D7560");
+    const std::string& midway = *(home - 6);
+    EXPECT_EQ(midway.rfind("  Mail \"Inbox\" ", 0), 0u);
+    EXPECT_NE(midway, "  Mail \"Inbox\" 0,0 1512\u00D7944");
+    EXPECT_NE(midway, *(home + 4));
+    EXPECT_EQ(count(lines, "engine: layout \u2192 layout (Desk) on Terminal 103 via layout"), 1u);
+    EXPECT_EQ(count(lines, "engine: layout: Desk (display connected) on screen 2: 2 of 2 windows"), 1u);
     // The burst of three changes settles into one.
     auto burst = indexOf(lines, "> disconnect \"Studio Display\"");
     auto settled = indexOf(lines, "engine: displays: [\"Built-in Retina Display\"]");
@@ -262,6 +275,9 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"layout Desk at 1", "usage: layout NAME on DISPLAY [restores]"},
         {"layout Desk on 1 always", "usage: layout NAME on DISPLAY [restores]"},
         {"layout \"Desk\xff\" on 1", "not UTF-8 text"},
+        {"save the layout Desk", "usage: save layout NAME [DISPLAY [restores]]"},
+        {"save layout Desk Nowhere", "no display named 'Nowhere'"},
+        {"restore layout Nowhere", "no layout named 'Nowhere'"},
         {"connect \"Studio", "unclosed quote"},
         {"help fly", "unknown command 'fly'"},
         {"set gap 25", "a gap is 0 to 24 points, not '25'"},
