@@ -32,6 +32,8 @@
 
 namespace pellucor {
 
+class MosaqSizePicker;
+
 class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from_this<MosaqSnapEngine> {
   public:
     static constexpr std::size_t logLimit = 200;
@@ -121,6 +123,8 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
                const std::shared_ptr<AXAppConnection>& connection, Source source, std::optional<int> screenIndex);
     void moveToPick(const GridPick& pick, const PickTarget& target);
+    // The gap and repeat mode from the preferences, with the engine's share and step.
+    SnapSettings snapSettings() const;
     void recordMove(MoveRecord record);
     void watchInterrupts();
     void removeInterruptMonitors();
@@ -156,6 +160,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     MosaqAnywhere& anywhere() { return *anywhere_; }
     const MosaqTodo& todo() const { return *todo_; }
     MosaqAnimator& animator() { return *animator_; }
+    MosaqSizePicker& picker() { return *picker_; }
     MosaqHotKeyCenter& hotKeys() { return hotKeys_; }
     EngineConnections& connections() { return *connections_; }
     std::size_t interruptMonitorCount() const { return interruptMonitors_.size(); }
@@ -203,6 +208,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     std::function<void(const std::string&)> onLog_;
     std::shared_ptr<MosaqDragSnapper> drags_ = MosaqDragSnapper::make();
     std::shared_ptr<MosaqAnywhere> anywhere_ = MosaqAnywhere::make();
+    std::shared_ptr<MosaqSizePicker> picker_;
 };
 
 }  // namespace pellucor

@@ -87,13 +87,14 @@ View SizePickerGrid::body() const {
     press.onChanged([self, geometry](const DragValue& value) {
         if (!self.pressed.value()) {
             self.pressed.set(true);
-            if (self.model->onPress) self.model->onPress(geometry.cellAt(value.startLocation));
+            if (auto onPress = self.model->onPress) onPress(geometry.cellAt(value.startLocation));
         }
-        if (self.model->onDrag) self.model->onDrag(geometry.cellAt(value.location));
+        if (auto onDrag = self.model->onDrag) onDrag(geometry.cellAt(value.location));
     });
     press.onEnded([self](const DragValue&) {
         self.pressed.set(false);
-        if (self.model->onRelease) self.model->onRelease();
+        // Copied: a release that closes the picker clears the callbacks.
+        if (auto onRelease = self.model->onRelease) onRelease();
     });
     auto model = this->model;
     return ZStack(Alignment::topLeading(), std::move(layers))
