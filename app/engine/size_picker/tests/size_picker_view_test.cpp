@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "kit/ui/house.h"
@@ -102,14 +101,8 @@ TEST(SizePickerView, ReferencePictureOfTheOpenPicker) {
     card.host.update();
 
     auto canvas = render::renderHost(card.host, 2);
-    auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_size_picker.png";
-    if (std::getenv("PELLUCOR_WRITE_REFERENCES")) {
-        ASSERT_TRUE(canvas->writePng(reference.string()));
-    }
-    auto difference = render::differenceFromPng(*canvas, reference.string());
-    ASSERT_TRUE(difference) << reference;
-    EXPECT_LT(difference->meanDifference, 1.0);
-    EXPECT_LT(double(difference->differingChannels) / difference->channels, 0.002);
+    const auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_size_picker.png";
+    EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "");
 }
 
 }  // namespace
