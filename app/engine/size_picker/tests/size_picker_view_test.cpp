@@ -72,6 +72,34 @@ TEST(SizePickerView, ThePillTakesTheAccentOnlyForAnAction) {
     EXPECT_TRUE(card.host.findLabel("Size picker"));
 }
 
+TEST(SizePickerView, TheAccentTileStandsInWithoutABundleAndTheCardGrowsInAsItAppears) {
+    CardHost card;
+    auto symbols = [&] {
+        std::vector<std::string> names;
+        for (const NodeRef& image :
+             card.host.findAll([](const Element& e) { return e.data<detail::ImageData>() != nullptr; }))
+            names.push_back(image.element().data<detail::ImageData>()->image.name);
+        return names;
+    };
+    card.host.update();
+    EXPECT_EQ(symbols(), std::vector<std::string>{"square.grid.3x2.fill"});
+    card.model->bundleID.set("com.example.mail");
+    card.host.update();
+    EXPECT_EQ(symbols(), std::vector<std::string>{"macwindow"});
+
+    auto scale = [&] {
+        const auto scaled =
+            card.host.findAll([](const Element& e) { return e.effectAs<detail::ScaleEffect>() != nullptr; });
+        return scaled.empty() ? 0.0 : scaled.front().element().presented.scaleX;
+    };
+    EXPECT_DOUBLE_EQ(scale(), SizePickerView::hiddenScale);
+    withAnimation(PellucorMotion::standard(), [&] { card.model->appeared.set(true); });
+    card.host.update();
+    card.loop.advance(1);
+    card.host.update();
+    EXPECT_DOUBLE_EQ(scale(), 1.0);
+}
+
 TEST(SizePickerView, ShadowIsStrongerInTheDark) {
     EXPECT_EQ(SizePickerView::shadowStrength(ColorScheme::dark), 0.7);
     EXPECT_EQ(SizePickerView::shadowStrength(ColorScheme::light), 0.55);
