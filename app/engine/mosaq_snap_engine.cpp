@@ -5,6 +5,7 @@
 #include "app/core/accessibility_access.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_stub_engine.h"
+#include "app/engine/mosaq_size_picker.h"
 #include "app/engine/window_server_window.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/workspace.h"
@@ -30,10 +31,12 @@ std::shared_ptr<MosaqSnapEngine> MosaqSnapEngine::make(double messagingTimeout) 
     engine->drags_->engine = engine;
     engine->anywhere_->engine = engine;
     engine->layouts_->engine = engine;
+    engine->picker_->engine = engine;
     return engine;
 }
 
-MosaqSnapEngine::MosaqSnapEngine(double messagingTimeout) : animator_(MosaqAnimator::make()) {
+MosaqSnapEngine::MosaqSnapEngine(double messagingTimeout)
+    : animator_(MosaqAnimator::make()), picker_(MosaqSizePicker::make()) {
     // Set up before anyone can hold the engine: the blocks below reach it
     // only through the connections, which it owns.
     connections_ = std::make_unique<EngineConnections>([this](const std::string& line) { appendLog(line); },
@@ -129,6 +132,7 @@ void MosaqSnapEngine::setActive(bool active, std::optional<MosaqPause> pause) {
         // Glides end where they were going, so no window is left half-way
         // and every open move gets its report.
         animator_->finishAll();
+        picker_->cancel();
         drags_->stop();
         anywhere_->tap().stop();
         anywhere_->cancelGesture();
@@ -151,6 +155,9 @@ void MosaqSnapEngine::stop() {
     drags_->engine = weak_from_this();
     anywhere_->tap().stop();
     anywhere_->cancelGesture();
+    picker_->cancel();
+    picker_ = MosaqSizePicker::make();
+    picker_->engine = weak_from_this();
     hotKeys_.unregisterAll();
     removeInterruptMonitors();
     connections_->dropConnections();

@@ -33,6 +33,8 @@
 
 namespace pellucor {
 
+class MosaqSizePicker;
+
 class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from_this<MosaqSnapEngine> {
   public:
     static constexpr std::size_t logLimit = 200;
@@ -122,6 +124,8 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
                const std::shared_ptr<AXAppConnection>& connection, Source source, std::optional<int> screenIndex);
     void moveToPick(const GridPick& pick, const PickTarget& target);
+    // The gap and repeat mode from the preferences, with the engine's share and step.
+    SnapSettings snapSettings() const;
     void recordMove(MoveRecord record);
     void watchInterrupts();
     void removeInterruptMonitors();
@@ -158,6 +162,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     MosaqLayouts& layouts() { return *layouts_; }
     const MosaqTodo& todo() const { return *todo_; }
     MosaqAnimator& animator() { return *animator_; }
+    MosaqSizePicker& picker() { return *picker_; }
     MosaqHotKeyCenter& hotKeys() { return hotKeys_; }
     EngineConnections& connections() { return *connections_; }
     std::size_t interruptMonitorCount() const { return interruptMonitors_.size(); }
@@ -206,6 +211,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     std::shared_ptr<MosaqDragSnapper> drags_ = MosaqDragSnapper::make();
     std::shared_ptr<MosaqAnywhere> anywhere_ = MosaqAnywhere::make();
     std::shared_ptr<MosaqLayouts> layouts_ = MosaqLayouts::make();
+    std::shared_ptr<MosaqSizePicker> picker_;
 };
 
 }  // namespace pellucor

@@ -77,10 +77,7 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
         .last = last,
         .limits = limits,
         .resizable = snapshot->sizeSettable,
-        .settings = {.gap = preferences_ ? preferences_->gap() : 0,
-                     .repeatMode = preferences_ ? preferences_->repeatMode() : RepeatMode(RepeatMode::cycleSizes),
-                     .almostMaximizeShare = almostMaximizeShare,
-                     .sizeStep = sizeStep},
+        .settings = snapSettings(),
     };
     auto result = SnapCalculator::calculate(request);
     if (!result) return appendLog(name + ": nothing to do for " + number);
@@ -106,6 +103,13 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
     animator_->animate({key, connection, read, asked, FinalFit{result->bounds, gap, height}});
     watchInterrupts();
     publishLastAction(action, connection->name());
+}
+
+SnapSettings MosaqSnapEngine::snapSettings() const {
+    return {.gap = preferences_ ? preferences_->gap() : 0,
+            .repeatMode = preferences_ ? preferences_->repeatMode() : RepeatMode(RepeatMode::cycleSizes),
+            .almostMaximizeShare = almostMaximizeShare,
+            .sizeStep = sizeStep};
 }
 
 void MosaqSnapEngine::publishLastAction(std::optional<WindowAction> action, const std::string& app) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "app/core/mosaq_preferences.h"
+#include "app/engine/mosaq_size_picker.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "layout/snap_geometry.h"
 #include "layout/window_rules.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"
@@ -52,6 +54,8 @@ std::shared_ptr<AXAppConnection> MosaqSnapEngine::frontConnection(const std::str
 }
 
 void MosaqSnapEngine::perform(WindowAction action, Source source) {
+    // Another action ends the picker first.
+    picker_->cancel();
     auto connection = frontConnection(std::string(action.rawValue()));
     if (!connection) return;
     std::weak_ptr<MosaqSnapEngine> weak = weak_from_this();
@@ -90,6 +94,8 @@ void MosaqSnapEngine::todoCommand(TodoCommand command) {
 }
 
 void MosaqSnapEngine::openSizePicker() {
+    // The request toggles the picker.
+    if (picker_->session()) return picker_->cancel();
     auto connection = frontConnection("size picker");
     if (!connection) return;
     std::weak_ptr<MosaqSnapEngine> weak = weak_from_this();
@@ -108,8 +114,31 @@ void MosaqSnapEngine::pickerWindowRead(const std::optional<WindowSnapshot>& snap
     if (!isActive_) return;
     if (!snapshot || !snapshot->frame)
         return appendLog("size picker: " + connection->name() + " has no window to size");
-    // The picker's window is the next piece; the road ends here until then.
-    appendLog("size picker: not yet, for " + connection->name() + " " + std::to_string(snapshot->windowID));
+    if (auto refusal = WindowRules::refusal(windowTraits(*snapshot)))
+        return appendLog("size picker: " + connection->name() + "'s window left alone (" +
+                         std::string(refusal->rawValue()) + ")");
+    const std::vector<SnapScreen> screens = snapScreens();
+    if (screens.empty()) return;
+    const double height = screens.front().frame.maxY();
+    const WindowKey key{connection->pid(), snapshot->windowID};
+    const Rect current = SnapGeometry::flip(animator_->target(key).value_or(*snapshot->frame), height);
+    const int screenIndex = SnapGeometry::screenIndex(current, screens);
+    std::optional<SizeLimits> limits;
+    if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
+    const MosaqSizePicker::Target target{.key = key,
+                                         .connection = connection,
+                                         .frame = *snapshot->frame,
+                                         .current = current,
+                                         .title = snapshot->title,
+                                         .resizable = snapshot->sizeSettable,
+                                         .limits = limits,
+                                         .bundleID = connection->bundleID(),
+                                         .appName = connection->name()};
+    // A picker that could not open says so itself; only an open one is logged.
+    if (!picker_->open(target, screens, screenIndex)) return;
+    const PickerGrid grid = preferences_ ? preferences_->pickerGrid() : PickerGrid::standard();
+    appendLog("size picker: open on " + connection->name() + " " + std::to_string(snapshot->windowID) + ", screen " +
+              std::to_string(screenIndex + 1) + ", grid " + grid.title());
 }
 
 }  // namespace pellucor

@@ -33,4 +33,15 @@ std::optional<PictureDifference> differenceFromPng(const Canvas& canvas, const s
     return d;
 }
 
+std::string mismatchWithReference(const Canvas& canvas, const std::string& referencePath) {
+    if (std::getenv("PELLUCOR_WRITE_REFERENCES") && !canvas.writePng(referencePath))
+        return "cannot write " + referencePath;
+    const auto difference = differenceFromPng(canvas, referencePath);
+    if (!difference) return "cannot read " + referencePath + " at the drawing's size";
+    const double share = double(difference->differingChannels) / double(difference->channels);
+    if (difference->meanDifference < 1.0 && share < 0.002) return {};
+    return referencePath + ": mean difference " + std::to_string(difference->meanDifference) + ", " +
+           std::to_string(share * 100) + " % of channels off";
+}
+
 }  // namespace pellucor::platform::render

@@ -21,4 +21,10 @@ struct PictureDifference {
 // None when the reference cannot be read or has another size.
 std::optional<PictureDifference> differenceFromPng(const Canvas& canvas, const std::string& referencePath);
 
+// The tests' tolerance: a mean difference under 1 and under 0.2 % of the
+// channels off by more than 24. With PELLUCOR_WRITE_REFERENCES set the
+// drawing is written as the new reference first. Empty when it matches,
+// else what went wrong.
+std::string mismatchWithReference(const Canvas& canvas, const std::string& referencePath);
+
 }  // namespace pellucor::platform::render

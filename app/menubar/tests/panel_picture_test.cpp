@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/core/mosaq_preferences.h"
@@ -44,14 +43,8 @@ TEST_F(PanelTest, ReferencePictureOfTheOpenPanel) {
     update();
 
     auto canvas = render::renderHost(*host, 2);
-    auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_menu_bar_panel.png";
-    if (std::getenv("PELLUCOR_WRITE_REFERENCES")) {
-        ASSERT_TRUE(canvas->writePng(reference.string()));
-    }
-    auto difference = render::differenceFromPng(*canvas, reference.string());
-    ASSERT_TRUE(difference) << reference;
-    EXPECT_LT(difference->meanDifference, 1.0);
-    EXPECT_LT(double(difference->differingChannels) / difference->channels, 0.002);
+    const auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_menu_bar_panel.png";
+    EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "");
 }
 
 }  // namespace

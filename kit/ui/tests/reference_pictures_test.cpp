@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "kit/ui/colour_tile.h"
@@ -42,13 +41,7 @@ void expectMatchesReference(const View& view, Size size, const std::string& name
     host.setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
     auto canvas = render::renderHost(host, 2);
     std::filesystem::path reference = std::filesystem::path(__FILE__).parent_path() / ("reference_" + name + ".png");
-    if (std::getenv("PELLUCOR_WRITE_REFERENCES")) {
-        ASSERT_TRUE(canvas->writePng(reference.string()));
-    }
-    auto difference = render::differenceFromPng(*canvas, reference.string());
-    ASSERT_TRUE(difference) << reference;
-    EXPECT_LT(difference->meanDifference, 1.0) << name;
-    EXPECT_LT(double(difference->differingChannels) / difference->channels, 0.002) << name;
+    EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "") << name;
 }
 
 TEST(ReferencePictures, GlassModuleWithASwitch) {

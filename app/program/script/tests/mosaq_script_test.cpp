@@ -250,6 +250,14 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(resized.rfind("  Mail \"Inbox\" ", 0), 0u);
     EXPECT_NE(resized.find(" 860\u00D7660"), std::string::npos);
     EXPECT_EQ(count(lines, "picture saved to drag-preview.png"), 1u);
+    // The size picker opens twice on Mail's window: Return places it on the
+    // cells chosen with the keys, a click elsewhere cancels.
+    EXPECT_EQ(count(lines, "engine: size picker: open on Mail 100, screen 1, grid 6 \u00D7 4"), 2u);
+    const auto placed = indexOf(lines, "> key return");
+    ASSERT_LT(placed + 1, lines.size());
+    EXPECT_TRUE(lines[placed + 1].ends_with(" on Mail 100 via picker")) << lines[placed + 1];
+    EXPECT_EQ(lines[indexOf(lines, "> click 10,900") + 1], "engine: size picker: cancelled");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/picker.png"));
     // The picture lands beside the script, where the program was started.
     EXPECT_EQ(count(lines, "picture saved to screen.png"), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/screen.png"));

@@ -1,0 +1,120 @@
+#include "app/engine/size_picker/size_picker_view.h"
+
+#include <string>
+#include <vector>
+
+#include "app/engine/size_picker/size_picker_grid.h"
+#include "app/menubar/mosaq_panel_controls.h"
+#include "kit/ui/colour_tile.h"
+#include "kit/ui/house.h"
+#include "kit/ui/house_glass.h"
+#include "kit/ui/system_glass.h"
+#include "platform/ui/environment.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr double iconSize = 28;
+
+// The target's icon: the accent tile without a bundle identifier; with one a
+// tile standing for the application until its own icon view is at hand.
+View headerIcon(const std::optional<std::string>& bundleID) {
+    if (!bundleID) return View(ColourTile{"square.grid.3x2.fill", House::accent(), iconSize, true});
+    return View(ColourTile{"macwindow", House::inkSecondary(), iconSize, true});
+}
+
+struct SizePickerHeader {
+    std::shared_ptr<SizePickerModel> model;
+
+    View body() const {
+        const std::string& appName = observe(model->appName);
+        const std::optional<std::string>& windowTitle = observe(model->windowTitle);
+        const std::optional<std::string>& bundleID = observe(model->bundleID);
+        const std::string& title = observe(model->title);
+        const bool isAction = observe(model->isAction);
+
+        View texts =
+            VStack(HorizontalAlignment::leading, 1,
+                   {Text(appName).font(Font::system(13, Font::Weight::semibold)).lineLimit(1).fixedSize(true, false),
+                    Text(windowTitle.value_or(SizePickerView::untitledLine))
+                        .font(Font::system(11.5))
+                        .foregroundStyle(House::inkSecondary())
+                        .lineLimit(1)
+                        .fixedSize(true, false)})
+                .frame(Frame().maxWidth(infinity).alignment(Alignment::leading()));
+        Shape capsule = Capsule();
+        View pill = systemGlass(Text(title)
+                                    .font(Font::system(13, Font::Weight::semibold))
+                                    .monospacedDigit()
+                                    .foregroundStyle(isAction ? House::accent() : House::ink())
+                                    .lineLimit(1)
+                                    .contentTransition(ContentTransition::opacity())
+                                    .padding(Edges::horizontal(), 13)
+                                    .frame(std::nullopt, 30)
+                                    .background(fill(capsule, House::moduleFill())),
+                                15)
+                        .overlay(strokeBorder(capsule, House::moduleRim(), 0.5))
+                        .fixedSize()
+                        .accessibilityElement(AccessibilityChildBehavior::ignore)
+                        .accessibilityLabel("Picked: " + title);
+        return HStack(VerticalAlignment::center, 10, {headerIcon(bundleID), texts, pill});
+    }
+};
+
+View keyHint(const std::string& key, const std::optional<std::string>& word) {
+    std::vector<View> parts{View(MosaqPanelKeyCaps{{key}})};
+    if (word)
+        parts.push_back(
+            Text(*word).foregroundStyle(House::inkSecondary()).fixedSize(true, false).padding(Edges::trailing(), 4));
+    return HStack(VerticalAlignment::center, 6, std::move(parts));
+}
+
+View footer(double width) {
+    return HStack(VerticalAlignment::center, 6,
+                  {Text("Drag across, or use the arrows").foregroundStyle(House::inkSecondary()).fixedSize(true, false),
+                   Spacer(10), keyHint("⇧", "resize"), keyHint("↩", "place"), keyHint("esc", std::nullopt)})
+        .font(Font::system(11.5))
+        .lineLimit(1)
+        .frame(Frame().idealWidth(width).alignment(Alignment::leading()))
+        .padding(Edges::horizontal(), 2)
+        .accessibilityElement(AccessibilityChildBehavior::combine);
+}
+
+View cardSurface(ColorScheme scheme) {
+    Shape card = RoundedRectangle(SizePickerView::cornerRadius);
+    return ZStack(Alignment::center(),
+                  {systemGlass(fill(card, House::glassFill()), SizePickerView::cornerRadius),
+                   View(TopEdgeHighlight{card, House::highlight()}), strokeBorder(card, House::glassRim(), 0.5),
+                   stroke(card, House::glassEdge(), 0.5).padding(-0.5)})
+        .shadow(House::glassShadow().opacity(SizePickerView::shadowStrength(scheme)), 28, 0, 18);
+}
+
+}  // namespace
+
+double SizePickerView::shadowStrength(ColorScheme scheme) { return scheme == ColorScheme::dark ? 0.7 : 0.55; }
+
+View SizePickerView::body() const {
+    const Size size = observe(model->gridSize);
+    const bool appeared = observe(model->appeared);
+    const ColorScheme scheme = environment().colorScheme();
+    // Header and footer reach across the grid (less their own padding).
+    const double rowWidth = size.width - 4;
+    return VStack(HorizontalAlignment::leading, 12,
+                  {View(SizePickerHeader{model})
+                       .frame(Frame().idealWidth(rowWidth).alignment(Alignment::leading()))
+                       .padding(Edges::horizontal(), 2),
+                   View(SizePickerGrid{model}).frame(size.width, size.height), footer(rowWidth)})
+        .padding(14)
+        .foregroundStyle(House::ink())
+        .background(cardSurface(scheme))
+        .scaleEffect(appeared ? 1 : hiddenScale)
+        .padding(margin)
+        .fixedSize()
+        .accessibilityElement(AccessibilityChildBehavior::contain)
+        .accessibilityLabel("Size picker");
+}
+
+}  // namespace pellucor
