@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/settings/mosaq_settings_topics.h"
+
 namespace pellucor {
 
 namespace {
@@ -38,6 +40,32 @@ const platform::ui::Color& MosaqSettingsSection::tint() const {
         return colors;
     }();
     return tints[ordinal()];
+}
+
+std::vector<std::string> MosaqSettingsSection::searchTerms() const {
+    switch (value()) {
+        case general: {
+            // Follows the topic titles.
+            std::vector<std::string> terms;
+            for (MosaqGeneralTopic topic : MosaqGeneralTopic::allCases())
+                terms.emplace_back(topic.title());
+            terms.insert(terms.end(), {"login", "quit", "menu bar"});
+            return terms;
+        }
+        case shortcuts:
+            return {"keys", "halves", "thirds", "corners", "size picker", "todo"};
+        case snapAreas:
+            return {"drag", "edge", "corner", "landscape", "portrait"};
+        case layouts:
+            return {"save", "restore", "display"};
+        case apps:
+            return {"ignore", "exclude"};
+        case look:
+            return {"moves", "animation", "preview", "gaps"};
+        case about:
+            return {"version", "updates", "privacy", "licenses", "open-source", "pellucor"};
+    }
+    return {};
 }
 
 }  // namespace pellucor

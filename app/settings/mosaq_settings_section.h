@@ -5,6 +5,7 @@
 // search matches.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,8 @@ class MosaqSettingsSection : public RawValueEnum<MosaqSettingsSection, MosaqSett
     std::string_view symbol() const;
     // One opaque colour in both appearances.
     const platform::ui::Color& tint() const;
+    // The words the sidebar search matches besides the title, in order.
+    std::vector<std::string> searchTerms() const;
 };
 
 }  // namespace pellucor
