@@ -1,24 +1,26 @@
-#include "app/core/settings_window_controller.h"
+#include "app/core/settings_window_opener.h"
 
 #include "app/core/service_calls.h"
 
 namespace pellucor {
 
-SettingsWindowController& SettingsWindowController::shared() {
-    static SettingsWindowController controller;
-    return controller;
+SettingsWindowOpener& SettingsWindowOpener::shared() {
+    static SettingsWindowOpener opener;
+    return opener;
 }
 
-void SettingsWindowController::observeHide() {
+void SettingsWindowOpener::observeHide() {
     if (observing_) return;
     observing_ = true;
     ServiceCalls::record("settings observe hide");
+    if (onObserveHide) onObserveHide();
 }
 
-void SettingsWindowController::show(std::optional<std::string> section) {
+void SettingsWindowOpener::show(std::optional<std::string> place) {
     shown_ = true;
     ++timesShown_;
-    ServiceCalls::record("settings show" + (section ? " " + *section : std::string()));
+    ServiceCalls::record("settings show" + (place ? " " + *place : std::string()));
+    if (onShow) onShow(std::move(place));
 }
 
 }  // namespace pellucor

@@ -1,23 +1,30 @@
 #pragma once
 
-// The settings window, as much as the launch needs (a stand-in).
+// How the core and the menu bar open the settings window, which lives above
+// them: whoever launches hands in the real window's calls. Without them the
+// calls are only counted and recorded (tests of the launch).
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace pellucor {
 
-class SettingsWindowController {
+class SettingsWindowOpener {
   public:
-    static SettingsWindowController& shared();
+    static SettingsWindowOpener& shared();
+
+    // `place`: a section's raw value, or "general/" and a General topic's;
+    // none keeps the place last shown.
+    std::function<void(std::optional<std::string> place)> onShow;
+    std::function<void()> onObserveHide;
 
     void observeHide();
-    // None keeps the section last shown.
-    void show(std::optional<std::string> section = std::nullopt);
+    void show(std::optional<std::string> place = std::nullopt);
 
     bool isShown() const { return shown_; }
     int timesShown() const { return timesShown_; }
-    void reset() { *this = SettingsWindowController(); }
+    void reset() { *this = SettingsWindowOpener(); }
 
   private:
     bool observing_ = false;

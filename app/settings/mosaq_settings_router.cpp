@@ -9,10 +9,12 @@ const MosaqSettingsRouter::Place& MosaqSettingsRouter::defaultPlace() {
     return place;
 }
 
-MosaqSettingsRouter& MosaqSettingsRouter::shared() {
+MosaqSettingsRouter& MosaqSettingsRouter::shared() { return *sharedPointer(); }
+
+const std::shared_ptr<MosaqSettingsRouter>& MosaqSettingsRouter::sharedPointer() {
     // Never destroyed: deferred commits may still look for it at exit.
     static auto* const router = new std::shared_ptr<MosaqSettingsRouter>(make());
-    return **router;
+    return *router;
 }
 
 std::shared_ptr<MosaqSettingsRouter> MosaqSettingsRouter::make() {

@@ -39,6 +39,7 @@ class MosaqSettingsRouter : public std::enable_shared_from_this<MosaqSettingsRou
 
     // Made on first use, kept for the life of the process.
     static MosaqSettingsRouter& shared();
+    static const std::shared_ptr<MosaqSettingsRouter>& sharedPointer();
 
     // Commits hold the router weakly, so it is owned by a shared pointer.
     static std::shared_ptr<MosaqSettingsRouter> make();
@@ -78,6 +79,8 @@ class MosaqSettingsRouter : public std::enable_shared_from_this<MosaqSettingsRou
     // Built only, never parsed.
     std::string placeID() const;
 
+    // For views observing the router as a whole.
+    const MosaqSettingsRouter& value() const { return *this; }
     // Announced before every published value is stored.
     [[nodiscard]] platform::Subscription subscribeWillChange(std::function<void()> subscriber) {
         return willChange_.subscribe(std::move(subscriber));
