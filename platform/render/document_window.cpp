@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/user_defaults.h"
@@ -28,7 +29,11 @@ bool DocumentWindow::performAction(const std::string& action) {
         miniaturize();
         return true;
     }
-    if (action == "performZoom:") return isStandardButtonEnabled(StandardWindowButton::zoom);
+    if (action == "performZoom:") {
+        if (!isStandardButtonEnabled(StandardWindowButton::zoom)) return false;
+        zoom();
+        return true;
+    }
     if (action == "arrangeInFront:") {
         orderFront();
         return true;
@@ -36,12 +41,34 @@ bool DocumentWindow::performAction(const std::string& action) {
     return Window::performAction(action);
 }
 
-void DocumentWindow::center() {
+namespace {
+
+// The main screen's visible frame, else the first screen's.
+std::optional<Rect> mainVisibleFrame() {
     const auto& desktop = Desktop::current();
     const DisplayConfig* screen = desktop.display(desktop.mainDisplay());
     if (!screen && !desktop.displays().empty()) screen = &desktop.displays().front();
+    if (!screen) return std::nullopt;
+    return screen->visibleFrame;
+}
+
+}  // namespace
+
+void DocumentWindow::zoom() {
+    if (unzoomedFrame_) {
+        setFrame(*std::exchange(unzoomedFrame_, std::nullopt));
+        return;
+    }
+    const auto visible = mainVisibleFrame();
+    if (!visible) return;
+    unzoomedFrame_ = frame();
+    setFrame(*visible);
+}
+
+void DocumentWindow::center() {
+    const auto screen = mainVisibleFrame();
     if (!screen) return;
-    const Rect visible = screen->visibleFrame;
+    const Rect visible = *screen;
     const Rect f = frame();
     setFrame(Rect(std::round(visible.midX() - f.width() / 2), std::round(visible.midY() - f.height() / 2), f.width(),
                   f.height()));

@@ -38,6 +38,9 @@ class DocumentWindow : public Window {
     void miniaturize();
     void deminiaturize();
 
+    // Fills the main screen's visible frame, or goes back to the frame from
+    // before.
+    void zoom();
     // Centres the window on the main screen's visible frame (the first
     // screen's without a main one); with no screen it stays.
     void center();
@@ -67,6 +70,7 @@ class DocumentWindow : public Window {
     WindowTabbingMode tabbingMode_ = WindowTabbingMode::automatic;
     bool releasedWhenClosed_ = true;
     bool miniaturized_ = false;
+    std::optional<Rect> unzoomedFrame_;
     std::optional<std::string> autosaveName_;
 };
 

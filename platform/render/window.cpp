@@ -56,6 +56,9 @@ ui::EventModifiers modifiersFor(unsigned flags) {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
+// Where a titled window's close, minimise and zoom buttons sit (top left, y down).
+Rect titleBarButtonRect(int index) { return Rect(14 + index * 20, Window::titleBarHeight / 2 - 6, 12, 12); }
+
 }  // namespace
 
 struct Window::Animation {
@@ -325,6 +328,15 @@ void Window::deliver(const DesktopEvent& event) {
 }
 
 void Window::sendEvent(const DesktopEvent& event) {
+    using T = DesktopEvent::Type;
+    if (event.type == T::leftMouseDown && (styleMask_ & WindowStyle::titled)) {
+        static constexpr const char* buttonActions[] = {"performClose:", "performMiniaturize:", "performZoom:"};
+        for (int i = 0; i < 3; ++i) {
+            if (!titleBarButtonRect(i).containsHalfOpen(event.locationInWindow)) continue;
+            if (buttonsEnabled_[static_cast<std::size_t>(i)]) performAction(buttonActions[i]);
+            return;
+        }
+    }
     if (!host_) return;
     layoutIfNeeded();
     // An action may close and drop this window (or replace its content)
@@ -332,7 +344,6 @@ void Window::sendEvent(const DesktopEvent& event) {
     // call, and the window is not touched once it is gone.
     std::shared_ptr<ui::ViewHost> host = host_;
     std::weak_ptr<bool> alive = alive_;
-    using T = DesktopEvent::Type;
     Point p = event.locationInWindow;
     p.y -= titleBarInset();
     if (movableByBackground_) {
@@ -416,7 +427,7 @@ void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
         // Close, minimise and zoom, over whatever lies under the title bar.
         static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
-            Rect dot(14 + i * 20, titleBarHeight / 2 - 6, 12, 12);
+            Rect dot = titleBarButtonRect(i);
             const bool enabled = buttonsEnabled_[static_cast<std::size_t>(i)];
             canvas.fill(Path().addEllipse(dot), Paint::solid(enabled ? buttons[i] : RGBA{0.8, 0.8, 0.8, 1}));
             canvas.stroke(Path().addEllipse(dot.insetBy(0.25, 0.25)), StrokeStyle{0.5}, Paint::solid({0, 0, 0, 0.12}));

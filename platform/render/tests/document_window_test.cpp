@@ -72,5 +72,34 @@ TEST_F(DocumentWindowTest, MenuActionsFollowTheButtons) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(DocumentWindowTest, TitleBarButtonsTakeClicksUnlessDisabled) {
+    DocumentWindow window(Rect(100, 100, 400, 300), documentStyle);
+    window.makeKeyAndOrderFront();
+    window.setStandardButtonEnabled(StandardWindowButton::zoom, false);
+    auto clickAt = [&](double x) {
+        for (auto type : {DesktopEvent::Type::leftMouseDown, DesktopEvent::Type::leftMouseUp}) {
+            DesktopEvent event;
+            event.type = type;
+            event.location = {window.frame().minX() + x, window.frame().maxY() - 14};
+            WindowList::current().post(event);
+        }
+    };
+    const Rect before = window.frame();
+    clickAt(60);  // zoom, disabled
+    EXPECT_EQ(window.frame(), before);
+    EXPECT_TRUE(window.isVisible());
+    clickAt(40);  // minimise
+    EXPECT_TRUE(window.isMiniaturized());
+    window.deminiaturize();
+    window.setStandardButtonEnabled(StandardWindowButton::zoom, true);
+    clickAt(60);
+    EXPECT_EQ(window.frame(), Rect(0, 0, 1280, 760));
+    clickAt(60);
+    EXPECT_EQ(window.frame(), before);
+    clickAt(20);  // close
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isMiniaturized());
+}
+
 }  // namespace
 }  // namespace pellucor::platform::render
