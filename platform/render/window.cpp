@@ -56,6 +56,9 @@ ui::EventModifiers modifiersFor(unsigned flags) {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
+// Where a titled window's close, minimise and zoom buttons sit (top left, y down).
+Rect titleBarButtonRect(int index) { return Rect(14 + index * 20, Window::titleBarHeight / 2 - 6, 12, 12); }
+
 }  // namespace
 
 struct Window::Animation {
@@ -108,6 +111,8 @@ void Window::sync() const {
     r.canBecomeKey = canBecomeKeyWindow();
     r.activatesOwner = activatesOnClick();
     r.hasShadow = hasShadow_;
+    r.canHide = canHide_;
+    r.minimumSize = minSize_;
 }
 
 void Window::settle() const {
@@ -147,6 +152,21 @@ void Window::setFrame(Rect frame) {
     frame_ = frame.standardized();
     sync();
     if (host_ && !sizesToFit_) host_->setSize(contentRect().size);
+    frameDidChange();
+}
+
+void Window::setMinSize(std::optional<Size> size) {
+    minSize_ = size;
+    sync();
+}
+
+bool Window::isStandardButtonEnabled(StandardWindowButton button) const {
+    return buttonsEnabled_[static_cast<std::size_t>(button)];
+}
+
+void Window::setStandardButtonEnabled(StandardWindowButton button, bool enabled) {
+    buttonsEnabled_[static_cast<std::size_t>(button)] = enabled;
+    refresh();
 }
 
 void Window::setContentSize(Size size) {
@@ -232,6 +252,14 @@ bool Window::canBecomeKeyWindow() const { return (styleMask_ & WindowStyle::titl
 
 bool Window::activatesOnClick() const { return true; }
 
+bool Window::performAction(const std::string& action) {
+    if (action == "performClose:" && (styleMask_ & WindowStyle::closable)) {
+        close();
+        return true;
+    }
+    return false;
+}
+
 void Window::close() {
     orderOut();
     if (onClose) onClose();
@@ -300,6 +328,15 @@ void Window::deliver(const DesktopEvent& event) {
 }
 
 void Window::sendEvent(const DesktopEvent& event) {
+    using T = DesktopEvent::Type;
+    if (event.type == T::leftMouseDown && (styleMask_ & WindowStyle::titled)) {
+        static constexpr const char* buttonActions[] = {"performClose:", "performMiniaturize:", "performZoom:"};
+        for (int i = 0; i < 3; ++i) {
+            if (!titleBarButtonRect(i).containsHalfOpen(event.locationInWindow)) continue;
+            if (buttonsEnabled_[static_cast<std::size_t>(i)]) performAction(buttonActions[i]);
+            return;
+        }
+    }
     if (!host_) return;
     layoutIfNeeded();
     // An action may close and drop this window (or replace its content)
@@ -307,7 +344,6 @@ void Window::sendEvent(const DesktopEvent& event) {
     // call, and the window is not touched once it is gone.
     std::shared_ptr<ui::ViewHost> host = host_;
     std::weak_ptr<bool> alive = alive_;
-    using T = DesktopEvent::Type;
     Point p = event.locationInWindow;
     p.y -= titleBarInset();
     if (movableByBackground_) {
@@ -391,8 +427,9 @@ void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
         // Close, minimise and zoom, over whatever lies under the title bar.
         static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
-            Rect dot(14 + i * 20, titleBarHeight / 2 - 6, 12, 12);
-            canvas.fill(Path().addEllipse(dot), Paint::solid(buttons[i]));
+            Rect dot = titleBarButtonRect(i);
+            const bool enabled = buttonsEnabled_[static_cast<std::size_t>(i)];
+            canvas.fill(Path().addEllipse(dot), Paint::solid(enabled ? buttons[i] : RGBA{0.8, 0.8, 0.8, 1}));
             canvas.stroke(Path().addEllipse(dot.insetBy(0.25, 0.25)), StrokeStyle{0.5}, Paint::solid({0, 0, 0, 0.12}));
         }
     }
@@ -419,7 +456,8 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     std::size_t chrome = std::hash<std::string>{}(title_);
     for (double v : {double(styleMask_), double(titlebarTransparent_), double(titleVisibility_), top,
                      background_ ? background_->red : -1, background_ ? background_->green : -1,
-                     background_ ? background_->blue : -1, background_ ? background_->alpha : -1})
+                     background_ ? background_->blue : -1, background_ ? background_->alpha : -1,
+                     double(buttonsEnabled_[0] + 2 * buttonsEnabled_[1] + 4 * buttonsEnabled_[2])})
         chrome = chrome * 31 + std::hash<double>{}(v);
     if (!drawing_) drawing_ = std::make_shared<DamageRenderer>();
     if (chrome != chromeKey_) drawing_->invalidate();

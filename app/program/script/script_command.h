@@ -66,6 +66,7 @@ std::span<const ScriptCommand> layoutCommands();
 std::span<const ScriptCommand> inspectCommands();
 std::span<const ScriptCommand> programCommands();
 std::span<const ScriptCommand> updateCommands();
+std::span<const ScriptCommand> settingsCommands();
 
 // Every command, in the order `help` lists them.
 const std::vector<ScriptCommand>& scriptCommands();
