@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/mosaq_updater.h"
+#include "app/lifecycle/mosaq_updater.h"
 #include "app/settings/settings_window_controller.h"
 #include "platform/desktop/application.h"
 
@@ -113,13 +113,8 @@ const std::shared_ptr<FrontAppMenu>& mainMenu() {
             SettingsWindowController::shared().show(section);
         };
         actions.updatesConfigured = MosaqUpdater::isConfigured();
-        actions.checkForUpdates = [] {
-            auto& updater = MosaqUpdater::shared();
-            // Before the updater made its controller nothing happens.
-            if (!updater.hasController()) return;
-            platform::Application::shared().activate();
-            updater.checkForUpdates();
-        };
+        // Before the updater made its controller nothing happens.
+        actions.checkForUpdates = [] { MosaqUpdater::shared().checkNow(); };
         return buildMainMenu(actions);
     }();
     return menu;
