@@ -17,6 +17,8 @@ void SettingsWindowController::observeHide() {
 
 void SettingsWindowController::show(std::optional<std::string> section) {
     shown_ = true;
+    hidden_ = false;
+    if (section) place_ = *section;
     ++timesShown_;
     ServiceCalls::record("settings show" + (section ? " " + *section : std::string()));
 }

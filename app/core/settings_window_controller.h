@@ -22,6 +22,8 @@ class SettingsWindowController {
   private:
     bool observing_ = false;
     bool shown_ = false;
+    bool hidden_ = false;
+    std::string place_ = "general";
     int timesShown_ = 0;
 };
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/core/app_delegate.h"
-#include "app/core/mosaq_relaunch.h"
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/mosaq_script.h"
@@ -121,7 +120,6 @@ int main(int argc, char** argv) {
         world.setAutostartDirectory(std::filesystem::path(config) / "autostart");
     else if (const char* home = std::getenv("HOME"); home && *home)
         world.setAutostartDirectory(std::filesystem::path(home) / ".config" / "autostart");
-    MosaqRelaunch::shared().readLaunchArguments();
 
     MosaqScript script(loop, printLine, printError);
     auto delegate = std::make_shared<AppDelegate>();
