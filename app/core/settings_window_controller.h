@@ -16,6 +16,13 @@ class SettingsWindowController {
     void show(std::optional<std::string> section = std::nullopt);
 
     bool isShown() const { return shown_; }
+    // The place the window shows: a section's raw value, or "general." and
+    // a General topic. The router sets it; the relaunch reads and restores it.
+    const std::string& place() const { return place_; }
+    void setPlace(std::string place) { place_ = std::move(place); }
+    // Visible or miniaturised.
+    bool isVisible() const { return shown_ && !hidden_; }
+    void hide() { hidden_ = true; }
     int timesShown() const { return timesShown_; }
     void reset() { *this = SettingsWindowController(); }
 
