@@ -60,8 +60,9 @@ class LifecycleLaunch : public ::testing::Test {
         world->setTrusted(true);
         world->connectDisplay(platform::DisplayConfig(1, "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}, true));
         auto& defaults = platform::UserDefaults::standard();
-        for (std::string_view key : {MosaqRelaunch::forAccessKey, MosaqRelaunch::welcomeStepKey,
-                                     MosaqRelaunch::settingsKey, LaunchReason::relaunchMarkKey})
+        for (std::string_view key :
+             {MosaqRelaunch::forAccessKey, MosaqRelaunch::welcomeStepKey, MosaqRelaunch::settingsKey,
+              LaunchReason::relaunchMarkKey, std::string_view(MosaqWelcome::loginItemSetUpKey)})
             defaults.remove(key);
         SettingsWindowController::shared().reset();
         SystemSettingsGuide::shared().reset();
