@@ -53,7 +53,7 @@ double uptime() { return platform::RunLoop::main().clock().uptime(); }
 
 MosaqRelaunch::MosaqRelaunch()
     : relaunchedFrom_(readRelaunchedFrom(platform::UserDefaults::launchArguments(), ::getpid())),
-      launcher_(launchThisProgram) {}
+      launcher_([](const std::vector<std::string>& arguments, bool) { return launchThisProgram(arguments); }) {}
 
 std::shared_ptr<MosaqRelaunch> MosaqRelaunch::sharedPointer() {
     auto& slot = sharedSlot();
@@ -150,19 +150,27 @@ void MosaqRelaunch::accessibilityChanged(bool trusted) {
         startWatch(trusted);
         return;
     }
-    switch (watch_->observe(trusted)) {
+    AccessGrantWatch::Decision decision = watch_->observe(trusted);
+    if (decision == AccessGrantWatch::Decision::relaunch && keepReason_) {
+        watch_->relaunchFailed();
+        decision = AccessGrantWatch::Decision::remakeTap;
+    }
+    switch (decision) {
         case AccessGrantWatch::Decision::none:
             break;
         case AccessGrantWatch::Decision::relaunch:
             scheduleRelaunch();
             break;
-        case AccessGrantWatch::Decision::remakeTap:
-            logEvent("Accessibility on (" + permissionSummary() + ") in a copy that won't relaunch (" +
-                         (watch_->flagAtLaunch ? "a relaunch for a grant started it" : "its relaunch failed") +
+        case AccessGrantWatch::Decision::remakeTap: {
+            const std::string why = keepReason_            ? *keepReason_
+                                    : watch_->flagAtLaunch ? "a relaunch for a grant started it"
+                                                           : "its relaunch failed";
+            logEvent("Accessibility on (" + permissionSummary() + ") in a copy that won't relaunch (" + why +
                          "): its tap is made again",
                      true);
             remakeTapSoon();
             break;
+        }
     }
 }
 
@@ -217,7 +225,7 @@ void MosaqRelaunch::scheduleRelaunch() {
 }
 
 platform::Result<std::int32_t, std::string> MosaqRelaunch::launchThisProgram(const std::vector<std::string>& arguments,
-                                                                             bool) {
+                                                                             platform::ProcessStream standardInput) {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return platform::Failure<std::string>{"cannot find this program: " + error.message()};
@@ -226,6 +234,7 @@ platform::Result<std::int32_t, std::string> MosaqRelaunch::launchThisProgram(con
     options.arguments = {program.string()};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.grouping = platform::ProcessOptions::Grouping::session;
+    options.standardInput = standardInput;
     auto child = platform::ChildProcess::spawn(options);
     if (!child) return platform::Failure<std::string>{child.error().message};
     return static_cast<std::int32_t>(child->pid());

@@ -20,6 +20,7 @@
 #include "app/lifecycle/mosaq_welcome_step.h"
 #include "kit/lifecycle/launch_reason.h"
 #include "layout/access_grant_watch.h"
+#include "platform/foundation/process.h"
 #include "platform/foundation/published.h"
 #include "platform/foundation/result.h"
 
@@ -69,10 +70,18 @@ class MosaqRelaunch : public std::enable_shared_from_this<MosaqRelaunch> {
     bool isWaiting() const { return isWaiting_; }
     const std::deque<std::string>& events() const { return events_; }
 
+    // A grant then only remakes the tap, logged with `why`: for a copy whose
+    // state cannot follow it into a new one (a script's simulated world).
+    // `scheduleRelaunch` still relaunches.
+    void keepThisCopyOnGrant(std::string why) { keepReason_ = std::move(why); }
+
     // The default starts this program again in a session of its own.
     void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
-    static platform::Result<std::int32_t, std::string> launchThisProgram(const std::vector<std::string>& arguments,
-                                                                         bool activates);
+    // This program again (/proc/self/exe) with the arguments, leading a
+    // session of its own, its standard input the one given.
+    static platform::Result<std::int32_t, std::string> launchThisProgram(
+        const std::vector<std::string>& arguments,
+        platform::ProcessStream standardInput = platform::ProcessStream::null());
 
   private:
     MosaqRelaunch();
@@ -95,6 +104,7 @@ class MosaqRelaunch : public std::enable_shared_from_this<MosaqRelaunch> {
     bool isWaiting_ = false;
     std::deque<std::string> events_;
     Launcher launcher_;
+    std::optional<std::string> keepReason_;
 };
 
 }  // namespace pellucor

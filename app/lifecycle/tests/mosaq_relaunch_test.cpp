@@ -157,6 +157,20 @@ TEST_F(MosaqRelaunchTest, TheFailureRoadClearsTheKeysAndRemakesTheTapASecondLate
     EXPECT_EQ(launches.size(), 1u);
 }
 
+TEST_F(MosaqRelaunchTest, ACopyKeptOnGrantRemakesItsTapButStillRelaunchesWhenAsked) {
+    world->setTrusted(false);
+    launch();
+    relaunch().keepThisCopyOnGrant("kept");
+    setTrust(true);
+    EXPECT_FALSE(relaunch().isPending());
+    EXPECT_TRUE(logged("in a copy that won't relaunch (kept): its tap is made again"));
+    loop.advance(1.0);
+    EXPECT_EQ(engineLines("event tap made again"), 1);
+    relaunch().scheduleRelaunch();
+    loop.advance(2.3);
+    EXPECT_EQ(launches.size(), 1u);
+}
+
 TEST_F(MosaqRelaunchTest, TheSettingsPlaceReopensOnce) {
     struct Case {
         const char* stored;
