@@ -41,7 +41,7 @@ void synchronizeDefaults() { platform::appSynchronize(platform::UserDefaults::st
 
 std::string yesNo(bool value) { return value ? "true" : "false"; }
 
-std::string twoDecimals(const char* format, double seconds) {
+std::string formatted(const char* format, double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, format, seconds);
     return text;
@@ -129,7 +129,7 @@ void MosaqRelaunch::pollPreviousCopy(pid_t pid, double started, std::function<vo
     if (!platform::ProcessLookup::isAlive(pid) || elapsed >= waitLimit) {
         waited_ = elapsed;
         isWaiting_ = false;
-        logEvent(twoDecimals("the copy before quit after %.2f s", elapsed) +
+        logEvent(formatted("the copy before quit after %.2f s", elapsed) +
                  (elapsed >= waitLimit ? " (or didn't: gave up waiting)" : ""));
         continuation(reason);
         return;
@@ -182,7 +182,7 @@ void MosaqRelaunch::startWatch(bool trusted) {
     std::string line = "launch: Accessibility " + std::string(trusted ? "on" : "off") + " (" + permissionSummary() +
                        "), flag " + yesNo(flag) + (cleared ? " cleared" : "");
     if (relaunchedFrom_) line += ", relaunched from " + std::to_string(*relaunchedFrom_);
-    if (waited_) line += twoDecimals(" after waiting %.2f s", *waited_);
+    if (waited_) line += formatted(" after waiting %.2f s", *waited_);
     logEvent(line, true);
 }
 
@@ -207,9 +207,9 @@ void MosaqRelaunch::scheduleRelaunch() {
     synchronizeDefaults();
     isPending_.set(true);
     const double delay = step ? delayWithWelcome : delayWithoutWelcome;
-    logEvent("Accessibility on after launch (" + permissionSummary() + "): relaunching in " +
-                 twoDecimals("%.1f", delay) + " s; welcome " + (step ? std::string(step->markerName()) : "-") +
-                 ", settings " + place.value_or("-") + ", flag set",
+    logEvent("Accessibility on after launch (" + permissionSummary() + "): relaunching in " + formatted("%.1f", delay) +
+                 " s; welcome " + (step ? std::string(step->markerName()) : "-") + ", settings " + place.value_or("-") +
+                 ", flag set",
              true);
     if (!step) {
         SystemSettingsGuide& guide = SystemSettingsGuide::shared();

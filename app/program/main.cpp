@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
     // where this one did.
     MosaqRelaunch::shared().setLauncher(
         [input](const std::vector<std::string>& arguments, bool) -> platform::Result<std::int32_t, std::string> {
+            // Typed commands keep coming from the terminal itself.
+            if (input == &std::cin && ::isatty(STDIN_FILENO))
+                return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
             const int rest = restOfScript(*input);
             if (rest < 0) return platform::Failure<std::string>{"cannot hand the script on"};
             std::fflush(stdout);
