@@ -166,9 +166,13 @@ TEST_F(MosaqRelaunchTest, ACopyKeptOnGrantRemakesItsTapButStillRelaunchesWhenAsk
     EXPECT_TRUE(logged("in a copy that won't relaunch (kept): its tap is made again"));
     loop.advance(1.0);
     EXPECT_EQ(engineLines("event tap made again"), 1);
+    MosaqWelcome::resetShared();
     relaunch().scheduleRelaunch();
+    EXPECT_FALSE(hasKey(MosaqRelaunch::welcomeStepKey));
     loop.advance(2.3);
     EXPECT_EQ(launches.size(), 1u);
+    // Nothing to reopen: the new copy is not brought to the front.
+    EXPECT_FALSE(lastActivates);
 }
 
 TEST_F(MosaqRelaunchTest, TheSettingsPlaceReopensOnce) {
