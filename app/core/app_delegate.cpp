@@ -5,9 +5,7 @@
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_mac_tiling.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/core/mosaq_relaunch.h"
 #include "app/core/mosaq_stub_engine.h"
-#include "app/core/mosaq_welcome.h"
 #include "app/core/service_calls.h"
 #include "app/core/settings_window_opener.h"
 #include "kit/ui/desktop_picture.h"
@@ -28,12 +26,12 @@ void runApplication(const std::shared_ptr<AppDelegate>& delegate) {
 void AppDelegate::beginLaunch() {
     showDesktopPictureOnScreens();
     const bool loginEnabled = platform::LoginItemService::mainApp().status() == platform::LoginItemStatus::enabled;
-    LaunchReason reason =
-        LaunchReasons::atLaunch(loginEnabled, platform::UserDefaults::standard(), platform::Date::now());
-    MosaqRelaunch& relaunch = MosaqRelaunch::shared();
-    if (relaunch.relaunchedFrom()) reason = LaunchReason::relaunch;
+    // Called whatever the relaunch says, so the relaunch mark is always consumed.
+    LaunchReason reason = LaunchReason::detect(loginEnabled, platform::UserDefaults::standard(), platform::Date::now());
+    ServiceCalls::record("launch reason " + std::string(reason.rawValue()));
+    if (lifecycle->relaunchedFrom()) reason = LaunchReason::relaunch;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    relaunch.waitForPreviousCopy(reason, [weak](LaunchReason reason) {
+    lifecycle->waitForPreviousCopy(reason, [weak](LaunchReason reason) {
         if (auto self = weak.lock()) self->launch(reason);
     });
 }
@@ -69,15 +67,15 @@ void AppDelegate::launch(LaunchReason reason) {
 
 void AppDelegate::showLaunchWindow(LaunchReason reason) {
     const bool finished = MosaqPreferences::shared().welcomeFinished();
-    LaunchWindow window = LaunchReasons::window(finished, reason);
-    MosaqWelcome::shared().appDidLaunch(window == LaunchWindow::welcome);
-    MosaqRelaunch::shared().restoreSettingsPlace();
+    LaunchWindow window = LaunchWindow::choose(finished, true, reason);
+    lifecycle->appDidLaunch(window == LaunchWindow::welcome);
+    lifecycle->restoreSettingsPlace();
     if (window == LaunchWindow::settings) {
         platform::RunLoop::main().after(settingsWindowDelay, [] { SettingsWindowOpener::shared().show(); });
     }
 }
 
-void AppDelegate::accessibilityChanged(bool trusted) { MosaqRelaunch::shared().accessibilityChanged(trusted); }
+void AppDelegate::accessibilityChanged(bool trusted) { lifecycle->accessibilityChanged(trusted); }
 
 void AppDelegate::applicationWillTerminate() { MosaqController::shared().stop(); }
 
@@ -87,9 +85,9 @@ bool AppDelegate::applicationShouldHandleReopen(bool) {
 }
 
 void AppDelegate::reopen() {
-    if (MosaqRelaunch::shared().isWaiting()) return;
-    if (MosaqWelcome::shared().isShowing())
-        MosaqWelcomeWindowController::shared().show();
+    if (lifecycle->isWaiting()) return;
+    if (lifecycle->welcomeIsShowing())
+        lifecycle->showWelcomeWindow();
     else
         SettingsWindowOpener::shared().show();
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/launch_reason.h"
+#include "app/core/app_lifecycle_hooks.h"
 #include "app/core/mosaq_window_engine.h"
 #include "platform/desktop/application.h"
 
@@ -38,6 +38,8 @@ class AppDelegate : public platform::ApplicationDelegate, public std::enable_sha
     // updater's start, first in the launch.
     std::function<void(const std::string& displayName)> offerMove;
     std::function<void()> startUpdater;
+    // The relaunch and the welcome flow; none leaves the launch without them.
+    std::shared_ptr<AppLifecycleHooks> lifecycle = std::make_shared<AppLifecycleHooks>();
 };
 
 // Makes the application an accessory with one delegate and runs it; returns

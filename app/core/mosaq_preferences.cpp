@@ -265,12 +265,15 @@ bool MosaqPreferences::isTargetAvailable(const ShortcutTarget& target) const {
     return todoApp_.has_value() && todoOn_;
 }
 
-void MosaqPreferences::setUpLoginItemOnce() {
-    if (defaults_.boolean(Keys::loginItemSetUp).value_or(false)) return;
-    defaults_.set(Keys::loginItemSetUp, PropertyValue(true));
+platform::Result<void, platform::LoginItemError> MosaqPreferences::setUpLoginItemOnce() {
+    if (defaults_.boolean(Keys::loginItemSetUp).value_or(false)) return {};
     const auto status = loginItem_.status();
-    if (status == platform::LoginItemStatus::enabled || status == platform::LoginItemStatus::requiresApproval) return;
-    (void)loginItem_.registerItem();
+    if (status != platform::LoginItemStatus::enabled && status != platform::LoginItemStatus::requiresApproval) {
+        // A failed registration leaves the flag unset, so the next launch tries again.
+        if (auto registered = loginItem_.registerItem(); !registered) return registered;
+    }
+    defaults_.set(Keys::loginItemSetUp, PropertyValue(true));
+    return {};
 }
 
 platform::Result<void, platform::LoginItemError> MosaqPreferences::setOpensAtLogin(bool opens) {

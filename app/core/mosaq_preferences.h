@@ -150,8 +150,9 @@ class MosaqPreferences {
     bool isTargetAvailable(const ShortcutTarget& target) const;
 
     // Registers the main application at login once per user, unless it is
-    // already enabled or waits for approval; a failure is dropped.
-    void setUpLoginItemOnce();
+    // already enabled or waits for approval. The flag is set only once that
+    // holds, so a failed registration is tried again next time.
+    platform::Result<void, platform::LoginItemError> setUpLoginItemOnce();
     // The user's own choice, which the one-time set-up never overrides.
     platform::Result<void, platform::LoginItemError> setOpensAtLogin(bool opens);
 

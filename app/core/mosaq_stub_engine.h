@@ -30,6 +30,7 @@ class MosaqStubEngine : public MosaqWindowEngine {
                        const std::string& reason) override;
     void suspendShortcuts(bool suspended) override;
     void remakeEventTap() override;
+    const std::function<bool(const ShortcutTarget&)>& shortcutFilter() const { return shortcutFilter_; }
     void setShortcutFilter(std::function<bool(const ShortcutTarget&)> filter) override {
         shortcutFilter_ = std::move(filter);
     }

@@ -19,8 +19,15 @@ void SettingsWindowOpener::observeHide() {
 void SettingsWindowOpener::show(std::optional<std::string> place) {
     shown_ = true;
     ++timesShown_;
+    if (place) lastPlace_ = *place;
     ServiceCalls::record("settings show" + (place ? " " + *place : std::string()));
     if (onShow) onShow(std::move(place));
+}
+
+std::optional<std::string> SettingsWindowOpener::currentPlace() const {
+    if (onCurrentPlace) return onCurrentPlace();
+    if (!shown_) return std::nullopt;
+    return lastPlace_;
 }
 
 }  // namespace pellucor

@@ -14,15 +14,20 @@ class SettingsWindowOpener {
   public:
     static SettingsWindowOpener& shared();
 
-    // `place`: a section's raw value, or "general/" and a General topic's;
+    // `place`: a section's raw value, or "general." and a General topic's;
     // none keeps the place last shown.
     std::function<void(std::optional<std::string> place)> onShow;
     std::function<void()> onObserveHide;
+    // The place in the same form while the window is visible or
+    // miniaturised, none while it is closed.
+    std::function<std::optional<std::string>()> onCurrentPlace;
 
     void observeHide();
     void show(std::optional<std::string> place = std::nullopt);
 
     bool isShown() const { return shown_; }
+    // Without the real window: the place last asked for while shown.
+    std::optional<std::string> currentPlace() const;
     int timesShown() const { return timesShown_; }
     void reset() { *this = SettingsWindowOpener(); }
 
@@ -30,6 +35,7 @@ class SettingsWindowOpener {
     bool observing_ = false;
     bool shown_ = false;
     int timesShown_ = 0;
+    std::string lastPlace_ = "general";
 };
 
 }  // namespace pellucor

@@ -2,6 +2,9 @@
 // commands (a file given as the argument, else standard input). `mosaq help`
 // lists the commands.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,17 +18,20 @@
 #include <vector>
 
 #include "app/core/app_delegate.h"
-#include "app/core/mosaq_relaunch.h"
 #include "app/core/settings_window_opener.h"
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/lifecycle/mosaq_updater.h"
+#include "app/lifecycle/mosaq_lifecycle.h"
+#include "app/lifecycle/mosaq_relaunch.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/mosaq_script.h"
+#include "app/program/script/relaunch_commands.h"
 #include "app/program/script/script_command.h"
 #include "app/settings/settings_window_controller.h"
 #include "kit/lifecycle/install_location.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/process_lookup.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/signals.h"
 #include "platform/foundation/user_defaults.h"
@@ -54,6 +60,25 @@ void writeLines(std::FILE* stream, std::string_view prefix, std::string_view tex
 }
 
 void printLine(const std::string& text) { writeLines(stdout, "", text); }
+
+// The rest of the script, for a new copy to read as its standard input; -1
+// when it cannot be handed on.
+int restOfScript(std::istream& input) {
+    std::string rest{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+    const int descriptor = memfd_create("mosaq-script", MFD_CLOEXEC);
+    if (descriptor < 0) return -1;
+    std::size_t written = 0;
+    while (written < rest.size()) {
+        const ssize_t wrote = ::write(descriptor, rest.data() + written, rest.size() - written);
+        if (wrote <= 0) {
+            ::close(descriptor);
+            return -1;
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    ::lseek(descriptor, 0, SEEK_SET);
+    return descriptor;
+}
 
 void printError(const std::string& text) {
     std::fflush(stdout);
@@ -125,7 +150,6 @@ int main(int argc, char** argv) {
         world.setAutostartDirectory(std::filesystem::path(config) / "autostart");
     else if (const char* home = std::getenv("HOME"); home && *home)
         world.setAutostartDirectory(std::filesystem::path(home) / ".config" / "autostart");
-    MosaqRelaunch::shared().readLaunchArguments();
 
     MosaqScript script(loop, printLine, printError);
     auto delegate = std::make_shared<AppDelegate>();
@@ -143,12 +167,39 @@ int main(int argc, char** argv) {
         SettingsWindowController::shared().showPlace(place);
     };
     SettingsWindowOpener::shared().onObserveHide = [] { SettingsWindowController::shared().observeHide(); };
+    SettingsWindowOpener::shared().onCurrentPlace = [] { return SettingsWindowController::shared().relaunchPlace(); };
+    delegate->lifecycle = std::make_shared<MosaqLifecycle>();
+    // The simulated world cannot follow a grant into a new copy; the
+    // script's `relaunch` starts one all the same.
+    MosaqRelaunch::shared().keepThisCopyOnGrant("the script's world stays here; relaunch starts a new copy");
+    // A relaunch hands the rest of the script to the new copy, which prints
+    // where this one did.
+    MosaqRelaunch::shared().setLauncher(
+        [input](const std::vector<std::string>& arguments, bool) -> platform::Result<std::int32_t, std::string> {
+            // Typed commands keep coming from the terminal itself.
+            if (input == &std::cin && ::isatty(STDIN_FILENO))
+                return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
+            const int rest = restOfScript(*input);
+            if (rest < 0) return platform::Failure<std::string>{"cannot hand the script on"};
+            std::fflush(stdout);
+            std::fflush(stderr);
+            auto launched = MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::from(rest));
+            ::close(rest);
+            return launched;
+        });
 
     int status = 0;
     platform::Application& app = platform::Application::shared();
     app.setRunLoopHooks(
         [&] {
             loop.drain();
+            // A relaunched copy waits for the one before in real time; the
+            // program's clock follows it.
+            MosaqRelaunch& relaunch = MosaqRelaunch::shared();
+            while (relaunch.isWaiting()) {
+                platform::ProcessLookup::waitForExit(*relaunch.relaunchedFrom(), MosaqRelaunch::pollInterval);
+                loop.advance(MosaqRelaunch::pollInterval);
+            }
             if (!script.runAll(*input)) {
                 printError("cannot read " + inputName + " to its end");
                 status = 1;
@@ -157,5 +208,9 @@ int main(int argc, char** argv) {
         },
         [] {});
     runApplication(delegate);
+    if (const double linger = relaunchLinger(); linger > 0) {
+        std::fflush(stdout);
+        ::usleep(static_cast<useconds_t>(linger * 1e6));
+    }
     return status;
 }

@@ -62,13 +62,20 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<MosaqSettings
 void SettingsWindowController::showPlace(const std::optional<std::string>& place) {
     if (!place) return show();
     const std::string text = *place;
-    const auto slash = text.find('/');
+    const auto slash = text.find_first_of("./");
     const auto section = MosaqSettingsSection::fromRawValue(text.substr(0, slash));
     if (!section) return show();
     show(*section);
     if (slash != std::string::npos && *section == MosaqSettingsSection::general) {
         if (auto topic = MosaqGeneralTopic::fromRawValue(text.substr(slash + 1))) router_->setGeneralTopic(*topic);
     }
+}
+
+std::optional<std::string> SettingsWindowController::relaunchPlace() const {
+    if (!window_ || !(window_->isVisible() || window_->isMiniaturized())) return std::nullopt;
+    std::string place(router_->section().rawValue());
+    if (router_->section() == MosaqSettingsSection::general) place += "." + std::string(router_->generalTopic().rawValue());
+    return place;
 }
 
 void SettingsWindowController::show(std::optional<MosaqSettingsSection> section) {

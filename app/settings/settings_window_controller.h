@@ -54,9 +54,13 @@ class SettingsWindowController : public std::enable_shared_from_this<SettingsWin
     // Shows the window, on `section` when one is given (its list column);
     // otherwise where it was left.
     void show(std::optional<MosaqSettingsSection> section = std::nullopt);
-    // `place` as the core hands it: a section's raw value or "general/" and
-    // a General topic's; anything else shows the window where it was left.
+    // `place` as the core hands it: a section's raw value or "general." (or
+    // "general/") and a General topic's; anything else shows the window
+    // where it was left.
     void showPlace(const std::optional<std::string>& place);
+    // The place the relaunch remembers, in the same form ("general." and a
+    // topic), while the window is visible or miniaturised; none otherwise.
+    std::optional<std::string> relaunchPlace() const;
 
     MosaqSettingsWindow* window() const { return window_.get(); }
     const platform::RunningApplicationPtr& lastOtherApp() const { return lastOtherApp_; }

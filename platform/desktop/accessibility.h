@@ -9,5 +9,9 @@ bool accessibilityIsProcessTrusted();
 // The same, showing the system's prompt when `prompt` is set and the process
 // is not trusted yet.
 bool accessibilityIsProcessTrustedWithPrompt(bool prompt);
+// Whether this process may post events, and listen to them, without asking;
+// on the simulated Mac both follow the accessibility trust.
+bool preflightPostEventAccess();
+bool preflightListenEventAccess();
 
 }  // namespace pellucor::platform

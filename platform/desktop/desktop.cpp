@@ -426,6 +426,8 @@ bool Desktop::openURL(const std::string& url) {
 }
 
 bool accessibilityIsProcessTrusted() { return Desktop::current().trusted(); }
+bool preflightPostEventAccess() { return Desktop::current().trusted(); }
+bool preflightListenEventAccess() { return Desktop::current().trusted(); }
 
 bool accessibilityIsProcessTrustedWithPrompt(bool prompt) { return Desktop::current().promptForTrust(prompt); }
 

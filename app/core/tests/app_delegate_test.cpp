@@ -8,11 +8,10 @@
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/core/mosaq_relaunch.h"
 #include "app/core/mosaq_stub_engine.h"
-#include "app/core/mosaq_welcome.h"
 #include "app/core/service_calls.h"
 #include "app/core/settings_window_opener.h"
+#include "platform/desktop/apple_event.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/foundation/distributed_notification_center.h"
@@ -22,6 +21,37 @@ namespace pellucor {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The relaunch and the welcome as the launch sees them: a copy before that
+// quits when told, a welcome that counts its windows.
+struct FakeLifecycle : AppLifecycleHooks {
+    std::optional<std::int32_t> relaunchedFrom() const override { return previous; }
+    void waitForPreviousCopy(LaunchReason reason, std::function<void(LaunchReason)> continuation) override {
+        calls.push_back("wait " + std::string(reason.rawValue()));
+        if (!previous) return continuation(reason);
+        waiting = true;
+        resume = [this, reason, continuation] {
+            waiting = false;
+            continuation(reason);
+        };
+    }
+    bool isWaiting() const override { return waiting; }
+    void accessibilityChanged(bool trusted) override { calls.push_back(trusted ? "trust on" : "trust off"); }
+    void appDidLaunch(bool showWelcome) override {
+        calls.push_back(showWelcome ? "welcome app did launch (show)" : "welcome app did launch");
+        welcomeShowing = showWelcome;
+    }
+    void restoreSettingsPlace() override { calls.push_back("restore settings place"); }
+    bool welcomeIsShowing() const override { return welcomeShowing; }
+    void showWelcomeWindow() override { ++welcomeWindows; }
+
+    std::optional<std::int32_t> previous;
+    bool waiting = false;
+    bool welcomeShowing = false;
+    int welcomeWindows = 0;
+    std::function<void()> resume;
+    Lines calls;
+};
 
 // The launch works on the shared objects: they get a home and a bus of their
 // own before anything makes them. HOME is set only while these tests run, as
@@ -57,12 +87,9 @@ class AppDelegateTest : public ::testing::Test {
         world->setTrusted(true);
         world->connectDisplay(platform::DisplayConfig(1, "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}, true));
         ServiceCalls::clear();
-        MosaqRelaunch::shared().reset();
-        MosaqWelcome::shared().reset();
-        MosaqWelcomeWindowController::shared().reset();
         SettingsWindowOpener::shared().reset();
-        LaunchReasons::simulate(std::nullopt);
         delegate = std::make_shared<AppDelegate>();
+        delegate->lifecycle = lifecycle;
         delegate->watchdogToolPath = PELLUCOR_DEFAULTS_TOOL;
         delegate->makeEngine = [this] { return engine; };
         delegate->installMenuBar = [this] {
@@ -72,6 +99,7 @@ class AppDelegateTest : public ::testing::Test {
     }
     void TearDown() override {
         MosaqController::shared().stop();
+        platform::AppleEventManager::setCurrentEvent(std::nullopt);
         if (savedHome)
             setenv("HOME", savedHome->c_str(), 1);
         else
@@ -90,26 +118,30 @@ class AppDelegateTest : public ::testing::Test {
     // What an installed menu bar would show.
     std::string menuBarStatus;
     platform::Subscription menuBarWatch;
+    std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
     std::shared_ptr<AppDelegate> delegate;
 };
 
 TEST_F(AppDelegateTest, AtLoginEverythingStartsInOrderAndNoWindowOpens) {
     world->forceLoginItemStatus(platform::LoginItemStatus::enabled);
-    LaunchReasons::simulate(LaunchReason::login);
+    using platform::fourCharCode;
+    platform::AppleEventManager::setCurrentEvent(platform::AppleEventDescriptor{
+        fourCharCode("aevt"), fourCharCode("oapp"), {{fourCharCode("prdt"), fourCharCode("lgit")}}});
     delegate->applicationDidFinishLaunching();
     loop.advance(1);
     EXPECT_EQ(ServiceCalls::list(), (Lines{"launch reason login", "offer move Pellucor Mosaq", "updater start",
-                                           "settings observe hide", "menu bar install", "welcome app did launch"}));
+                                           "settings observe hide", "menu bar install"}));
+    EXPECT_EQ(lifecycle->calls,
+              (Lines{"wait login", "trust off", "welcome app did launch", "restore settings place", "trust on"}));
     EXPECT_TRUE(MosaqController::shared().isStarted());
     EXPECT_EQ(MosaqController::shared().enginePointer(), engine);
     EXPECT_TRUE(engine->isActive());
     EXPECT_EQ(menuBarStatus, "Shortcuts and snap areas on");
     EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
-    EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
+    EXPECT_EQ(lifecycle->welcomeWindows, 0);
     // The relaunch service hears the trust on every refresh.
-    int before = MosaqRelaunch::shared().accessibilityCalls();
     MosaqController::shared().refresh();
-    EXPECT_EQ(MosaqRelaunch::shared().accessibilityCalls(), before + 1);
+    EXPECT_EQ(lifecycle->calls.back(), "trust on");
 }
 
 // The move offer and the updater come in through hooks, first of all and
@@ -129,16 +161,14 @@ TEST_F(AppDelegateTest, MoveOfferAndUpdaterStartBeforeTheEngine) {
 
 TEST_F(AppDelegateTest, OpenedByTheUserShowsTheWelcomeThenLaterTheSettings) {
     delegate->applicationDidFinishLaunching();
-    loop.advance(0.59);
-    EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
-    loop.advance(0.01);
-    EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 1);
+    loop.advance(1);
+    EXPECT_EQ(lifecycle->calls[2], "welcome app did launch (show)");
     EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
 
     // Reopen brings the welcome forward while it shows; the answer is always false.
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(true));
-    EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 2);
-    MosaqWelcome::shared().setShowing(false);
+    EXPECT_EQ(lifecycle->welcomeWindows, 1);
+    lifecycle->welcomeShowing = false;
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 1);
 
@@ -153,41 +183,23 @@ TEST_F(AppDelegateTest, OpenedByTheUserShowsTheWelcomeThenLaterTheSettings) {
     EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 1);
 }
 
-TEST_F(AppDelegateTest, ARelaunchedCopyWaitsForTheCopyBefore) {
-    auto before = world->launchApplication(std::string("app.ostermere.mosaq"), std::string("Pellucor Mosaq"),
-                                           platform::ActivationPolicy::accessory, 4242);
-    MosaqRelaunch::shared().setRelaunchedFrom(4242);
+TEST_F(AppDelegateTest, ARelaunchedCopyStartsOnlyOnceTheCopyBeforeHasQuit) {
+    lifecycle->previous = 4242;
     delegate->applicationDidFinishLaunching();
-    EXPECT_TRUE(MosaqRelaunch::shared().isWaiting());
-    EXPECT_TRUE(called("waiting for the copy before (4242) to quit"));
+    EXPECT_TRUE(called("launch reason opened"));
+    EXPECT_EQ(lifecycle->calls, (Lines{"wait relaunch"}));
     EXPECT_FALSE(MosaqController::shared().isStarted());
 
     // Nothing answers a reopen while waiting.
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
     EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
 
-    loop.advance(1);
-    EXPECT_FALSE(MosaqController::shared().isStarted());
-    world->terminate(4242);
-    loop.advance(0.05);
-    EXPECT_FALSE(MosaqRelaunch::shared().isWaiting());
+    lifecycle->resume();
     EXPECT_TRUE(MosaqController::shared().isStarted());
-    EXPECT_TRUE(called("launch reason opened"));
     loop.advance(1);
+    // A relaunch opens no launch window of its own.
+    EXPECT_EQ(lifecycle->calls[2], "welcome app did launch");
     EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
-    EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
-    (void)before;
-}
-
-TEST_F(AppDelegateTest, TheWaitGivesUpAfterTenSeconds) {
-    world->launchApplication(std::string("app.ostermere.mosaq"), std::string("Pellucor Mosaq"),
-                             platform::ActivationPolicy::accessory, 4343);
-    MosaqRelaunch::shared().setRelaunchedFrom(4343);
-    delegate->applicationDidFinishLaunching();
-    loop.advance(9.9);
-    EXPECT_FALSE(MosaqController::shared().isStarted());
-    loop.advance(0.15);
-    EXPECT_TRUE(MosaqController::shared().isStarted());
 
     // Quitting stops the controller, which puts macOS's tiling back first.
     delegate->applicationWillTerminate();

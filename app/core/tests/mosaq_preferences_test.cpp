@@ -293,7 +293,13 @@ TEST_F(MosaqPreferencesTest, LoginItemWaitingForApprovalIsLeftAlone) {
 TEST_F(MosaqPreferencesTest, LoginItemFailures) {
     auto prefs = make();
     desktop->failNextLoginItemCall("no service");
-    prefs->setUpLoginItemOnce();  // dropped silently; the flag stays
+    auto failed = prefs->setUpLoginItemOnce();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "no service");
+    EXPECT_EQ(defaults().object(Keys::loginItemSetUp), std::nullopt);
+    // Tried again, and only then marked as set up.
+    EXPECT_TRUE(prefs->setUpLoginItemOnce().ok());
+    EXPECT_EQ(desktop->loginItemRegistrations(), 1);
     EXPECT_EQ(defaults().object(Keys::loginItemSetUp), PropertyValue(true));
 
     auto fresh = make();
@@ -302,7 +308,7 @@ TEST_F(MosaqPreferencesTest, LoginItemFailures) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "denied");
     EXPECT_TRUE(fresh->setOpensAtLogin(true).ok());
-    EXPECT_EQ(desktop->loginItemRegistrations(), 1);
+    EXPECT_EQ(desktop->loginItemRegistrations(), 2);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ std::span<const ScriptCommand> inspectCommands();
 std::span<const ScriptCommand> programCommands();
 std::span<const ScriptCommand> updateCommands();
 std::span<const ScriptCommand> settingsCommands();
+std::span<const ScriptCommand> relaunchCommands();
 
 // Every command, in the order `help` lists them.
 const std::vector<ScriptCommand>& scriptCommands();

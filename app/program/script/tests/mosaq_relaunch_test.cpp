@@ -1,0 +1,113 @@
+// Two real copies of the program: the first relaunches itself as the grant
+// would and quits; the second waits for it and reopens where it was.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/process.h"
+
+namespace pellucor {
+namespace {
+
+class MosaqRelaunchProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mosaq-relaunch-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::filesystem::create_directories(folder + "/run");
+        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Runs the script; the output of both copies, read until the last of
+    // them has closed it, at most 30 s.
+    std::vector<std::string> run(const std::string& script) {
+        const std::string path = folder + "/script.mosaq";
+        std::ofstream(path) << script;
+        platform::ProcessOptions options;
+        options.executable = PELLUCOR_MOSAQ;
+        options.arguments = {PELLUCOR_MOSAQ, path};
+        options.environment =
+            std::vector<std::string>{"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder + "/run", "PATH=/usr/bin:/bin"};
+        options.workingFolder = folder;
+        options.standardOutput = platform::ProcessStream::pipe();
+        auto child = platform::ChildProcess::spawn(options);
+        EXPECT_TRUE(child.ok());
+        if (!child) return {};
+        std::string all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ADD_FAILURE() << "the copies did not finish in time";
+                break;
+            }
+            pollfd output{child->standardOutput(), POLLIN, 0};
+            if (::poll(&output, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(child->standardOutput(), buffer, sizeof buffer);
+            if (n <= 0) break;
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        firstStatus = child->waitFor(5);
+        std::vector<std::string> lines;
+        std::istringstream in(all);
+        for (std::string line; std::getline(in, line);) {
+            const std::string prefix = "  engine: ";
+            if (line.rfind(prefix, 0) == 0) line = "engine: " + line.substr(prefix.size() + 13);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    static bool has(const std::vector<std::string>& lines, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    std::string folder;
+    std::optional<platform::ExitStatus> firstStatus;
+};
+
+TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheSettingsPlace) {
+    const auto lines =
+        run("wait 1\n"
+            "welcome\n"
+            "welcome next\n"
+            "open settings general.access\n"
+            "relaunch linger 300ms\n"
+            "welcome\n"
+            "settings\n"
+            "relaunch log\n");
+    // A fresh home opens the welcome on its own.
+    EXPECT_TRUE(has(lines, "welcome: hello"));
+    EXPECT_TRUE(has(lines, "relaunching in 1.0 s; welcome shortcuts, settings general.access, flag set"));
+    EXPECT_TRUE(has(lines, "is open: quitting"));
+    ASSERT_TRUE(firstStatus);
+    EXPECT_TRUE(firstStatus->succeeded());
+
+    // The rest of the script ran in the new copy, after the old one had gone.
+    const auto quitting = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("is open: quitting") != std::string::npos;
+    });
+    const std::vector<std::string> after(quitting, lines.end());
+    EXPECT_TRUE(has(after, "relaunch: waiting for the copy before ("));
+    EXPECT_TRUE(has(after, "relaunch: the copy before quit after 0."));
+    EXPECT_TRUE(has(after, "flag true cleared, relaunched from "));
+    EXPECT_TRUE(has(after, "welcome: shortcuts"));
+    EXPECT_TRUE(has(after, "(general/access); window open"));
+    EXPECT_TRUE(has(after, "relaunch: Settings opens again at general.access"));
+    EXPECT_FALSE(has(after, "gave up waiting"));
+}
+
+}  // namespace
+}  // namespace pellucor
