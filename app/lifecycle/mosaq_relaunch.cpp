@@ -186,9 +186,7 @@ void MosaqRelaunch::startWatch(bool trusted) {
     logEvent(line, true);
 }
 
-std::optional<std::string> MosaqRelaunch::settingsPlace() {
-    return SettingsWindowOpener::shared().currentPlace();
-}
+std::optional<std::string> MosaqRelaunch::settingsPlace() { return SettingsWindowOpener::shared().currentPlace(); }
 
 void MosaqRelaunch::scheduleRelaunch() {
     const std::optional<MosaqWelcomeStep> step = MosaqWelcome::shared().stepForRelaunch();

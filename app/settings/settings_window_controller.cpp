@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/core/mosaq_controller.h"
-#include "app/core/mosaq_welcome.h"
+#include "app/lifecycle/mosaq_welcome.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/settings/main_menu.h"
 #include "app/settings/settings_root_stand_in.h"
@@ -74,7 +74,8 @@ void SettingsWindowController::showPlace(const std::optional<std::string>& place
 std::optional<std::string> SettingsWindowController::relaunchPlace() const {
     if (!window_ || !(window_->isVisible() || window_->isMiniaturized())) return std::nullopt;
     std::string place(router_->section().rawValue());
-    if (router_->section() == MosaqSettingsSection::general) place += "." + std::string(router_->generalTopic().rawValue());
+    if (router_->section() == MosaqSettingsSection::general)
+        place += "." + std::string(router_->generalTopic().rawValue());
     return place;
 }
 

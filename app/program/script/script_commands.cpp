@@ -22,8 +22,9 @@ std::string joinedArguments(const ScriptCommand::Arguments& arguments, std::size
 const std::vector<ScriptCommand>& scriptCommands() {
     static const std::vector<ScriptCommand> commands = [] {
         std::vector<ScriptCommand> all;
-        for (auto group : {keyCommands(), worldCommands(), pointerCommands(), preferenceCommands(), layoutCommands(),
-                           inspectCommands(), programCommands(), updateCommands(), settingsCommands(), relaunchCommands()})
+        for (auto group :
+             {keyCommands(), worldCommands(), pointerCommands(), preferenceCommands(), layoutCommands(),
+              inspectCommands(), programCommands(), updateCommands(), settingsCommands(), relaunchCommands()})
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();

@@ -83,7 +83,7 @@ TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheS
         run("wait 1\n"
             "welcome\n"
             "welcome next\n"
-            "open settings general.access\n"
+            "open settings general/access\n"
             "relaunch linger 300ms\n"
             "welcome\n"
             "settings\n"
@@ -104,7 +104,7 @@ TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheS
     EXPECT_TRUE(has(after, "relaunch: the copy before quit after 0."));
     EXPECT_TRUE(has(after, "flag true cleared, relaunched from "));
     EXPECT_TRUE(has(after, "welcome: shortcuts"));
-    EXPECT_TRUE(has(after, "(general/access); window open"));
+    EXPECT_TRUE(has(after, "settings: General › Accessibility (general/access), back; window open"));
     EXPECT_TRUE(has(after, "relaunch: Settings opens again at general.access"));
     EXPECT_FALSE(has(after, "gave up waiting"));
 }
