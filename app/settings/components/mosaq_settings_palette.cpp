@@ -42,9 +42,10 @@ SETTINGS_COLOUR(navStroke, black(0.10), white(0.10))
 #undef SETTINGS_COLOUR
 
 View MosaqCard::apply(const View& content) const {
+    // The border lies over the content; clicks go through it to the controls.
     Shape card = RoundedRectangle(radius);
     return content.background(fill(card, MosaqSettingsPalette::cardFill()))
-        .overlay(strokeBorder(card, MosaqSettingsPalette::cardStroke(), 0.5))
+        .overlay(strokeBorder(card, MosaqSettingsPalette::cardStroke(), 0.5).allowsHitTesting(false))
         .shadow(Color::black().opacity(0.03), 1, 0, 1);
 }
 
