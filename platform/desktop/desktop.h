@@ -115,6 +115,9 @@ class Desktop {
     // each one. Installing again moves it.
     void installApplication(std::string bundleIdentifier, std::string url);
     std::optional<std::string> applicationURL(const std::string& bundleIdentifier) const;
+    // This application's own bundle folder; none runs it outside a bundle.
+    void setMainBundlePath(std::optional<std::string> path) { mainBundlePath_ = std::move(path); }
+    const std::optional<std::string>& mainBundlePath() const { return mainBundlePath_; }
 
     // Hot keys. Another application may hold a combination (key code and
     // Carbon modifier bits); registering it then answers eventHotKeyExistsErr.
@@ -177,6 +180,7 @@ class Desktop {
     int prompts_ = 0;
     std::vector<std::string> openedURLs_;
     std::map<std::string, std::string> installed_;
+    std::optional<std::string> mainBundlePath_;
 
     struct Handler {
         EventHandlerRef ref;

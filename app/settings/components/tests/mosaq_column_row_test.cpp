@@ -29,7 +29,9 @@ TEST(MosaqColumnRow, TextStartsFortyEightPointsInAndATitleAloneIsCentred) {
         NodeRef title = host.findText("Shortcuts");
         EXPECT_EQ(title.frame().minX(), 48);
         EXPECT_EQ(title.font().size, 13);
-        if (!subtitle) EXPECT_NEAR(title.frame().midY(), 30, 1e-9);
+        if (!subtitle) {
+            EXPECT_NEAR(title.frame().midY(), 30, 1e-9);
+        }
         auto squares = paintedWith(*host.root(), blue);
         ASSERT_EQ(squares.size(), 1u);
         EXPECT_EQ(squares[0]->frame, (Rect{10, 17, 26, 26}));
