@@ -11,7 +11,7 @@
 #include "app/core/mosaq_updater.h"
 #include "app/core/mosaq_welcome.h"
 #include "app/core/service_calls.h"
-#include "app/core/settings_window_controller.h"
+#include "app/core/settings_window_opener.h"
 #include "kit/ui/desktop_picture.h"
 #include "platform/desktop/login_item_service.h"
 #include "platform/foundation/run_loop.h"
@@ -58,7 +58,7 @@ void AppDelegate::launch(LaunchReason reason) {
     std::shared_ptr<MosaqWindowEngine> engine = makeEngine ? makeEngine() : std::make_shared<MosaqStubEngine>();
     controller.start(std::move(engine));
 
-    SettingsWindowController::shared().observeHide();
+    SettingsWindowOpener::shared().observeHide();
     // The menu bar lives above the core; whoever launches hands its install in.
     ServiceCalls::record("menu bar install");
     if (installMenuBar) installMenuBar();
@@ -71,7 +71,7 @@ void AppDelegate::showLaunchWindow(LaunchReason reason) {
     MosaqWelcome::shared().appDidLaunch(window == LaunchWindow::welcome);
     MosaqRelaunch::shared().restoreSettingsPlace();
     if (window == LaunchWindow::settings) {
-        platform::RunLoop::main().after(settingsWindowDelay, [] { SettingsWindowController::shared().show(); });
+        platform::RunLoop::main().after(settingsWindowDelay, [] { SettingsWindowOpener::shared().show(); });
     }
 }
 
@@ -89,7 +89,7 @@ void AppDelegate::reopen() {
     if (MosaqWelcome::shared().isShowing())
         MosaqWelcomeWindowController::shared().show();
     else
-        SettingsWindowController::shared().show();
+        SettingsWindowOpener::shared().show();
 }
 
 }  // namespace pellucor

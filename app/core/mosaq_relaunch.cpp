@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/core/service_calls.h"
-#include "app/core/settings_window_controller.h"
+#include "app/core/settings_window_opener.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/user_defaults.h"
@@ -69,7 +69,7 @@ void MosaqRelaunch::restoreSettingsPlace() {
     auto place = defaults.string("mosaq.relaunch.settings");
     if (!defaults.object("mosaq.relaunch.settings")) return;
     defaults.remove("mosaq.relaunch.settings");
-    if (place && !place->empty()) SettingsWindowController::shared().show(*place);
+    if (place && !place->empty()) SettingsWindowOpener::shared().show(*place);
 }
 
 }  // namespace pellucor

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/core/mosaq_system_watch.h"
-#include "app/core/settings_window_controller.h"
+#include "app/core/settings_window_opener.h"
 #include "app/menubar/menu_bar_panel_view.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
@@ -34,7 +34,7 @@ std::optional<Rect> visibleFrameAt(Point p) {
 }  // namespace
 
 MenuBarController::MenuBarController() {
-    showSettings = [] { SettingsWindowController::shared().show(); };
+    showSettings = [] { SettingsWindowOpener::shared().show(); };
     terminate = [] { platform::Application::shared().terminate(); };
 }
 
@@ -220,7 +220,7 @@ void MenuBarController::reset() {
     stateWatch_.cancel();
     icon_.reset();
     panelTop_.reset();
-    showSettings = [] { SettingsWindowController::shared().show(); };
+    showSettings = [] { SettingsWindowOpener::shared().show(); };
     terminate = [] { platform::Application::shared().terminate(); };
 }
 

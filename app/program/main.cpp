@@ -16,10 +16,12 @@
 
 #include "app/core/app_delegate.h"
 #include "app/core/mosaq_relaunch.h"
+#include "app/core/settings_window_opener.h"
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/script_command.h"
+#include "app/settings/settings_window_controller.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/logger.h"
@@ -132,6 +134,11 @@ int main(int argc, char** argv) {
         return engine;
     };
     delegate->installMenuBar = [] { MenuBarController::shared().install(); };
+    // The settings window lives above the core and the menu bar, which open it through the opener.
+    SettingsWindowOpener::shared().onShow = [](std::optional<std::string> place) {
+        SettingsWindowController::shared().showPlace(place);
+    };
+    SettingsWindowOpener::shared().onObserveHide = [] { SettingsWindowController::shared().observeHide(); };
 
     int status = 0;
     platform::Application& app = platform::Application::shared();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/alert.h"
@@ -17,6 +18,7 @@
 #include "platform/desktop/mouse.h"
 #include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/uuid.h"
 
 namespace pellucor::platform {
@@ -264,7 +266,63 @@ RunningApplicationPtr Desktop::self() {
 
 RunningApplicationPtr RunningApplication::current() { return Desktop::current().self(); }
 
+Desktop::ActivationAnswer Desktop::activationAnswer(pid_t pid) const {
+    auto it = activationAnswers_.find(pid);
+    return it == activationAnswers_.end() ? ActivationAnswer::takes : it->second;
+}
+
+void Desktop::setApplicationHidden(pid_t pid, bool hidden) {
+    if (auto app = application(pid)) app->hidden_ = hidden;
+    if (hidden && front_ && front_->processIdentifier() == pid) front_.reset();
+}
+
+bool RunningApplication::activateWithOptions(unsigned options) {
+    auto& desktop = Desktop::current();
+    desktop.recordActivation("activateWith " + std::to_string(pid_) + (options ? " " + std::to_string(options) : ""));
+    if (isTerminated() || desktop.activationAnswer(pid_) == Desktop::ActivationAnswer::refuses) return false;
+    hidden_ = false;
+    desktop.activate(pid_);
+    return true;
+}
+
+bool RunningApplication::activateFromApplication(const std::shared_ptr<RunningApplication>& from, unsigned options) {
+    auto& desktop = Desktop::current();
+    desktop.recordActivation("activateFrom " + std::to_string(pid_) + (options ? " " + std::to_string(options) : ""));
+    (void)from;
+    if (isTerminated() || desktop.activationAnswer(pid_) != Desktop::ActivationAnswer::takes) return false;
+    hidden_ = false;
+    desktop.activate(pid_);
+    return true;
+}
+
+void Desktop::openApplication(ApplicationOpen request, OpenCompletion completion) {
+    openedApplications_.push_back(request);
+    std::optional<std::string> error = std::exchange(openFailure_, std::nullopt);
+    RunningApplicationPtr opened;
+    if (!error) {
+        if (request.url == Bundle::mainBundleURL()) {
+            opened = self();
+        } else {
+            for (const auto& [identifier, url] : installed_) {
+                if (url == request.url) opened = applicationWithBundleIdentifier(identifier);
+            }
+        }
+        if (!opened) error = "no application at " + request.url;
+    }
+    if (opened && request.activates) activate(opened->processIdentifier());
+    if (!completion) return;
+    RunLoop::main().async([completion = std::move(completion), opened, error] { completion(opened, error); });
+}
+
+void Workspace::openApplication(const std::string& url, OpenConfiguration configuration,
+                                std::function<void(RunningApplicationPtr, std::optional<std::string>)> completion) {
+    Desktop::current().openApplication({url, configuration.activates, configuration.addsToRecentItems},
+                                       std::move(completion));
+}
+
 RunningApplicationPtr Workspace::frontmostApplication() const { return Desktop::current().frontmost(); }
+
+RunningApplicationPtr Workspace::menuBarOwningApplication() const { return Desktop::current().menuBarOwner(); }
 
 std::vector<RunningApplicationPtr> Workspace::runningApplications() const {
     return Desktop::current().runningApplications();

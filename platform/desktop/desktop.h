@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,37 @@ class Desktop {
     RunningApplicationPtr self();
     std::optional<std::string> bundleIdentifier() const { return bundleIdentifier_; }
     void setBundleIdentifier(std::optional<std::string> identifier) { bundleIdentifier_ = std::move(identifier); }
+
+    // How an application answers being asked to come to the front (this
+    // application's own `activate` included): it takes, refuses only a
+    // request from another application, or refuses every request.
+    enum class ActivationAnswer { takes, refusesFromApplication, refuses };
+    void setActivationAnswer(pid_t pid, ActivationAnswer answer) { activationAnswers_[pid] = answer; }
+    ActivationAnswer activationAnswer(pid_t pid) const;
+    // Activation requests and hand-overs, in order ("activate 501", "yield 502",
+    // "activateFrom 502", "activateWith 502").
+    void recordActivation(std::string entry) { activations_.push_back(std::move(entry)); }
+    const std::vector<std::string>& activations() const { return activations_; }
+    // The menu bar's owner when it is not the front application; none: the front one.
+    void setMenuBarOwner(RunningApplicationPtr owner) { menuBarOwner_ = std::move(owner); }
+    RunningApplicationPtr menuBarOwner() const { return menuBarOwner_ ? menuBarOwner_ : front_; }
+    // No application is in front any more (the front one hid).
+    void resignFront() { front_.reset(); }
+    void setApplicationHidden(pid_t pid, bool hidden);
+
+    // Opening an application through the workspace: records the request,
+    // brings the application at that URL to the front when asked to (this
+    // application for its own bundle) and answers on the main run loop, with
+    // the running application or an error.
+    struct ApplicationOpen {
+        std::string url;
+        bool activates = false;
+        bool addsToRecentItems = true;
+    };
+    using OpenCompletion = std::function<void(RunningApplicationPtr, std::optional<std::string> error)>;
+    void openApplication(ApplicationOpen request, OpenCompletion completion);
+    const std::vector<ApplicationOpen>& openedApplications() const { return openedApplications_; }
+    void failNextApplicationOpen(std::string message) { openFailure_ = std::move(message); }
 
     // The session. Locking writes the session dictionary's lock key and posts
     // the distributed lock or unlock notification; the others post their
@@ -179,6 +211,11 @@ class Desktop {
     bool trusted_ = false;
     int prompts_ = 0;
     std::vector<std::string> openedURLs_;
+    std::map<pid_t, ActivationAnswer> activationAnswers_;
+    RunningApplicationPtr menuBarOwner_;
+    std::vector<std::string> activations_;
+    std::vector<ApplicationOpen> openedApplications_;
+    std::optional<std::string> openFailure_;
     std::map<std::string, std::string> installed_;
     std::optional<std::string> mainBundlePath_;
 

@@ -51,6 +51,12 @@ class RunningApplication {
     const std::optional<std::string>& localizedName() const { return localizedName_; }
     ActivationPolicy activationPolicy() const { return policy_; }
     bool isTerminated() const { return terminated_.load(); }
+    bool isHidden() const { return hidden_.load(); }
+
+    // Asks the application to come to the front; false when it refused (the
+    // desktop decides) or has ended. Options are recorded, not interpreted.
+    bool activateWithOptions(unsigned options);
+    bool activateFromApplication(const std::shared_ptr<RunningApplication>& from, unsigned options);
 
     // This process.
     static std::shared_ptr<RunningApplication> current();
@@ -80,6 +86,7 @@ class RunningApplication {
     std::optional<std::string> localizedName_;
     ActivationPolicy policy_;
     std::atomic<bool> terminated_{false};
+    std::atomic<bool> hidden_{false};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

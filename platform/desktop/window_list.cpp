@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/local_event_monitor.h"
 #include "platform/desktop/status_bar.h"
@@ -250,11 +251,16 @@ bool WindowList::deliverTo(WindowInfo& w, DesktopEvent event) {
 bool WindowList::post(DesktopEvent event) {
     using T = DesktopEvent::Type;
     if (!event.isMouse()) {
-        if (!key_) return false;
-        auto w = window(*key_);
-        if (!w || !w->onScreen || !w->delegate) return false;
+        // Command keys the local monitors pass are the main menu's first.
+        auto menuTakes = [](const DesktopEvent& e) {
+            return e.type == T::keyDown && (e.modifierFlags & DesktopEvent::commandFlag) &&
+                   Application::shared().sendKeyEquivalent(e);
+        };
+        auto w = key_ ? window(*key_) : nullptr;
+        if (!w || !w->onScreen || !w->delegate) return menuTakes(event);
         auto passed = event.type == T::keyDown ? LocalEventMonitor::filter(event) : std::optional(event);
-        w = window(*key_);  // a monitor may have closed it
+        if (passed && menuTakes(*passed)) return true;
+        w = key_ ? window(*key_) : nullptr;  // a monitor or the menu may have closed it
         return !passed || (w && w->onScreen && deliverTo(*w, *passed));
     }
     mouse_ = event.location;

@@ -85,6 +85,12 @@ class WindowDelegate {
     virtual void refresh() {}
     // Told when the window stopped being the key window.
     virtual void resignedKey() {}
+    // A menu action sent to the first responder while the window is key
+    // ("performClose:"…); false when the window does not handle it.
+    virtual bool performAction(const std::string& action) {
+        (void)action;
+        return false;
+    }
 };
 
 struct WindowInfo {
@@ -101,6 +107,8 @@ struct WindowInfo {
     // A click makes the owner the front application (not for non-activating panels).
     bool activatesOwner = true;
     bool hasShadow = true;
+    // Ordered out while the application is hidden.
+    bool canHide = true;
     WindowDelegate* delegate = nullptr;  // windows of this process
 
     // What accessibility reads of another application's window.

@@ -3,6 +3,7 @@
 // The workspace of the simulated Mac: running applications, the front-most
 // one, URLs opened, and the names of the notifications the desktop posts.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +47,22 @@ class Workspace {
     static Workspace& shared();
 
     RunningApplicationPtr frontmostApplication() const;
+    // The application whose menus the menu bar shows (normally the front one).
+    RunningApplicationPtr menuBarOwningApplication() const;
     std::vector<RunningApplicationPtr> runningApplications() const;
     // The URL of the installed application with that bundle identifier.
     std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const;
     // Opens a URL; false when the text is not a URL.
     bool openURL(const std::string& url);
+
+    struct OpenConfiguration {
+        bool activates = true;
+        bool addsToRecentItems = true;
+    };
+    // Opens (or brings forward) the application at `url`; the completion
+    // runs later, with the application or an error.
+    void openApplication(const std::string& url, OpenConfiguration configuration,
+                         std::function<void(RunningApplicationPtr, std::optional<std::string> error)> completion);
 };
 
 }  // namespace pellucor::platform

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/menu.h"
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/date.h"
 #include "platform/render/renderer.h"
@@ -118,7 +120,21 @@ void drawMenuBar(Canvas& canvas, const WindowList& list, const Rect& bar) {
     double baseline = bar.minY() + bar.height() / 2 + 4.5;
     if (auto front = Desktop::current().frontmost()) {
         std::string name = front->localizedName().value_or("");
-        if (!name.empty()) engine.drawLine(canvas, name, bold, ink, {bar.minX() + 16, baseline});
+        double x = bar.minX() + 16;
+        if (!name.empty()) {
+            engine.drawLine(canvas, name, bold, ink, {x, baseline});
+            x += engine.lineWidth(name, bold) + 20;
+        }
+        // A regular application in front shows its menus after its name.
+        const auto& application = Application::shared();
+        if (front == RunningApplication::current() && application.activationPolicy() == ActivationPolicy::regular &&
+            application.mainMenu()) {
+            const auto& menus = application.mainMenu()->items();
+            for (std::size_t index = 1; index < menus.size(); ++index) {
+                engine.drawLine(canvas, menus[index]->title(), regular, ink, {x, baseline});
+                x += engine.lineWidth(menus[index]->title(), regular) + 20;
+            }
+        }
     }
     std::string clock = clockText();
     engine.drawLine(canvas, clock, regular, ink, {bar.maxX() - 12 - engine.lineWidth(clock, regular), baseline});

@@ -108,6 +108,8 @@ void Window::sync() const {
     r.canBecomeKey = canBecomeKeyWindow();
     r.activatesOwner = activatesOnClick();
     r.hasShadow = hasShadow_;
+    r.canHide = canHide_;
+    r.minimumSize = minSize_;
 }
 
 void Window::settle() const {
@@ -147,6 +149,21 @@ void Window::setFrame(Rect frame) {
     frame_ = frame.standardized();
     sync();
     if (host_ && !sizesToFit_) host_->setSize(contentRect().size);
+    frameDidChange();
+}
+
+void Window::setMinSize(std::optional<Size> size) {
+    minSize_ = size;
+    sync();
+}
+
+bool Window::isStandardButtonEnabled(StandardWindowButton button) const {
+    return buttonsEnabled_[static_cast<std::size_t>(button)];
+}
+
+void Window::setStandardButtonEnabled(StandardWindowButton button, bool enabled) {
+    buttonsEnabled_[static_cast<std::size_t>(button)] = enabled;
+    refresh();
 }
 
 void Window::setContentSize(Size size) {
@@ -231,6 +248,14 @@ bool Window::isKeyWindow() const { return WindowList::current().keyWindow() == n
 bool Window::canBecomeKeyWindow() const { return (styleMask_ & WindowStyle::titled) != 0; }
 
 bool Window::activatesOnClick() const { return true; }
+
+bool Window::performAction(const std::string& action) {
+    if (action == "performClose:" && (styleMask_ & WindowStyle::closable)) {
+        close();
+        return true;
+    }
+    return false;
+}
 
 void Window::close() {
     orderOut();
@@ -392,7 +417,8 @@ void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
         static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
             Rect dot(14 + i * 20, titleBarHeight / 2 - 6, 12, 12);
-            canvas.fill(Path().addEllipse(dot), Paint::solid(buttons[i]));
+            const bool enabled = buttonsEnabled_[static_cast<std::size_t>(i)];
+            canvas.fill(Path().addEllipse(dot), Paint::solid(enabled ? buttons[i] : RGBA{0.8, 0.8, 0.8, 1}));
             canvas.stroke(Path().addEllipse(dot.insetBy(0.25, 0.25)), StrokeStyle{0.5}, Paint::solid({0, 0, 0, 0.12}));
         }
     }
@@ -419,7 +445,8 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     std::size_t chrome = std::hash<std::string>{}(title_);
     for (double v : {double(styleMask_), double(titlebarTransparent_), double(titleVisibility_), top,
                      background_ ? background_->red : -1, background_ ? background_->green : -1,
-                     background_ ? background_->blue : -1, background_ ? background_->alpha : -1})
+                     background_ ? background_->blue : -1, background_ ? background_->alpha : -1,
+                     double(buttonsEnabled_[0] + 2 * buttonsEnabled_[1] + 4 * buttonsEnabled_[2])})
         chrome = chrome * 31 + std::hash<double>{}(v);
     if (!drawing_) drawing_ = std::make_shared<DamageRenderer>();
     if (chrome != chromeKey_) drawing_->invalidate();

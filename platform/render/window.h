@@ -7,6 +7,7 @@
 // that the window list routes here are handed to the view tree, in the
 // window's own coordinates (top-left origin, y down).
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ inline constexpr unsigned fullSizeContentView = 0x8000;
 }  // namespace WindowStyle
 
 enum class TitleVisibility { visible = 0, hidden = 1 };
+// The buttons of a titled window's title bar, numbered as the platform does.
+enum class StandardWindowButton { close = 0, miniaturize = 1, zoom = 2 };
 enum class ToolbarStyle { automatic = 0, expanded = 1, preference = 2, unified = 3, unifiedCompact = 4 };
 enum class TitlebarSeparatorStyle { automatic = 0, none = 1, line = 2, shadow = 3 };
 
@@ -100,7 +103,17 @@ class Window : public WindowDelegate {
     bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
     void setHidesOnDeactivate(bool hides) { hidesOnDeactivate_ = hides; }
     bool canHide() const { return canHide_; }
-    void setCanHide(bool canHide) { canHide_ = canHide; }
+    void setCanHide(bool canHide) {
+        canHide_ = canHide;
+        sync();
+    }
+    // The smallest frame size the user can resize to (and other processes
+    // can write); the window's own frame setters are not held to it.
+    std::optional<Size> minSize() const { return minSize_; }
+    void setMinSize(std::optional<Size> size);
+    // A disabled title-bar button is drawn greyed and does nothing.
+    bool isStandardButtonEnabled(StandardWindowButton button) const;
+    void setStandardButtonEnabled(StandardWindowButton button, bool enabled);
 
     // Ordering and key state.
     bool isVisible() const;
@@ -147,8 +160,12 @@ class Window : public WindowDelegate {
 
     void refresh() override;
     void resignedKey() override {}
+    // "performClose:" closes a closable window.
+    bool performAction(const std::string& action) override;
 
   protected:
+    // After every change of the frame made through the setters.
+    virtual void frameDidChange() {}
     // What the window list keeps of this window, added again when the list
     // was replaced.
     WindowInfo& record() const;
@@ -176,6 +193,8 @@ class Window : public WindowDelegate {
     bool ignoresMouse_ = false;
     bool hidesOnDeactivate_ = false;
     bool canHide_ = true;
+    std::optional<Size> minSize_;
+    std::array<bool, 3> buttonsEnabled_{true, true, true};
     bool visible_ = false;
     bool sizesToFit_ = true;
     bool pressed_ = false;

@@ -12,7 +12,7 @@
 #include "app/core/mosaq_stub_engine.h"
 #include "app/core/mosaq_welcome.h"
 #include "app/core/service_calls.h"
-#include "app/core/settings_window_controller.h"
+#include "app/core/settings_window_opener.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/foundation/distributed_notification_center.h"
@@ -60,7 +60,7 @@ class AppDelegateTest : public ::testing::Test {
         MosaqRelaunch::shared().reset();
         MosaqWelcome::shared().reset();
         MosaqWelcomeWindowController::shared().reset();
-        SettingsWindowController::shared().reset();
+        SettingsWindowOpener::shared().reset();
         LaunchReasons::simulate(std::nullopt);
         delegate = std::make_shared<AppDelegate>();
         delegate->watchdogToolPath = PELLUCOR_DEFAULTS_TOOL;
@@ -104,7 +104,7 @@ TEST_F(AppDelegateTest, AtLoginEverythingStartsInOrderAndNoWindowOpens) {
     EXPECT_EQ(MosaqController::shared().enginePointer(), engine);
     EXPECT_TRUE(engine->isActive());
     EXPECT_EQ(menuBarStatus, "Shortcuts and snap areas on");
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 0);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
     EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
     // The relaunch service hears the trust on every refresh.
     int before = MosaqRelaunch::shared().accessibilityCalls();
@@ -118,24 +118,24 @@ TEST_F(AppDelegateTest, OpenedByTheUserShowsTheWelcomeThenLaterTheSettings) {
     EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
     loop.advance(0.01);
     EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 1);
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 0);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
 
     // Reopen brings the welcome forward while it shows; the answer is always false.
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(true));
     EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 2);
     MosaqWelcome::shared().setShowing(false);
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 1);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 1);
 
     // Once the welcome is finished, opening shows the settings 0.4 s later.
     MosaqController::shared().stop();
-    SettingsWindowController::shared().reset();
+    SettingsWindowOpener::shared().reset();
     MosaqPreferences::shared().markWelcomeFinished();
     delegate->applicationDidFinishLaunching();
     loop.advance(0.39);
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 0);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
     loop.advance(0.01);
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 1);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 1);
 }
 
 TEST_F(AppDelegateTest, ARelaunchedCopyWaitsForTheCopyBefore) {
@@ -149,7 +149,7 @@ TEST_F(AppDelegateTest, ARelaunchedCopyWaitsForTheCopyBefore) {
 
     // Nothing answers a reopen while waiting.
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 0);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
 
     loop.advance(1);
     EXPECT_FALSE(MosaqController::shared().isStarted());
@@ -159,7 +159,7 @@ TEST_F(AppDelegateTest, ARelaunchedCopyWaitsForTheCopyBefore) {
     EXPECT_TRUE(MosaqController::shared().isStarted());
     EXPECT_TRUE(called("launch reason opened"));
     loop.advance(1);
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 0);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 0);
     EXPECT_EQ(MosaqWelcomeWindowController::shared().timesShown(), 0);
     (void)before;
 }

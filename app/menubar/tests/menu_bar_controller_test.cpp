@@ -1,7 +1,7 @@
 #include "app/menubar/menu_bar_controller.h"
 
 #include "app/core/mosaq_stub_engine.h"
-#include "app/core/settings_window_controller.h"
+#include "app/core/settings_window_opener.h"
 #include "kit/menubar/tests/menubar_test_world.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/local_event_monitor.h"
@@ -19,7 +19,7 @@ class MenuBarControllerTest : public testing::MenuBarWorld {
         world->setTrusted(true);
         MosaqController::shared().stop();
         MosaqController::shared().start(std::make_shared<MosaqStubEngine>());
-        SettingsWindowController::shared().reset();
+        SettingsWindowOpener::shared().reset();
         controller().reset();
         controller().terminate = [this] { ++quits; };
         controller().install();
@@ -166,7 +166,7 @@ TEST_F(MenuBarControllerTest, KeysCloseOpenSettingsOrQuitWithCommandOnly) {
     EXPECT_EQ(quits, 1);
     key(43, ",", command);
     EXPECT_FALSE(isOpen());
-    EXPECT_EQ(SettingsWindowController::shared().timesShown(), 1);
+    EXPECT_EQ(SettingsWindowOpener::shared().timesShown(), 1);
     loop.advance(1);
     clickItem();
     key(MenuBarController::escapeKeyCode, "\x1b", command | shift);

@@ -65,6 +65,7 @@ std::span<const ScriptCommand> preferenceCommands();
 std::span<const ScriptCommand> layoutCommands();
 std::span<const ScriptCommand> inspectCommands();
 std::span<const ScriptCommand> programCommands();
+std::span<const ScriptCommand> settingsCommands();
 
 // Every command, in the order `help` lists them.
 const std::vector<ScriptCommand>& scriptCommands();

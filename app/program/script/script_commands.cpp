@@ -23,7 +23,7 @@ const std::vector<ScriptCommand>& scriptCommands() {
     static const std::vector<ScriptCommand> commands = [] {
         std::vector<ScriptCommand> all;
         for (auto group : {keyCommands(), worldCommands(), pointerCommands(), preferenceCommands(), layoutCommands(),
-                           inspectCommands(), programCommands()})
+                           inspectCommands(), programCommands(), settingsCommands()})
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();

@@ -1,0 +1,58 @@
+#include "app/settings/settings_search.h"
+
+#include <unicode/unistr.h>
+
+namespace pellucor {
+
+namespace {
+
+icu::UnicodeString folded(std::string_view text) {
+    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.foldCase();
+    return unicode;
+}
+
+}  // namespace
+
+bool SettingsSearch::contains(std::string_view term, std::string_view query) {
+    return folded(term).indexOf(folded(query)) >= 0;
+}
+
+std::vector<MosaqSettingsSection> SettingsSearch::shownSections(std::string_view search) {
+    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(search.data(), static_cast<int32_t>(search.size())));
+    unicode.trim();
+    std::string query;
+    unicode.toUTF8String(query);
+
+    std::vector<MosaqSettingsSection> shown;
+    for (MosaqSettingsSection section : MosaqSettingsSection::allCases()) {
+        if (query.empty()) {
+            shown.push_back(section);
+            continue;
+        }
+        std::vector<std::string> terms{std::string(section.title())};
+        const auto further = section.searchTerms();
+        terms.insert(terms.end(), further.begin(), further.end());
+        for (const auto& term : terms) {
+            if (contains(term, query)) {
+                shown.push_back(section);
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+void SettingsSearch::submit(MosaqSettingsRouter& router) {
+    const auto shown = shownSections(router);
+    if (!shown.empty()) router.setSection(shown.front());
+}
+
+std::string SettingsSearch::noMatchLine(std::string_view search) {
+    std::string line = "No page has \u201C";
+    line += search;
+    line += "\u201D";
+    return line;
+}
+
+}  // namespace pellucor

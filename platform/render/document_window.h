@@ -1,0 +1,73 @@
+#pragma once
+
+// A titled document-style window: it can be miniaturised to the Dock and
+// back, centred on its screen, and remembers its frame in the defaults under
+// an autosave name ("NSWindow Frame " and the name, as "x y width height").
+
+#include <optional>
+#include <string>
+
+#include "platform/render/window.h"
+
+namespace pellucor::platform::render {
+
+// Collection behaviour bits as the platform numbers them.
+namespace WindowCollectionBehavior {
+inline constexpr unsigned moveToActiveSpace = 2;
+inline constexpr unsigned fullScreenNone = 512;
+}  // namespace WindowCollectionBehavior
+
+enum class WindowTabbingMode { automatic = 0, preferred = 1, disallowed = 2 };
+
+class DocumentWindow : public Window {
+  public:
+    using Window::Window;
+
+    static std::string frameDefaultsKey(const std::string& name) { return "NSWindow Frame " + name; }
+
+    unsigned collectionBehavior() const { return collectionBehavior_; }
+    void setCollectionBehavior(unsigned behavior) { collectionBehavior_ = behavior; }
+    WindowTabbingMode tabbingMode() const { return tabbingMode_; }
+    void setTabbingMode(WindowTabbingMode mode) { tabbingMode_ = mode; }
+    bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
+    void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
+
+    // Miniaturised windows are off screen and not visible; brought back,
+    // the window is key again.
+    bool isMiniaturized() const { return miniaturized_; }
+    void miniaturize();
+    void deminiaturize();
+
+    // Centres the window on the main screen's visible frame (the first
+    // screen's without a main one); with no screen it stays.
+    void center();
+
+    // Takes the frame saved under `name`; false (frame unchanged) when none
+    // was saved or the saved text is not a usable frame.
+    bool setFrameUsingName(const std::string& name);
+    // From now on the frame is saved under `name` whenever it changes; saves
+    // it at once.
+    void setFrameAutosaveName(std::string name);
+    const std::optional<std::string>& frameAutosaveName() const { return autosaveName_; }
+    // The saved frame text parsed; none when it is not four finite numbers
+    // with a positive size.
+    static std::optional<Rect> parseSavedFrame(const std::string& text);
+
+    // "performMiniaturize:", "performZoom:" (when its button is enabled) and
+    // "arrangeInFront:" besides the window's own.
+    bool performAction(const std::string& action) override;
+
+  protected:
+    void frameDidChange() override;
+
+  private:
+    void saveFrame() const;
+
+    unsigned collectionBehavior_ = 0;
+    WindowTabbingMode tabbingMode_ = WindowTabbingMode::automatic;
+    bool releasedWhenClosed_ = true;
+    bool miniaturized_ = false;
+    std::optional<std::string> autosaveName_;
+};
+
+}  // namespace pellucor::platform::render
