@@ -7,8 +7,8 @@
 #include "app/menubar/mosaq_panel_controls.h"
 #include "app/menubar/mosaq_panel_look.h"
 #include "app/menubar/panel_layouts_module.h"
-#include "app/menubar/panel_mark_tile.h"
 #include "app/menubar/preference_changes.h"
+#include "app/settings/components/mosaq_app_icon.h"
 #include "kit/ui/house_switch.h"
 #include "platform/foundation/run_loop.h"
 
@@ -66,7 +66,7 @@ View MenuBarPanelContent::header(const MosaqState& state) const {
                           [owner](bool on) { setEnabled(*owner, on); });
     return HStack(
                VerticalAlignment::center, 12,
-               {PanelMarkTile{34},
+               {MosaqMarkTile{34},
                 VStack(HorizontalAlignment::leading, 2,
                        {Text("Pellucor Mosaq").font(MosaqPanelFonts::title()).foregroundStyle(MosaqPanelPalette::ink()),
                         Text(state.statusText())
@@ -88,7 +88,7 @@ View MenuBarPanelContent::frontAppRow(const MosaqFrontApp& app, bool ignored) co
     Binding<bool> ignoring([ignored] { return ignored; }, [owner, app](bool on) { setIgnored(*owner, app, on); });
     return HStack(
                VerticalAlignment::center, 12,
-               {ImageView(Image::appIcon(app.bundleID, {30, 30})).frame(34, std::nullopt),
+               {View(MosaqAppIcon{app.bundleID, 30}).frame(34, std::nullopt),
                 VStack(HorizontalAlignment::leading, 2,
                        {Text("Ignore " + app.name)
                             .font(MosaqPanelFonts::rowTitle())

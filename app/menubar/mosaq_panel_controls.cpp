@@ -1,6 +1,7 @@
 #include "app/menubar/mosaq_panel_controls.h"
 
 #include "app/menubar/mosaq_panel_look.h"
+#include "app/settings/components/setting_module.h"
 #include "platform/ui/localization.h"
 
 namespace pellucor {
@@ -35,7 +36,6 @@ View MosaqPanelButton::body() const {
 View MosaqPanelKeyCaps::body() const {
     Shape cap = RoundedRectangle(6);
     std::vector<View> caps;
-    std::string spoken;
     for (const std::string& key : keys) {
         caps.push_back(Text(key)
                            .font(Font::system(11, Font::Weight::semibold))
@@ -45,11 +45,10 @@ View MosaqPanelKeyCaps::body() const {
                            .background(fill(cap, MosaqPanelPalette::keyCapFill()))
                            .overlay(strokeBorder(cap, MosaqPanelPalette::keyCapRim(), 0.5))
                            .shadow(Color::black().opacity(0.08), 0, 0, 1));
-        spoken += (spoken.empty() ? "" : " ") + key;
     }
     return HStack(VerticalAlignment::center, 3, std::move(caps))
         .accessibilityElement(AccessibilityChildBehavior::ignore)
-        .accessibilityLabel(spoken);
+        .accessibilityLabel(spokenKeys(keys));
 }
 
 std::string MosaqPanelGlyphs::text(const std::optional<KeyShortcut>& shortcut) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "kit/almanac/pellucor_dawn.h"
+#include "platform/desktop/application_bundle.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_image.h"
 #include "platform/render/image_source.h"
@@ -45,13 +46,6 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 const std::vector<std::string>& DesktopPicture::protectedFolders() {
@@ -69,31 +63,9 @@ bool DesktopPicture::isProtected(const fs::path& picture, const fs::path& home) 
 }
 
 std::optional<fs::path> DesktopPicture::filePath(const std::string& url) {
-    static constexpr std::string_view scheme = "file://";
-    if (url.size() <= scheme.size() || !std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        })) {
-        return std::nullopt;
-    }
-    std::string rest = url.substr(scheme.size());
-    if (rest.rfind("localhost/", 0) == 0) rest.erase(0, 9);
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
-    std::string decoded;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%') {
-            int high = i + 2 < rest.size() ? hexDigit(rest[i + 1]) : -1;
-            int low = high >= 0 ? hexDigit(rest[i + 2]) : -1;
-            // A NUL would cut the path short of what the URL names.
-            if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
-            decoded.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else if (rest[i] == '?' || rest[i] == '#') {
-            break;
-        } else {
-            decoded.push_back(rest[i]);
-        }
-    }
-    return fs::path(decoded);
+    auto path = platform::pathFromFileURL(url);
+    if (!path) return std::nullopt;
+    return fs::path(*path);
 }
 
 std::optional<Image> DesktopPicture::makeThumbnail(const std::optional<std::string>& url, const fs::path& home) {

@@ -57,6 +57,20 @@ struct HouseSegmented {
 };
 
 namespace segmented {
+// The hover of one segment among several: entering takes the hover, leaving
+// gives it up only while it is still this segment's.
+template <typename Value>
+std::function<void(bool)> trackHover(const platform::ui::State<std::optional<Value>>& hovered, Value value) {
+    return [hovered, value](bool inside) {
+        if (inside) {
+            hovered.set(value);
+        } else if (*hovered == value) {
+            // Left alone when the neighbour's enter came first.
+            hovered.set(std::nullopt);
+        }
+    };
+}
+
 View segmentLabel(const std::optional<std::string>& symbol, const std::string& title, bool selected, bool hovering,
                   double height);
 View segmentedFrame(View row, int count, int index, double height);
@@ -67,19 +81,11 @@ View HouseSegmented<Value>::segment(const Option& option) const {
     using namespace platform::ui;
     bool selected = option.value == selection.get();
     auto binding = selection;
-    auto hover = hovered;
     Value value = option.value;
     return Button(segmented::segmentLabel(option.symbol, option.title, selected, *hovered == value, height),
                   [binding, value] { withAnimation(PellucorMotion::standard(), [&] { binding.set(value); }); })
         .buttonStyle(PlainButtonStyle())
-        .onHover([hover, value](bool inside) {
-            if (inside) {
-                hover.set(value);
-            } else if (*hover == value) {
-                // Left alone when the neighbour's enter came first.
-                hover.set(std::nullopt);
-            }
-        })
+        .onHover(segmented::trackHover(hovered, value))
         .accessibilityAddTraits(selected ? AccessibilityTrait::selected : AccessibilityTrait::none);
 }
 

@@ -4,6 +4,18 @@ namespace pellucor {
 
 using namespace platform::ui;
 
+View settingTexts(const std::string& title, const std::optional<std::string>& explanation) {
+    return VStack(HorizontalAlignment::leading, 1,
+                  {Text(title).font(Font::system(13, Font::Weight::semibold)),
+                   explanation ? Text(*explanation)
+                                     .font(Font::system(12))
+                                     .foregroundStyle(House::inkSecondary())
+                                     .fixedSize(false, true)
+                                     .contentTransition(ContentTransition::opacity())
+                               : EmptyView()})
+        .frame(Frame().maxWidth(infinity).alignment(Alignment::leading()));
+}
+
 View SettingRow::body() const {
     std::optional<Color> tint = environment().get(settingTint);
     View tile = symbol ? Symbol(*symbol)
@@ -13,15 +25,7 @@ View SettingRow::body() const {
                              .frame(34, 34)
                              .background(fill(Circle(), symbolOn ? tint.value_or(House::accent()) : House::tileFill()))
                        : EmptyView();
-    View texts = VStack(HorizontalAlignment::leading, 1,
-                        {Text(title).font(Font::system(13, Font::Weight::semibold)),
-                         subtitle ? Text(*subtitle)
-                                        .font(Font::system(12))
-                                        .foregroundStyle(House::inkSecondary())
-                                        .fixedSize(false, true)
-                                        .contentTransition(ContentTransition::opacity())
-                                  : EmptyView()})
-                     .frame(Frame().maxWidth(infinity).alignment(Alignment::leading()));
+    View texts = settingTexts(title, subtitle);
     auto report = onHoverChange;
     // The row keeps no hover of its own: its module never reacts to the pointer.
     return houseModule(

@@ -17,6 +17,10 @@
 
 namespace pellucor {
 
+// A setting's texts, taking the width left over: the title (13, semibold)
+// and, when there is one, the explanation under it, wrapping as it needs.
+View settingTexts(const std::string& title, const std::optional<std::string>& explanation);
+
 struct SettingRow {
     std::optional<std::string> symbol;
     bool symbolOn = false;

@@ -147,6 +147,9 @@ class Desktop {
     // each one. Installing again moves it.
     void installApplication(std::string bundleIdentifier, std::string url);
     std::optional<std::string> applicationURL(const std::string& bundleIdentifier) const;
+    // This application's own bundle folder; none runs it outside a bundle.
+    void setMainBundlePath(std::optional<std::string> path) { mainBundlePath_ = std::move(path); }
+    const std::optional<std::string>& mainBundlePath() const { return mainBundlePath_; }
 
     // Hot keys. Another application may hold a combination (key code and
     // Carbon modifier bits); registering it then answers eventHotKeyExistsErr.
@@ -214,6 +217,7 @@ class Desktop {
     std::vector<ApplicationOpen> openedApplications_;
     std::optional<std::string> openFailure_;
     std::map<std::string, std::string> installed_;
+    std::optional<std::string> mainBundlePath_;
 
     struct Handler {
         EventHandlerRef ref;

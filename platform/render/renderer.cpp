@@ -469,7 +469,21 @@ void Renderer::drawImage(const Element& e) {
             break;
         }
         case ui::Image::Kind::named:
-            // Named images come from bundles we do not have: a quiet tile stands in.
+            if (image.name == ui::Image::genericApplicationIconName) {
+                // The workspace's icon for an application it cannot find: a
+                // grey tile with the outline of a window on it.
+                Rect tile = f.insetBy(f.width() * 0.08, f.height() * 0.08);
+                canvas_.fill(
+                    Path().addRoundedRect(tile, tile.width() * 0.225),
+                    Paint::linear({{{0.86, 0.87, 0.89, 1}, 0}, {{0.70, 0.72, 0.76, 1}, 1}}, {0.5, 0}, {0.5, 1}));
+                Rect window = tile.insetBy(tile.width() * 0.24, tile.height() * 0.28);
+                ui::StrokeStyle line;
+                line.lineWidth = std::max(1.0, tile.width() * 0.06);
+                canvas_.stroke(Path().addRoundedRect(window, window.width() * 0.12), line,
+                               Paint::solid({1, 1, 1, 0.9}));
+                break;
+            }
+            // Other named images come from bundles we do not have: a quiet tile stands in.
             canvas_.fill(Path().addRoundedRect(f, std::min(f.width(), f.height()) * 0.2),
                          Paint::solid({0.5, 0.5, 0.5, 0.25}));
             break;

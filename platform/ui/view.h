@@ -140,6 +140,8 @@ struct Image {
         return i;
     }
     static Image named(std::string name, Size size) { return make(Kind::named, std::move(name), size); }
+    // The name of the icon the workspace gives an application it cannot find.
+    static constexpr const char* genericApplicationIconName = "GenericApplicationIcon";
     Image withRenderingMode(RenderingMode mode) const {
         Image i = *this;
         i.renderingMode = mode;

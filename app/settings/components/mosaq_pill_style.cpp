@@ -1,0 +1,48 @@
+#include "app/settings/components/mosaq_pill_style.h"
+
+#include "app/settings/components/mosaq_settings_palette.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+View MosaqPillStyle::makeBody(const ButtonStyleConfiguration& configuration) const {
+    return PillBody{configuration, prominent};
+}
+
+View MosaqPillStyle::PillLabel::makeBody(const LabelStyleConfiguration& configuration) const {
+    return HStack(VerticalAlignment::center, 6,
+                  {configuration.icon.font(Font::system(11, Font::Weight::semibold)), configuration.title});
+}
+
+View MosaqPillStyle::PillBody::body() const {
+    bool enabled = environment().isEnabled;
+    Shape pill = RoundedRectangle(7);
+    View background = prominent
+                          ? fill(pill, MosaqSettingsPalette::accent())
+                          : fill(pill, MosaqSettingsPalette::pillFill()).shadow(Color::black().opacity(0.08), 1, 0, 1);
+    View body = configuration.label.font(Font::system(13, prominent ? Font::Weight::medium : Font::Weight::regular))
+                    .labelStyle(std::make_shared<PillLabel>())
+                    .lineLimit(1)
+                    .fixedSize()
+                    .foregroundStyle(prominent ? Color::white() : MosaqSettingsPalette::ink())
+                    .padding(Edges::horizontal(), 12)
+                    .frame(Frame().minWidth(minimumWidth).minHeight(minimumHeight).alignment(Alignment::center()))
+                    // A narrow place never squeezes the pill below its title.
+                    .fixedSize()
+                    .background(background);
+    if (!prominent) body = body.overlay(strokeBorder(pill, MosaqSettingsPalette::pillStroke(), 0.5));
+    // A disabled pill stays dim while pressed.
+    double opacity = !enabled ? 0.45 : configuration.isPressed ? 0.7 : 1.0;
+    return body.contentShape(pill).opacity(opacity);
+}
+
+std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(bool prominent) {
+    return std::make_shared<MosaqPillStyle>(prominent);
+}
+
+View MosaqDivider::body() const {
+    return fill(Shape::rectangle(), MosaqSettingsPalette::divider()).frame(std::nullopt, 0.5);
+}
+
+}  // namespace pellucor

@@ -1,0 +1,43 @@
+#pragma once
+
+// The text buttons of the settings pages: a small rounded pill, prominent
+// (accent fill, white text) for a page's main call to action or plain (light
+// fill, hairline border, soft shadow) for the others. The pill grows with its
+// title and never cuts it; it has no hover look.
+
+#include "platform/ui/view.h"
+
+namespace pellucor {
+
+struct MosaqPillStyle : platform::ui::ButtonStyle {
+    static constexpr double minimumWidth = 52;
+    static constexpr double minimumHeight = 26;
+
+    bool prominent = false;
+
+    explicit MosaqPillStyle(bool prominent) : prominent(prominent) {}
+
+    platform::ui::View makeBody(const platform::ui::ButtonStyleConfiguration& configuration) const override;
+
+    struct PillBody {
+        platform::ui::ButtonStyleConfiguration configuration;
+        bool prominent = false;
+
+        platform::ui::View body() const;
+    };
+
+    // An icon-and-title label: the icon at 11 points semibold, 6 points
+    // before the title, which keeps the pill's font.
+    struct PillLabel : platform::ui::LabelStyle {
+        platform::ui::View makeBody(const platform::ui::LabelStyleConfiguration& configuration) const override;
+    };
+};
+
+std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(bool prominent);
+
+// The hairline between the rows of a settings module, as wide as offered.
+struct MosaqDivider {
+    platform::ui::View body() const;
+};
+
+}  // namespace pellucor
