@@ -233,14 +233,18 @@ Rect wholePoints(const Rect& r) {
     return Rect(x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0);
 }
 
-bool isClip(const Element& e) {
-    if (e.effectAs<d::ClipEffect>() || e.effectAs<d::MaskEffect>()) return true;
-    return e.kind == NodeKind::scroll && !(e.env && e.env->scrollClipDisabled);
-}
-
 }  // namespace
 
 std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
+    // A change inside a changed container repeats parts of its damage: what
+    // lies inside a larger piece goes first, largest first.
+    std::stable_sort(rects.begin(), rects.end(),
+                     [](const Rect& a, const Rect& b) { return a.width() * a.height() > b.width() * b.height(); });
+    std::vector<Rect> distinct;
+    for (const Rect& r : rects)
+        if (std::none_of(distinct.begin(), distinct.end(), [&](const Rect& d) { return d.intersection(r) == r; }))
+            distinct.push_back(r);
+    rects = std::move(distinct);
     // Past a few dozen pieces one rectangle around them all is cheaper than
     // merging them pairwise.
     if (rects.size() > 48) {
@@ -276,7 +280,7 @@ void DamageTracker::reset() {
     seen_ = false;
 }
 
-Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std::string, Record>& records) {
+Rect DamageTracker::visit(const Element& e, bool outerClip, std::unordered_map<std::string, Record>& records) {
     Record r;
     r.signature = signatureOf(e);
     std::uint64_t subtreeSignature = r.signature;
@@ -290,11 +294,10 @@ Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std
     }
     r.ink = own;
     Rect subtree = own;
-    bool inner = clipped || isClip(e);
     // A backdrop draws itself; its body is never drawn.
     if (!isBackdrop(e))
         for (const auto& c : e.children) {
-            Rect ci = visit(*c, inner, records);
+            Rect ci = visit(*c, outerClip, records);
             subtreeSignature = mix(subtreeSignature, subtreeSignatures_[c.get()]);
             subtree = subtree.isNull() ? ci : ci.isNull() ? subtree : subtree.unionWith(ci);
         }
@@ -303,9 +306,10 @@ Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std
         r.readsAround = true;
         r.readArea = e.presented.frame.insetBy(-frost->first, -frost->first);
     } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull()) {
-        // Drawn free of the damage clip unless a clip around it would be lost.
-        r.isolatable = !clipped;
-        r.readsAround = clipped;
+        // Drawn free of the damage clip (with the tree's own clips) unless the
+        // caller's clip around the drawing would be lost.
+        r.isolatable = !outerClip;
+        r.readsAround = outerClip;
         r.readArea = subtree;
     }
     subtreeInk_[&e] = subtree;

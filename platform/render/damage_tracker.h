@@ -48,7 +48,7 @@ class DamageTracker {
         bool isolatable = false;  // can be drawn as a layer free of the damage clip
     };
 
-    Rect visit(const ui::Element& e, bool clipped, std::unordered_map<std::string, Record>& records);
+    Rect visit(const ui::Element& e, bool outerClip, std::unordered_map<std::string, Record>& records);
 
     std::unordered_map<std::string, Record> previous_;
     std::unordered_map<const ui::Element*, Rect> subtreeInk_;
