@@ -26,7 +26,7 @@ struct ViewHost::Impl {
               records, alive,
               [this](const std::string& identity, std::optional<Animation> a) { markDirty(identity, a); },
               [this](const std::string& identity) { return input.isPressed(identity); }),
-          input(host, tree, records, [this] { afterEvent(); }) {}
+          input(host, tree, records, [this](bool onlyState) { afterEvent(onlyState); }) {}
 
     ViewHost& self;
     View rootView;
@@ -59,8 +59,10 @@ struct ViewHost::Impl {
             self.onNeedsUpdate();
         }
     }
-    void afterEvent() {
-        rootDirty = true;
+    // What a hover handler changes is state, which marks its own views; other
+    // events change what the router keeps (presses, scrolling) as well.
+    void afterEvent(bool onlyState) {
+        if (!onlyState) rootDirty = true;
         self.update();
     }
 
