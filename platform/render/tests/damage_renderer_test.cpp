@@ -9,6 +9,7 @@
 
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/picture_difference.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -65,15 +66,8 @@ View scene() {
 }
 
 int maxChannelDifference(const Canvas& a, const Canvas& b) {
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
-    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
-    int stride = cairo_image_surface_get_stride(a.surface()), worst = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth() * 4; ++x)
-            worst = std::max(worst, std::abs(pa[y * stride + x] - pb[y * stride + x]));
-    return worst;
+    auto difference = differenceBetween(a, b);
+    return difference ? difference->largestDifference : 256;
 }
 
 double area(const std::vector<Rect>& rects) {
