@@ -162,13 +162,14 @@ void InputRouter::mouseExited() {
     if (delivered) afterEvent_(true);
 }
 
+// By identity, no hit test: a tree with changes still to evaluate serves.
 void InputRouter::hoverEnter(const std::string& identity) {
-    beforeEvent();
+    if (!tree_.root) beforeEvent();
     if (deliverHover(identity, true)) afterEvent_(true);
 }
 
 void InputRouter::hoverLeave(const std::string& identity) {
-    beforeEvent();
+    if (!tree_.root) beforeEvent();
     if (deliverHover(identity, false)) afterEvent_(true);
 }
 

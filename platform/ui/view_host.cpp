@@ -59,10 +59,13 @@ struct ViewHost::Impl {
             self.onNeedsUpdate();
         }
     }
-    // What a hover handler changes is state, which marks its own views; other
-    // events change what the router keeps (presses, scrolling) as well.
+    // What a hover handler changes is state, which marks its own views and
+    // asks for an update: hovers in a row are evaluated once, on the next
+    // update. Other events change what the router keeps (presses, scrolling)
+    // as well and are evaluated at once.
     void afterEvent(bool onlyState) {
-        if (!onlyState) rootDirty = true;
+        if (onlyState) return;
+        rootDirty = true;
         self.update();
     }
 

@@ -197,7 +197,7 @@ struct HoverPage {
 
 }  // namespace
 
-TEST(State, AHoverReevaluatesOnlyTheViewWhoseStateItSets) {
+TEST(State, HoversReevaluateOnlyTheViewWhoseStateTheySetOnceAnUpdateComes) {
     auto counts = std::make_shared<Counts>();
     ViewHost host(HoverPage{counts}, Size{200, 100});
     host.update();
@@ -206,7 +206,11 @@ TEST(State, AHoverReevaluatesOnlyTheViewWhoseStateItSets) {
         if (e->effectAs<detail::HoverEffect>()) cell = e->identity;
     ASSERT_FALSE(cell.empty());
 
+    // Hovers in a row are evaluated together, on the next update.
     host.hoverEnter(cell);
+    host.hoverLeave(cell);
+    host.hoverEnter(cell);
+    EXPECT_EQ(counts->reader, 1);
     EXPECT_TRUE(host.findText("lit"));
     EXPECT_EQ(counts->reader, 2);
     EXPECT_EQ(counts->outer, 1);
