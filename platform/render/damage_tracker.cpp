@@ -274,14 +274,19 @@ std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
 }
 
 void DamageTracker::reset() {
-    previous_.clear();
+    records_.clear();
     subtreeInk_.clear();
     subtreeSignatures_.clear();
     seen_ = false;
 }
 
-Rect DamageTracker::visit(const Element& e, bool outerClip, std::unordered_map<std::string, Record>& records) {
-    Record r;
+DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
+    // One entry per identity, kept and compared in place: no map is built
+    // afresh and each identity is hashed once a frame.
+    auto [entry, added] = records_.try_emplace(e.identity);
+    Record& r = entry->second;
+    const bool again = !added && r.seen == generation_;  // a second element of one identity
+    const Record before = r;
     r.signature = signatureOf(e);
     std::uint64_t subtreeSignature = r.signature;
     Rect own = e.presented.frame;
@@ -297,68 +302,75 @@ Rect DamageTracker::visit(const Element& e, bool outerClip, std::unordered_map<s
     // A backdrop draws itself; its body is never drawn.
     if (!isBackdrop(e))
         for (const auto& c : e.children) {
-            Rect ci = visit(*c, outerClip, records);
-            subtreeSignature = mix(subtreeSignature, subtreeSignatures_[c.get()]);
-            subtree = subtree.isNull() ? ci : ci.isNull() ? subtree : subtree.unionWith(ci);
+            Visited child = visit(*c, outerClip);
+            subtreeSignature = mix(subtreeSignature, child.signature);
+            subtree = subtree.isNull() ? child.ink : child.ink.isNull() ? subtree : subtree.unionWith(child.ink);
         }
     r.subtreeInk = subtree;
+    r.seen = generation_;
     if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
-        r.readsAround = true;
-        r.readArea = e.presented.frame.insetBy(-frost->first, -frost->first);
-    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull()) {
+        reads_.push_back(e.presented.frame.insetBy(-frost->first, -frost->first));
+    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull() && outerClip) {
         // Drawn free of the damage clip (with the tree's own clips) unless the
         // caller's clip around the drawing would be lost.
-        r.isolatable = !outerClip;
-        r.readsAround = outerClip;
-        r.readArea = subtree;
+        reads_.push_back(subtree);
+    }
+    if (seen_) {
+        if (added) {
+            addDamage(r.subtreeInk);
+        } else if (again || before.signature != r.signature) {
+            addDamage(before.subtreeInk);
+            addDamage(r.subtreeInk);
+        } else if (!(before.ink == r.ink)) {
+            addDamage(before.ink);
+            addDamage(r.ink);
+        }
     }
     subtreeInk_[&e] = subtree;
     subtreeSignatures_[&e] = subtreeSignature;
-    records[e.identity] = r;
-    return subtree;
+    return {subtree, subtreeSignature};
+}
+
+void DamageTracker::addDamage(const Rect& r) {
+    if (!finite(r)) return;
+    Rect c = r.intersection(bounds_);
+    if (!c.isEmpty()) damage_.push_back(wholePoints(c));
 }
 
 std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds, bool outerClip) {
-    std::unordered_map<std::string, Record> records;
-    records.reserve(previous_.size());
+    ++generation_;
+    bounds_ = bounds;
+    damage_.clear();
+    reads_.clear();
     subtreeInk_.clear();
     subtreeSignatures_.clear();
-    subtreeInk_.reserve(previous_.size());
-    subtreeSignatures_.reserve(previous_.size());
-    visit(root, outerClip, records);
-
-    std::vector<Rect> damage;
-    auto add = [&](const Rect& r) {
-        if (!finite(r)) return;
-        Rect c = r.intersection(bounds);
-        if (!c.isEmpty()) damage.push_back(wholePoints(c));
-    };
-    full_ = !seen_;
-    if (full_) {
-        add(bounds);
-    } else {
-        for (const auto& [identity, now] : records) {
-            auto before = previous_.find(identity);
-            if (before == previous_.end()) {
-                add(now.subtreeInk);
-            } else if (before->second.signature != now.signature) {
-                add(before->second.subtreeInk);
-                add(now.subtreeInk);
-            } else if (!(before->second.ink == now.ink)) {
-                add(before->second.ink);
-                add(now.ink);
-            }
+    subtreeInk_.reserve(records_.size());
+    subtreeSignatures_.reserve(records_.size());
+    visit(root, outerClip);
+    // What the tree no longer holds damages where it was.
+    for (auto entry = records_.begin(); entry != records_.end();) {
+        if (entry->second.seen == generation_) {
+            ++entry;
+            continue;
         }
-        for (const auto& [identity, then] : previous_)
-            if (!records.count(identity)) add(then.subtreeInk);
+        if (seen_) addDamage(entry->second.subtreeInk);
+        entry = records_.erase(entry);
+    }
+    if (!seen_) {
+        damage_.clear();
+        addDamage(bounds);
+    }
+    std::vector<Rect> damage = std::move(damage_);
+    damage_.clear();
+    if (seen_) {
         damage = mergeDamage(std::move(damage));
         // What blurs its surroundings is drawn again whole once any of what it
         // reads is damaged; that can reach further reads in turn.
         for (bool grew = true; grew;) {
             grew = false;
-            for (const auto& [identity, now] : records) {
-                if (!now.readsAround || !finite(now.readArea)) continue;
-                Rect area = wholePoints(now.readArea.intersection(bounds));
+            for (const Rect& read : reads_) {
+                if (!finite(read)) continue;
+                Rect area = wholePoints(read.intersection(bounds));
                 if (area.isEmpty()) continue;
                 bool touched =
                     std::any_of(damage.begin(), damage.end(), [&](const Rect& d) { return d.intersects(area); });
@@ -372,7 +384,7 @@ std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds,
             }
         }
     }
-    previous_ = std::move(records);
+    full_ = !seen_;
     seen_ = true;
     return damage;
 }
