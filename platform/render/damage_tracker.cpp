@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <tuple>
 
 #include "platform/render/backdrop_value.h"
 #include "platform/ui/layout_engine.h"
@@ -238,12 +240,18 @@ Rect wholePoints(const Rect& r) {
 std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
     // A change inside a changed container repeats parts of its damage: what
     // lies inside a larger piece goes first, largest first.
-    std::stable_sort(rects.begin(), rects.end(),
-                     [](const Rect& a, const Rect& b) { return a.width() * a.height() > b.width() * b.height(); });
     std::vector<Rect> distinct;
-    for (const Rect& r : rects)
-        if (std::none_of(distinct.begin(), distinct.end(), [&](const Rect& d) { return d.intersection(r) == r; }))
-            distinct.push_back(r);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        auto inside = [&](std::size_t j) {
+            Rect common = rects[j].intersection(rects[i]);
+            // Of equal pieces the first stays.
+            return j != i && common == rects[i] && (!(common == rects[j]) || j < i);
+        };
+        bool covered = false;
+        for (std::size_t j = 0; j < rects.size() && !covered; ++j)
+            covered = inside(j);
+        if (!covered) distinct.push_back(rects[i]);
+    }
     rects = std::move(distinct);
     // Past a few dozen pieces one rectangle around them all is cheaper than
     // merging them pairwise.
@@ -284,8 +292,10 @@ DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
     // One entry per identity, kept and compared in place: no map is built
     // afresh and each identity is hashed once a frame.
     auto [entry, added] = records_.try_emplace(e.identity);
+    // Elements that share an identity are told apart by their order.
+    for (int n = 1; !added && entry->second.seen == generation_; ++n)
+        std::tie(entry, added) = records_.try_emplace(e.identity + '\x1f' + std::to_string(n));
     Record& r = entry->second;
-    const bool again = !added && r.seen == generation_;  // a second element of one identity
     const Record before = r;
     r.signature = signatureOf(e);
     std::uint64_t subtreeSignature = r.signature;
@@ -318,7 +328,7 @@ DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
     if (seen_) {
         if (added) {
             addDamage(r.subtreeInk);
-        } else if (again || before.signature != r.signature) {
+        } else if (before.signature != r.signature) {
             addDamage(before.subtreeInk);
             addDamage(r.subtreeInk);
         } else if (!(before.ink == r.ink)) {
