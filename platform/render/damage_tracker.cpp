@@ -224,6 +224,13 @@ Rect throughElement(const Element& x, Rect r) {
     return r;
 }
 
+// Whether `throughElement` changes anything for `x`.
+bool mapsInk(const Element& x) {
+    const auto& t = x.presented.transition;
+    return x.effectAs<d::ShadowEffect>() || x.effectAs<d::BlurEffect>() || x.effectAs<d::ScaleEffect>() ||
+           x.effectAs<d::RotationEffect>() || t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
+}
+
 bool finite(const Rect& r) {
     return !r.isNull() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
            std::isfinite(r.height());
@@ -302,13 +309,17 @@ DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
     Rect own = e.presented.frame;
     if (finite(own)) {
         own = own.insetBy(-leafPad(e), -leafPad(e));
-        for (const Element* x = &e; x; x = x->parent)
-            own = throughElement(*x, own);
+        own = throughElement(e, own);
+        for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
+            own = throughElement(**x, own);
     } else {
         own = Rect::null();
     }
     r.ink = own;
     Rect subtree = own;
+    // Only the ancestors that map ink are walked for each element below.
+    const bool maps = mapsInk(e);
+    if (maps) inkMappers_.push_back(&e);
     // A backdrop draws itself; its body is never drawn.
     if (!isBackdrop(e))
         for (const auto& c : e.children) {
@@ -316,6 +327,7 @@ DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
             subtreeSignature = mix(subtreeSignature, child.signature);
             subtree = subtree.isNull() ? child.ink : child.ink.isNull() ? subtree : subtree.unionWith(child.ink);
         }
+    if (maps) inkMappers_.pop_back();
     r.subtreeInk = subtree;
     r.seen = generation_;
     if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
@@ -350,6 +362,10 @@ void DamageTracker::addDamage(const Rect& r) {
 std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds, bool outerClip) {
     ++generation_;
     bounds_ = bounds;
+    inkMappers_.clear();
+    // Where the tree sits in its parents, when it is a subtree.
+    for (const Element* x = root.parent; x; x = x->parent)
+        if (mapsInk(*x)) inkMappers_.insert(inkMappers_.begin(), x);
     damage_.clear();
     reads_.clear();
     subtreeInk_.clear();

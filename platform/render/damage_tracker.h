@@ -61,6 +61,8 @@ class DamageTracker {
     std::vector<Rect> damage_;
     // What blurs or frosts what lies around its pixels reads these areas.
     std::vector<Rect> reads_;
+    // The ancestors of the element being visited that map its ink, outermost first.
+    std::vector<const ui::Element*> inkMappers_;
     bool full_ = true;
     bool seen_ = false;
 };
