@@ -97,12 +97,16 @@ void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     render::DamageRenderer drawing;
     drawing.draw(f.host->root(), f.frame());
     std::size_t next = 0;
+    double damaged = 0;
     for (auto _ : state) {
         f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
         f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
         f.host->update();
         benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+        for (const Rect& r : drawing.lastDamage())
+            damaged += r.width() * r.height();
     }
+    state.counters["damagedShare"] = damaged / double(state.iterations()) / (f.size.width * f.size.height);
 }
 BENCHMARK(BM_MenuBarPanelHoverToNextTileAt2x)->Unit(benchmark::kMillisecond);
 

@@ -88,6 +88,8 @@ void BM_PanelHoverFrameAt2x(benchmark::State& state) {
         state.PauseTiming();
         f.host.hoverLeave(f.tiles[next % f.tiles.size()]);
         f.host.hoverEnter(f.tiles[++next % f.tiles.size()]);
+        // Hovers wait for the next update: start the animations, then let them settle.
+        f.host.update();
         f.loop.advance(1);
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();

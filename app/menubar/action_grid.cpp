@@ -64,8 +64,8 @@ View ActionSection::group(WindowAction::Group group, double aspect) const {
     for (WindowAction action : actions) {
         auto owner = controller;
         auto done = this->done;
-        tiles.push_back(View(ActionTile{action, preferences.actionShortcut(action), aspect, showsKeys, hovered,
-                                        [owner, action, done] { perform(*owner, action, done); }})
+        tiles.push_back(View(ActionTile{action, preferences.actionShortcut(action), aspect, showsKeys,
+                                        hovered.binding(), [owner, action, done] { perform(*owner, action, done); }})
                             .id(std::string(action.id())));
     }
     std::vector<GridItem> columns(8, GridItem::flexible(10, infinity, 4));
@@ -78,7 +78,7 @@ View ActionSection::group(WindowAction::Group group, double aspect) const {
 }
 
 View ActionSection::caption(bool enabled) const {
-    std::optional<WindowAction> over = hovered.get();
+    std::optional<WindowAction> over = *hovered;
     View text = over ? Text(std::string(over->title()))
                            .font(MosaqPanelFonts::note().withWeight(Font::Weight::medium))
                            .foregroundStyle(MosaqPanelPalette::ink())

@@ -33,9 +33,10 @@ double actionGridAspect(const MosaqState& state);
 
 struct ActionSection {
     MosaqState state;
-    platform::ui::Binding<std::optional<WindowAction>> hovered;
     std::function<void()> done;
     std::shared_ptr<MosaqController> controller;
+    // Kept here, not in the panel: a hover evaluates this section again, not the whole panel.
+    platform::ui::State<std::optional<WindowAction>> hovered{std::nullopt};
 
     // The product may act and the front application is not ignored.
     static bool isEnabled(const MosaqState& state);

@@ -151,12 +151,11 @@ View MenuBarPanelContent::body() const {
     View front = state.frontApp ? VStack(HorizontalAlignment::leading, 0,
                                          {MosaqPanelHair{}, frontAppRow(*state.frontApp, state.frontAppIgnored)})
                                 : EmptyView();
-    View column =
-        VStack(HorizontalAlignment::leading, 0,
-               {header(state), prompt, front, MosaqPanelHair{}, ActionSection{state, hovered.binding(), done, owner},
-                MosaqPanelHair{}, PanelLayoutsModule{active, done, owner}, MosaqPanelHair{}, commands(state)})
-            .frame(width, std::nullopt)
-            .foregroundStyle(MosaqPanelPalette::ink());
+    View column = VStack(HorizontalAlignment::leading, 0,
+                         {header(state), prompt, front, MosaqPanelHair{}, ActionSection{state, done, owner},
+                          MosaqPanelHair{}, PanelLayoutsModule{active, done, owner}, MosaqPanelHair{}, commands(state)})
+                      .frame(width, std::nullopt)
+                      .foregroundStyle(MosaqPanelPalette::ink());
     return mosaqPanelGlass(column, 26).animation(PellucorMotion::standard(), pause);
 }
 

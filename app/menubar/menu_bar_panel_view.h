@@ -32,7 +32,6 @@ struct MenuBarPanelContent {
     std::function<void()> openSettings, hideIcon, quit, done;
     // None: the shared controller.
     std::shared_ptr<MosaqController> controller;
-    platform::ui::State<std::optional<WindowAction>> hovered{std::nullopt};
 
     // The size picker's keys: the user's choice, else the recommended one; empty when cleared.
     static std::string sizePickerKeys(const MosaqPreferences& preferences);

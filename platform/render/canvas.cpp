@@ -171,6 +171,25 @@ void Canvas::clip(const Path& path, bool evenOdd) {
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
 }
 
+ClipRecord Canvas::clipRecord(const Path& path, bool evenOdd) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    return {path, evenOdd, {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}};
+}
+
+std::uint64_t ClipRecord::key() const {
+    std::uint64_t h = evenOdd ? 0x51ed27 : 0x2545f4;
+    auto add = [&](double v) { h = (h ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
+    for (double v : matrix)
+        add(v);
+    for (const auto& op : path.ops()) {
+        add(static_cast<double>(op.kind));
+        for (const Point& p : op.p)
+            add(p.x), add(p.y);
+    }
+    return h;
+}
+
 void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
     if (paint.stops.empty()) {
         cairo_set_source_rgba(cr_, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
@@ -285,9 +304,17 @@ void Canvas::beginLayer() {
     groupOutsideClip_.push_back(false);
 }
 
-void Canvas::beginLayerOutsideClip(const Rect& area) {
+void Canvas::beginLayerOutsideClip(const Rect& area, const std::vector<ClipRecord>& kept) {
     cairo_save(cr_);
     cairo_reset_clip(cr_);
+    cairo_matrix_t now;
+    cairo_get_matrix(cr_, &now);
+    for (const ClipRecord& c : kept) {
+        cairo_matrix_t m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
+        cairo_set_matrix(cr_, &m);
+        clip(c.path, c.evenOdd);
+    }
+    cairo_set_matrix(cr_, &now);
     cairo_rectangle(cr_, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr_);
     cairo_push_group(cr_);

@@ -101,6 +101,16 @@ class KeptLayer {
     double matrix_[6];  // the transform it was drawn under
 };
 
+// A clip of the drawing's own as it was set (its outline under the transform
+// of the time), to set again inside a layer drawn free of the clips around it.
+struct ClipRecord {
+    Path path;
+    bool evenOdd = false;
+    double matrix[6] = {1, 0, 0, 1, 0, 0};
+    // Stands for the clip's pixels: equal keys clip alike.
+    std::uint64_t key() const;
+};
+
 class Canvas {
   public:
     // A transparent canvas of `size` points at `scale` pixels a point.
@@ -123,6 +133,8 @@ class Canvas {
     void scaleAbout(double sx, double sy, Point anchor);
     void rotateAbout(double radians, Point anchor);
     void clip(const Path& path, bool evenOdd = false);
+    // `path` and the current transform, to clip with again later.
+    ClipRecord clipRecord(const Path& path, bool evenOdd = false) const;
 
     void fill(const Path& path, const Paint& paint, bool evenOdd = false);
     void stroke(const Path& path, const StrokeStyle& style, const Paint& paint);
@@ -138,10 +150,11 @@ class Canvas {
     // the layer's opacity and blend mode (destination-out cuts holes).
     void beginLayer();
     void endLayer(double opacity = 1, BlendMode mode = BlendMode::normal);
-    // A layer drawn free of the clips around it (only inside `area`, points)
-    // and composited under them when it ends: a partial redraw blurs the
-    // layer's whole content, not just what the damaged region lets through.
-    void beginLayerOutsideClip(const Rect& area);
+    // A layer drawn free of the clips around it (only inside `area`, points,
+    // and the clips in `kept`) and composited under them when it ends: a
+    // partial redraw blurs the layer's whole content, not just what the
+    // damaged region lets through.
+    void beginLayerOutsideClip(const Rect& area, const std::vector<ClipRecord>& kept = {});
     // Ends a layer begun outside the clip, paints it and keeps its pixels, to
     // paint them again (`paintKept`) while its content and the transform stay
     // the same.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <tuple>
 
 #include "platform/render/backdrop_value.h"
 #include "platform/ui/layout_engine.h"
@@ -222,6 +224,13 @@ Rect throughElement(const Element& x, Rect r) {
     return r;
 }
 
+// Whether `throughElement` changes anything for `x`.
+bool mapsInk(const Element& x) {
+    const auto& t = x.presented.transition;
+    return x.effectAs<d::ShadowEffect>() || x.effectAs<d::BlurEffect>() || x.effectAs<d::ScaleEffect>() ||
+           x.effectAs<d::RotationEffect>() || t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
+}
+
 bool finite(const Rect& r) {
     return !r.isNull() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
            std::isfinite(r.height());
@@ -233,14 +242,24 @@ Rect wholePoints(const Rect& r) {
     return Rect(x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0);
 }
 
-bool isClip(const Element& e) {
-    if (e.effectAs<d::ClipEffect>() || e.effectAs<d::MaskEffect>()) return true;
-    return e.kind == NodeKind::scroll && !(e.env && e.env->scrollClipDisabled);
-}
-
 }  // namespace
 
 std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
+    // A change inside a changed container repeats parts of its damage: what
+    // lies inside a larger piece goes first, largest first.
+    std::vector<Rect> distinct;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        auto inside = [&](std::size_t j) {
+            Rect common = rects[j].intersection(rects[i]);
+            // Of equal pieces the first stays.
+            return j != i && common == rects[i] && (!(common == rects[j]) || j < i);
+        };
+        bool covered = false;
+        for (std::size_t j = 0; j < rects.size() && !covered; ++j)
+            covered = inside(j);
+        if (!covered) distinct.push_back(rects[i]);
+    }
+    rects = std::move(distinct);
     // Past a few dozen pieces one rectangle around them all is cheaper than
     // merging them pairwise.
     if (rects.size() > 48) {
@@ -270,91 +289,114 @@ std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
 }
 
 void DamageTracker::reset() {
-    previous_.clear();
+    records_.clear();
     subtreeInk_.clear();
     subtreeSignatures_.clear();
     seen_ = false;
 }
 
-Rect DamageTracker::visit(const Element& e, bool clipped, std::unordered_map<std::string, Record>& records) {
-    Record r;
+DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
+    // One entry per identity, kept and compared in place: no map is built
+    // afresh and each identity is hashed once a frame.
+    auto [entry, added] = records_.try_emplace(e.identity);
+    // Elements that share an identity are told apart by their order.
+    for (int n = 1; !added && entry->second.seen == generation_; ++n)
+        std::tie(entry, added) = records_.try_emplace(e.identity + '\x1f' + std::to_string(n));
+    Record& r = entry->second;
+    const Record before = r;
     r.signature = signatureOf(e);
     std::uint64_t subtreeSignature = r.signature;
     Rect own = e.presented.frame;
     if (finite(own)) {
         own = own.insetBy(-leafPad(e), -leafPad(e));
-        for (const Element* x = &e; x; x = x->parent)
-            own = throughElement(*x, own);
+        own = throughElement(e, own);
+        for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
+            own = throughElement(**x, own);
     } else {
         own = Rect::null();
     }
     r.ink = own;
     Rect subtree = own;
-    bool inner = clipped || isClip(e);
+    // Only the ancestors that map ink are walked for each element below.
+    const bool maps = mapsInk(e);
+    if (maps) inkMappers_.push_back(&e);
     // A backdrop draws itself; its body is never drawn.
     if (!isBackdrop(e))
         for (const auto& c : e.children) {
-            Rect ci = visit(*c, inner, records);
-            subtreeSignature = mix(subtreeSignature, subtreeSignatures_[c.get()]);
-            subtree = subtree.isNull() ? ci : ci.isNull() ? subtree : subtree.unionWith(ci);
+            Visited child = visit(*c, outerClip);
+            subtreeSignature = mix(subtreeSignature, child.signature);
+            subtree = subtree.isNull() ? child.ink : child.ink.isNull() ? subtree : subtree.unionWith(child.ink);
         }
+    if (maps) inkMappers_.pop_back();
     r.subtreeInk = subtree;
+    r.seen = generation_;
     if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
-        r.readsAround = true;
-        r.readArea = e.presented.frame.insetBy(-frost->first, -frost->first);
-    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull()) {
-        // Drawn free of the damage clip unless a clip around it would be lost.
-        r.isolatable = !clipped;
-        r.readsAround = clipped;
-        r.readArea = subtree;
+        reads_.push_back(e.presented.frame.insetBy(-frost->first, -frost->first));
+    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull() && outerClip) {
+        // Drawn free of the damage clip (with the tree's own clips) unless the
+        // caller's clip around the drawing would be lost.
+        reads_.push_back(subtree);
+    }
+    if (seen_) {
+        if (added) {
+            addDamage(r.subtreeInk);
+        } else if (before.signature != r.signature) {
+            addDamage(before.subtreeInk);
+            addDamage(r.subtreeInk);
+        } else if (!(before.ink == r.ink)) {
+            addDamage(before.ink);
+            addDamage(r.ink);
+        }
     }
     subtreeInk_[&e] = subtree;
     subtreeSignatures_[&e] = subtreeSignature;
-    records[e.identity] = r;
-    return subtree;
+    return {subtree, subtreeSignature};
+}
+
+void DamageTracker::addDamage(const Rect& r) {
+    if (!finite(r)) return;
+    Rect c = r.intersection(bounds_);
+    if (!c.isEmpty()) damage_.push_back(wholePoints(c));
 }
 
 std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds, bool outerClip) {
-    std::unordered_map<std::string, Record> records;
-    records.reserve(previous_.size());
+    ++generation_;
+    bounds_ = bounds;
+    inkMappers_.clear();
+    // Where the tree sits in its parents, when it is a subtree.
+    for (const Element* x = root.parent; x; x = x->parent)
+        if (mapsInk(*x)) inkMappers_.insert(inkMappers_.begin(), x);
+    damage_.clear();
+    reads_.clear();
     subtreeInk_.clear();
     subtreeSignatures_.clear();
-    subtreeInk_.reserve(previous_.size());
-    subtreeSignatures_.reserve(previous_.size());
-    visit(root, outerClip, records);
-
-    std::vector<Rect> damage;
-    auto add = [&](const Rect& r) {
-        if (!finite(r)) return;
-        Rect c = r.intersection(bounds);
-        if (!c.isEmpty()) damage.push_back(wholePoints(c));
-    };
-    full_ = !seen_;
-    if (full_) {
-        add(bounds);
-    } else {
-        for (const auto& [identity, now] : records) {
-            auto before = previous_.find(identity);
-            if (before == previous_.end()) {
-                add(now.subtreeInk);
-            } else if (before->second.signature != now.signature) {
-                add(before->second.subtreeInk);
-                add(now.subtreeInk);
-            } else if (!(before->second.ink == now.ink)) {
-                add(before->second.ink);
-                add(now.ink);
-            }
+    subtreeInk_.reserve(records_.size());
+    subtreeSignatures_.reserve(records_.size());
+    visit(root, outerClip);
+    // What the tree no longer holds damages where it was.
+    for (auto entry = records_.begin(); entry != records_.end();) {
+        if (entry->second.seen == generation_) {
+            ++entry;
+            continue;
         }
-        for (const auto& [identity, then] : previous_)
-            if (!records.count(identity)) add(then.subtreeInk);
+        if (seen_) addDamage(entry->second.subtreeInk);
+        entry = records_.erase(entry);
+    }
+    if (!seen_) {
+        damage_.clear();
+        addDamage(bounds);
+    }
+    std::vector<Rect> damage = std::move(damage_);
+    damage_.clear();
+    if (seen_) {
         damage = mergeDamage(std::move(damage));
         // What blurs its surroundings is drawn again whole once any of what it
         // reads is damaged; that can reach further reads in turn.
         for (bool grew = true; grew;) {
             grew = false;
-            for (const auto& [identity, now] : records) {
-                if (!now.readsAround || !finite(now.readArea)) continue;
-                Rect area = wholePoints(now.readArea.intersection(bounds));
+            for (const Rect& read : reads_) {
+                if (!finite(read)) continue;
+                Rect area = wholePoints(read.intersection(bounds));
                 if (area.isEmpty()) continue;
                 bool touched =
                     std::any_of(damage.begin(), damage.end(), [&](const Rect& d) { return d.intersects(area); });
@@ -368,7 +410,7 @@ std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds,
             }
         }
     }
-    previous_ = std::move(records);
+    full_ = !seen_;
     seen_ = true;
     return damage;
 }

@@ -29,7 +29,7 @@ class DamageTracker {
     void reset();
     bool isFull() const { return full_; }
     // Whether the tree last seen holds an element of this identity.
-    bool contains(const std::string& identity) const { return previous_.count(identity) > 0; }
+    bool contains(const std::string& identity) const { return records_.count(identity) > 0; }
 
     // The area each element's subtree can paint, of the tree last seen.
     const std::unordered_map<const ui::Element*, Rect>& subtreeInk() const { return subtreeInk_; }
@@ -41,18 +41,28 @@ class DamageTracker {
   private:
     struct Record {
         std::uint64_t signature = 0;
-        Rect ink;                  // this element's own paint
-        Rect subtreeInk;           // with everything inside it
-        bool readsAround = false;  // blurs or frosts what lies around its pixels
-        Rect readArea;
-        bool isolatable = false;  // can be drawn as a layer free of the damage clip
+        Rect ink;                // this element's own paint
+        Rect subtreeInk;         // with everything inside it
+        std::uint64_t seen = 0;  // the last update that met it
+    };
+    struct Visited {
+        Rect ink;
+        std::uint64_t signature = 0;
     };
 
-    Rect visit(const ui::Element& e, bool clipped, std::unordered_map<std::string, Record>& records);
+    Visited visit(const ui::Element& e, bool outerClip);
+    void addDamage(const Rect& r);
 
-    std::unordered_map<std::string, Record> previous_;
+    std::unordered_map<std::string, Record> records_;
     std::unordered_map<const ui::Element*, Rect> subtreeInk_;
     std::unordered_map<const ui::Element*, std::uint64_t> subtreeSignatures_;
+    std::uint64_t generation_ = 0;
+    Rect bounds_;
+    std::vector<Rect> damage_;
+    // What blurs or frosts what lies around its pixels reads these areas.
+    std::vector<Rect> reads_;
+    // The ancestors of the element being visited that map its ink, outermost first.
+    std::vector<const ui::Element*> inkMappers_;
     bool full_ = true;
     bool seen_ = false;
 };

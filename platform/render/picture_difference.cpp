@@ -2,10 +2,36 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 namespace pellucor::platform::render {
+
+namespace {
+
+PictureDifference differenceOf(cairo_surface_t* a, cairo_surface_t* b, int width, int height) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int strideA = cairo_image_surface_get_stride(a), strideB = cairo_image_surface_get_stride(b);
+    PictureDifference d;
+    long total = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 4; ++x) {
+            int diff = std::abs(int(pa[y * strideA + x]) - int(pb[y * strideB + x]));
+            total += diff;
+            d.differingChannels += diff > 24;
+            d.largestDifference = std::max(d.largestDifference, diff);
+        }
+    }
+    d.channels = long(width) * height * 4;
+    d.meanDifference = d.channels ? double(total) / d.channels : 0;
+    return d;
+}
+
+}  // namespace
 
 std::optional<PictureDifference> differenceFromPng(const Canvas& canvas, const std::string& referencePath) {
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> ref(
@@ -15,22 +41,12 @@ std::optional<PictureDifference> differenceFromPng(const Canvas& canvas, const s
         cairo_image_surface_get_height(ref.get()) != canvas.pixelHeight()) {
         return std::nullopt;
     }
-    cairo_surface_flush(canvas.surface());
-    const unsigned char* a = cairo_image_surface_get_data(ref.get());
-    const unsigned char* b = cairo_image_surface_get_data(canvas.surface());
-    int strideA = cairo_image_surface_get_stride(ref.get()), strideB = cairo_image_surface_get_stride(canvas.surface());
-    PictureDifference d;
-    long total = 0;
-    for (int y = 0; y < canvas.pixelHeight(); ++y) {
-        for (int x = 0; x < canvas.pixelWidth() * 4; ++x) {
-            int diff = std::abs(int(a[y * strideA + x]) - int(b[y * strideB + x]));
-            total += diff;
-            d.differingChannels += diff > 24;
-        }
-    }
-    d.channels = long(canvas.pixelWidth()) * canvas.pixelHeight() * 4;
-    d.meanDifference = d.channels ? double(total) / d.channels : 0;
-    return d;
+    return differenceOf(ref.get(), canvas.surface(), canvas.pixelWidth(), canvas.pixelHeight());
+}
+
+std::optional<PictureDifference> differenceBetween(const Canvas& a, const Canvas& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return std::nullopt;
+    return differenceOf(a.surface(), b.surface(), a.pixelWidth(), a.pixelHeight());
 }
 
 std::string mismatchWithReference(const Canvas& canvas, const std::string& referencePath) {

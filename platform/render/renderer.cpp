@@ -136,7 +136,10 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     std::uint64_t signature = 0;
     if (layerCache_ && damage_->subtreeSignatures) {
         if (auto s = damage_->subtreeSignatures->find(&e); s != damage_->subtreeSignatures->end()) {
+            // The tree's clips are drawn into the layer: they belong to its content.
             signature = s->second;
+            for (const ClipRecord& c : treeClips_)
+                signature = (signature ^ c.key()) * 0x100000001b3ull;
             kept = &layerCache_->entries[e.identity];
             if (kept->layer && kept->signature == signature && canvas_.paintKept(*kept->layer)) {
                 canvas_.restore();
@@ -145,7 +148,7 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
         }
     }
     if (!bounded) area = Rect(-1e6, -1e6, 2e6, 2e6);
-    canvas_.beginLayerOutsideClip(area);
+    canvas_.beginLayerOutsideClip(area, treeClips_);
     ++wholeDepth_;
     canvas_.beginLayer();
     drawChildren(e);
@@ -171,7 +174,12 @@ bool Renderer::outsideDamage(const Element& e) const {
                         [&](const Rect& d) { return d.intersects(ink->second); });
 }
 
-bool Renderer::isolatesLayer() const { return damage_ && wholeDepth_ == 0 && clipDepth_ == 0 && !damage_->outerClip; }
+bool Renderer::isolatesLayer() const { return damage_ && wholeDepth_ == 0 && !damage_->outerClip; }
+
+void Renderer::clipTree(const Path& outline, bool evenOdd) {
+    canvas_.clip(outline, evenOdd);
+    treeClips_.push_back(canvas_.clipRecord(outline, evenOdd));
+}
 
 void Renderer::drawElement(const Element& e) {
     if (outsideDamage(e)) return;
@@ -209,10 +217,9 @@ void Renderer::drawElement(const Element& e) {
             case NodeKind::scroll: {
                 bool clips = !(e.env && e.env->scrollClipDisabled);
                 canvas_.save();
-                if (clips) canvas_.clip(Path().addRect(e.presented.frame));
-                clipDepth_ += clips;
+                if (clips) clipTree(Path().addRect(e.presented.frame), false);
                 drawChildren(e);
-                clipDepth_ -= clips;
+                if (clips) treeClips_.pop_back();
                 canvas_.restore();
                 break;
             }
@@ -300,21 +307,20 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         canvas_.restore();
     } else if (auto cl = std::get_if<d::ClipEffect>(&effect)) {
         canvas_.save();
-        canvas_.clip(outlineOf(cl->shape, f), cl->style.eoFill);
-        ++clipDepth_;
+        clipTree(outlineOf(cl->shape, f), cl->style.eoFill);
         drawChildren(e);
-        --clipDepth_;
+        treeClips_.pop_back();
         canvas_.restore();
     } else if (std::get_if<d::MaskEffect>(&effect)) {
         // Children: the content, then the mask laid out over it.
         if (e.children.size() < 2) return drawChildren(e);
-        ++clipDepth_;
+        // Only the damaged part of the mask is needed: a blurred layer inside
+        // is drawn whole in its own layer and composited into the content.
         canvas_.beginLayer();
         drawElement(*e.children[0]);
         canvas_.beginMask();
         drawElement(*e.children[1]);
         canvas_.endMaskedLayer();
-        --clipDepth_;
     } else {
         // Opacity is already in the presented opacity; the other effects
         // (input, accessibility, animation) draw nothing.

@@ -88,6 +88,8 @@ class Renderer {
     bool outsideDamage(const ui::Element& e) const;
     // Whether a blurred layer is drawn whole, free of the damage clip.
     bool isolatesLayer() const;
+    // Clips to a clip of the tree's own and keeps it for such layers.
+    void clipTree(const Path& outline, bool evenOdd);
     // Clips to the area that the subtree, spread by `pad`, can draw in, so that
     // layers worked on pixel by pixel stay small.
     void clipToSubtree(const ui::Element& e, double pad);
@@ -100,7 +102,9 @@ class Renderer {
     LayerCache* layerCache_ = nullptr;
     std::optional<DamagedDrawing> damage_;
     int wholeDepth_ = 0;  // inside a layer drawn whole
-    int clipDepth_ = 0;   // inside clips of the tree
+    // The tree's clips around what is being drawn, set again inside layers
+    // drawn free of the damage clip.
+    std::vector<ClipRecord> treeClips_;
 };
 
 // Clears the damage on `canvas` (to `background` or transparency), clips to it

@@ -71,7 +71,7 @@ void InputRouter::mouseDown(Point p) {
         }
     }
     press_ = press;
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::mouseDragged(Point p) {
@@ -93,7 +93,7 @@ void InputRouter::mouseDragged(Point p) {
         if (!press.dragging && distance >= g.minimumDistance) press.dragging = true;
         if (press.dragging && g.changed) g.changed(dragValue(g, press.identity, press.start, p));
     }
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::mouseUp(Point p) {
@@ -104,7 +104,7 @@ void InputRouter::mouseUp(Point p) {
     pressedButtons_.erase(press.identity);
     const Element* e = tree_.find(press.identity);
     if (!e) {
-        afterEvent_();
+        afterEvent_(false);
         return;
     }
     const bool inside = isInside(HitTester::hitTest(tree_.root.get(), p), press.identity);
@@ -120,7 +120,7 @@ void InputRouter::mouseUp(Point p) {
         const auto& g = e->effectAs<DragEffect>()->gesture;
         if (g.ended) g.ended(dragValue(g, press.identity, press.start, p));
     }
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::mouseMoved(Point p) {
@@ -150,7 +150,7 @@ void InputRouter::mouseMoved(Point p) {
         }
     }
     // A move that changes no hover state changes nothing else either.
-    if (delivered) afterEvent_();
+    if (delivered) afterEvent_(true);
 }
 
 void InputRouter::mouseExited() {
@@ -159,17 +159,18 @@ void InputRouter::mouseExited() {
     bool delivered = false;
     for (auto& id : previous)
         delivered = deliverHover(id, false) || delivered;
-    if (delivered) afterEvent_();
+    if (delivered) afterEvent_(true);
 }
 
+// By identity, no hit test: a tree with changes still to evaluate serves.
 void InputRouter::hoverEnter(const std::string& identity) {
-    beforeEvent();
-    if (deliverHover(identity, true)) afterEvent_();
+    if (!tree_.root) beforeEvent();
+    if (deliverHover(identity, true)) afterEvent_(true);
 }
 
 void InputRouter::hoverLeave(const std::string& identity) {
-    beforeEvent();
-    if (deliverHover(identity, false)) afterEvent_();
+    if (!tree_.root) beforeEvent();
+    if (deliverHover(identity, false)) afterEvent_(true);
 }
 
 bool InputRouter::deliverHover(const std::string& identity, bool inside) {
@@ -204,7 +205,7 @@ void InputRouter::scrollWheel(Point p, double dx, double dy) {
             off.y += dy;
         }
     }
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::focus(const std::string& identity) {
@@ -219,7 +220,7 @@ void InputRouter::focus(const std::string& identity) {
     walk(static_cast<const Element&>(*tree_.root), [&](const Element& x) {
         if (auto f = x.effectAs<FocusEffect>(); f && f->isFocused) f->isFocused.set(isInside(field, x.identity));
     });
-    afterEvent_();
+    afterEvent_(false);
 }
 
 bool InputRouter::deliverToKeyHandlers(const Element* focusedElement, const KeyEvent& event) {
@@ -239,11 +240,11 @@ void InputRouter::keyDown(const KeyEvent& event) {
     beforeEvent();
     const Element* focusedElement = focused_ ? tree_.find(*focused_) : nullptr;
     if (focusedElement && TextFieldEditor::handle(*focusedElement, event)) {
-        afterEvent_();
+        afterEvent_(false);
         return;
     }
     if (deliverToKeyHandlers(focusedElement, event)) {
-        afterEvent_();
+        afterEvent_(false);
         return;
     }
     auto shortcuts = host_.findAll([&](const Element& e) {
@@ -251,7 +252,7 @@ void InputRouter::keyDown(const KeyEvent& event) {
         return s && s->shortcut.matches(event) && !e.removing;
     });
     if (!shortcuts.empty()) activate(shortcuts.front().identity());
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::activate(const std::string& identity) {
@@ -264,7 +265,7 @@ void InputRouter::activate(const std::string& identity) {
     if (button && button->env->isEnabled) {
         if (auto action = button->data<ButtonData>()->action) action();
     }
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::adjust(const std::string& identity, AccessibilityAdjustment direction) {
@@ -278,7 +279,7 @@ void InputRouter::adjust(const std::string& identity, AccessibilityAdjustment di
     const Element* found = innermost(e, adjustable);
     if (!found) found = firstInside(*e, adjustable);
     if (found) found->effectAs<AccessibilityEffect>()->adjust(direction);
-    afterEvent_();
+    afterEvent_(false);
 }
 
 void InputRouter::followFocusBindings(Element& root) {

@@ -21,8 +21,11 @@ class ViewHost;
 class InputRouter {
   public:
     // `host` is brought up to date before an event and searched for key
-    // handlers; `afterEvent` evaluates again after one.
-    InputRouter(ViewHost& host, ElementTree& tree, IdentityRecords& records, std::function<void()> afterEvent)
+    // handlers. After one, `afterEvent` evaluates again; with true, the event
+    // changed only what its handlers set in state (a hover), so only the views
+    // holding that state need it.
+    InputRouter(ViewHost& host, ElementTree& tree, IdentityRecords& records,
+                std::function<void(bool onlyState)> afterEvent)
         : host_(host), tree_(tree), records_(records), afterEvent_(std::move(afterEvent)) {}
 
     void mouseDown(Point p);
@@ -62,7 +65,7 @@ class InputRouter {
     ViewHost& host_;
     ElementTree& tree_;
     IdentityRecords& records_;
-    std::function<void()> afterEvent_;
+    std::function<void(bool onlyState)> afterEvent_;
     std::optional<Press> press_;
     std::set<std::string> pressedButtons_;
     std::set<std::string> hovered_;

@@ -26,7 +26,7 @@ struct ViewHost::Impl {
               records, alive,
               [this](const std::string& identity, std::optional<Animation> a) { markDirty(identity, a); },
               [this](const std::string& identity) { return input.isPressed(identity); }),
-          input(host, tree, records, [this] { afterEvent(); }) {}
+          input(host, tree, records, [this](bool onlyState) { afterEvent(onlyState); }) {}
 
     ViewHost& self;
     View rootView;
@@ -59,7 +59,12 @@ struct ViewHost::Impl {
             self.onNeedsUpdate();
         }
     }
-    void afterEvent() {
+    // What a hover handler changes is state, which marks its own views and
+    // asks for an update: hovers in a row are evaluated once, on the next
+    // update. Other events change what the router keeps (presses, scrolling)
+    // as well and are evaluated at once.
+    void afterEvent(bool onlyState) {
+        if (onlyState) return;
         rootDirty = true;
         self.update();
     }

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/picture_difference.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -65,15 +66,8 @@ View scene() {
 }
 
 int maxChannelDifference(const Canvas& a, const Canvas& b) {
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
-    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
-    int stride = cairo_image_surface_get_stride(a.surface()), worst = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth() * 4; ++x)
-            worst = std::max(worst, std::abs(pa[y * stride + x] - pb[y * stride + x]));
-    return worst;
+    auto difference = differenceBetween(a, b);
+    return difference ? difference->largestDifference : 256;
 }
 
 double area(const std::vector<Rect>& rects) {
@@ -164,6 +158,65 @@ TEST_F(DamageRendererTest, ARedrawOfTheDamageMatchesAWholeRedraw) {
         auto whole = full();
         ASSERT_EQ(damaged.pixelWidth(), whole->pixelWidth());
         EXPECT_LE(maxChannelDifference(damaged, *whole), 2);
+    }
+}
+
+TEST_F(DamageRendererTest, ShadowsInsideTheTreesClipsAndMasksStayPartialAndExact) {
+    // The cards' shadows are drawn whole under the tree's clip, not grown to
+    // everything the clip holds.
+    struct Case {
+        const char* around;
+        std::function<View(View)> wrap;
+    };
+    const Case cases[] = {
+        {"a clip", [](View v) { return v.clipShape(RoundedRectangle(30)); }},
+        {"a mask", [](View v) { return v.mask(fill(Circle(), Color::black()).frame(260, 260)); }},
+        {"a clip in a scaled group",
+         [](View v) { return VStack({v.clipShape(RoundedRectangle(12)).scaleEffect(0.9)}).frame(220, 220); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.around);
+        host.setRoot(c.wrap(scene()));
+        loop.advance(1);
+        drawing.invalidate();
+        redraw();
+        host.hoverEnter(cardIdentity("A1"));
+        loop.advance(1);
+        const Canvas& damaged = redraw();
+        EXPECT_LT(area(drawing.lastDamage()), size.width * size.height * 0.4);
+        EXPECT_LE(maxChannelDifference(damaged, *full()), 2);
+    }
+}
+
+TEST_F(DamageRendererTest, AShadowAcrossAClipOfTheTreeIsCastByWhatTheClipLeaves) {
+    // A bar crosses the clip's top edge; its shadow falls far below it, so
+    // the shadow of the part cut off would show inside the clip.
+    auto clipped = [](double inset, RGBA mark) {
+        return ZStack(Alignment::topLeading(), {fill(Shape::rectangle(), Color::white())
+                                                    .frame(120, 16)
+                                                    .offset(20, -8)
+                                                    .shadow(Color::black().opacity(0.8), 1, 0, 14),
+                                                fill(Shape::rectangle(), Color::sRGB(mark.red, mark.green, mark.blue))
+                                                    .frame(20, 20)
+                                                    .offset(60, 30)})
+            .frame(200, 200, Alignment::topLeading())
+            .clipShape(Shape::rectangle().inset(inset))
+            .padding(10);
+    };
+    const struct {
+        const char* change;
+        double inset;
+        RGBA mark;
+    } steps[] = {
+        {"first drawing", 0, {1, 0, 0, 1}},
+        {"a mark over the shadow changes", 0, {0, 0, 1, 1}},
+        {"the clip moves, the bar stays", 5, {0, 0, 1, 1}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(clipped(step.inset, step.mark));
+        const Canvas& damaged = redraw();
+        EXPECT_LE(maxChannelDifference(damaged, *full()), 2);
     }
 }
 

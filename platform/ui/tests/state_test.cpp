@@ -169,7 +169,56 @@ struct Outer {
     }
 };
 
+struct HoverCell {
+    std::shared_ptr<Counts> counts;
+    State<bool> lit{false};
+    View body() const {
+        ++counts->reader;
+        auto light = lit;
+        return Text(*lit ? "lit" : "dark").onHover([light](bool inside) { light.set(inside); });
+    }
+};
+
+struct Quiet {
+    std::shared_ptr<Counts> counts;
+    View body() const {
+        ++counts->bystander;
+        return Text("quiet");
+    }
+};
+
+struct HoverPage {
+    std::shared_ptr<Counts> counts;
+    View body() const {
+        ++counts->outer;
+        return VStack({HoverCell{counts}, Quiet{counts}});
+    }
+};
+
 }  // namespace
+
+TEST(State, HoversReevaluateOnlyTheViewWhoseStateTheySetOnceAnUpdateComes) {
+    auto counts = std::make_shared<Counts>();
+    ViewHost host(HoverPage{counts}, Size{200, 100});
+    host.update();
+    std::string cell;
+    for (const Element* e = &host.findText("dark").element(); e; e = e->parent)
+        if (e->effectAs<detail::HoverEffect>()) cell = e->identity;
+    ASSERT_FALSE(cell.empty());
+
+    // Hovers in a row are evaluated together, on the next update.
+    host.hoverEnter(cell);
+    host.hoverLeave(cell);
+    host.hoverEnter(cell);
+    EXPECT_EQ(counts->reader, 1);
+    EXPECT_TRUE(host.findText("lit"));
+    EXPECT_EQ(counts->reader, 2);
+    EXPECT_EQ(counts->outer, 1);
+    EXPECT_EQ(counts->bystander, 1);
+    host.hoverLeave(cell);
+    EXPECT_TRUE(host.findText("dark"));
+    EXPECT_EQ(counts->outer, 1);
+}
 
 TEST(State, AnObservableChangeReevaluatesOnlyItsReaders) {
     auto model = std::make_shared<Model>();
