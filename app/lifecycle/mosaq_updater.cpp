@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kit/lifecycle/brand.h"
+#include "kit/lifecycle/launch_reason.h"
 #include "kit/lifecycle/update_channel.h"
 #include "kit/lifecycle/update_policy.h"
 #include "platform/desktop/desktop.h"
@@ -18,9 +19,6 @@
 namespace pellucor {
 
 namespace {
-
-// The mark that makes the copy the framework starts launch as a relaunch.
-constexpr const char* relaunchMarkKey = "pellucor.launch.relaunchMarkedAt";
 
 bool isSchemeCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
@@ -246,7 +244,8 @@ std::optional<platform::UpdateItem> MosaqUpdater::bestValidUpdate(const std::vec
     return bestItem(feed, platform::MainBundle::current());
 }
 
-void MosaqUpdater::willRelaunchApplication() { defaults_->set(relaunchMarkKey, platform::Date::now()); }
+// The copy the framework starts launches as a relaunch.
+void MosaqUpdater::willRelaunchApplication() { LaunchReason::markRelaunch(*defaults_, platform::Date::now()); }
 
 bool MosaqUpdater::standardInterfaceShouldShowScheduledUpdate(const platform::UpdateItem&, bool immediateFocus) {
     return immediateFocus;
