@@ -107,8 +107,10 @@ std::optional<FeedAddress> FeedAddress::parse(std::string_view url) {
 }
 
 MosaqUpdater& MosaqUpdater::shared() {
-    static std::shared_ptr<MosaqUpdater> updater = std::make_shared<MosaqUpdater>();
-    return *updater;
+    // Lives for the whole process: destroyed at exit it would reach into the
+    // update service's statics after they are gone.
+    static auto* updater = new std::shared_ptr<MosaqUpdater>(std::make_shared<MosaqUpdater>());
+    return **updater;
 }
 
 MosaqUpdater::MosaqUpdater(platform::UserDefaults& defaults, FeedOverrideRules rules)

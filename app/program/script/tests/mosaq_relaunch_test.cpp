@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,8 +37,12 @@ class MosaqRelaunchProgramTest : public ::testing::Test {
         platform::ProcessOptions options;
         options.executable = PELLUCOR_MOSAQ;
         options.arguments = {PELLUCOR_MOSAQ, path};
-        options.environment =
-            std::vector<std::string>{"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder + "/run", "PATH=/usr/bin:/bin"};
+        std::vector<std::string> environment{"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder + "/run",
+                                             "PATH=/usr/bin:/bin"};
+        // The sanitizers' settings (their suppressions) reach both copies.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+        options.environment = std::move(environment);
         options.workingFolder = folder;
         options.standardOutput = platform::ProcessStream::pipe();
         auto child = platform::ChildProcess::spawn(options);
