@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "app/engine/size_picker/size_picker_grid.h"
-#include "app/menubar/mosaq_panel_controls.h"
+#include "app/settings/components/mosaq_app_icon.h"
+#include "app/settings/components/setting_module.h"
 #include "kit/ui/colour_tile.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_glass.h"
@@ -19,11 +20,10 @@ namespace {
 
 constexpr double iconSize = 28;
 
-// The target's icon: the accent tile without a bundle identifier; with one a
-// tile standing for the application until its own icon view is at hand.
+// The target application's icon; the accent tile when it has no bundle identifier.
 View headerIcon(const std::optional<std::string>& bundleID) {
     if (!bundleID) return View(ColourTile{"square.grid.3x2.fill", House::accent(), iconSize, true});
-    return View(ColourTile{"macwindow", House::inkSecondary(), iconSize, true});
+    return View(MosaqAppIcon{*bundleID, iconSize});
 }
 
 struct SizePickerHeader {
@@ -65,7 +65,7 @@ struct SizePickerHeader {
 };
 
 View keyHint(const std::string& key, const std::optional<std::string>& word) {
-    std::vector<View> parts{View(MosaqPanelKeyCaps{{key}})};
+    std::vector<View> parts{View(KeyCaps{{key}, 9.5})};
     if (word)
         parts.push_back(
             Text(*word).foregroundStyle(House::inkSecondary()).fixedSize(true, false).padding(Edges::trailing(), 4));

@@ -85,7 +85,8 @@ TEST(SizePickerView, TheAccentTileStandsInWithoutABundleAndTheCardGrowsInAsItApp
     EXPECT_EQ(symbols(), std::vector<std::string>{"square.grid.3x2.fill"});
     card.model->bundleID.set("com.example.mail");
     card.host.update();
-    EXPECT_EQ(symbols(), std::vector<std::string>{"macwindow"});
+    // No such bundle here: the application's icon is the generic one.
+    EXPECT_EQ(symbols(), std::vector<std::string>{"GenericApplicationIcon"});
 
     auto scale = [&] {
         const auto scaled =
