@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/mosaq_preferences.h"
+#include "app/settings/pages/setting_change.h"
 #include "kit/ui/house.h"
 #include "kit/ui/setting_row.h"
 
@@ -17,10 +18,8 @@ std::string AreaChoiceMenu::entryTitle(const SnapAreaChoice& choice) {
 
 void AreaChoiceMenu::pick(const SnapAreaChoice& picked) const {
     withAnimation(PellucorMotion::standard(), [&] {
-        MosaqPreferences& preferences = controller->preferences();
-        preferences.setSnapArea(picked, directional, orientation);
-        controller->refresh();
-        controller->engine().preferencesChanged(MosaqPreferenceChange::snapAreas, preferences);
+        controller->preferences().setSnapArea(picked, directional, orientation);
+        announceSettingChange(*controller, MosaqPreferenceChange::snapAreas);
     });
 }
 

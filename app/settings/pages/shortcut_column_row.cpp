@@ -2,6 +2,7 @@
 
 #include "app/menubar/action_pictogram.h"
 #include "app/menubar/action_symbols.h"
+#include "app/settings/pages/page_row_button.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/shortcut_texts.h"
 #include "kit/ui/house.h"
@@ -37,21 +38,8 @@ View ShortcutColumnRow::body() const {
                      .padding(EdgeInsets{.leading = 9, .trailing = 12})
                      .frame(std::nullopt, 44)
                      .contentShape(Shape::rectangle());
-    const Shape background = RoundedRectangle(14);
-    View fillView = selected    ? fill(background, SettingsPageColours::teal().opacity(0.16))
-                    : *hovering ? fill(background, House::well())
-                                : EmptyView();
-    const State<bool>& hover = hovering;
-    return Button(label, choose)
-        .buttonStyle(PlainButtonStyle())
-        .background(fillView)
-        .padding(Edges::vertical(), 2)
-        .onHover([hover](bool inside) { hover.set(inside); })
-        .animation(PellucorMotion::quick(), *hovering)
-        .animation(PellucorMotion::standard(), selected)
-        .accessibilityLabel(title + ", " + (shortcut ? ShortcutTexts::spoken(*shortcut) : "no shortcut"))
-        .accessibilityAddTraits(selected ? AccessibilityTrait::button | AccessibilityTrait::selected
-                                         : AccessibilityTrait::button);
+    return pageRowButton(label, choose, selected, hovering, {SettingsPageColours::teal(), 14})
+        .accessibilityLabel(title + ", " + (shortcut ? ShortcutTexts::spoken(*shortcut) : "no shortcut"));
 }
 
 }  // namespace pellucor

@@ -7,6 +7,7 @@
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/picture_aspect.h"
+#include "app/settings/pages/setting_change.h"
 #include "app/settings/pages/shortcut_column_row.h"
 #include "app/settings/pages/shortcut_texts.h"
 #include "kit/ui/house.h"
@@ -22,8 +23,7 @@ std::string ShortcutsColumn::subtitle(std::size_t changed) {
 
 void ShortcutsColumn::restoreRecommended() const {
     preferences->resetShortcuts();
-    controller->refresh();
-    controller->engine().preferencesChanged(MosaqPreferenceChange::shortcuts, *preferences);
+    announceSettingChange(*controller, MosaqPreferenceChange::shortcuts);
 }
 
 View ShortcutsColumn::body() const {
