@@ -56,7 +56,8 @@ View AreaPage::body() const {
 
     std::optional<std::string> label;
     if (!picks.empty()) label = std::string(picks.front().title());
-    View scene = ScreenScene{previewPlaces(choice, aspect), aspect, label, directional, std::nullopt, 10, 14};
+    View scene = PictureAspect::fitted(
+        ScreenScene{previewPlaces(choice, aspect), aspect, label, directional, std::nullopt, 10, 14}, aspect);
     if (orientation == ScreenOrientation::portrait) scene = scene.frame(Frame().maxHeight(300));
 
     std::vector<View> content{

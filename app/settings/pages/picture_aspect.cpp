@@ -13,6 +13,10 @@ double PictureAspect::ofDisplays(const std::vector<MosaqDisplay>& displays) {
     return std::min(std::max(frame.width() / frame.height(), 0.5), 3.0);
 }
 
+platform::ui::View PictureAspect::fitted(platform::ui::View scene, double ratio) {
+    return scene.aspectRatio(ratio, platform::ui::ContentMode::fit);
+}
+
 double PictureAspect::oriented(double ratio, ScreenOrientation orientation) {
     if (orientation == ScreenOrientation::landscape) return ratio >= 1 ? ratio : 1.6;
     return ratio < 1 ? ratio : 0.625;

@@ -6,6 +6,7 @@
 
 #include "app/core/mosaq_controller.h"
 #include "layout/snap_area_layout.h"
+#include "platform/ui/view.h"
 
 namespace pellucor {
 
@@ -16,6 +17,9 @@ struct PictureAspect {
     // Landscape: the ratio when it is at least 1, else 1.6; portrait: the
     // ratio when it is below 1, else 0.625.
     static double oriented(double ratio, ScreenOrientation orientation);
+    // A scene as wide as its page and as tall as its ratio makes it; a
+    // scrolling page offers no height of its own.
+    static platform::ui::View fitted(platform::ui::View scene, double ratio);
 };
 
 }  // namespace pellucor

@@ -41,28 +41,27 @@ void ShortcutInspector::chooseGrid(const PickerGrid& grid) const {
 
 View ShortcutInspector::scene(double aspect) const {
     if (auto action = target.action())
-        return ScreenScene{{pictogramRect(*action, aspect)},
-                           aspect,
-                           std::string(action->title()),
-                           std::nullopt,
-                           pictogramSymbol(*action),
-                           10,
-                           14};
+        return PictureAspect::fitted(ScreenScene{{pictogramRect(*action, aspect)},
+                                                 aspect,
+                                                 std::string(action->title()),
+                                                 std::nullopt,
+                                                 pictogramSymbol(*action),
+                                                 10,
+                                                 14},
+                                     aspect);
     if (target.todoCommand()) {
         const bool right = preferences->todoStrip().side == TodoStrip::Side::right;
         std::vector<Rect> places = right ? std::vector<Rect>{Rect(0.75, 0, 0.25, 1), Rect(0, 0, 0.75, 1)}
                                          : std::vector<Rect>{Rect(0, 0, 0.25, 1), Rect(0.25, 0, 0.75, 1)};
         const auto& app = preferences->todoApp();
-        return ScreenScene{std::move(places),
-                           aspect,
-                           app ? MosaqAppIcon::displayName(*app) : "Todo app",
-                           std::nullopt,
-                           pictogramSymbol(target),
-                           10,
-                           14};
+        return PictureAspect::fitted(
+            ScreenScene{std::move(places), aspect, app ? MosaqAppIcon::displayName(*app) : "Todo app", std::nullopt,
+                        pictogramSymbol(target), 10, 14},
+            aspect);
     }
     if (auto id = target.layoutID()) {
-        if (auto layout = preferences->layout(*id)) return LayoutScene{*layout};
+        if (auto layout = preferences->layout(*id))
+            return PictureAspect::fitted(LayoutScene{*layout}, layoutAspect(*layout));
         return EmptyView();
     }
     return SizePickerScene{preferences->pickerGrid(), aspect};

@@ -77,13 +77,14 @@ View SnappingPage::body() const {
                                    "Drag a window by its title bar to an edge or a corner: a glass preview shows where "
                                    "it will go, and it goes there when you let go.",
                                    MosaqSwitch{"Snap areas", isOn}},
-                     View(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, aspect)},
-                                      aspect,
-                                      std::string(SubAction(SubAction::leftTwoThirds).title()),
-                                      SnapDirectional::bottom,
-                                      std::nullopt,
-                                      10,
-                                      14})
+                     PictureAspect::fitted(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, aspect)},
+                                                       aspect,
+                                                       std::string(SubAction(SubAction::leftTwoThirds).title()),
+                                                       SnapDirectional::bottom,
+                                                       std::nullopt,
+                                                       10,
+                                                       14},
+                                           aspect)
                          .opacity(on ? 1 : 0.6),
                      View(SettingModule{"hand.raised", "Skip snapping", detail, std::nullopt, chooser}).disabled(!on),
                      MosaqNote{"If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag windows to "
