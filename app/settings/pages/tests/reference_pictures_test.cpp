@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/settings/components/mosaq_settings_palette.h"
@@ -34,14 +33,8 @@ class PagesReferencePictures : public testing::PagesTest {
         loop->advance(2);
         update();
         auto canvas = render::renderHost(*host, 2);
-        std::filesystem::path reference = std::filesystem::path(__FILE__).parent_path() / name;
-        if (std::getenv("PELLUCOR_WRITE_REFERENCES")) {
-            ASSERT_TRUE(canvas->writePng(reference.string()));
-        }
-        auto difference = render::differenceFromPng(*canvas, reference.string());
-        ASSERT_TRUE(difference) << reference;
-        EXPECT_LT(difference->meanDifference, 1.0);
-        EXPECT_LT(double(difference->differingChannels) / difference->channels, 0.002);
+        const std::filesystem::path reference = std::filesystem::path(__FILE__).parent_path() / name;
+        EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "");
     }
 };
 
