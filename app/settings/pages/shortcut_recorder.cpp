@@ -155,7 +155,15 @@ View ShortcutRecorder::body() const {
     }
     return HStack(VerticalAlignment::center, 8, std::move(items))
         .animation(PellucorMotion::quick(), recording)
-        .onDisappear([self = *this] { self.stop(); });
+        .onDisappear([self = *this] { self.stop(); })
+        // The same control may be handed another target while it records:
+        // the old target's recording ends, so no key is saved to a target
+        // the page no longer shows.
+        .onChange<ShortcutTarget>(target, [self = *this](const ShortcutTarget& before, const ShortcutTarget&) {
+            ShortcutRecorder previous = self;
+            previous.target = before;
+            previous.stop();
+        });
 }
 
 }  // namespace pellucor

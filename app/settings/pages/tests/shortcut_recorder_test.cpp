@@ -191,5 +191,23 @@ TEST_F(ShortcutRecorderTest, TheFieldAndItsButtonsFollowTheState) {
     EXPECT_EQ(LocalEventMonitor::installed(), 0u);
 }
 
+TEST_F(ShortcutRecorderTest, HandedAnotherTargetWhileRecordingItStops) {
+    auto recorderOf = [&](ShortcutTarget target) {
+        return platform::ui::VStack({ShortcutRecorder{target, router, preferences.get(), controller}});
+    };
+    show(recorderOf(WindowAction::leftHalf));
+    find("⌃").click();  // the key field shows the caps
+    update();
+    ASSERT_EQ(router->recording(), ShortcutTarget(WindowAction::leftHalf));
+    host->setRoot(recorderOf(WindowAction::rightHalf));
+    update();
+    EXPECT_EQ(router->recording(), std::nullopt);
+    EXPECT_EQ(LocalEventMonitor::installed(), 0u);
+    EXPECT_EQ(backCount(), 1u);
+    const auto before = preferences->shortcut(WindowAction::leftHalf);
+    EXPECT_TRUE(send(keyDown(KeyCode::k.rawValue(), ctrl | cmd)));
+    EXPECT_EQ(preferences->shortcut(WindowAction::leftHalf), before);
+}
+
 }  // namespace
 }  // namespace pellucor
