@@ -1,7 +1,7 @@
 #pragma once
 
 // Local event monitors: handlers that see this application's own mouse
-// presses and key-downs before its windows do, and may swallow them or pass
+// presses, key-downs and modifier changes before its windows do, and may swallow them or pass
 // them on. The window list runs them for every press that lands on one of
 // our windows or status items and every key for our key window. Main thread
 // only; a handler may add or remove monitors, its own included.

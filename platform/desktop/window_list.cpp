@@ -258,7 +258,8 @@ bool WindowList::post(DesktopEvent event) {
         };
         auto w = key_ ? window(*key_) : nullptr;
         if (!w || !w->onScreen || !w->delegate) return menuTakes(event);
-        auto passed = event.type == T::keyDown ? LocalEventMonitor::filter(event) : std::optional(event);
+        const bool monitored = event.type == T::keyDown || event.type == T::flagsChanged;
+        auto passed = monitored ? LocalEventMonitor::filter(event) : std::optional(event);
         if (passed && menuTakes(*passed)) return true;
         w = key_ ? window(*key_) : nullptr;  // a monitor or the menu may have closed it
         return !passed || (w && w->onScreen && deliverTo(*w, *passed));

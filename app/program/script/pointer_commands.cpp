@@ -245,9 +245,18 @@ Outcome key(ScriptSession& session, const Arguments& arguments) {
     event.characters = charactersOf(arguments[0]);
     auto& list = platform::WindowList::current();
     const std::size_t alerts = platform::Alert::shown().size();
+    // The modifiers go down before the key and up after it, as typed.
+    auto modifiersChange = [&list](unsigned flags) {
+        platform::DesktopEvent change;
+        change.type = Type::flagsChanged;
+        change.modifierFlags = flags;
+        list.post(change);
+    };
+    if (event.modifierFlags) modifiersChange(event.modifierFlags);
     if (!list.post(event)) session.print("  (no window of ours takes keys)");
     event.type = Type::keyUp;
     list.post(event);
+    if (event.modifierFlags) modifiersChange(0);
     printAlerts(session, alerts);
     session.settleEngine();
     return {};

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/local_event_monitor.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/screen_picture.h"
 #include "platform/ui/visual_effect.h"
@@ -125,6 +126,22 @@ TEST_F(WindowTest, KeyWindowGetsTheKeysAndPanelsDoNotActivate) {
     key.keyCode = 53;
     WindowList::current().post(key);
     EXPECT_EQ(typed, std::vector<std::string>{"escape"});
+    // A local monitor sees key-downs and modifier changes first and may swallow them.
+    std::vector<DesktopEvent::Type> seen;
+    auto monitor =
+        LocalEventMonitor::add(eventMask(DesktopEvent::Type::keyDown) | eventMask(DesktopEvent::Type::flagsChanged),
+                               [&](const DesktopEvent& e) -> std::optional<DesktopEvent> {
+                                   seen.push_back(e.type);
+                                   return std::nullopt;
+                               });
+    DesktopEvent flags;
+    flags.type = DesktopEvent::Type::flagsChanged;
+    flags.modifierFlags = DesktopEvent::shiftFlag;
+    EXPECT_TRUE(WindowList::current().post(flags));
+    EXPECT_TRUE(WindowList::current().post(key));
+    EXPECT_EQ(seen, (std::vector<DesktopEvent::Type>{DesktopEvent::Type::flagsChanged, DesktopEvent::Type::keyDown}));
+    EXPECT_EQ(typed.size(), 1u);
+    LocalEventMonitor::remove(*monitor);
 
     // A titled window of ours activates the application when clicked; a
     // click on the other application's window gives it back the front.

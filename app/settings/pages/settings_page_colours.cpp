@@ -1,0 +1,22 @@
+#include "app/settings/pages/settings_page_colours.h"
+
+namespace pellucor {
+
+using platform::ui::Color;
+
+const Color& SettingsPageColours::blue() {
+    static const Color colour = Color::hex(0x2F7DE1);
+    return colour;
+}
+
+const Color& SettingsPageColours::teal() {
+    static const Color colour = Color::hex(0x12A594);
+    return colour;
+}
+
+const Color& SettingsPageColours::amber() {
+    static const Color colour = Color::hex(0xF59F0A);
+    return colour;
+}
+
+}  // namespace pellucor

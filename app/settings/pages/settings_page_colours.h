@@ -1,0 +1,17 @@
+#pragma once
+
+// The settings window's fixed colours that the pages name: opaque sRGB, the
+// same in both appearances, each made once.
+
+#include "platform/ui/color.h"
+
+namespace pellucor {
+
+struct SettingsPageColours {
+    SettingsPageColours() = delete;
+    static const platform::ui::Color& blue();
+    static const platform::ui::Color& teal();
+    static const platform::ui::Color& amber();
+};
+
+}  // namespace pellucor

@@ -1,0 +1,97 @@
+#include "app/settings/pages/snapping_page.h"
+
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/preference_changes.h"
+#include "app/menubar/screen_scene.h"
+#include "app/settings/components/mosaq_segmented.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/components/setting_module.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/pages/picture_aspect.h"
+#include "app/settings/pages/setting_change.h"
+#include "app/settings/pages/settings_page_colours.h"
+#include "kit/ui/house.h"
+#include "layout/sub_action.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+namespace {
+
+struct SkipKeyWords {
+    std::string_view title;
+    std::string_view segment;
+};
+// In case order.
+constexpr SkipKeyWords skipKeyWords[SnapSkipKey::count] = {
+    {"None", "None"}, {"⌘ Command", "⌘"}, {"⌥ Option", "⌥"}, {"⌃ Control", "⌃"}, {"⇧ Shift", "⇧"},
+};
+
+}  // namespace
+
+std::string SnappingPage::skipKeyTitle(SnapSkipKey key) { return std::string(skipKeyWords[key.ordinal()].title); }
+
+std::string SnappingPage::skipKeySegment(SnapSkipKey key) { return std::string(skipKeyWords[key.ordinal()].segment); }
+
+void SnappingPage::setSnapAreasOn(MosaqController& controller, bool on) {
+    controller.preferences().setSnapAreasOn(on);
+    announceSettingChange(controller, MosaqPreferenceChange::snapAreas);
+    controller.syncMacTiling();
+}
+
+void SnappingPage::chooseSkipKey(SnapSkipKey key) const {
+    preferences->setSkipKey(key);
+    announceSettingChange(*controller, MosaqPreferenceChange::snapAreas);
+}
+
+View SnappingPage::body() const {
+    observe(PreferenceChanges{preferences});
+    const MosaqState& state = observe(controller->state());
+    const double aspect = PictureAspect::ofState(state);
+    const bool on = preferences->snapAreasOn();
+    const SnapSkipKey key = preferences->skipKey();
+    auto shared = controller;
+    Binding<bool> isOn([preferences = preferences] { return preferences->snapAreasOn(); },
+                       [shared](bool value) { setSnapAreasOn(*shared, value); });
+
+    std::vector<MosaqSegment<std::string>> segments;
+    for (SnapSkipKey option : SnapSkipKey::allCases())
+        segments.push_back({std::string(option.rawValue()), skipKeySegment(option), std::nullopt, std::nullopt});
+    auto self = *this;
+    View chooser = View(MosaqSegmented<std::string>{std::string(key.rawValue()), std::move(segments), 30, false,
+                                                    [self](const std::string& value) {
+                                                        if (auto picked = SnapSkipKey::fromRawValue(value))
+                                                            self.chooseSkipKey(*picked);
+                                                    }})
+                       .padding(Edges::leading(), 46);
+    const std::string detail =
+        key == SnapSkipKey::none
+            ? "Choose a key to hold while dragging, to leave a window where you drop it."
+            : "Hold " + skipKeyTitle(key) + " while dragging to leave the window where you drop it.";
+
+    return View(MosaqInspectorPage{
+                    "Snap areas",
+                    on ? "On" : "Off",
+                    {MosaqPageHead{"rectangle.dashed", SettingsPageColours::blue(), "Snap areas",
+                                   "Drag a window by its title bar to an edge or a corner: a glass preview shows where "
+                                   "it will go, and it goes there when you let go.",
+                                   MosaqSwitch{"Snap areas", isOn}},
+                     PictureAspect::fitted(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, aspect)},
+                                                       aspect,
+                                                       std::string(SubAction(SubAction::leftTwoThirds).title()),
+                                                       SnapDirectional::bottom,
+                                                       std::nullopt,
+                                                       10,
+                                                       14},
+                                           aspect)
+                         .opacity(on ? 1 : 0.6),
+                     View(SettingModule{"hand.raised", "Skip snapping", detail, std::nullopt, chooser}).disabled(!on),
+                     MosaqNote{"If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag windows to "
+                               "screen edges to tile” in Desktop & Dock"}},
+                    EmptyView(),
+                    std::nullopt})
+        .animation(PellucorMotion::standard(), on);
+}
+
+}  // namespace pellucor
