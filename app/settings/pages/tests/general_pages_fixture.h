@@ -22,6 +22,8 @@ class NotingEngine : public MosaqStubEngine {
         MosaqStubEngine::preferencesChanged(change, preferences);
         heard.push_back(std::string(caseName(change)) + (note ? " " + note() : ""));
     }
+    // Changes the report without telling the controller, so only a refresh shows it.
+    void setListeningQuietly(bool listening) { report_.anywhereListening = listening; }
 };
 
 class GeneralPageTest : public CoreTest {
