@@ -39,6 +39,8 @@ TEST_F(AnywherePageTest, OnByDefaultWithControlOption) {
     for (const char* segment : {"⌃⌘", "⌥⌘", "⌃⌥⌘", "⌃⇧"})
         EXPECT_FALSE(selected(segment)) << segment;
     EXPECT_TRUE(host->findLabel("⌃⌥").isEnabled());
+    EXPECT_TRUE(inOrder({"Move from anywhere", "Hold ⌃⌥ and drag", "Move and resize from anywhere", "Keys to hold",
+                         "⌃⌥", "⌃⌘", "⌥⌘", "⌃⌥⌘", "⌃⇧", "Snap areas work too", "Not listening yet"}));
     EXPECT_TRUE(
         text("Only presses with exactly these keys held are Pellucor Mosaq’s; every other click goes to the app as "
              "usual"));

@@ -65,6 +65,14 @@ class GeneralPageTest : public CoreTest {
         toggle.click();
         update();
     }
+    // Whether the texts are drawn in this order (others may stand between them).
+    bool inOrder(const std::vector<std::string>& wanted) {
+        std::size_t next = 0;
+        for (auto& node : host->findAll(
+                 [](const platform::ui::Element& e) { return e.kind == platform::ui::detail::NodeKind::text; }))
+            if (next < wanted.size() && node.text() == wanted[next]) ++next;
+        return next == wanted.size();
+    }
     std::vector<std::string> engineCalls(std::size_t from) const {
         std::vector<std::string> calls;
         for (const auto& line : log(from))

@@ -96,6 +96,9 @@ TEST_F(MacTilingPageTest, WithSnapAreasOffTheRowLeadsToTheirList) {
     // Nothing is held while snap areas are off.
     EXPECT_TRUE(text("On: it tiles windows too"));
     EXPECT_TRUE(text("So macOS’s own tiling is on, as you had it"));
+    EXPECT_TRUE(
+        inOrder({"macOS tiling", "Hand edge tiling to Pellucor Mosaq", "Drag windows to the left or right edge",
+                 "Drag windows to the top edge", "Hold Option while dragging", "Snap areas are off", "Snap Areas…"}));
     router->setGeneralTopic(MosaqGeneralTopic::macTiling);
     loop->drain();
     text("Snap Areas…").click();

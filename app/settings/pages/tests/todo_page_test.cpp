@@ -52,6 +52,9 @@ TEST_F(TodoPageTest, NothingSetUpInvitesTheUserToChooseAnApp) {
     EXPECT_FALSE(switchNamed("Todo mode").isEnabled());
     EXPECT_EQ(menu().menuItems(), (std::vector<std::string>{"Mail", "Notes", "Choose from Applications…"}));
     EXPECT_FALSE(text("Fit Now").isEnabled());
+    EXPECT_TRUE(inOrder({"Todo mode", "Not set up", "Keep an app at the side", "App", "Side", "Left", "Right", "Width",
+                         "400 pt", "Fit windows around Todo", "Fit Now",
+                         "⌃⌥B turns it on or off once an app is chosen. Change both in Shortcuts"}));
 }
 
 TEST(TodoPagePicture, TheStripIsAQuarterOnItsSide) {
