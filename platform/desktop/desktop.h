@@ -146,6 +146,7 @@ class Desktop {
     // Installed applications, by bundle identifier: where the workspace finds
     // each one. Installing again moves it.
     void installApplication(std::string bundleIdentifier, std::string url);
+    void uninstallApplication(const std::string& bundleIdentifier) { installed_.erase(bundleIdentifier); }
     std::optional<std::string> applicationURL(const std::string& bundleIdentifier) const;
     // This application's own bundle folder; none runs it outside a bundle.
     void setMainBundlePath(std::optional<std::string> path) { mainBundlePath_ = std::move(path); }
