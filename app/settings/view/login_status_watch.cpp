@@ -9,10 +9,12 @@ using platform::LoginItemStatus;
 
 LoginItemStatus readLoginStatus() { return platform::LoginItemService::mainApp().status(); }
 
-void followLoginStatus(const platform::ui::State<LoginItemStatus>& status, MosaqController& controller) {
-    auto* storage = platform::ui::detail::currentStorage();
-    if (!storage) return;
+platform::ui::View followingLoginStatus(platform::ui::View content, const platform::ui::State<LoginItemStatus>& status,
+                                        MosaqController& controller) {
     platform::ui::Binding<LoginItemStatus> cached = status.binding();
+    content = content.onAppear([cached] { cached.set(readLoginStatus()); });
+    auto* storage = platform::ui::detail::currentStorage();
+    if (!storage) return content;
     platform::NotificationCenter* centre = &platform::NotificationCenter::defaultCenter();
     auto token = centre->addObserver(platform::NSApplicationDidBecomeActiveNotification, nullptr,
                                      [cached](const platform::Notification&) { cached.set(readLoginStatus()); });
@@ -23,6 +25,7 @@ void followLoginStatus(const platform::ui::State<LoginItemStatus>& status, Mosaq
     auto announced = controller.state().subscribeWillChange(
         [cached] { platform::RunLoop::main().async([cached] { cached.set(readLoginStatus()); }); });
     storage->subscriptions.push_back(std::make_shared<platform::Subscription>(std::move(announced)));
+    return content;
 }
 
 }  // namespace pellucor

@@ -8,13 +8,17 @@
 #include "app/core/mosaq_controller.h"
 #include "platform/desktop/login_item_service.h"
 #include "platform/ui/state.h"
+#include "platform/ui/view.h"
 
 namespace pellucor {
 
 platform::LoginItemStatus readLoginStatus();
 
-// Called from the body of the view that owns `status`; the watch lasts
+// Called from the body of the view that owns `status`, on the view it
+// returns: also read again when `content` comes on screen. The watch lasts
 // until that view is evaluated again or leaves the tree.
-void followLoginStatus(const platform::ui::State<platform::LoginItemStatus>& status, MosaqController& controller);
+platform::ui::View followingLoginStatus(platform::ui::View content,
+                                        const platform::ui::State<platform::LoginItemStatus>& status,
+                                        MosaqController& controller);
 
 }  // namespace pellucor

@@ -27,7 +27,6 @@ LoginItemStatus StartupPage::turn(MosaqController& controller, bool opens) {
 
 View StartupPage::body() const {
     observe(controller->state());
-    followLoginStatus(status, *controller);
     const LoginItemStatus shown = status.value();
 
     std::shared_ptr<MosaqController> owner = controller;
@@ -42,18 +41,15 @@ View StartupPage::body() const {
                                        .buttonStyle(mosaqPillStyle(false))})
                   .transition(Transition::opacity())
             : EmptyView();
-    auto refresh = status.binding();
-    return View(MosaqInspectorPage{
-                    "Open at login",
-                    "So your shortcuts work whenever you start your Mac",
-                    {MosaqPageHead{"power", MosaqGeneralTopic(MosaqGeneralTopic::startup).tint(), "Open at login",
-                                   "Pellucor Mosaq opens when you log in, in the menu bar.",
-                                   MosaqSwitch{"Open at login", opens}},
-                     approval},
-                    EmptyView(),
-                    std::nullopt})
-        .onAppear([refresh] { refresh.set(readLoginStatus()); })
-        .animation(PellucorMotion::standard(), shown);
+    View page = MosaqInspectorPage{
+        "Open at login",
+        "So your shortcuts work whenever you start your Mac",
+        {MosaqPageHead{"power", MosaqGeneralTopic(MosaqGeneralTopic::startup).tint(), "Open at login",
+                       "Pellucor Mosaq opens when you log in, in the menu bar.", MosaqSwitch{"Open at login", opens}},
+         approval},
+        EmptyView(),
+        std::nullopt};
+    return followingLoginStatus(page, status, *controller).animation(PellucorMotion::standard(), shown);
 }
 
 }  // namespace pellucor
