@@ -5,7 +5,8 @@
 #include "app/settings/components/mosaq_settings_palette.h"
 #include "app/settings/view/about_column.h"
 #include "app/settings/view/about_inspector.h"
-#include "app/settings/view/general_section_stand_in.h"
+#include "app/settings/view/general_column.h"
+#include "app/settings/view/general_inspector.h"
 #include "app/settings/view/settings_pages_stand_in.h"
 #include "app/settings/view/settings_sidebar.h"
 #include "platform/desktop/main_bundle.h"
@@ -37,7 +38,9 @@ const SectionPages sectionPages[] = {
     {[](const Shared& s) -> View {
          return GeneralColumn{s.router, s.controller, s.preferences};
      },
-     [](const Shared& s) -> View { return GeneralInspector{s.place.generalTopic()}; }},
+     [](const Shared& s) -> View {
+         return GeneralInspector{s.place.generalTopic(), s.controller};
+     }},
     {[](const Shared& s) -> View {
          return ShortcutsColumn{s.router, s.preferences, s.controller};
      },
