@@ -33,6 +33,7 @@ class SettingsWindowPictureTest : public CoreTest {
         CoreTest::TearDown();
     }
     void expectLike(const char* name) {
+        SCOPED_TRACE(name);
         loop->drain();
         window->layoutIfNeeded();
         auto canvas = window->picture(2);
@@ -44,11 +45,14 @@ class SettingsWindowPictureTest : public CoreTest {
     std::shared_ptr<MosaqSettingsWindow> window = std::make_shared<MosaqSettingsWindow>();
 };
 
-TEST_F(SettingsWindowPictureTest, TheAboutPage) {
-    router->setSection(MosaqSettingsSection::about);
-    router->setAboutTopic(MosaqAboutTopic::app);
+TEST_F(SettingsWindowPictureTest, TheGeneralListAndTheAboutPage) {
     window->setContentView(MosaqSettingsView{router, controller}, false);
     window->host()->setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
+    window->setContentSize(Size{820, 700});
+    expectLike("reference_settings_general.png");
+
+    router->setSection(MosaqSettingsSection::about);
+    router->setAboutTopic(MosaqAboutTopic::app);
     window->setContentSize(Size{820, 600});
     expectLike("reference_settings_about.png");
 }
