@@ -28,6 +28,7 @@
 #include "app/program/script/relaunch_commands.h"
 #include "app/program/script/script_command.h"
 #include "app/settings/settings_window_controller.h"
+#include "app/settings/view/mosaq_settings_view.h"
 #include "kit/lifecycle/install_location.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
     SettingsWindowOpener::shared().onShow = [](std::optional<std::string> place) {
         SettingsWindowController::shared().showPlace(place);
     };
+    SettingsWindowController::shared().setRootView([](std::shared_ptr<MosaqSettingsRouter> router) {
+        return platform::ui::View(MosaqSettingsView{std::move(router)});
+    });
     SettingsWindowOpener::shared().onObserveHide = [] { SettingsWindowController::shared().observeHide(); };
     SettingsWindowOpener::shared().onCurrentPlace = [] { return SettingsWindowController::shared().relaunchPlace(); };
     delegate->lifecycle = std::make_shared<MosaqLifecycle>();

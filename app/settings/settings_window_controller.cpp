@@ -6,7 +6,6 @@
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/settings/main_menu.h"
-#include "app/settings/settings_root_stand_in.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/workspace.h"
@@ -30,9 +29,6 @@ SettingsWindowController::Surroundings sharedSurroundings() {
         controller.refresh();
     };
     surroundings.welcomeIsUp = [] { return MosaqWelcome::shared().isShowing(); };
-    surroundings.rootView = [](std::shared_ptr<MosaqSettingsRouter> router) {
-        return platform::ui::View(SettingsRootStandIn{std::move(router)});
-    };
     return surroundings;
 }
 

@@ -62,6 +62,12 @@ class SettingsWindowController : public std::enable_shared_from_this<SettingsWin
     // topic), while the window is visible or miniaturised; none otherwise.
     std::optional<std::string> relaunchPlace() const;
 
+    // The root view of windows made from now on (the program hands in the
+    // split view, which lives above this library); none: an empty window.
+    void setRootView(std::function<platform::ui::View(std::shared_ptr<MosaqSettingsRouter>)> rootView) {
+        surroundings_.rootView = std::move(rootView);
+    }
+
     MosaqSettingsWindow* window() const { return window_.get(); }
     const platform::RunningApplicationPtr& lastOtherApp() const { return lastOtherApp_; }
     MosaqSettingsRouter& router() const { return *router_; }

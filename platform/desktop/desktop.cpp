@@ -239,6 +239,8 @@ void Desktop::activate(pid_t pid) {
     // The front application's windows lie above every other application's.
     WindowList::current().raiseWindowsOf(pid);
     postWorkspace(NSWorkspaceDidActivateApplicationNotification, app);
+    // Coming to the front is this application becoming active.
+    if (app == self_) postDesktopNotification(DesktopCentre::application, NSApplicationDidBecomeActiveNotification);
 }
 
 void Desktop::terminate(pid_t pid) {
@@ -519,6 +521,7 @@ std::optional<std::string> Desktop::takeLoginFailure() {
 LoginItemStatus LoginItemService::status() const {
     const Desktop& world = Desktop::current();
     if (world.forcedLoginStatus_) return *world.forcedLoginStatus_;
+    if (world.awaitingApproval_) return LoginItemStatus::requiresApproval;
     if (auto file = world.autostartFile()) {
         std::error_code ec;
         return std::filesystem::exists(*file, ec) ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
@@ -526,10 +529,8 @@ LoginItemStatus LoginItemService::status() const {
     return world.loginEnabledInMemory_ ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
 }
 
-Result<void, LoginItemError> LoginItemService::registerItem() {
-    Desktop& world = Desktop::current();
-    if (auto failure = world.takeLoginFailure()) return fail(LoginItemError{*failure});
-    if (auto file = world.autostartFile()) {
+Result<void, LoginItemError> Desktop::enableLoginItem() {
+    if (auto file = autostartFile()) {
         std::error_code ec;
         std::filesystem::create_directories(file->parent_path(), ec);
         std::error_code exeError;
@@ -540,7 +541,25 @@ Result<void, LoginItemError> LoginItemService::registerItem() {
         out.close();
         if (!out) return fail(LoginItemError{"could not write " + file->string()});
     }
-    world.loginEnabledInMemory_ = true;
+    loginEnabledInMemory_ = true;
+    return {};
+}
+
+bool Desktop::approveLoginItem() {
+    if (!awaitingApproval_) return false;
+    if (!enableLoginItem()) return false;
+    awaitingApproval_ = false;
+    return true;
+}
+
+Result<void, LoginItemError> LoginItemService::registerItem() {
+    Desktop& world = Desktop::current();
+    if (auto failure = world.takeLoginFailure()) return fail(LoginItemError{*failure});
+    if (world.approvalRequired_ && status() != LoginItemStatus::enabled) {
+        world.awaitingApproval_ = true;
+    } else if (auto enabled = world.enableLoginItem(); !enabled) {
+        return enabled;
+    }
     ++world.loginRegistrations_;
     return {};
 }
@@ -554,7 +573,14 @@ Result<void, LoginItemError> LoginItemService::unregisterItem() {
         if (ec) return fail(LoginItemError{"could not remove " + file->string() + ": " + ec.message()});
     }
     world.loginEnabledInMemory_ = false;
+    world.awaitingApproval_ = false;
     return {};
+}
+
+void LoginItemService::openSystemSettingsLoginItems() const {
+    Desktop& world = Desktop::current();
+    ++world.loginSettingsOpenings_;
+    world.openURL(loginItemsSettingsURL);
 }
 
 }  // namespace pellucor::platform

@@ -146,6 +146,7 @@ class Desktop {
     // Installed applications, by bundle identifier: where the workspace finds
     // each one. Installing again moves it.
     void installApplication(std::string bundleIdentifier, std::string url);
+    void uninstallApplication(const std::string& bundleIdentifier) { installed_.erase(bundleIdentifier); }
     std::optional<std::string> applicationURL(const std::string& bundleIdentifier) const;
     // This application's own bundle folder; none runs it outside a bundle.
     void setMainBundlePath(std::optional<std::string> path) { mainBundlePath_ = std::move(path); }
@@ -179,6 +180,14 @@ class Desktop {
     void forceLoginItemStatus(std::optional<LoginItemStatus> status) { forcedLoginStatus_ = status; }
     void failNextLoginItemCall(std::string message) { loginFailure_ = std::move(message); }
     int loginItemRegistrations() const { return loginRegistrations_; }
+    // The approval road: while asked for, a registration leaves the item
+    // waiting for the user's approval in System Settings instead of enabled;
+    // approving it then enables it as a registration would. False when
+    // nothing waited.
+    void requireLoginItemApproval(bool required) { approvalRequired_ = required; }
+    bool approveLoginItem();
+    // How often System Settings was asked to show Login Items.
+    int loginItemSettingsOpenings() const { return loginSettingsOpenings_; }
 
   private:
     friend LoginItemStatus loginItemStatus(const Desktop&);
@@ -192,6 +201,7 @@ class Desktop {
     void postWorkspace(const char* name, const RunningApplicationPtr& app = nullptr);
     std::optional<std::filesystem::path> autostartFile() const;
     std::optional<std::string> takeLoginFailure();
+    Result<void, LoginItemError> enableLoginItem();
 
     std::vector<DisplayConfig> displays_;
     std::optional<DisplayID> main_;
@@ -234,6 +244,9 @@ class Desktop {
     std::optional<LoginItemStatus> forcedLoginStatus_;
     std::optional<std::string> loginFailure_;
     int loginRegistrations_ = 0;
+    bool approvalRequired_ = false;
+    bool awaitingApproval_ = false;
+    int loginSettingsOpenings_ = 0;
 };
 
 }  // namespace pellucor::platform

@@ -25,6 +25,11 @@ class LoginItemService {
     LoginItemStatus status() const;
     Result<void, LoginItemError> registerItem();
     Result<void, LoginItemError> unregisterItem();
+    // Asks System Settings to show its Login Items list; nothing is reported.
+    void openSystemSettingsLoginItems() const;
+
+    static constexpr const char* loginItemsSettingsURL =
+        "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
 };
 
 }  // namespace pellucor::platform

@@ -443,6 +443,13 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
              p.fill(Path().addRect(p.rect(0.88, 0.42, 0.07, 0.16)));
          }},
         {"moon", [](const Pen& p) { p.stroke(Path().addEllipse(p.rect(0.1, 0.1, 0.8, 0.8))); }},
+        // A compass: the ring and its needle, one half filled.
+        {"safari",
+         [](const Pen& p) {
+             p.stroke(Path().addEllipse(p.rect(0.06, 0.06, 0.88, 0.88)));
+             p.fill(Path().moveTo(p.at(0.68, 0.32)).lineTo(p.at(0.56, 0.56)).lineTo(p.at(0.44, 0.44)).close());
+             p.polyline({{0.44, 0.44}, {0.32, 0.68}, {0.56, 0.56}}, true);
+         }},
     };
     return *table;
 }

@@ -261,8 +261,30 @@ bool Window::performAction(const std::string& action) {
 }
 
 void Window::close() {
+    endSheet();
     orderOut();
     if (onClose) onClose();
+}
+
+bool Window::beginSheet(std::shared_ptr<Window> sheet) {
+    if (sheet_ || !sheet || sheet.get() == this) return false;
+    sheet_ = std::move(sheet);
+    const Rect parent = frame();
+    const Size size = sheet_->frame().size;
+    const double top = parent.maxY() - ((styleMask_ & WindowStyle::titled) ? titleBarHeight : 0);
+    sheet_->setFrame(Rect(parent.midX() - size.width / 2, top - size.height, size.width, size.height));
+    sheet_->setLevel(level_);
+    sheet_->makeKeyAndOrderFront();
+    return true;
+}
+
+void Window::endSheet() {
+    if (!sheet_) return;
+    auto sheet = std::move(sheet_);
+    sheet_.reset();
+    sheet->orderOut();
+    // The sheet's own button may be what ended it: keep it until that click is over.
+    RunLoop::main().async([sheet] {});
 }
 
 void Window::animate(double duration, ui::UnitCurve curve, std::optional<Rect> frame, std::optional<double> alpha,

@@ -126,9 +126,17 @@ class Window : public WindowDelegate {
     void makeKey();
     bool isKeyWindow() const;
     virtual bool canBecomeKeyWindow() const;
-    // Orders out and, unlike `orderOut`, tells the close handler.
+    // Orders out and, unlike `orderOut`, tells the close handler. An
+    // attached sheet ends first.
     void close();
     std::function<void()> onClose;
+
+    // A sheet: a window attached just under this one's title bar, centred and
+    // in front of it, until it ends. One at a time: false, and nothing shown,
+    // while another is attached.
+    Window* attachedSheet() const { return sheet_.get(); }
+    bool beginSheet(std::shared_ptr<Window> sheet);
+    void endSheet();
 
     // Animates the frame and/or the alpha over `duration` seconds along a
     // timing curve; `completion` runs on the main run loop once the duration
@@ -207,6 +215,7 @@ class Window : public WindowDelegate {
     // Where a background drag started: the pointer on the screen and the frame's origin.
     std::optional<std::pair<Point, Point>> backgroundDrag_;
     std::shared_ptr<ui::ViewHost> host_;
+    std::shared_ptr<Window> sheet_;
     // The window's picture, kept between drawings and redrawn where it changed.
     std::shared_ptr<DamageRenderer> drawing_;
     std::size_t chromeKey_ = 0;

@@ -25,6 +25,15 @@ class CapturingEngine : public MosaqStubEngine {
     }
 };
 
+// A switch by its title (its text beside it reads the same).
+inline platform::ui::NodeRef findSwitch(platform::ui::ViewHost& host, const std::string& title) {
+    for (auto& node : host.findAll([](const platform::ui::Element&) { return true; }))
+        if (node.accessibilityLabel() == title &&
+            platform::ui::hasTrait(node.traits(), platform::ui::AccessibilityTrait::toggle))
+            return node;
+    return {};
+}
+
 class PanelTest : public CoreTest {
   protected:
     void SetUp() override {
@@ -67,14 +76,7 @@ class PanelTest : public CoreTest {
     }
     platform::ui::NodeRef find(const std::string& text) { return host->findText(text); }
     platform::ui::NodeRef label(const std::string& text) { return host->findLabel(text); }
-    // A switch by its title (its text beside it reads the same).
-    platform::ui::NodeRef switchNamed(const std::string& title) {
-        for (auto& node : host->findAll([](const platform::ui::Element&) { return true; }))
-            if (node.accessibilityLabel() == title &&
-                platform::ui::hasTrait(node.traits(), platform::ui::AccessibilityTrait::toggle))
-                return node;
-        return {};
-    }
+    platform::ui::NodeRef switchNamed(const std::string& title) { return findSwitch(*host, title); }
 
     std::shared_ptr<CapturingEngine> capturing;
     std::unique_ptr<platform::ui::ViewHost> host;

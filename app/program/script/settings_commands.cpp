@@ -6,7 +6,6 @@
 
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
-#include "app/settings/settings_root_stand_in.h"
 #include "app/settings/settings_search.h"
 #include "app/settings/settings_window_controller.h"
 #include "platform/desktop/application.h"
@@ -75,12 +74,43 @@ bool choosePlace(SettingsWindowController& controller, const std::string& id) {
     return false;
 }
 
+// The place's title: the section's, or "Section › entry" on a detail page.
+std::string placeTitle(const MosaqSettingsRouter& router) {
+    std::string title(router.section().title());
+    if (!router.isOpen()) return title;
+    std::string entry;
+    switch (router.section().value()) {
+        case MosaqSettingsSection::general:
+            entry = router.generalTopic().title();
+            break;
+        case MosaqSettingsSection::shortcuts:
+            entry = router.shortcut().title();
+            break;
+        case MosaqSettingsSection::snapAreas:
+            entry = router.snapTopic().id();
+            break;
+        case MosaqSettingsSection::layouts:
+            entry = router.layout().value_or("No layout");
+            break;
+        case MosaqSettingsSection::apps:
+            entry = router.app().value_or("No app");
+            break;
+        case MosaqSettingsSection::look:
+            entry = router.lookTopic().rawValue();
+            break;
+        case MosaqSettingsSection::about:
+            entry = router.aboutTopic().rawValue();
+            break;
+    }
+    return title + " \u203A " + entry;
+}
+
 void printPlace(ScriptSession& session) {
     session.flush();
     const auto& router = MosaqSettingsRouter::shared();
     const auto& application = platform::Application::shared();
     const bool open = SettingsWindowController::shared().window() != nullptr;
-    session.print("settings: " + SettingsRootStandIn::placeTitle(router) + " (" + router.placeID() + ")" +
+    session.print("settings: " + placeTitle(router) + " (" + router.placeID() + ")" +
                   (router.canGoBack() ? ", back" : "") + (router.canGoForward() ? ", forward" : "") + "; window " +
                   (open ? "open" : "closed") + ", " +
                   (application.activationPolicy() == platform::ActivationPolicy::regular ? "regular" : "accessory") +

@@ -82,6 +82,17 @@ Outcome quitApp(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+Outcome loginApproval(ScriptSession& session, const Arguments& arguments) {
+    if (arguments[0] != "on" && arguments[0] != "off") return ScriptCommand::wrongUsage();
+    session.world().requireLoginItemApproval(arguments[0] == "on");
+    return {};
+}
+
+Outcome approveLogin(ScriptSession& session, const Arguments&) {
+    if (!session.world().approveLoginItem()) return platform::fail("no login item waits for approval");
+    return {};
+}
+
 const ScriptCommand commands[] = {
     {"lock", "", ArgumentCount::none, screenLocked<true>, "lock the screen"},
     {"unlock", "", ArgumentCount::none, screenLocked<false>, "unlock the screen"},
@@ -93,6 +104,9 @@ const ScriptCommand commands[] = {
     {"disconnect", "DISPLAY", ArgumentCount::atLeast(1), disconnect, "disconnect a display"},
     {"front", "APP", ArgumentCount::atLeast(1), front, "bring an application to the front"},
     {"quit-app", "APP", ArgumentCount::atLeast(1), quitApp, "quit an application"},
+    {"login-approval", "on|off", ArgumentCount::exactly(1), loginApproval,
+     "make a new login item wait for approval in System Settings"},
+    {"approve-login", "", ArgumentCount::none, approveLogin, "approve the waiting login item in System Settings"},
 };
 
 }  // namespace

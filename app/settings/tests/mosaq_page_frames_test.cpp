@@ -23,6 +23,19 @@ const Element* symbolNamed(ViewHost& host, const std::string& name) {
     });
 }
 
+TEST(MosaqDetailBar, TitleAndSubtitleKeepTheirWidthWhileThereIsRoom) {
+    VirtualMainLoop loop;
+    auto router = MosaqSettingsRouter::make();
+    const std::string title = "More from Pellucor", subtitle = "Apps that make your Mac yours";
+    ViewHost alone(VStack({Text(title).font(Font::system(15, Font::Weight::bold)).fixedSize(),
+                           Text(subtitle).font(Font::system(11.5)).fixedSize()}));
+    alone.update();
+    ViewHost host(View(MosaqDetailBar{title, subtitle, EmptyView(), router}).frame(540, 52), Size{540, 52});
+    host.update();
+    EXPECT_DOUBLE_EQ(host.findText(title).frame().width(), alone.findText(title).frame().width());
+    EXPECT_DOUBLE_EQ(host.findText(subtitle).frame().width(), alone.findText(subtitle).frame().width());
+}
+
 TEST(MosaqDetailBar, HistoryButtonsFollowTheRouter) {
     VirtualMainLoop loop;
     auto router = MosaqSettingsRouter::make();

@@ -188,6 +188,29 @@ TEST_F(DesktopTest, LoginItemIsAnAutostartEntry) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(DesktopTest, LoginItemCanWaitForApproval) {
+    LoginItemService service = LoginItemService::mainApp();
+    EXPECT_FALSE(world->approveLoginItem());
+    world->requireLoginItemApproval(true);
+    ASSERT_TRUE(service.registerItem().ok());
+    EXPECT_EQ(service.status(), LoginItemStatus::requiresApproval);
+
+    service.openSystemSettingsLoginItems();
+    EXPECT_EQ(world->loginItemSettingsOpenings(), 1);
+    EXPECT_EQ(world->openedURLs().back(), LoginItemService::loginItemsSettingsURL);
+
+    EXPECT_TRUE(world->approveLoginItem());
+    EXPECT_EQ(service.status(), LoginItemStatus::enabled);
+    EXPECT_FALSE(world->approveLoginItem());
+
+    // Unregistering a waiting item withdraws it.
+    ASSERT_TRUE(service.unregisterItem().ok());
+    ASSERT_TRUE(service.registerItem().ok());
+    ASSERT_TRUE(service.unregisterItem().ok());
+    EXPECT_EQ(service.status(), LoginItemStatus::notRegistered);
+    EXPECT_FALSE(world->approveLoginItem());
+}
+
 TEST_F(DesktopTest, ChangesArePostedOnTheirCentres) {
     VirtualMainLoop loop;
     auto folder = std::filesystem::temp_directory_path() / ("mosaq-bus-" + std::to_string(::getpid()));

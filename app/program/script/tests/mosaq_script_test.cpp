@@ -278,6 +278,8 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"connect", "usage: connect DISPLAY"},
         {"lock now", "usage: lock"},
         {"front Nobody", "no application named 'Nobody'"},
+        {"login-approval maybe", "usage: login-approval on|off"},
+        {"approve-login", "no login item waits for approval"},
         {"picture a.png 3x", "unknown scale '3x': 1x or 2x"},
         {"picture a.png Nowhere", "no display 'Nowhere'"},
         {"layout Desk at 1", "usage: layout NAME on DISPLAY [restores]"},

@@ -1,0 +1,62 @@
+#include "app/settings/view/about_column.h"
+
+#include "app/settings/components/mosaq_column_row.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/view/mosaq_settings_view.h"
+#include "kit/ui/house.h"
+#include "platform/ui/state.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+namespace {
+
+const Color& appSquare() {
+    static const Color colour = House::dynamic(Color::sRGB(0.11, 0.11, 0.11), Color::sRGB(0.3, 0.3, 0.3));
+    return colour;
+}
+
+}  // namespace
+
+std::vector<AboutColumn::Row> AboutColumn::rows(const MosaqUpdater& updater) {
+    const std::string version = "Version " + MosaqSettingsView::appVersion();
+    using Topic = MosaqAboutTopic;
+    return {
+        {Topic::app, "info.circle.fill", appSquare(), "Pellucor Mosaq", version},
+        {Topic::updates, "arrow.down.circle.fill", MosaqGeneralTopic(MosaqGeneralTopic::repeats).tint(), "Updates",
+         MosaqUpdater::isConfigured() ? updater.statusText() : version},
+        {Topic::privacy, "lock.shield.fill", MosaqGeneralTopic(MosaqGeneralTopic::startup).tint(), "Privacy",
+         "Nothing is collected"},
+        {Topic::software, "heart.text.square.fill", MosaqGeneralTopic(MosaqGeneralTopic::todo).tint(),
+         "Open-source software", "Licenses, with thanks"},
+        {Topic::family, "square.stack.3d.up.fill", MosaqGeneralTopic(MosaqGeneralTopic::access).tint(),
+         "More from Pellucor", "Vesk, Talmir and Kestrin"},
+    };
+}
+
+View AboutColumn::body() const {
+    const MosaqSettingsRouter& state = observe(*router);
+    MosaqUpdater& shown = updater ? *updater : MosaqUpdater::shared();
+    observe(shown.pendingVersion);
+    observe(shown.lastChecked);
+
+    std::vector<View> columnRows;
+    std::weak_ptr<MosaqSettingsRouter> weak = router;
+    for (const Row& row : rows(shown)) {
+        columnRows.push_back(MosaqColumnRow{row.symbol, row.color, row.title, row.subtitle,
+                                            state.aboutTopic() == row.topic, true,
+                                            [weak, topic = row.topic] {
+                                                if (auto owner = weak.lock()) owner->setAboutTopic(topic);
+                                            },
+                                            EmptyView()});
+    }
+    return MosaqColumnPage{"About",
+                           "Version " + MosaqSettingsView::appVersion(),
+                           {VStack(HorizontalAlignment::center, 8, {MosaqRowModule{std::move(columnRows)}})
+                                .padding(EdgeInsets{.top = 14})},
+                           router};
+}
+
+}  // namespace pellucor

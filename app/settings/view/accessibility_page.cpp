@@ -1,0 +1,63 @@
+#include "app/settings/view/accessibility_page.h"
+
+#include "app/core/accessibility_access.h"
+#include "app/settings/components/mosaq_pill_style.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/mosaq_settings_topics.h"
+#include "kit/ui/house.h"
+#include "platform/ui/state.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+namespace {
+
+// The system's green, light and dark.
+Color systemGreen() { return Color::dynamic(Color::sRGB(52, 199, 89), Color::sRGB(48, 209, 88)); }
+
+}  // namespace
+
+View AccessibilityPage::body() const {
+    const MosaqState& state = observe(controller->state());
+    const bool pending = observe(relaunch->pendingPublisher());
+    const bool granted = state.hasAccessibility;
+
+    View control = granted ? View(Symbol("checkmark.circle.fill")
+                                      .font(Font::system(22))
+                                      .foregroundStyle(systemGreen())
+                                      .accessibilityLabel("Allowed"))
+                           : Button("Open System Settings\u2026", [] {
+                                 AccessibilityAccess::openSettings();
+                             }).buttonStyle(mosaqPillStyle(true));
+    View restarting = pending ? View(MosaqSettingRow{"arrow.clockwise", false, "Restarting once",
+                                                     "macOS finishes allowing Pellucor Mosaq when it starts again. "
+                                                     "Settings opens here again.",
+                                                     nullptr, EmptyView()})
+                                    .transition(Transition::opacity())
+                              : EmptyView();
+    return View(MosaqInspectorPage{
+                    "Accessibility",
+                    pending   ? "Restarting once"
+                    : granted ? "Allowed"
+                              : "Not allowed yet",
+                    {MosaqPageHead{"hand.raised.fill", MosaqGeneralTopic(MosaqGeneralTopic::access).tint(),
+                                   granted ? "Pellucor Mosaq is allowed" : "Allow Pellucor Mosaq",
+                                   "macOS asks before an app can move other apps\u2019 windows. Pellucor Mosaq uses "
+                                   "it to move and size your windows, nothing more.",
+                                   control},
+                     restarting,
+                     MosaqSettingRow{"lock.shield", false, "Nothing else",
+                                     "It reads where the window in front is and how big, and moves it when you ask. "
+                                     "It never sees what\u2019s in your windows, and needs no screen recording.",
+                                     nullptr, EmptyView()},
+                     MosaqNote{"In System Settings \u203A Privacy & Security \u203A Accessibility (Device Control and "
+                               "Data Access on macOS 27), switch on Pellucor Mosaq"}},
+                    EmptyView(),
+                    std::nullopt})
+        .animation(PellucorMotion::standard(), granted)
+        .animation(PellucorMotion::standard(), pending);
+}
+
+}  // namespace pellucor

@@ -1,0 +1,37 @@
+#include "app/settings/view/menu_bar_icon_page.h"
+
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/mosaq_settings_topics.h"
+#include "app/settings/view/notification_source.h"
+#include "kit/menubar/menu_bar_icon.h"
+#include "kit/ui/house.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+View MenuBarIconPage::body() const {
+    observe(controller->state());
+    observe(NotificationSource{&platform::NotificationCenter::defaultCenter(),
+                               std::string(platform::UserDefaults::didChangeNotification)});
+    const bool shown = MenuBarIcon::showsIcon();
+    Binding<bool> shows([shown] { return shown; }, [](bool value) { MenuBarIcon::setShowsIcon(value); });
+    return View(MosaqInspectorPage{
+                    "Menu bar icon",
+                    "Every action, a click away",
+                    {MosaqPageHead{
+                         "menubar.rectangle", MosaqGeneralTopic(MosaqGeneralTopic::menuBar).tint(), "Show in menu bar",
+                         shown ? "Click it for every action with its shortcut, and to ignore the app in front."
+                               : "Hidden. Open Pellucor Mosaq again from Finder or Spotlight to come back "
+                                 "here.",
+                         MosaqSwitch{"Show in menu bar", shows}},
+                     MosaqNote{"If the icon is hidden, behind the notch or by the menu bar\u2019s own settings, open "
+                               "Pellucor Mosaq again from Finder or Spotlight to come back here"}},
+                    EmptyView(),
+                    std::nullopt})
+        .animation(PellucorMotion::quick(), shown);
+}
+
+}  // namespace pellucor

@@ -1,0 +1,56 @@
+#include "app/settings/view/mosaq_power_page.h"
+
+#include "app/core/mosaq_preferences.h"
+#include "app/menubar/action_pictogram.h"
+#include "app/settings/components/mosaq_pill_style.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/view/general_scene_aspect.h"
+#include "kit/ui/house.h"
+#include "platform/desktop/application.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+std::vector<Rect> MosaqPowerPage::places(double aspect) {
+    return {pictogramRect(WindowAction::leftHalf, aspect), pictogramRect(WindowAction::topRight, aspect),
+            pictogramRect(WindowAction::bottomRight, aspect)};
+}
+
+void MosaqPowerPage::setEnabled(MosaqController& controller, bool enabled) {
+    controller.preferences().setEnabled(enabled);
+    controller.syncMacTiling();
+    controller.refresh();
+}
+
+View MosaqPowerPage::body() const {
+    const MosaqState& state = observe(controller->state());
+    const bool enabled = state.isEnabled;
+    const double aspect = generalSceneAspect(state.displays);
+    std::shared_ptr<MosaqController> owner = controller;
+    Binding<bool> isOn([enabled] { return enabled; }, [owner](bool value) { setEnabled(*owner, value); });
+    return View(MosaqInspectorPage{
+                    "Pellucor Mosaq",
+                    state.statusText(),
+                    {MosaqPageHead{"rectangle.split.2x2", House::accent(), "Shortcuts and snap areas",
+                                   enabled ? "Press a shortcut or drag a window to an edge, and it goes to a half, a "
+                                             "third, a corner or the whole screen."
+                                           : "Off for now: shortcuts and drags leave your windows where they are.",
+                                   MosaqSwitch{"Shortcuts and snap areas", isOn}},
+                     pageScene(ScreenScene{places(aspect), aspect,
+                                           std::string(WindowAction(WindowAction::leftHalf).title()), std::nullopt,
+                                           std::nullopt, 10, 14}),
+                     MosaqSettingRow{"xmark.circle", false, "Quit Pellucor Mosaq",
+                                     "Your windows stay where they are; shortcuts and snap areas stop until you open "
+                                     "it again",
+                                     nullptr,
+                                     Button("Quit", [] { platform::Application::shared().terminate(); })
+                                         .buttonStyle(mosaqPillStyle(false))}},
+                    EmptyView(),
+                    std::nullopt,
+                    router})
+        .animation(PellucorMotion::standard(), enabled);
+}
+
+}  // namespace pellucor

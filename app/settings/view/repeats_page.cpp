@@ -1,0 +1,69 @@
+#include "app/settings/view/repeats_page.h"
+
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/preference_changes.h"
+#include "app/menubar/screen_scene.h"
+#include "app/settings/components/mosaq_segmented.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/components/setting_module.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/mosaq_settings_topics.h"
+#include "app/settings/view/general_scene_aspect.h"
+#include "kit/ui/house.h"
+#include "kit/ui/house_environment.h"
+#include "platform/ui/state.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+std::vector<Rect> RepeatsPage::places(RepeatMode mode, double aspect) {
+    if (!mode.resizes()) return {pictogramRect(WindowAction::leftHalf, aspect)};
+    return {pictogramRect(WindowAction::leftHalf, aspect), pictogramRect(WindowAction::firstTwoThirds, aspect),
+            pictogramRect(WindowAction::firstThird, aspect)};
+}
+
+std::string RepeatsPage::label(RepeatMode mode) {
+    if (mode == RepeatMode::off) return std::string(WindowAction(WindowAction::leftHalf).title());
+    return "Again and again";
+}
+
+void RepeatsPage::choose(MosaqController& controller, RepeatMode mode) {
+    controller.preferences().setRepeatMode(mode);
+    controller.refresh();
+    controller.engine().preferencesChanged(MosaqPreferenceChange::behaviour, controller.preferences());
+}
+
+View RepeatsPage::body() const {
+    const MosaqState& state = observe(controller->state());
+    MosaqPreferences& shown = preferences ? *preferences : controller->preferences();
+    observe(PreferenceChanges{&shown});
+    const RepeatMode mode = shown.repeatMode();
+    const double aspect = generalSceneAspect(state.displays);
+
+    // The chooser keys its segments by text: the modes go by their raw values.
+    std::vector<MosaqSegment<std::string>> options;
+    for (RepeatMode option : RepeatMode::allCases())
+        options.push_back({std::string(option.rawValue()), std::string(option.title()), std::nullopt, std::nullopt});
+    std::shared_ptr<MosaqController> owner = controller;
+    View chooser = MosaqSegmented<std::string>{std::string(mode.rawValue()), std::move(options), 30, false,
+                                               [owner](const std::string& chosen) {
+                                                   if (auto picked = RepeatMode::fromRawValue(chosen))
+                                                       choose(*owner, *picked);
+                                               }};
+    const Color& tint = MosaqGeneralTopic(MosaqGeneralTopic::repeats).tint();
+    return View(MosaqInspectorPage{
+                    "Pressing again",
+                    std::string(mode.title()),
+                    {pageScene(
+                         ScreenScene{places(mode, aspect), aspect, label(mode), std::nullopt, std::nullopt, 10, 14}),
+                     SettingModule{"arrow.triangle.2.circlepath", "Pressing a shortcut again",
+                                   std::string(mode.detail()), std::nullopt, chooser},
+                     MosaqNote{"Half, two-thirds, then one third. Moving the window by hand starts again at half"}},
+                    EmptyView(),
+                    std::nullopt})
+        .environment(settingTint, std::optional<Color>(tint))
+        .animation(PellucorMotion::standard(), mode);
+}
+
+}  // namespace pellucor
