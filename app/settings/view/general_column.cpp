@@ -7,7 +7,7 @@
 #include "app/settings/components/mosaq_column_row.h"
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
-#include "app/settings/view/general_pages_stand_in.h"
+#include "app/settings/pages/todo_page.h"
 #include "app/settings/view/notification_source.h"
 #include "kit/menubar/menu_bar_icon.h"
 #include "platform/foundation/user_defaults.h"

@@ -4,8 +4,11 @@
 
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/settings/mosaq_settings_router.h"
+#include "app/settings/pages/anywhere_page.h"
+#include "app/settings/pages/mac_tiling_page.h"
+#include "app/settings/pages/todo_page.h"
+#include "app/settings/pages/welcome_again_page.h"
 #include "app/settings/view/accessibility_page.h"
-#include "app/settings/view/general_pages_stand_in.h"
 #include "app/settings/view/menu_bar_icon_page.h"
 #include "app/settings/view/mosaq_power_page.h"
 #include "app/settings/view/repeats_page.h"

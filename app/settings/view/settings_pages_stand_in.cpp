@@ -57,36 +57,6 @@ View inspector(MosaqSettingsSection section, std::string title, std::string deta
 
 }  // namespace
 
-View ShortcutsColumn::body() const {
-    const MosaqSettingsRouter& state = observed(router);
-    std::vector<Entry> entries;
-    for (ShortcutTarget target : {ShortcutTarget(WindowAction::leftHalf), ShortcutTarget(WindowAction::rightHalf),
-                                  ShortcutTarget(WindowAction::maximize), ShortcutTarget::sizePicker()}) {
-        entries.push_back({std::string(target.title()), std::nullopt, state.shortcut() == target,
-                           [target](MosaqSettingsRouter& r) { r.setShortcut(target); }});
-    }
-    return column(router, MosaqSettingsSection::shortcuts, "Keys for every window action", entries);
-}
-
-View ShortcutInspector::body() const {
-    return inspector(MosaqSettingsSection::shortcuts, std::string(target.title()), target.rawValue(), router);
-}
-
-View SnapAreasColumn::body() const {
-    const MosaqSettingsRouter& state = observed(router);
-    std::vector<Entry> entries;
-    for (const MosaqSnapTopic& topic :
-         {MosaqSnapTopic::snapping(), MosaqSnapTopic::area(ScreenOrientation::landscape, SnapDirectional::topLeft)}) {
-        entries.push_back({topic.isSnapping() ? "Snapping" : topic.id(), std::nullopt, state.snapTopic() == topic,
-                           [topic](MosaqSettingsRouter& r) { r.setSnapTopic(topic); }});
-    }
-    return column(router, MosaqSettingsSection::snapAreas, "Drag a window to an edge", entries);
-}
-
-View SnapAreaInspector::body() const {
-    return inspector(MosaqSettingsSection::snapAreas, topic.isSnapping() ? "Snapping" : topic.id(), topic.id());
-}
-
 View LayoutsColumn::body() const {
     const MosaqSettingsRouter& state = observed(router);
     std::vector<Entry> entries;

@@ -1,11 +1,9 @@
 #pragma once
 
-// Stand-ins for the settings pages of the Shortcuts, Snap Areas, Layouts,
-// Apps and Look sections and for the open-source notices, until those pages
-// come. Each keeps the names and arguments the split view hands it and does
-// the least its callers rely on: a column lists a few entries and chooses
-// one through the router; an inspector names its entry; the notices open as
-// a sheet with a placeholder list.
+// Stand-ins for the settings pages of the Layouts, Apps and Look sections and for the open-source notices, until those
+// pages come. Each keeps the names and arguments the split view hands it and does the least its callers rely on: a
+// column lists a few entries and chooses one through the router; an inspector names its entry; the notices open as a
+// sheet with a placeholder list.
 
 #include <memory>
 #include <optional>
@@ -14,42 +12,10 @@
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/settings/mosaq_settings_router.h"
-#include "layout/shortcut_target.h"
 #include "platform/render/window.h"
 #include "platform/ui/view.h"
 
 namespace pellucor {
-
-struct ShortcutsColumn {
-    std::shared_ptr<MosaqSettingsRouter> router;
-    MosaqPreferences* preferences = nullptr;
-    std::shared_ptr<MosaqController> controller;
-
-    platform::ui::View body() const;
-};
-
-struct ShortcutInspector {
-    ShortcutTarget target;
-    MosaqPreferences* preferences = nullptr;
-    std::shared_ptr<MosaqController> controller;
-    std::shared_ptr<MosaqSettingsRouter> router;
-
-    platform::ui::View body() const;
-};
-
-struct SnapAreasColumn {
-    std::shared_ptr<MosaqSettingsRouter> router;
-    MosaqPreferences* preferences = nullptr;
-    std::shared_ptr<MosaqController> controller;
-
-    platform::ui::View body() const;
-};
-
-struct SnapAreaInspector {
-    MosaqSnapTopic topic;
-
-    platform::ui::View body() const;
-};
 
 struct LayoutsColumn {
     std::shared_ptr<MosaqSettingsRouter> router;

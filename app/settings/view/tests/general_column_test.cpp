@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/menubar/action_pictogram.h"
+#include "app/settings/pages/todo_page.h"
 #include "app/settings/view/general_column.h"
 #include "app/settings/view/general_inspector.h"
-#include "app/settings/view/general_pages_stand_in.h"
 #include "app/settings/view/mosaq_power_page.h"
 #include "general_view_fixture.h"
 #include "kit/menubar/menu_bar_icon.h"
