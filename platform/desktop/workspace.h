@@ -51,6 +51,8 @@ class Workspace {
     std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const;
     // Opens a URL; false when the text is not a URL.
     bool openURL(const std::string& url);
+    // The user's reduce-motion accessibility setting.
+    bool accessibilityDisplayShouldReduceMotion() const;
 };
 
 }  // namespace pellucor::platform
