@@ -223,7 +223,9 @@ View SystemSettingsGuideView::body() const {
                                  Text(granted ? texts.grantedDetail : texts.detail)
                                      .font(Font::system(11))
                                      .foregroundStyle(House::inkSecondary()),
-                             }),
+                             })
+                          // The texts take their room before the spacer.
+                          .layoutPriority(1),
                       Spacer(8),
                       symbol,
                   })

@@ -434,7 +434,9 @@ void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
         static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
             Rect dot(14 + i * 20, titleBarHeight / 2 - 6, 12, 12);
-            canvas.fill(Path().addEllipse(dot), Paint::solid(buttons[i]));
+            // A disabled zoom button is drawn grey.
+            bool disabled = i == 2 && !zoomEnabled_;
+            canvas.fill(Path().addEllipse(dot), Paint::solid(disabled ? RGBA{0.8, 0.8, 0.8, 1} : buttons[i]));
             canvas.stroke(Path().addEllipse(dot.insetBy(0.25, 0.25)), StrokeStyle{0.5}, Paint::solid({0, 0, 0, 0.12}));
         }
     }
@@ -463,7 +465,7 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     // The chrome is not in the tree: a change to it draws everything again.
     std::size_t chrome = std::hash<std::string>{}(title_);
     for (double v : {double(styleMask_), double(titlebarTransparent_), double(titleVisibility_), top,
-                     background_ ? background_->red : -1, background_ ? background_->green : -1,
+                     double(zoomEnabled_), background_ ? background_->red : -1, background_ ? background_->green : -1,
                      background_ ? background_->blue : -1, background_ ? background_->alpha : -1})
         chrome = chrome * 31 + std::hash<double>{}(v);
     if (!drawing_) drawing_ = std::make_shared<DamageRenderer>();
