@@ -1,6 +1,7 @@
 #include "kit/lifecycle/house_welcome_placement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pellucor {
 
@@ -15,7 +16,10 @@ Size HouseWelcomePlacement::available(const std::optional<platform::Screen>& scr
 
 Size HouseWelcomePlacement::fitted(Size size, const Rect& visibleFrame) {
     Size room = available(visibleFrame);
-    return Size{std::min(size.width, room.width), std::min(size.height, room.height)};
+    // A size that is not a number, or negative, gives no room at all; an
+    // infinite one all there is.
+    auto limit = [](double wanted, double most) { return std::isnan(wanted) ? 0.0 : std::clamp(wanted, 0.0, most); };
+    return Size{limit(size.width, room.width), limit(size.height, room.height)};
 }
 
 Rect HouseWelcomePlacement::clamped(const Rect& frame, const Rect& visibleFrame) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "kit/lifecycle/house_welcome_motion.h"
@@ -48,6 +49,9 @@ TEST(HouseWelcomePlacementTest, AvailableRoomNeverNegativeAndFallsBackWithoutASc
     EXPECT_EQ(HouseWelcomePlacement::available(std::optional<platform::Screen>()), (Size{1422, 795}));
     EXPECT_EQ(HouseWelcomePlacement::available(Rect(0, 0, 30, 60)), (Size{0, 12}));
     EXPECT_EQ(HouseWelcomePlacement::fitted({432, 560}, Rect(0, 0, 30, 60)), (Size{0, 12}));
+    double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(HouseWelcomePlacement::fitted({std::nan(""), -5}, Rect(0, 0, 1000, 700)), (Size{0, 0}));
+    EXPECT_EQ(HouseWelcomePlacement::centredFrame({inf, 300}, Rect(0, 0, 1000, 700)), Rect(24, 228, 952, 300));
     platform::Screen screen;
     screen.visibleFrame = Rect(0, 0, 1000, 700);
     EXPECT_EQ(HouseWelcomePlacement::available(screen), (Size{952, 652}));
