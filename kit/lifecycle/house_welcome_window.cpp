@@ -29,13 +29,24 @@ Rect HouseWelcomeWindow::constrainFrameRect(Rect frame, const platform::Screen* 
     return Window::constrainFrameRect(frame, screen);
 }
 
+HouseWelcomeWindow::~HouseWelcomeWindow() {
+    if (stage_) stage_->onLayoutChange = nullptr;
+}
+
 void HouseWelcomeWindow::setContentStage(std::shared_ptr<HouseWelcomeStage> stage) {
+    if (stage_) stage_->onLayoutChange = nullptr;
     stage_ = std::move(stage);
     if (!stage_) {
         setContentView(platform::ui::EmptyView(), false);
         return;
     }
     stage_->setFrameSize(contentRect().size);
+    // A hold changes the layout at the same size: lay the content out again.
+    stage_->onLayoutChange = [this] {
+        if (!host()) return;
+        host()->invalidate();
+        layoutIfNeeded();
+    };
     setContentView(stage_->view(), false);
 }
 

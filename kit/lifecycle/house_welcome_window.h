@@ -23,6 +23,7 @@ class HouseWelcomeWindow : public platform::render::Window {
     static constexpr double initialContentHeight = 560;
 
     explicit HouseWelcomeWindow(std::string title);
+    ~HouseWelcomeWindow() override;
 
     bool takesFrameAsGiven = false;
 

@@ -122,7 +122,7 @@ class HouseWelcomeWindowTest : public ::testing::Test {
         desktop.connectDisplay(
             platform::DisplayConfig(2, "Side", Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055)));
         window = std::make_shared<HouseWelcomeWindow>("Welcome");
-        stage = std::make_shared<HouseWelcomeStage>(EmptyView());
+        stage = std::make_shared<HouseWelcomeStage>(ColorView(Color::clear()).accessibilityIdentifier("stage content"));
         window->setContentStage(stage);
         resizer = std::make_unique<HouseWelcomeResizer>(window, [this] { ++settledCalls; });
         resizer->reducesMotion = [this] { return reduceMotion; };
@@ -155,6 +155,14 @@ TEST_F(HouseWelcomeWindowTest, SetUpAsAClearRoundedWindowKeptWhenClosed) {
     EXPECT_EQ(stage->bounds(), Rect(0, 0, 432, 560));
     ASSERT_TRUE(stage->glassEffect());
     EXPECT_EQ(stage->glassEffect()->material, VisualEffect::Material::popover);
+}
+
+TEST_F(HouseWelcomeWindowTest, AHoldLaysTheHostedContentOutAgain) {
+    window->layoutIfNeeded();
+    auto contentHeight = [&] { return window->host()->findIdentifier("stage content").frame().height(); };
+    EXPECT_EQ(contentHeight(), 560);
+    stage->hold({432, 640});
+    EXPECT_EQ(contentHeight(), 640);
 }
 
 TEST_F(HouseWelcomeWindowTest, TakesAFrameAsGivenOnlyWhileAsked) {
