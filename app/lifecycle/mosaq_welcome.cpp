@@ -10,7 +10,7 @@
 #include "app/core/mosaq_preferences.h"
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/lifecycle/mosaq_relaunch.h"
-#include "app/lifecycle/stand_in_system_settings_guide.h"
+#include "kit/lifecycle/system_settings_guide.h"
 #include "app/lifecycle/stand_in_welcome_window_controller.h"
 #include "layout/snap_calculator.h"
 #include "platform/desktop/accessibility.h"

@@ -74,14 +74,14 @@ TEST_F(MosaqWelcomeTest, AGrantInACopyThatRelaunchesLeavesTheWelcomeToTheNewCopy
     EXPECT_FALSE(welcome().accessibilityAllowed());
     welcome().openAccessibilitySettings();
     EXPECT_TRUE(welcome().waitingForAccessibility());
-    ASSERT_TRUE(SystemSettingsGuide::shared().texts());
-    EXPECT_EQ(SystemSettingsGuide::shared().texts()->title, "Turn on Pellucor Mosaq");
+    ASSERT_TRUE(SystemSettingsGuide::shared().isFollowing());
+    EXPECT_EQ(SystemSettingsGuide::shared().title(), "Turn on Pellucor Mosaq");
     const int shown = MosaqWelcomeWindowController::shared().timesShown();
 
     world->setTrusted(true);
     loop.advance(0.5);
     EXPECT_TRUE(welcome().accessibilityAllowed());
-    EXPECT_TRUE(SystemSettingsGuide::shared().isGranted());
+    EXPECT_TRUE(SystemSettingsGuide::shared().granted());
     EXPECT_TRUE(MosaqRelaunch::shared().isPending());
     EXPECT_EQ(platform::UserDefaults::standard().string(MosaqRelaunch::welcomeStepKey), "shortcuts");
     loop.advance(0.9);
