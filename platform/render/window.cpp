@@ -296,7 +296,7 @@ bool Window::activatesOnClick() const { return true; }
 
 bool Window::performAction(const std::string& action) {
     if (action == "performClose:" && (styleMask_ & WindowStyle::closable)) {
-        close();
+        if (!shouldClose || shouldClose()) close();
         return true;
     }
     return false;

@@ -164,6 +164,9 @@ class Window : public WindowDelegate {
     // Orders out and, unlike `orderOut`, tells the close handler.
     void close();
     std::function<void()> onClose;
+    // Asked before "performClose:" (the close button) closes the window;
+    // false keeps it open.
+    std::function<bool()> shouldClose;
 
     // Animates the frame and/or the alpha over `duration` seconds along a
     // timing curve; `completion` runs on the main run loop once the duration

@@ -5,7 +5,7 @@
 
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/lifecycle/mosaq_welcome.h"
-#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
 #include "app/program/script/relaunch_commands.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_duration.h"
