@@ -32,7 +32,8 @@ View paneRow() {
                       Text("Privacy & Security › " + AccessStep::paneName())
                           .font(Font::system(13, Font::Weight::semibold))
                           .lineLimit(1)
-                          .minimumScaleFactor(0.8),
+                          .minimumScaleFactor(0.8)
+                          .layoutPriority(1),
                       Spacer(),
                   })
         .padding(Edges::horizontal(), 14)
