@@ -45,6 +45,8 @@ std::optional<std::string> ShortcutsStep::takenNote(const std::vector<ShortcutTa
         if (auto shortcut = MosaqPreferences::shared().shortcut(target))
             texts.push_back(welcomeShortcutText(*shortcut));
     }
+    // Only cleared shortcuts taken (a stale report): nothing to name.
+    if (texts.empty()) return std::nullopt;
     return "Another app is using " + platform::ListFormatter::conjunction(texts) + ". Change " +
            (taken.size() == 1 ? "it" : "them") + " in Settings › Shortcuts.";
 }

@@ -20,7 +20,8 @@ struct ShortcutsStep {
     static const std::vector<std::vector<ShortcutTarget>>& tileRows();
     // The tiles' targets the engine reports as taken, in row order.
     static std::vector<ShortcutTarget> takenTargets();
-    // The note under the tiles when some are taken; none when none is.
+    // The note under the tiles when some are taken; none when none is, or
+    // when none of the taken ones has a shortcut left to name.
     static std::optional<std::string> takenNote(const std::vector<ShortcutTarget>& taken);
 
     platform::ui::View body() const;

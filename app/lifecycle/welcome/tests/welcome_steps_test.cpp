@@ -96,6 +96,9 @@ TEST_F(WelcomeStepsTest, ShortcutsNoteNamesTakenShortcutsAsAnAndList) {
     EXPECT_TRUE(shows(host, "Another app is using ⌃⌥→. Change them in Settings › Shortcuts."));
     EXPECT_EQ(host.findText("Another app is using ⌃⌥→. Change them in Settings › Shortcuts.").foreground(),
               MosaqWelcomePalette::orange().resolve(Appearance::aqua()));
+    // With nothing left to name the note stays neutral rather than "using ."
+    takeShortcuts({T::action(WindowAction::leftHalf)});
+    EXPECT_TRUE(shows(host, "Change any of them later in Settings › Shortcuts."));
 }
 
 TEST_F(WelcomeStepsTest, ShortcutTilesShowTheirPlaceTitleAndKeys) {
