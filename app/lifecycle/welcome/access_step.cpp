@@ -60,7 +60,8 @@ View appRow(bool allowed) {
                       {
                           MosaqMarkTile{26},
                           VStack(HorizontalAlignment::leading, 1,
-                                 {Text("Pellucor Mosaq").font(Font::system(13, Font::Weight::semibold)), second}),
+                                 {Text("Pellucor Mosaq").font(Font::system(13, Font::Weight::semibold)), second})
+                              .layoutPriority(1),
                           Spacer(),
                           trailing.id(allowed ? "allowed" : "allow"),
                       })

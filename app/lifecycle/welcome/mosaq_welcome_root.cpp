@@ -108,15 +108,23 @@ View WelcomePage::body() const {
     }
     row.push_back(Spacer(0));
     row.push_back(buttons);
+    const EdgeInsets insets{.top = 56, .leading = 44, .bottom = 26, .trailing = 44};
+    // The column holds the buttons' room; the row itself lies over the
+    // page's bottom, so a page taller than its content keeps the buttons
+    // down there and the content at the top.
     return VStack(HorizontalAlignment::center, 0,
                   {
                       content.frame(Frame().maxWidth(unbounded)),
                       Spacer(24),
-                      HStack(VerticalAlignment::center, 8, std::move(row)),
+                      ColorView(Color::clear()).frame(std::nullopt, MosaqWelcomeButtonStyle::height),
                   })
-        .padding(EdgeInsets{.top = 56, .leading = 44, .bottom = 26, .trailing = 44})
+        .padding(insets)
         .frame(width, std::nullopt)
-        .frame(Frame().minHeight(minHeight))
+        .frame(Frame().minHeight(minHeight).alignment(Alignment::top()))
+        .overlay(
+            HStack(VerticalAlignment::center, 8, std::move(row))
+                .padding(EdgeInsets{.leading = insets.leading, .bottom = insets.bottom, .trailing = insets.trailing}),
+            Alignment::bottom())
         .fixedSize(false, true)
         .multilineTextAlignment(TextAlignment::center);
 }
