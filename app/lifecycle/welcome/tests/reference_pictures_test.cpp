@@ -45,12 +45,12 @@ class WelcomeReferencePictures : public WelcomeViews {
 };
 
 TEST_F(WelcomeReferencePictures, HelloStep) {
-    expectMatchesReference(MosaqWelcomeStep::hello, Size{560, 600}, "welcome_hello", [](MosaqState&) {});
+    expectMatchesReference(MosaqWelcomeStep::hello, Size{560, 613}, "welcome_hello", [](MosaqState&) {});
 }
 
 TEST_F(WelcomeReferencePictures, ShortcutsStepWithOneTakenAndOneCleared) {
     clear(WindowAction::bottomHalf);
-    expectMatchesReference(MosaqWelcomeStep::shortcuts, Size{580, 640}, "welcome_shortcuts", [](MosaqState& state) {
+    expectMatchesReference(MosaqWelcomeStep::shortcuts, Size{580, 540}, "welcome_shortcuts", [](MosaqState& state) {
         state.engine.shortcutsTaken = {ShortcutTarget::action(WindowAction::topHalf),
                                        ShortcutTarget::action(WindowAction::bottomHalf)};
     });
