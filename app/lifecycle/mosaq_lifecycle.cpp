@@ -2,7 +2,7 @@
 
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/lifecycle/mosaq_welcome.h"
-#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
 
 namespace pellucor {
 

@@ -12,7 +12,7 @@
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/lifecycle/stand_in_settings_router.h"
-#include "app/lifecycle/stand_in_system_settings_guide.h"
+#include "kit/lifecycle/system_settings_guide.h"
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/process_lookup.h"

@@ -10,8 +10,8 @@
 #include "app/core/mosaq_preferences.h"
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/lifecycle/mosaq_relaunch.h"
-#include "app/lifecycle/stand_in_system_settings_guide.h"
-#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
+#include "kit/lifecycle/system_settings_guide.h"
 #include "layout/snap_calculator.h"
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/desktop.h"
@@ -263,14 +263,14 @@ void MosaqWelcome::tryMove(WindowAction action) {
     const MosaqPreferences& preferences = MosaqPreferences::shared();
     SnapRequest request;
     request.action = action;
-    request.window = *window.window();
+    request.window = window.window()->frame();
     request.screens = std::move(screens);
     request.resizable = false;
     request.settings = SnapSettings{preferences.gap(), preferences.repeatMode(), 0.9, 30};
     std::optional<SnapResult> result = SnapCalculator::calculate(request);
     if (!result) return;
     window.sentTo = result->rect;
-    window.mover().move(result->rect, true);
+    if (HouseWelcomeResizer* mover = window.mover()) mover->move(result->rect, true);
     tryPhase_.set(TryPhase::moved(action, std::string(result->title())));
 }
 

@@ -62,7 +62,12 @@ class MosaqWelcome : public std::enable_shared_from_this<MosaqWelcome> {
     const TryPhase& tryPhase() const { return tryPhase_.value(); }
     bool isPolling() const { return poll_.isValid(); }
 
+    // What the welcome's views observe.
     platform::Published<MosaqWelcomeStep>& stepPublisher() { return step_; }
+    platform::Published<bool>& forwardPublisher() { return forward_; }
+    platform::Published<bool>& handsOverTilingPublisher() { return handsOverTiling_; }
+    platform::Published<bool>& accessibilityAllowedPublisher() { return accessibilityAllowed_; }
+    platform::Published<TryPhase>& tryPhasePublisher() { return tryPhase_; }
 
   private:
     MosaqWelcome();

@@ -23,6 +23,8 @@
 #include "app/lifecycle/mosaq_lifecycle.h"
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/lifecycle/mosaq_updater.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
+#include "app/lifecycle/welcome/mosaq_welcome_surroundings.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/relaunch_commands.h"
@@ -173,6 +175,8 @@ int main(int argc, char** argv) {
     SettingsWindowOpener::shared().onObserveHide = [] { SettingsWindowController::shared().observeHide(); };
     SettingsWindowOpener::shared().onCurrentPlace = [] { return SettingsWindowController::shared().relaunchPlace(); };
     delegate->lifecycle = std::make_shared<MosaqLifecycle>();
+    // The welcome window's pages, the panel and the settings window live above the lifecycle.
+    MosaqWelcomeWindowController::shared().setSurroundings(mosaqWelcomeSurroundings());
     // The simulated world cannot follow a grant into a new copy; the
     // script's `relaunch` starts one all the same.
     MosaqRelaunch::shared().keepThisCopyOnGrant("the script's world stays here; relaunch starts a new copy");

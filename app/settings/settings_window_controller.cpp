@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/mosaq_controller.h"
+#include "app/core/previous_application.h"
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/settings/main_menu.h"
@@ -30,11 +31,6 @@ SettingsWindowController::Surroundings sharedSurroundings() {
     };
     surroundings.welcomeIsUp = [] { return MosaqWelcome::shared().isShowing(); };
     return surroundings;
-}
-
-bool qualifies(const RunningApplicationPtr& app) {
-    return app && app != platform::RunningApplication::current() &&
-           app->activationPolicy() == ActivationPolicy::regular;
 }
 
 }  // namespace
@@ -101,14 +97,7 @@ void SettingsWindowController::show(std::optional<MosaqSettingsSection> section)
     });
 }
 
-void SettingsWindowController::rememberOtherApp() {
-    auto& workspace = platform::Workspace::shared();
-    if (auto front = workspace.frontmostApplication(); qualifies(front)) {
-        lastOtherApp_ = front;
-    } else if (auto owner = workspace.menuBarOwningApplication(); qualifies(owner)) {
-        lastOtherApp_ = owner;
-    }
-}
+void SettingsWindowController::rememberOtherApp() { lastOtherApp_ = PreviousApplication::remembered(lastOtherApp_); }
 
 void SettingsWindowController::reopenApp() {
     reopenedAt_ = platform::Date::now();
@@ -170,21 +159,10 @@ void SettingsWindowController::handBack() {
     if (application.activationPolicy() != ActivationPolicy::regular) return;
     if (surroundings_.welcomeIsUp && surroundings_.welcomeIsUp()) return;
     if (application.isActive()) {
-        if (auto previous = previousApp()) {
-            application.yieldActivationToApplication(previous);
-            if (!previous->activateFromApplication(platform::RunningApplication::current(), 0))
-                previous->activateWithOptions(0);
-        }
+        if (auto previous = PreviousApplication::toHandBackTo(lastOtherApp_))
+            PreviousApplication::handActivationTo(previous);
     }
     removeMainMenu();
-}
-
-RunningApplicationPtr SettingsWindowController::previousApp() const {
-    if (lastOtherApp_ && !lastOtherApp_->isTerminated() && !lastOtherApp_->isHidden()) return lastOtherApp_;
-    for (const auto& app : platform::Workspace::shared().runningApplications()) {
-        if (app->bundleIdentifier() == fileViewerBundleID && !app->isTerminated()) return app;
-    }
-    return nullptr;
 }
 
 void SettingsWindowController::observeHide() {

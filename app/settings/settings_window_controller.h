@@ -31,7 +31,6 @@ class SettingsWindowController : public std::enable_shared_from_this<SettingsWin
     static constexpr double reopenSpan = 2;
     // How long after showing the window activation is checked.
     static constexpr double refrontDelay = 0.15;
-    static constexpr const char* fileViewerBundleID = "com.apple.finder";
 
     // What showing and closing reach outside the window; the shared
     // controller uses the menu bar, the core's controller and the welcome.
@@ -80,7 +79,6 @@ class SettingsWindowController : public std::enable_shared_from_this<SettingsWin
 
     std::shared_ptr<MosaqSettingsWindow> makeWindow();
     void handBack();
-    platform::RunningApplicationPtr previousApp() const;
     void reopenApp();
     void rememberOtherApp();
 

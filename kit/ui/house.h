@@ -56,9 +56,10 @@ struct HouseWelcomeMetrics {
     HouseWelcomeMetrics() = delete;
     static constexpr double width = 432;
     static constexpr double cornerRadius = 26;
-    static constexpr double symbolSide = 44;
-    static constexpr double heroSide = 72;
-    static constexpr double wideWidth = 648;
+    static constexpr double headerHeight = 44;
+    static constexpr double footerHeight = 72;
+    // 1.5 times the width; offered, read by no view.
+    static constexpr double tallHeight = 648;
 };
 
 struct PellucorMotion {

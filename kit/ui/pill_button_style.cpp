@@ -18,6 +18,15 @@ View buttonLabelFit(const View& content, std::optional<double> minWidth) {
     return content.lineLimit(1).fixedSize().frame(Frame().minWidth(least).alignment(Alignment::center())).fixedSize();
 }
 
+View accentCapsule(bool pressed, bool hovered) {
+    return fill(Capsule(), House::accent())
+        .overlay(TopEdgeHighlight{Capsule(), Color::white().opacity(0.28)})
+        .brightness(pressed   ? -0.08
+                    : hovered ? 0.04
+                              : 0)
+        .shadow(House::accentShadow(), 5, 0, 4);
+}
+
 View PillButtonStyle::makeBody(const ButtonStyleConfiguration& configuration) const {
     return PillBody{configuration, prominent, minWidth};
 }
@@ -32,12 +41,7 @@ View PillButtonStyle::PillBody::body() const {
     bool pressed = configuration.isPressed;
     View background;
     if (prominent) {
-        // Pressing darkens even while hovering.
-        double brightness = pressed ? -0.08 : *hovering ? 0.04 : 0;
-        background = fill(Capsule(), House::accent())
-                         .overlay(TopEdgeHighlight{Capsule(), Color::white().opacity(0.28)})
-                         .brightness(brightness)
-                         .shadow(House::accentShadow(), 5, 0, 4);
+        background = accentCapsule(pressed, *hovering);
     } else {
         background = HouseModule{Capsule(), *hovering, pressed, true};
     }

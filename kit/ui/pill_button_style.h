@@ -16,6 +16,11 @@ namespace pellucor {
 // `minWidth` (a negative or not-a-number minimum counts as none).
 View buttonLabelFit(const View& content, std::optional<double> minWidth);
 
+// The background of a prominent capsule button: the accent with its top
+// highlight and shadow, darker while pressed (even when hovered), lighter
+// while hovered.
+View accentCapsule(bool pressed, bool hovered);
+
 struct PillButtonStyle : platform::ui::ButtonStyle {
     static constexpr double standardMinWidth = 52;
 

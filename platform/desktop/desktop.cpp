@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -332,6 +333,8 @@ std::vector<RunningApplicationPtr> Workspace::runningApplications() const {
 
 bool Workspace::openURL(const std::string& url) { return Desktop::current().openURL(url); }
 
+bool Workspace::accessibilityDisplayShouldReduceMotion() const { return Desktop::current().reduceMotion(); }
+
 std::optional<std::string> Workspace::urlForApplication(const std::string& bundleIdentifier) const {
     return Desktop::current().applicationURL(bundleIdentifier);
 }
@@ -424,7 +427,30 @@ bool Desktop::openURL(const std::string& url) {
         if (!ok) return false;
     }
     openedURLs_.push_back(url);
+    if (url.starts_with("x-apple.systempreferences:")) openSystemSettings();
     return true;
+}
+
+RunningApplicationPtr Desktop::openSystemSettings() {
+    RunningApplicationPtr app = applicationWithBundleIdentifier(systemSettingsBundleIdentifier);
+    if (!app) app = launchApplication(systemSettingsBundleIdentifier, "System Settings");
+    WindowList& list = WindowList::current();
+    if (list.windowsOf(app->processIdentifier()).empty()) {
+        // Centred on the screen with the menu bar, as the application opens it.
+        Rect visible = displays_.empty() ? Rect(0, 0, 1440, 875) : displays_.front().visibleFrame;
+        Size size = systemSettingsWindowSize;
+        WindowInfo window;
+        window.ownerPID = app->processIdentifier();
+        window.ownerName = app->localizedName().value_or("System Settings");
+        window.title = "Privacy & Security";
+        window.frame = Rect(std::round(visible.midX() - size.width / 2), std::round(visible.midY() - size.height / 2),
+                            size.width, size.height);
+        window.onScreen = true;
+        window.minimumSize = Size{480, 400};
+        list.add(window);
+    }
+    activate(app->processIdentifier());
+    return app;
 }
 
 bool accessibilityIsProcessTrusted() { return Desktop::current().trusted(); }

@@ -140,8 +140,22 @@ class Desktop {
     bool trusted() const { return trusted_; }
     bool promptForTrust(bool prompt);
     int prompts() const { return prompts_; }
-    // URLs the workspace was asked to open, in order.
+    // URLs the workspace was asked to open, in order. A System Settings URL
+    // ("x-apple.systempreferences:…") also opens System Settings: launched
+    // when it is not running, given its window when it has none on screen,
+    // and brought to the front.
     bool openURL(const std::string& url);
+    // System Settings and its window, as a settings URL opens them.
+    static constexpr const char* systemSettingsBundleIdentifier = "com.apple.systempreferences";
+    static constexpr Size systemSettingsWindowSize{715, 640};
+    RunningApplicationPtr openSystemSettings();
+    // Drags this application started, each with the URLs it carries (none
+    // for an empty item), in order.
+    void beginDrag(std::vector<std::string> urls) { drags_.push_back(std::move(urls)); }
+    const std::vector<std::vector<std::string>>& drags() const { return drags_; }
+    // The accessibility setting that asks applications to reduce motion.
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+    bool reduceMotion() const { return reduceMotion_; }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     // Installed applications, by bundle identifier: where the workspace finds
     // each one. Installing again moves it.
@@ -219,6 +233,7 @@ class Desktop {
     bool sessionActive_ = true;
 
     bool trusted_ = false;
+    bool reduceMotion_ = false;
     int prompts_ = 0;
     std::vector<std::string> openedURLs_;
     std::map<pid_t, ActivationAnswer> activationAnswers_;
@@ -226,6 +241,7 @@ class Desktop {
     std::vector<std::string> activations_;
     std::vector<ApplicationOpen> openedApplications_;
     std::optional<std::string> openFailure_;
+    std::vector<std::vector<std::string>> drags_;
     std::map<std::string, std::string> installed_;
     std::optional<std::string> mainBundlePath_;
 

@@ -63,6 +63,8 @@ class Workspace {
     // runs later, with the application or an error.
     void openApplication(const std::string& url, OpenConfiguration configuration,
                          std::function<void(RunningApplicationPtr, std::optional<std::string> error)> completion);
+    // The user's reduce-motion accessibility setting.
+    bool accessibilityDisplayShouldReduceMotion() const;
 };
 
 }  // namespace pellucor::platform

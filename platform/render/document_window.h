@@ -11,26 +11,11 @@
 
 namespace pellucor::platform::render {
 
-// Collection behaviour bits as the platform numbers them.
-namespace WindowCollectionBehavior {
-inline constexpr unsigned moveToActiveSpace = 2;
-inline constexpr unsigned fullScreenNone = 512;
-}  // namespace WindowCollectionBehavior
-
-enum class WindowTabbingMode { automatic = 0, preferred = 1, disallowed = 2 };
-
 class DocumentWindow : public Window {
   public:
     using Window::Window;
 
     static std::string frameDefaultsKey(const std::string& name) { return "NSWindow Frame " + name; }
-
-    unsigned collectionBehavior() const { return collectionBehavior_; }
-    void setCollectionBehavior(unsigned behavior) { collectionBehavior_ = behavior; }
-    WindowTabbingMode tabbingMode() const { return tabbingMode_; }
-    void setTabbingMode(WindowTabbingMode mode) { tabbingMode_ = mode; }
-    bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
-    void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
 
     // Miniaturised windows are off screen and not visible; brought back,
     // the window is key again.
@@ -66,9 +51,6 @@ class DocumentWindow : public Window {
   private:
     void saveFrame() const;
 
-    unsigned collectionBehavior_ = 0;
-    WindowTabbingMode tabbingMode_ = WindowTabbingMode::automatic;
-    bool releasedWhenClosed_ = true;
     bool miniaturized_ = false;
     std::optional<Rect> unzoomedFrame_;
     std::optional<std::string> autosaveName_;

@@ -149,7 +149,7 @@ Rect Window::contentRect() const {
 
 void Window::setFrame(Rect frame) {
     if (animation_) animation_->toFrame.reset();
-    frame_ = frame.standardized();
+    frame_ = constrained(frame.standardized());
     sync();
     if (host_ && !sizesToFit_) host_->setSize(contentRect().size);
     frameDidChange();
@@ -167,6 +167,48 @@ bool Window::isStandardButtonEnabled(StandardWindowButton button) const {
 void Window::setStandardButtonEnabled(StandardWindowButton button, bool enabled) {
     buttonsEnabled_[static_cast<std::size_t>(button)] = enabled;
     refresh();
+}
+
+Rect Window::contentRectForFrameRect(Rect frame) const {
+    frame = frame.standardized();
+    frame.size.height = std::max(0.0, frame.size.height - titleBarInset());
+    return frame;
+}
+
+Rect Window::frameRectForContentRect(Rect content) const {
+    content = content.standardized();
+    content.size.height += titleBarInset();
+    return content;
+}
+
+Rect Window::backingAlignedRect(Rect rect) const {
+    rect = rect.standardized();
+    double scale = backingScaleFactor();
+    auto nearest = [scale](double v) { return std::round(v * scale) / scale; };
+    double left = nearest(rect.minX()), right = nearest(rect.maxX());
+    double bottom = nearest(rect.minY()), top = nearest(rect.maxY());
+    return Rect(left, bottom, right - left, top - bottom);
+}
+
+Rect Window::constrainFrameRect(Rect frame, const Screen* screen) const {
+    if (!screen || !(styleMask_ & WindowStyle::titled)) return frame;
+    double top = screen->visibleFrame.maxY();
+    if (frame.maxY() > top) frame.origin.y = top - frame.height();
+    return frame;
+}
+
+Rect Window::constrained(Rect frame) const {
+    // Only windows on screen are kept there, as the platform does.
+    if (!isVisible() || frame.isNull()) return frame;
+    std::vector<Screen> screens = Screen::screens();
+    const Screen* best = nullptr;
+    double most = 0;
+    for (const Screen& screen : screens) {
+        Rect common = screen.frame.intersection(frame);
+        double area = common.isNull() ? 0 : common.width() * common.height();
+        if (area > most) most = area, best = &screen;
+    }
+    return constrainFrameRect(frame, best);
 }
 
 void Window::setContentSize(Size size) {
@@ -254,7 +296,7 @@ bool Window::activatesOnClick() const { return true; }
 
 bool Window::performAction(const std::string& action) {
     if (action == "performClose:" && (styleMask_ & WindowStyle::closable)) {
-        close();
+        if (!shouldClose || shouldClose()) close();
         return true;
     }
     return false;
@@ -294,7 +336,7 @@ void Window::animate(double duration, ui::UnitCurve curve, std::optional<Rect> f
     a->start = Clock::current().uptime();
     a->duration = std::max(0.0, duration);
     a->curve = curve;
-    if (frame) a->fromFrame = frame_, a->toFrame = frame->standardized();
+    if (frame) a->fromFrame = frame_, a->toFrame = constrained(frame->standardized());
     if (alpha) a->fromAlpha = alpha_, a->toAlpha = std::clamp(*alpha, 0.0, 1.0);
     // A new animation takes over the properties it animates; one it leaves
     // alone keeps running towards its own target.
@@ -459,6 +501,9 @@ void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
 }
 
 void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
+    // A window whose frame is animating lays its content out at the size it
+    // has now, as the platform resizes a view on every frame.
+    if (host_ && !sizesToFit_ && host_->size() != contentRect().size) host_->setSize(contentRect().size);
     layoutIfNeeded();
     double top = titleBarInset();
     std::optional<Backdrop> behind = backdrop;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/screen.h"
 #include "platform/desktop/window_list.h"
 #include "platform/render/canvas.h"
 #include "platform/render/damage_renderer.h"
@@ -34,9 +35,19 @@ inline constexpr unsigned nonactivatingPanel = 128;
 inline constexpr unsigned fullSizeContentView = 0x8000;
 }  // namespace WindowStyle
 
+// Collection behaviour bits as the platform numbers them.
+namespace WindowCollectionBehavior {
+inline constexpr unsigned moveToActiveSpace = 1u << 1;
+inline constexpr unsigned ignoresCycle = 1u << 6;
+inline constexpr unsigned fullScreenAuxiliary = 1u << 8;
+inline constexpr unsigned fullScreenNone = 1u << 9;
+}  // namespace WindowCollectionBehavior
+
 enum class TitleVisibility { visible = 0, hidden = 1 };
 // The buttons of a titled window's title bar, numbered as the platform does.
 enum class StandardWindowButton { close = 0, miniaturize = 1, zoom = 2 };
+enum class WindowTabbingMode { automatic = 0, preferred = 1, disallowed = 2 };
+enum class WindowAnimationBehavior { automatic = 0, none = 2, documentWindow = 3, utilityWindow = 4, alertPanel = 5 };
 enum class ToolbarStyle { automatic = 0, expanded = 1, preference = 2, unified = 3, unifiedCompact = 4 };
 enum class TitlebarSeparatorStyle { automatic = 0, none = 1, line = 2, shadow = 3 };
 
@@ -65,6 +76,18 @@ class Window : public WindowDelegate {
     // Keeps the frame's bottom-left corner where it is.
     void setContentSize(Size size);
     void setFrameTopLeftPoint(Point topLeft);
+    // The content rectangle a frame gives this window's style, and back.
+    Rect contentRectForFrameRect(Rect frame) const;
+    Rect frameRectForContentRect(Rect content) const;
+    // The simulated displays are all drawn at 2x.
+    double backingScaleFactor() const { return 2; }
+    // `rect` with every edge moved to the nearest device pixel.
+    Rect backingAlignedRect(Rect rect) const;
+    // Where a frame set or animated to `frame` really goes, given the screen
+    // that holds most of it (none: off every screen). A titled window keeps
+    // its top edge below the top of the screen's visible frame, so its title
+    // bar stays reachable; other windows go where they are put.
+    virtual Rect constrainFrameRect(Rect frame, const Screen* screen) const;
 
     int level() const { return level_; }
     void setLevel(int level);
@@ -114,6 +137,18 @@ class Window : public WindowDelegate {
     // A disabled title-bar button is drawn greyed and does nothing.
     bool isStandardButtonEnabled(StandardWindowButton button) const;
     void setStandardButtonEnabled(StandardWindowButton button, bool enabled);
+    // Kept by its owner either way here; the flag is what the owner asked for.
+    bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
+    void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
+    WindowTabbingMode tabbingMode() const { return tabbingMode_; }
+    void setTabbingMode(WindowTabbingMode mode) { tabbingMode_ = mode; }
+    WindowAnimationBehavior animationBehavior() const { return animationBehavior_; }
+    void setAnimationBehavior(WindowAnimationBehavior behavior) { animationBehavior_ = behavior; }
+    unsigned collectionBehavior() const { return collectionBehavior_; }
+    void setCollectionBehavior(unsigned behavior) { collectionBehavior_ = behavior; }
+    // The zoom button of the title bar.
+    bool isZoomButtonEnabled() const { return isStandardButtonEnabled(StandardWindowButton::zoom); }
+    void setZoomButtonEnabled(bool enabled) { setStandardButtonEnabled(StandardWindowButton::zoom, enabled); }
 
     // Ordering and key state.
     bool isVisible() const;
@@ -130,6 +165,9 @@ class Window : public WindowDelegate {
     // attached sheet ends first.
     void close();
     std::function<void()> onClose;
+    // Asked before "performClose:" (the close button) closes the window;
+    // false keeps it open.
+    std::function<bool()> shouldClose;
 
     // A sheet: a window attached just under this one's title bar, centred and
     // in front of it, until it ends. One at a time: false, and nothing shown,
@@ -183,6 +221,7 @@ class Window : public WindowDelegate {
     struct Animation;
     void sync() const;
     void settle() const;
+    Rect constrained(Rect frame) const;
     // How far the content starts below the window's top edge.
     double titleBarInset() const;
     bool pressIsOnBackground(ui::ViewHost& host, Point p) const;
@@ -203,6 +242,10 @@ class Window : public WindowDelegate {
     bool canHide_ = true;
     std::optional<Size> minSize_;
     std::array<bool, 3> buttonsEnabled_{true, true, true};
+    bool releasedWhenClosed_ = true;
+    WindowTabbingMode tabbingMode_ = WindowTabbingMode::automatic;
+    WindowAnimationBehavior animationBehavior_ = WindowAnimationBehavior::automatic;
+    unsigned collectionBehavior_ = 0;
     bool visible_ = false;
     bool sizesToFit_ = true;
     bool pressed_ = false;

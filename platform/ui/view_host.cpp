@@ -1,6 +1,7 @@
 #include "platform/ui/view_host.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animator.h"
@@ -126,8 +127,13 @@ struct ViewHost::Impl {
 
         std::vector<Reconciler::Pair> pairs;
         if (oldRoot) pairs.emplace_back(oldRoot.get(), tree.root.get());
-        for (auto& r : replaced)
-            pairs.emplace_back(r.old.get(), r.fresh);
+        // Layout makes a geometry reader's content again: a view evaluated
+        // inside one is then gone, and only its successor is there.
+        std::unordered_set<const Element*> live;
+        if (!replaced.empty()) walk(*tree.root, [&](Element& e) { live.insert(&e); });
+        for (auto& r : replaced) {
+            if (live.count(r.fresh)) pairs.emplace_back(r.old.get(), r.fresh);
+        }
         Reconciler::Calls disappeared;
         for (auto& [old, fresh] : pairs)
             reconciler.reconcile(*old, *fresh, now(), disappeared);

@@ -20,8 +20,8 @@
 #include "app/lifecycle/mosaq_lifecycle.h"
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/lifecycle/mosaq_welcome.h"
-#include "app/lifecycle/stand_in_system_settings_guide.h"
-#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
+#include "kit/lifecycle/system_settings_guide.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/foundation/distributed_notification_center.h"
@@ -65,7 +65,7 @@ class LifecycleLaunch : public ::testing::Test {
               LaunchReason::relaunchMarkKey, std::string_view(MosaqWelcome::loginItemSetUpKey)})
             defaults.remove(key);
         SettingsWindowOpener::shared().reset();
-        SystemSettingsGuide::shared().reset();
+        SystemSettingsGuide::shared().hide();
         MosaqWelcomeWindowController::shared().reset();
         platform::UserDefaults::setLaunchArguments(0, nullptr);
         MosaqRelaunch::resetShared();

@@ -114,9 +114,9 @@ TEST_F(MosaqRelaunchTest, AGrantRelaunchesOnceWritingTheMarkers) {
     EXPECT_EQ(defaults().string(MosaqRelaunch::settingsKey), "general.access");
     EXPECT_FALSE(hasKey(MosaqRelaunch::welcomeStepKey));
     EXPECT_TRUE(logged("relaunching in 2.2 s; welcome -, settings general.access, flag set"));
-    ASSERT_TRUE(SystemSettingsGuide::shared().texts());
-    EXPECT_EQ(SystemSettingsGuide::shared().texts()->detail, "Restarting once, so macOS finishes allowing it");
-    EXPECT_TRUE(SystemSettingsGuide::shared().isGranted());
+    ASSERT_TRUE(SystemSettingsGuide::shared().isFollowing());
+    EXPECT_EQ(SystemSettingsGuide::shared().detail(), "Restarting once, so macOS finishes allowing it");
+    EXPECT_TRUE(SystemSettingsGuide::shared().granted());
 
     loop.advance(2.19);
     EXPECT_TRUE(launches.empty());

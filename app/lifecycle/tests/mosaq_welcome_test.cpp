@@ -74,14 +74,14 @@ TEST_F(MosaqWelcomeTest, AGrantInACopyThatRelaunchesLeavesTheWelcomeToTheNewCopy
     EXPECT_FALSE(welcome().accessibilityAllowed());
     welcome().openAccessibilitySettings();
     EXPECT_TRUE(welcome().waitingForAccessibility());
-    ASSERT_TRUE(SystemSettingsGuide::shared().texts());
-    EXPECT_EQ(SystemSettingsGuide::shared().texts()->title, "Turn on Pellucor Mosaq");
+    ASSERT_TRUE(SystemSettingsGuide::shared().isFollowing());
+    EXPECT_EQ(SystemSettingsGuide::shared().title(), "Turn on Pellucor Mosaq");
     const int shown = MosaqWelcomeWindowController::shared().timesShown();
 
     world->setTrusted(true);
     loop.advance(0.5);
     EXPECT_TRUE(welcome().accessibilityAllowed());
-    EXPECT_TRUE(SystemSettingsGuide::shared().isGranted());
+    EXPECT_TRUE(SystemSettingsGuide::shared().granted());
     EXPECT_TRUE(MosaqRelaunch::shared().isPending());
     EXPECT_EQ(platform::UserDefaults::standard().string(MosaqRelaunch::welcomeStepKey), "shortcuts");
     loop.advance(0.9);
@@ -141,10 +141,13 @@ TEST_F(MosaqWelcomeTest, OnTryItAWindowShortcutMovesTheWelcomeWindowItself) {
     walkTo(Step::tryIt);
     EXPECT_FALSE(filter(ShortcutTarget::sizePicker()));
     EXPECT_TRUE(filter(leftHalf));
-    const auto frame = MosaqWelcomeWindowController::shared().window();
-    ASSERT_TRUE(frame);
-    EXPECT_LT(frame->minX(), 30);
-    EXPECT_LE(frame->maxX(), 1512 / 2.0);
+    loop.advance(1);
+    ASSERT_TRUE(MosaqWelcomeWindowController::shared().window());
+    const Rect frame = MosaqWelcomeWindowController::shared().window()->frame();
+    // It keeps its size (not resizable), inside the left half.
+    EXPECT_GE(frame.minX(), 0);
+    EXPECT_LE(frame.maxX(), 1512 / 2.0);
+    EXPECT_LT(frame.midX(), 1512 / 2.0 - frame.width() / 4);
     EXPECT_EQ(MosaqWelcomeWindowController::shared().sentTo, frame);
     ASSERT_FALSE(welcome().tryPhase().isWaiting());
     EXPECT_EQ(welcome().tryPhase().place->first, WindowAction::leftHalf);
@@ -192,6 +195,14 @@ TEST_F(MosaqWelcomeTest, NextOnTryItFinishesAndSetsTheLoginItemUpOnce) {
     loop.advance(1);
     EXPECT_FALSE(welcome().isShowing());
     EXPECT_EQ(world->loginItemRegistrations(), 1);
+
+    // The close button ends the flow rather than only hiding the window.
+    welcome().begin();
+    MosaqWelcomeWindowController::shared().show();
+    ASSERT_TRUE(MosaqWelcomeWindowController::shared().window());
+    EXPECT_TRUE(MosaqWelcomeWindowController::shared().window()->performAction("performClose:"));
+    EXPECT_FALSE(welcome().isShowing());
+    EXPECT_FALSE(MosaqWelcomeWindowController::shared().window());
 }
 
 }  // namespace

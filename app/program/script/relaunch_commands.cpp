@@ -5,11 +5,12 @@
 
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/lifecycle/mosaq_welcome.h"
-#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
 #include "app/program/script/relaunch_commands.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_duration.h"
 #include "app/program/script/script_session.h"
+#include "platform/desktop/application.h"
 
 namespace pellucor {
 
@@ -70,6 +71,16 @@ Outcome welcome(ScriptSession& session, const Arguments& arguments) {
         }
     }
     session.print(flow.isShowing() ? "welcome: " + std::string(flow.step().markerName()) : "welcome: closed");
+    // Where the window stands (bottom-left origin, as clicks take it) and how the application shows.
+    std::string window = "  window closed";
+    if (const HouseWelcomeWindow* shown = MosaqWelcomeWindowController::shared().window()) {
+        const Rect frame = shown->frame();
+        window = "  window " + std::to_string(std::lround(frame.minX())) + "," +
+                 std::to_string(std::lround(frame.minY())) + " " + std::to_string(std::lround(frame.width())) +
+                 "\u00D7" + std::to_string(std::lround(frame.height()));
+    }
+    const bool regular = platform::Application::shared().activationPolicy() == platform::ActivationPolicy::regular;
+    session.print(window + (regular ? ", regular" : ", accessory"));
     return {};
 }
 

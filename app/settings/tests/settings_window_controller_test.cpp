@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/previous_application.h"
 #include "app/settings/main_menu.h"
 #include "kit/menubar/tests/menubar_test_world.h"
 #include "platform/desktop/application.h"
@@ -22,7 +23,7 @@ class SettingsWindowTest : public testing::MenuBarWorld {
         platform::UserDefaults::standard().remove(frameKey);
         Application::shared().setActivationPolicy(ActivationPolicy::accessory);
         mail = world->launchApplication("com.example.mail", "Mail");
-        finder = world->launchApplication(SettingsWindowController::fileViewerBundleID, "Finder");
+        finder = world->launchApplication(PreviousApplication::fileViewerBundleID, "Finder");
         world->activate(mail->processIdentifier());
         controller = makeController();
     }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "reference_picture_support.h"
+
 #include "kit/ui/colour_tile.h"
 #include "kit/ui/desktop_picture.h"
 #include "kit/ui/house_segmented.h"
@@ -13,16 +15,12 @@
 #include "kit/ui/house_tile.h"
 #include "kit/ui/sidebar_item.h"
 #include "platform/foundation/virtual_main_loop.h"
-#include "platform/render/pango_text_measurer.h"
-#include "platform/render/picture_difference.h"
-#include "platform/render/renderer.h"
 
 namespace pellucor {
 namespace {
 
 using namespace platform::ui;
-using platform::VirtualMainLoop;
-namespace render = platform::render;
+using testing::dusk;
 
 template <typename T>
 Binding<T> held(T value) {
@@ -30,18 +28,8 @@ Binding<T> held(T value) {
     return Binding<T>([v] { return *v; }, [v](T x) { *v = std::move(x); });
 }
 
-View dusk() {
-    return GradientView(LinearGradient::evenly({Color::hex(0x2A3A8C), Color::hex(0x8468B0), Color::hex(0xE595A6)},
-                                               UnitPoint::topLeading(), UnitPoint::bottomTrailing()));
-}
-
 void expectMatchesReference(const View& view, Size size, const std::string& name) {
-    VirtualMainLoop loop;
-    ViewHost host(view, size);
-    host.setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
-    auto canvas = render::renderHost(host, 2);
-    std::filesystem::path reference = std::filesystem::path(__FILE__).parent_path() / ("reference_" + name + ".png");
-    EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "") << name;
+    testing::expectMatchesReference(std::filesystem::path(__FILE__).parent_path(), view, size, name);
 }
 
 TEST(ReferencePictures, GlassModuleWithASwitch) {

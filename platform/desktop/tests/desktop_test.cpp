@@ -10,6 +10,7 @@
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
+#include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/distributed_notification_center.h"
 #include "platform/foundation/notification_center.h"
@@ -101,6 +102,7 @@ TEST_F(DesktopTest, LockingWritesTheSessionDictionary) {
 }
 
 TEST_F(DesktopTest, TrustPromptsAndThePrivacyPaneAreRecorded) {
+    WindowList::reset();
     EXPECT_FALSE(accessibilityIsProcessTrusted());
     EXPECT_FALSE(accessibilityIsProcessTrustedWithPrompt(false));
     EXPECT_EQ(world->prompts(), 0);
@@ -114,6 +116,19 @@ TEST_F(DesktopTest, TrustPromptsAndThePrivacyPaneAreRecorded) {
         Workspace::shared().openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
     EXPECT_FALSE(Workspace::shared().openURL("not a url"));
     ASSERT_EQ(world->openedURLs().size(), 1u);
+
+    // The pane opens in System Settings, in front with one movable window.
+    auto settings = world->frontmost();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->bundleIdentifier(), std::optional<std::string>("com.apple.systempreferences"));
+    auto windows = WindowList::current().windowsOf(settings->processIdentifier());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows[0]->positionSettable);
+    pid_t other = world->launchApplication("com.example.notes", "Notes")->processIdentifier();
+    world->activate(other);
+    EXPECT_TRUE(Workspace::shared().openURL("x-apple.systempreferences:com.apple.preference.security"));
+    EXPECT_EQ(world->frontmost(), settings);
+    EXPECT_EQ(WindowList::current().windowsOf(settings->processIdentifier()).size(), 1u);
 }
 
 struct Seen {

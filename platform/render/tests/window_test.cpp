@@ -171,6 +171,28 @@ TEST_F(WindowTest, AWindowClosedAndDroppedByItsOwnButtonIsLeftAlone) {
     EXPECT_FALSE(click({50, 20}));
 }
 
+TEST_F(WindowTest, TitledWindowsOnScreenKeepTheirTitleBarBelowTheMenuBar) {
+    Window titled({100, 100, 300, 200}, WindowStyle::titled);
+    Window panel({100, 100, 300, 200}, WindowStyle::borderless);
+    // Off screen, anything goes; on screen a titled window's top edge stays
+    // at the visible frame's top, also for an animation's target.
+    titled.setFrame({100, 500, 300, 228});
+    EXPECT_EQ(titled.frame(), Rect(100, 500, 300, 228));
+    titled.orderFront();
+    panel.orderFront();
+    titled.setFrame({100, 500, 300, 228});
+    EXPECT_EQ(titled.frame(), Rect(100, 348, 300, 228));
+    titled.animate(0.2, ui::UnitCurve{}, Rect(200, 450, 300, 228), std::nullopt);
+    loop.advance(0.2);
+    EXPECT_EQ(titled.frame(), Rect(200, 348, 300, 228));
+    panel.setFrame({100, 500, 300, 200});
+    EXPECT_EQ(panel.frame(), Rect(100, 500, 300, 200));
+
+    EXPECT_EQ(titled.contentRectForFrameRect({0, 0, 300, 228}), Rect(0, 0, 300, 200));
+    EXPECT_EQ(titled.frameRectForContentRect({0, 0, 300, 200}), Rect(0, 0, 300, 228));
+    EXPECT_EQ(titled.backingAlignedRect({10.2, 10.3, 100.6, 50}), Rect(10, 10.5, 101, 50));
+}
+
 TEST_F(WindowTest, ContentSizesTheWindowByItsFittingSize) {
     struct Growing {
         ui::State<bool> wide{false};

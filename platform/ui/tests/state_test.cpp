@@ -323,3 +323,24 @@ TEST(Lifecycle, AppearDisappearChangeAndSize) {
     host.update();
     EXPECT_EQ(log, (std::vector<std::string>{"size 30", "change 1→2", "disappear"}));
 }
+
+namespace {
+struct CountReader {
+    Published<int>* count;
+    View body() const { return Text("count " + std::to_string(observe(*count))); }
+};
+}  // namespace
+
+TEST(State, AReaderInsideAGeometryReaderIsEvaluatedAgainAlone) {
+    // The geometry's content is made again at layout: the reader's fresh
+    // element from the same update is gone by then, and nothing may use it.
+    pellucor::platform::VirtualMainLoop loop;
+    Published<int> count{0};
+    ViewHost host(GeometryReader([&count](Size) { return View(CountReader{&count}); }), Size{200, 100});
+    host.update();
+    for (int i = 1; i <= 3; ++i) {
+        count.set(i);
+        host.update();
+        EXPECT_TRUE(host.findText("count " + std::to_string(i)).exists());
+    }
+}

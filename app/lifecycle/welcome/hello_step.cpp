@@ -1,0 +1,72 @@
+#include "app/lifecycle/welcome/hello_step.h"
+
+#include "app/core/mosaq_preferences.h"
+#include "app/lifecycle/welcome/mosaq_welcome_components.h"
+#include "app/lifecycle/welcome/mosaq_welcome_root.h"
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/preference_changes.h"
+#include "app/menubar/screen_scene.h"
+#include "platform/ui/state.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+namespace {
+
+std::string shortcutText(WindowAction action, const char* fallback) {
+    std::optional<KeyShortcut> shortcut = MosaqPreferences::shared().actionShortcut(action);
+    return shortcut ? welcomeShortcutText(*shortcut) : fallback;
+}
+
+}  // namespace
+
+View welcomePicture(const View& scene, Size size) {
+    Shape shape = RoundedRectangle(16);
+    return scene.frame(size.width, size.height)
+        .clipShape(shape)
+        .overlay(strokeBorder(shape, Color::black().opacity(0.08), 0.5).allowsHitTesting(false));
+}
+
+std::string HelloStep::shortcutsDetail() {
+    return shortcutText(WindowAction::leftHalf, "⌃⌥←") + " for the left half, " +
+           shortcutText(WindowAction::maximize, "⌃⌥↩") + " for the whole screen";
+}
+
+std::string HelloStep::anywhereDetail() {
+    return "Hold " + MosaqPreferences::shared().anywhere().modifiers.glyphs() + " and drag inside a window";
+}
+
+View HelloStep::body() const {
+    observe(PreferenceChanges{&MosaqPreferences::shared()});
+    const double aspect = welcomeScreenAspect();
+    ScreenScene scene;
+    for (WindowAction action : {WindowAction::leftHalf, WindowAction::topRight, WindowAction::bottomRight})
+        scene.places.push_back(pictogramRect(action, aspect));
+    scene.aspect = aspect;
+    scene.label = std::string(WindowAction(WindowAction::leftHalf).title());
+    scene.gap = 10;
+    scene.cornerRadius = 16;
+    View features = MosaqWelcomeWhiteCard{
+        420, 14,
+        VStack(HorizontalAlignment::center, 0,
+               {
+                   MosaqWelcomeFeatureRow{"keyboard", WelcomeStepColors::teal(), "Shortcuts", shortcutsDetail(), true},
+                   MosaqWelcomeFeatureRow{"rectangle.dashed", WelcomeStepColors::blue(), "Snap areas",
+                                          "Drag a window to an edge or a corner", false},
+                   MosaqWelcomeFeatureRow{"arrow.up.and.down.and.arrow.left.and.right", WelcomeStepColors::indigo(),
+                                          "Move from anywhere", anywhereDetail(), false},
+               })};
+    View content = VStack(HorizontalAlignment::center, 0,
+                          {
+                              welcomePicture(scene, Size{320, 200}),
+                              View(MosaqWelcomeTitle{"Welcome to Pellucor Mosaq"}).padding(Edges::top(), 22),
+                              MosaqWelcomeText{"Send a window to a half, a third, a corner or the whole screen, with a "
+                                               "shortcut or a drag. It glides there.",
+                                               420},
+                              features.padding(Edges::top(), 20),
+                          });
+    return WelcomePage{560, 540, false, content, ContinueButton{"Continue"}};
+}
+
+}  // namespace pellucor

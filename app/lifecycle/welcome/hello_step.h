@@ -1,0 +1,26 @@
+#pragma once
+
+// The welcome's first page: a screen with three example places, the
+// greeting, and the three ways of moving a window with the user's own
+// shortcuts and drag modifiers filled in.
+
+#include <string>
+
+#include "platform/ui/view.h"
+
+namespace pellucor {
+
+struct HelloStep {
+    // The first row's detail: the left-half and whole-screen shortcuts as set now.
+    static std::string shortcutsDetail();
+    // The third row's detail: the move-from-anywhere modifiers as set now.
+    static std::string anywhereDetail();
+
+    platform::ui::View body() const;
+};
+
+// A step's picture: framed, cut to a rounded rectangle of radius 16 and
+// outlined inside it by a faint hairline.
+platform::ui::View welcomePicture(const platform::ui::View& scene, Size size);
+
+}  // namespace pellucor
