@@ -1,7 +1,7 @@
 #include "app/settings/pages/welcome_again_page.h"
 
 #include "app/lifecycle/mosaq_welcome.h"
-#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
 #include "app/settings/components/mosaq_pill_style.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
