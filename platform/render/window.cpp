@@ -85,7 +85,31 @@ Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask) {
 
 Window::~Window() {
     *alive_ = false;
+    if (attachedSheet_) attachedSheet_->sheetParent_ = nullptr;
     if (auto w = WindowList::current().window(number_); w && w->delegate == this) WindowList::current().remove(number_);
+}
+
+bool Window::beginSheet(std::shared_ptr<Window> sheet) {
+    if (!sheet || attachedSheet_ || sheet.get() == this || sheet->sheetParent_) return false;
+    attachedSheet_ = std::move(sheet);
+    attachedSheet_->sheetParent_ = this;
+    // Hangs from the top of the content, centred across it.
+    Rect content = contentRect();
+    Rect f = attachedSheet_->frame();
+    attachedSheet_->setFrameTopLeftPoint(
+        {content.origin.x + (content.width() - f.width()) / 2, content.origin.y + content.height()});
+    attachedSheet_->makeKeyAndOrderFront();
+    return true;
+}
+
+void Window::endSheet(Window& sheet) {
+    if (attachedSheet_.get() != &sheet) return;
+    std::shared_ptr<Window> ending = std::move(attachedSheet_);
+    ending->sheetParent_ = nullptr;
+    ending->orderOut();
+    if (isVisible()) makeKey();
+    // Let go on the next turn: the sheet's own content may be asking.
+    RunLoop::main().async([ending] {});
 }
 
 WindowInfo& Window::record() const {

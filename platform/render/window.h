@@ -163,6 +163,16 @@ class Window : public WindowDelegate {
     // "performClose:" closes a closable window.
     bool performAction(const std::string& action) override;
 
+    // Sheets: a window attached to the top of this one's content, which
+    // keeps it alive while attached. One sheet at a time: asking for a
+    // second while one is attached is refused (false).
+    bool beginSheet(std::shared_ptr<Window> sheet);
+    // Orders the sheet out and lets it go; a window that is not this one's
+    // sheet is left alone.
+    void endSheet(Window& sheet);
+    Window* attachedSheet() const { return attachedSheet_.get(); }
+    Window* sheetParent() const { return sheetParent_; }
+
   protected:
     // After every change of the frame made through the setters.
     virtual void frameDidChange() {}
@@ -212,6 +222,8 @@ class Window : public WindowDelegate {
     std::size_t chromeKey_ = 0;
     mutable std::shared_ptr<Animation> animation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Window> attachedSheet_;
+    Window* sheetParent_ = nullptr;
 };
 
 // A panel: becomes key only when it must (unless told otherwise), and with
