@@ -102,8 +102,8 @@ bool Window::beginSheet(std::shared_ptr<Window> sheet) {
     return true;
 }
 
-void Window::endSheet(Window& sheet) {
-    if (attachedSheet_.get() != &sheet) return;
+void Window::endSheet() {
+    if (!attachedSheet_) return;
     std::shared_ptr<Window> ending = std::move(attachedSheet_);
     ending->sheetParent_ = nullptr;
     ending->orderOut();

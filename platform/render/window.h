@@ -167,9 +167,8 @@ class Window : public WindowDelegate {
     // keeps it alive while attached. One sheet at a time: asking for a
     // second while one is attached is refused (false).
     bool beginSheet(std::shared_ptr<Window> sheet);
-    // Orders the sheet out and lets it go; a window that is not this one's
-    // sheet is left alone.
-    void endSheet(Window& sheet);
+    // Orders the attached sheet out and lets it go.
+    void endSheet();
     Window* attachedSheet() const { return attachedSheet_.get(); }
     Window* sheetParent() const { return sheetParent_; }
 

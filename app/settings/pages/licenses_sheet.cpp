@@ -35,7 +35,7 @@ void LicensesSheet::present(platform::render::Window& window) {
 
 void LicensesSheet::cancelOperation() {
     if (Window* parent = sheetParent()) {
-        parent->endSheet(*this);
+        parent->endSheet();
     } else {
         orderOut();
     }
