@@ -34,6 +34,11 @@ void MosaqSettingsRouter::setSection(MosaqSettingsSection section) {
     scheduleCommit();
 }
 
+void MosaqSettingsRouter::setRecording(std::optional<ShortcutTarget> target) {
+    if (recording_ == target) return;
+    store(&MosaqSettingsRouter::recording_, std::move(target));
+}
+
 void MosaqSettingsRouter::setIsOpen(bool isOpen) {
     willChange_.send();
     place_.isOpen = isOpen;

@@ -54,6 +54,9 @@ class MosaqSettingsRouter : public std::enable_shared_from_this<MosaqSettingsRou
     MosaqLookTopic lookTopic() const { return place_.lookTopic; }
     MosaqAboutTopic aboutTopic() const { return place_.aboutTopic; }
     const std::string& search() const { return search_; }
+    // The target whose shortcut is being recorded anywhere in the window; no
+    // part of a place, so recording leaves the history alone.
+    const std::optional<ShortcutTarget>& recording() const { return recording_; }
     bool canGoBack() const { return canGoBack_; }
     bool canGoForward() const { return canGoForward_; }
     const std::vector<Place>& backHistory() const { return back_; }
@@ -70,6 +73,8 @@ class MosaqSettingsRouter : public std::enable_shared_from_this<MosaqSettingsRou
     void setLookTopic(MosaqLookTopic topic);
     void setAboutTopic(MosaqAboutTopic topic);
     void setSearch(std::string text);
+    // Written only by the shortcut recorder.
+    void setRecording(std::optional<ShortcutTarget> target);
 
     void goBack();
     void goForward();
@@ -105,6 +110,7 @@ class MosaqSettingsRouter : public std::enable_shared_from_this<MosaqSettingsRou
 
     Place place_;
     std::string search_;
+    std::optional<ShortcutTarget> recording_;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     std::vector<Place> back_;

@@ -55,6 +55,7 @@ struct DesktopEvent {
         mouseExited = 9,
         keyDown = 10,
         keyUp = 11,
+        flagsChanged = 12,
         scrollWheel = 22,
     };
     // Modifier flag bits as the platform sets them.
@@ -73,7 +74,7 @@ struct DesktopEvent {
     WindowNumber windowNumber = 0;
     Point locationInWindow;  // from the window's top-left corner, y down
 
-    bool isMouse() const { return type != Type::keyDown && type != Type::keyUp; }
+    bool isMouse() const { return type != Type::keyDown && type != Type::keyUp && type != Type::flagsChanged; }
 };
 
 // What the window server calls on a window that belongs to this process.

@@ -38,13 +38,6 @@ SETTINGS_COLOUR(pillFill, Color::white(), white(0.10))
 SETTINGS_COLOUR(pillStroke, black(0.16), white(0.14))
 SETTINGS_COLOUR(navFill, white(0.80), white(0.08))
 SETTINGS_COLOUR(navStroke, black(0.10), white(0.10))
-SETTINGS_COLOUR(settingsBlue, hex(0x2F7DE1), hex(0x2F7DE1))
-SETTINGS_COLOUR(settingsTeal, hex(0x12A594), hex(0x12A594))
-SETTINGS_COLOUR(settingsRose, hex(0xE0567A), hex(0xE0567A))
-SETTINGS_COLOUR(settingsViolet, hex(0xA855F7), hex(0xA855F7))
-SETTINGS_COLOUR(settingsSlate, hex(0x646D7A), hex(0x646D7A))
-SETTINGS_COLOUR(settingsAmber, hex(0xF59F0A), hex(0xF59F0A))
-SETTINGS_COLOUR(settingsPurple, hex(0x6E56CF), hex(0x6E56CF))
 
 #undef SETTINGS_COLOUR
 

@@ -31,15 +31,6 @@ struct MosaqSettingsPalette {
     static const Color& pillStroke();
     static const Color& navFill();
     static const Color& navStroke();
-
-    // The fixed tints the pages name, opaque and alike in both appearances.
-    static const Color& settingsBlue();
-    static const Color& settingsTeal();
-    static const Color& settingsRose();
-    static const Color& settingsViolet();
-    static const Color& settingsSlate();
-    static const Color& settingsAmber();
-    static const Color& settingsPurple();
 };
 
 // The card: a continuous rounded rectangle in the card fill behind the

@@ -5,8 +5,8 @@
 #include "app/menubar/preference_changes.h"
 #include "app/settings/components/mosaq_column_row.h"
 #include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
 #include "app/settings/mosaq_page_frames.h"
+#include "app/settings/pages/settings_page_colours.h"
 
 namespace pellucor {
 
@@ -28,12 +28,11 @@ View LookColumn::body() const {
         std::string subtitle;
     };
     const Entry entries[] = {
-        {MosaqLookTopic::moves, "wind", MosaqSettingsPalette::settingsRose(), "Moves",
+        {MosaqLookTopic::moves, "wind", SettingsPageColours::rose(), "Moves",
          preferences->animates() ? "Glide into place" : "At once"},
-        {MosaqLookTopic::preview, "text.below.photo", MosaqSettingsPalette::settingsViolet(), "Preview",
+        {MosaqLookTopic::preview, "text.below.photo", SettingsPageColours::violet(), "Preview",
          preferences->showsLabel() ? "Glass, with the place’s name" : "Glass"},
-        {MosaqLookTopic::gaps, "square.split.2x1", MosaqSettingsPalette::settingsSlate(), "Gaps",
-         gapText(preferences->gap())},
+        {MosaqLookTopic::gaps, "square.split.2x1", SettingsPageColours::slate(), "Gaps", gapText(preferences->gap())},
     };
     std::vector<View> rows;
     for (const Entry& entry : entries) {

@@ -7,10 +7,11 @@
 #include "app/menubar/preference_changes.h"
 #include "app/menubar/screen_scene.h"
 #include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
 #include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/look_column.h"
+#include "app/settings/pages/picture_aspect.h"
+#include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/settings_write.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_environment.h"
@@ -19,15 +20,6 @@
 namespace pellucor {
 
 using namespace platform::ui;
-
-double settingsSceneAspect(const MosaqState& state) {
-    if (state.displays.empty()) return 1.6;
-    const Rect& frame = state.displays.front().frame;
-    if (!(frame.height() > 0)) return 1.6;
-    double ratio = frame.width() / frame.height();
-    if (std::isnan(ratio)) return 1.6;
-    return std::clamp(ratio, 0.5, 3.0);
-}
 
 std::string LookInspector::subtitle(MosaqLookTopic topic, const MosaqPreferences& preferences) {
     switch (topic.value()) {
@@ -63,7 +55,7 @@ View LookInspector::moves(double ratio) const {
               animates ? std::string("Gliding to the left half")
                        : std::string(WindowAction(WindowAction::leftHalf).title()),
               std::nullopt, 10),
-        MosaqPageHead{"wind", MosaqSettingsPalette::settingsRose(), "Glide into place",
+        MosaqPageHead{"wind", SettingsPageColours::rose(), "Glide into place",
                       animates
                           ? "Windows glide to their place on a calm spring, about a quarter of a second, and never "
                             "bounce. A click stops it."
@@ -83,7 +75,7 @@ View LookInspector::preview(double ratio) const {
               named ? std::optional<std::string>(std::string(SubAction(SubAction::rightTwoThirds).title()))
                     : std::nullopt,
               SnapDirectional(SnapDirectional::bottom), 10),
-        MosaqPageHead{"text.below.photo", MosaqSettingsPalette::settingsViolet(), "Name the place",
+        MosaqPageHead{"text.below.photo", SettingsPageColours::violet(), "Name the place",
                       "While you drag a window to a snap area, a pane of glass shows where it will go. The name says "
                       "which place it is.",
                       MosaqSwitch{"Name the place", isOn}},
@@ -110,7 +102,7 @@ View LookInspector::gaps(double ratio) const {
 View LookInspector::body() const {
     const MosaqState& state = observe(controller->state());
     observe(PreferenceChanges{preferences});
-    const double ratio = settingsSceneAspect(state);
+    const double ratio = PictureAspect::ofState(state);
     static constexpr const char* titles[] = {"Moves", "Preview", "Gaps"};
     View content = topic == MosaqLookTopic::moves     ? moves(ratio)
                    : topic == MosaqLookTopic::preview ? preview(ratio)
@@ -121,7 +113,7 @@ View LookInspector::body() const {
                                    EmptyView(),
                                    std::nullopt,
                                    router})
-        .environment(settingTint, std::optional<Color>(MosaqSettingsPalette::settingsRose()))
+        .environment(settingTint, std::optional<Color>(SettingsPageColours::rose()))
         .animation(PellucorMotion::standard(), preferences->animates())
         .animation(PellucorMotion::standard(), preferences->showsLabel());
 }

@@ -31,8 +31,4 @@ struct LookInspector {
     platform::ui::View gaps(double ratio) const;
 };
 
-// Width over height of the first display, kept within 0.5 … 3; 1.6 without
-// a display of positive height.
-double settingsSceneAspect(const MosaqState& state);
-
 }  // namespace pellucor

@@ -57,7 +57,7 @@ TEST_F(LookPageTest, SubtitlesFollowTheSettings) {
 TEST_F(LookPageTest, EachControlWritesThenRefreshesThenTellsItsKind) {
     inspector(MosaqLookTopic::moves);
     EXPECT_TRUE(find("Gliding to the left half"));
-    std::size_t from = recording->calls.size();
+    std::size_t from = telling->calls.size();
     switchNamed("Glide into place").click();
     update();
     EXPECT_FALSE(preferences->animates());
@@ -69,7 +69,7 @@ TEST_F(LookPageTest, EachControlWritesThenRefreshesThenTellsItsKind) {
 
     inspector(MosaqLookTopic::preview);
     EXPECT_TRUE(find("Right two-thirds"));
-    from = recording->calls.size();
+    from = telling->calls.size();
     switchNamed("Name the place").click();
     update();
     EXPECT_FALSE(preferences->showsLabel());
@@ -78,7 +78,7 @@ TEST_F(LookPageTest, EachControlWritesThenRefreshesThenTellsItsKind) {
 
     inspector(MosaqLookTopic::gaps);
     EXPECT_TRUE(find("None"));  // the module's value with no gap
-    from = recording->calls.size();
+    from = telling->calls.size();
     for (int i = 0; i < 3; ++i)
         sliderNamed("Gaps").increment();
     update();

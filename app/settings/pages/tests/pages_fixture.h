@@ -1,31 +1,42 @@
 #pragma once
 
-// A started controller on the simulated desktop with its own router, one
-// page hosted on the virtual clock, and an engine that records the order in
-// which a settings write reaches it.
+// A started controller on the simulated desktop, a router of its own and a
+// host for one page on the virtual clock; the engine remembers, for every
+// change it is told, what the controller's state said at that moment, and
+// the order of refreshes (the controller reads the report) and changes, so a
+// test can see that the controller was refreshed first. A capture finds the
+// windows the test gives it.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/core/tests/core_fixture.h"
 #include "app/menubar/tests/panel_fixture.h"
 #include "app/settings/mosaq_settings_router.h"
+#include "platform/desktop/local_event_monitor.h"
 #include "platform/ui/view_host.h"
 
 namespace pellucor::testing {
 
-// The capturing engine, writing down each refresh (the controller reads the
-// report) and each change it is told, in order.
-class RecordingEngine : public CapturingEngine {
+class TellingEngine : public CapturingEngine {
   public:
+    struct Told {
+        MosaqPreferenceChange change;
+        MosaqState state;
+    };
+    std::shared_ptr<MosaqController> controller;
+    std::vector<Told> told;
+    // "refresh" for every report read, the change's raw value for every change.
     mutable std::vector<std::string> calls;
     const MosaqEngineReport& report() const override {
         calls.push_back("refresh");
         return CapturingEngine::report();
     }
     void preferencesChanged(MosaqPreferenceChange change, MosaqPreferences& preferences) override {
-        calls.push_back(std::string(change.rawValue()));
         CapturingEngine::preferencesChanged(change, preferences);
+        calls.push_back(std::string(change.rawValue()));
+        told.push_back({change, controller ? controller->currentState() : MosaqState{}});
     }
 };
 
@@ -33,26 +44,21 @@ class PagesTest : public CoreTest {
   protected:
     void SetUp() override {
         CoreTest::SetUp();
-        recording = std::make_shared<RecordingEngine>();
-        engine = recording;
+        telling = std::make_shared<TellingEngine>();
+        telling->controller = controller;
+        engine = telling;
         start();
         router = MosaqSettingsRouter::make();
     }
     void TearDown() override {
         host.reset();
+        platform::LocalEventMonitor::reset();
+        telling->controller.reset();
         CoreTest::TearDown();
     }
-    // Everything on: the window manager may act on layouts.
-    void ready() {
-        MosaqState s = controller->currentState();
-        s.isEnabled = true;
-        s.hasAccessibility = true;
-        s.isLocked = false;
-        controller->state().set(s);
-        update();
-    }
-    void show(platform::ui::View view, platform::Size size = {640, 900}) {
-        host = std::make_unique<platform::ui::ViewHost>(view.frame(size.width, size.height), size);
+
+    void show(platform::ui::View view, Size size = {420, 900}) {
+        host = std::make_unique<platform::ui::ViewHost>(std::move(view), size);
         update();
     }
     void update() {
@@ -61,7 +67,6 @@ class PagesTest : public CoreTest {
     }
     platform::ui::NodeRef find(const std::string& text) { return host->findText(text); }
     platform::ui::NodeRef label(const std::string& text) { return host->findLabel(text); }
-    // A switch by its title.
     platform::ui::NodeRef switchNamed(const std::string& title) {
         return withTrait(title, platform::ui::AccessibilityTrait::toggle);
     }
@@ -73,12 +78,21 @@ class PagesTest : public CoreTest {
             if (node.accessibilityLabel() == title && platform::ui::hasTrait(node.traits(), trait)) return node;
         return {};
     }
-    // The calls the engine saw from `from` on.
+    // The refreshes and changes the engine saw from `from` on.
     std::vector<std::string> callsSince(std::size_t from) const {
-        return {recording->calls.begin() + static_cast<std::ptrdiff_t>(from), recording->calls.end()};
+        return {telling->calls.begin() + static_cast<std::ptrdiff_t>(from), telling->calls.end()};
+    }
+    // Everything on: the window manager may act on layouts.
+    void ready() {
+        MosaqState s = controller->currentState();
+        s.isEnabled = true;
+        s.hasAccessibility = true;
+        s.isLocked = false;
+        controller->state().set(s);
+        update();
     }
 
-    std::shared_ptr<RecordingEngine> recording;
+    std::shared_ptr<TellingEngine> telling;
     std::shared_ptr<MosaqSettingsRouter> router;
     std::unique_ptr<platform::ui::ViewHost> host;
 };

@@ -1,0 +1,53 @@
+#include "app/settings/pages/layout_pictogram.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/panel_layout_pictogram.h"
+#include "app/menubar/screen_scene.h"
+#include "kit/ui/house.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+double layoutAspect(const SavedLayout& layout) {
+    const Rect& frame = layout.display.frame;
+    if (!(frame.height() > 0)) return 1.6;
+    const double ratio = frame.width() / frame.height();
+    if (std::isnan(ratio)) return 1.6;
+    return std::clamp(ratio, 0.5, 3.0);
+}
+
+View LayoutPictogram::body() const {
+    const double W = std::isfinite(width) && width > 0 ? width : 0;
+    const double H = pictogramHeight(W, layoutAspect(layout));
+    const double innerWidth = std::max(W - 4, 0.0), innerHeight = std::max(H - 4, 0.0);
+    const Shape screen = RoundedRectangle(0.11 * W);
+    const Shape mark = RoundedRectangle(std::max(0.04 * W, 1.5));
+    std::vector<View> layers{fill(screen, House::tileFill()).frame(W, H),
+                             strokeBorder(screen, House::inkSecondary().opacity(0.45), 1).frame(W, H)};
+    // Back to front, so the first saved window lies on top.
+    for (std::size_t i = layout.windows.size(); i-- > 0;) {
+        const Rect unit = layout.unitRect(layout.windows[i]);
+        const double x = 2 + unit.minX() * innerWidth, y = 2 + unit.minY() * innerHeight;
+        const double w = std::max(2.0, unit.width() * innerWidth), h = std::max(2.0, unit.height() * innerHeight);
+        layers.push_back(fill(mark, House::accent().opacity(i == 0 ? 1.0 : 0.62))
+                             .overlay(strokeBorder(mark, Color::white().opacity(0.7), 0.5))
+                             .frame(std::max(w - 1, 1.0), std::max(h - 1, 1.0))
+                             .offset(x + 0.5, y + 0.5));
+    }
+    return ZStack(Alignment::topLeading(), std::move(layers)).frame(W, H).accessibilityHidden(true);
+}
+
+View LayoutScene::body() const {
+    std::vector<Rect> places;
+    for (const LayoutWindow& window : layout.windows)
+        places.push_back(layout.unitRect(window));
+    return ScreenScene{std::move(places), layoutAspect(layout), layout.name, std::nullopt, std::nullopt, 10, 14};
+}
+
+std::string windowsSummary(const SavedLayout& layout) { return panelWindowsSummary(layout); }
+
+}  // namespace pellucor

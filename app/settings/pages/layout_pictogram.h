@@ -1,0 +1,35 @@
+#pragma once
+
+// How a saved layout is drawn wherever it is listed: a small pictogram of its
+// display with its windows, the first saved window on top; a larger screen
+// scene for the layout's page; and the one line that sums up its windows and
+// display. All three read only the layout they are given.
+
+#include <string>
+
+#include "layout/saved_layout.h"
+#include "platform/ui/view.h"
+
+namespace pellucor {
+
+// Width over height of the layout's saved display, kept within 0.5 … 3; 1.6
+// for a display without a height.
+double layoutAspect(const SavedLayout& layout);
+
+struct LayoutPictogram {
+    SavedLayout layout;
+    double width = 34;
+
+    platform::ui::View body() const;
+};
+
+struct LayoutScene {
+    SavedLayout layout;
+
+    platform::ui::View body() const;
+};
+
+// "1 window" or "N windows", then " · " and the display's name.
+std::string windowsSummary(const SavedLayout& layout);
+
+}  // namespace pellucor

@@ -1,0 +1,143 @@
+#include "app/settings/pages/shortcut_inspector.h"
+
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/action_symbols.h"
+#include "app/menubar/preference_changes.h"
+#include "app/menubar/screen_scene.h"
+#include "app/settings/components/mosaq_app_icon.h"
+#include "app/settings/components/mosaq_pill_style.h"
+#include "app/settings/components/mosaq_segmented.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/components/setting_module.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/pages/layout_pictogram.h"
+#include "app/settings/pages/picture_aspect.h"
+#include "app/settings/pages/settings_page_colours.h"
+#include "app/settings/pages/shortcut_recorder.h"
+#include "app/settings/pages/shortcut_texts.h"
+#include "app/settings/pages/size_picker_scene.h"
+#include "kit/ui/house.h"
+#include "kit/ui/house_environment.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+std::string ShortcutInspector::shortcutDetail(bool taken) const {
+    const auto shortcut = preferences->shortcut(target);
+    if (!shortcut) return "None. Record one, or use the menu bar.";
+    const std::string keys = ShortcutTexts::keys(*shortcut);
+    if (target.kind() == ShortcutTarget::Kind::layout)
+        return taken ? "Another app is using " + keys + "." : "Yours: " + keys + ".";
+    if (taken) return "Another app is using " + keys + ", so it does that app’s action.";
+    return preferences->usesDefaultShortcut(target) ? "Recommended: " + keys + "." : "Yours: " + keys + ".";
+}
+
+void ShortcutInspector::chooseGrid(const PickerGrid& grid) const {
+    preferences->setPickerGrid(grid.columns, grid.rows);
+    controller->refresh();
+    controller->engine().preferencesChanged(MosaqPreferenceChange::sizePicker, *preferences);
+}
+
+View ShortcutInspector::scene(double aspect) const {
+    if (auto action = target.action())
+        return ScreenScene{{pictogramRect(*action, aspect)},
+                           aspect,
+                           std::string(action->title()),
+                           std::nullopt,
+                           pictogramSymbol(*action),
+                           10,
+                           14};
+    if (target.todoCommand()) {
+        const bool right = preferences->todoStrip().side == TodoStrip::Side::right;
+        std::vector<Rect> places = right ? std::vector<Rect>{Rect(0.75, 0, 0.25, 1), Rect(0, 0, 0.75, 1)}
+                                         : std::vector<Rect>{Rect(0, 0, 0.25, 1), Rect(0.25, 0, 0.75, 1)};
+        const auto& app = preferences->todoApp();
+        return ScreenScene{std::move(places),
+                           aspect,
+                           app ? MosaqAppIcon::displayName(*app) : "Todo app",
+                           std::nullopt,
+                           pictogramSymbol(target),
+                           10,
+                           14};
+    }
+    if (auto id = target.layoutID()) {
+        if (auto layout = preferences->layout(*id)) return LayoutScene{*layout};
+        return EmptyView();
+    }
+    return SizePickerScene{preferences->pickerGrid(), aspect};
+}
+
+View ShortcutInspector::kindModule() const {
+    const auto router = this->router;
+    if (auto action = target.action()) {
+        auto hint = action->repeatNote(preferences->repeatMode());
+        if (!hint) return EmptyView();
+        return MosaqSettingRow{"arrow.triangle.2.circlepath",
+                               false,
+                               "Pressing again",
+                               std::string(*hint) + ", as set in General",
+                               nullptr,
+                               EmptyView()};
+    }
+    if (auto command = target.todoCommand()) {
+        return SettingModule{"checklist", "Todo mode", std::string(command->detail()), std::nullopt,
+                             Button("Set Up…", [router] {
+                                 // Choosing the section closes its detail and schedules the commit.
+                                 router->setSection(MosaqSettingsSection::general);
+                                 router->setGeneralTopic(MosaqGeneralTopic::todo);
+                             }).buttonStyle(mosaqPillStyle(false))};
+    }
+    if (auto id = target.layoutID()) {
+        auto layout = preferences->layout(*id);
+        const std::string layoutID = *id;
+        return SettingModule{"rectangle.3.group", layout ? layout->name : "Layout",
+                             "Brings back where every window of this layout was", std::nullopt,
+                             Button("Show Layout", [router, layoutID] {
+                                 router->setLayout(layoutID);
+                                 router->setSection(MosaqSettingsSection::layouts);
+                             }).buttonStyle(mosaqPillStyle(false))};
+    }
+    const PickerGrid grid = preferences->pickerGrid();
+    std::vector<MosaqSegment<std::string>> options;
+    for (const PickerGrid& choice : PickerGrid::choices())
+        options.push_back({choice.storageValue(), choice.title(), std::nullopt, std::nullopt});
+    auto self = *this;
+    View chooser = MosaqSegmented<std::string>{grid.storageValue(), std::move(options), 30, false,
+                                               [self](const std::string& value) {
+                                                   if (auto chosen = PickerGrid::fromStorageValue(value))
+                                                       self.chooseGrid(*chosen);
+                                               }};
+    return VStack(HorizontalAlignment::leading, MosaqInspectorPage::moduleSpacing,
+                  {SettingModule{"square.grid.3x2", "Grid",
+                                 "Columns and rows across the screen. On a screen turned on its side they swap, so "
+                                 "the cells stay about square.",
+                                 grid.title(), chooser},
+                   MosaqSettingRow{"hand.draw", false, "Drag, or use the keys",
+                                   "Drag across the cells and let go. Or the arrows move the pick, Shift with an arrow "
+                                   "resizes it, Return puts the window there and Esc closes the grid.",
+                                   nullptr, EmptyView()}});
+}
+
+View ShortcutInspector::body() const {
+    observe(*router);
+    observe(PreferenceChanges{preferences});
+    const MosaqState& state = observe(controller->state());
+    const double aspect = PictureAspect::ofState(state);
+    const auto shortcut = preferences->shortcut(target);
+    const bool taken = ShortcutTexts::taken(state, target);
+    View recorder = View(ShortcutRecorder{target, router, preferences, controller}).padding(Edges::leading(), 46);
+    return View(MosaqInspectorPage{
+                    std::string(target.title()),
+                    shortcut ? ShortcutTexts::keys(*shortcut) : "No shortcut",
+                    {scene(aspect),
+                     SettingModule{"keyboard", "Shortcut", shortcutDetail(taken), std::nullopt, recorder}, kindModule(),
+                     MosaqNote{"Click Record, then hold the keys you want and press one. Esc stops, Delete clears it"}},
+                    EmptyView(),
+                    std::nullopt,
+                    router})
+        .environment(settingTint, std::optional<Color>(SettingsPageColours::teal()))
+        .animation(PellucorMotion::standard(), shortcut);
+}
+
+}  // namespace pellucor
