@@ -106,6 +106,8 @@ LayoutPage::LayoutPage(SavedLayout layout, MosaqPreferences* preferences, std::s
 void LayoutPage::commitRename() const {
     if (!*renaming) return;
     renaming.set(false);
+    // The field goes, and its focus with it.
+    naming.set(false);
     std::string trimmed = trimmedWhitespaceAndNewlines(*name);
     if (trimmed.empty()) {
         name.set(layout.name);
@@ -150,6 +152,7 @@ View LayoutPage::nameRow() const {
                       .onCancel([self] {
                           self.name.set(self.layout.name);
                           self.renaming.set(false);
+                          self.naming.set(false);
                       })
                       .onChange<bool>(*naming,
                                       [self](const bool&, const bool& focused) {
