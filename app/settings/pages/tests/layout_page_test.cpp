@@ -69,7 +69,9 @@ TEST_F(LayoutPageTest, RenameStoresTheTrimmedNameOnlyWhenItChanged) {
         update();
         EXPECT_EQ(storedName(), c.stored);
         EXPECT_TRUE(find("Rename…"));
-        if (std::string(c.typed) == "  Desk \n") EXPECT_EQ(telling->told.size(), writes);
+        if (std::string(c.typed) == "  Desk \n") {
+            EXPECT_EQ(telling->told.size(), writes);  // nothing was written
+        }
     }
 }
 
