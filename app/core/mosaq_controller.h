@@ -88,6 +88,8 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
     MosaqWindowEngine& engine() { return *engine_; }
     std::shared_ptr<MosaqWindowEngine> enginePointer() const { return engine_; }
     MosaqSystemWatch& system() { return *system_; }
+    // macOS's tiling as this controller hands it over and reads it.
+    MosaqMacTiling& macTiling() { return *macTiling_; }
     const std::vector<MosaqDisplay>& displays() const { return displays_; }
     const std::optional<MosaqFrontApp>& frontApp() const { return frontApp_; }
     bool isStarted() const { return started_; }

@@ -1,11 +1,12 @@
 #include "app/settings/pages/settings_write.h"
 
+#include "app/settings/pages/page_support.h"
+
 namespace pellucor {
 
 void writeSetting(MosaqController& controller, MosaqPreferenceChange change, const std::function<void()>& setter) {
     setter();
-    controller.refresh();
-    controller.engine().preferencesChanged(change, controller.preferences());
+    applyPreferenceChange(controller, controller.preferences(), change);
 }
 
 platform::ui::Binding<bool> settingBinding(std::shared_ptr<MosaqController> controller, MosaqPreferences* preferences,

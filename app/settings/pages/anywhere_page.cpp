@@ -1,0 +1,104 @@
+#include "app/settings/pages/anywhere_page.h"
+
+#include <vector>
+
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/preference_changes.h"
+#include "app/settings/components/mosaq_segmented.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/components/setting_module.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/mosaq_settings_topics.h"
+#include "app/settings/pages/page_support.h"
+#include "kit/ui/house.h"
+#include "kit/ui/house_environment.h"
+#include "platform/ui/state.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+std::optional<std::string> AnywherePage::holdText(const AnywhereSettings& settings) {
+    if (!settings.isOn) return std::nullopt;
+    return "Hold " + settings.modifiers.glyphs() + " and drag";
+}
+
+std::string AnywherePage::subtitle(const AnywhereSettings& settings) { return holdText(settings).value_or("Off"); }
+
+std::string AnywherePage::detail(const AnywhereSettings& settings) {
+    if (!settings.isOn) return "Off: windows move by their title bars, as usual.";
+    return "Hold " + settings.modifiers.glyphs() +
+           " and drag anywhere in a window to move it. Drag with the right button to resize it from the nearest "
+           "corner.";
+}
+
+bool AnywherePage::showsWarning(const AnywhereSettings& settings, const MosaqState& state) {
+    return settings.isOn && state.isEnabled && state.hasAccessibility && !state.isLocked &&
+           !state.engine.anywhereListening;
+}
+
+ScreenScene AnywherePage::picture(const AnywhereSettings& settings, double aspect) {
+    return ScreenScene{{pictogramRect(WindowAction::center, aspect)},
+                       aspect,
+                       holdText(settings),
+                       std::nullopt,
+                       "arrow.up.and.down.and.arrow.left.and.right",
+                       10,
+                       14};
+}
+
+void AnywherePage::apply(MosaqController& controller, MosaqPreferences& preferences, bool isOn,
+                         KeyModifiers modifiers) {
+    preferences.setAnywhere(isOn, modifiers);
+    applyPreferenceChange(controller, preferences, MosaqPreferenceChange::anywhere);
+}
+
+View AnywherePage::body() const {
+    auto owner = pageController(controller);
+    MosaqPreferences* shown = &pagePreferences(preferences, *owner);
+    const MosaqState& state = observe(owner->state());
+    observe(PreferenceChanges{shown});
+    const MosaqGeneralTopic topic = MosaqGeneralTopic::anywhere;
+    // Each control changes its own field and keeps the other as drawn.
+    const AnywhereSettings drawn = shown->anywhere();
+
+    Binding<bool> on([drawn] { return drawn.isOn; },
+                     [owner, shown, drawn](bool value) { apply(*owner, *shown, value, drawn.modifiers); });
+    View head = MosaqPageHead{std::string(topic.symbol()), topic.tint(), "Move and resize from anywhere", detail(drawn),
+                              MosaqSwitch{"Move and resize from anywhere", on}};
+
+    std::vector<MosaqSegment<KeyModifiers::RawValue>> options;
+    for (KeyModifiers choice : AnywhereSettings::choices())
+        options.push_back({choice.rawValue(), choice.glyphs(), std::nullopt, std::nullopt});
+    View keys = SettingModule{
+        "keyboard", "Keys to hold", "Held while you press, then let go of them whenever you like.", std::nullopt,
+        View(MosaqSegmented<KeyModifiers::RawValue>{drawn.modifiers.rawValue(), std::move(options), 30, false,
+                                                    [owner, shown, drawn](const KeyModifiers::RawValue& raw) {
+                                                        apply(*owner, *shown, drawn.isOn, KeyModifiers(raw));
+                                                    }})
+            .disabled(!drawn.isOn)};
+
+    View snapping = MosaqSettingRow{
+        "rectangle.dashed",
+        false,
+        "Snap areas work too",
+        "Move a window to an edge or a corner this way, and it snaps there as it does from its title bar",
+        nullptr,
+        EmptyView()};
+    View warning = showsWarning(drawn, state)
+                       ? View(MosaqSettingRow{"exclamationmark.circle", false, "Not listening yet",
+                                              "It needs Accessibility, as snapping does", nullptr, EmptyView()})
+                             .transition(Transition::opacity())
+                       : EmptyView();
+
+    return View(MosaqInspectorPage{
+                    "Move from anywhere",
+                    subtitle(drawn),
+                    {picture(drawn, pagePictureAspect(state)), head, keys, snapping, warning, MosaqNote{note}},
+                    EmptyView(),
+                    std::nullopt})
+        .environment(settingTint, std::optional<Color>(topic.tint()))
+        .animation(PellucorMotion::standard(), drawn);
+}
+
+}  // namespace pellucor

@@ -1,0 +1,31 @@
+#include "app/settings/pages/page_support.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellucor {
+
+std::shared_ptr<MosaqController> pageController(const std::shared_ptr<MosaqController>& controller) {
+    return controller ? controller : MosaqController::sharedPointer();
+}
+
+MosaqPreferences& pagePreferences(MosaqPreferences* preferences, MosaqController& controller) {
+    return preferences ? *preferences : controller.preferences();
+}
+
+void applyPreferenceChange(MosaqController& controller, MosaqPreferences& preferences, MosaqPreferenceChange change) {
+    controller.refresh();
+    controller.engine().preferencesChanged(change, preferences);
+}
+
+double pagePictureAspect(const MosaqState& state) {
+    constexpr double fallback = 1.6;
+    if (state.displays.empty()) return fallback;
+    const Rect& frame = state.displays.front().frame;
+    if (!(frame.height() > 0)) return fallback;
+    const double ratio = frame.width() / frame.height();
+    if (!std::isfinite(ratio)) return fallback;
+    return std::clamp(ratio, 0.5, 3.0);
+}
+
+}  // namespace pellucor

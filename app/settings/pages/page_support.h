@@ -1,0 +1,28 @@
+#pragma once
+
+// What the General pages share: the controller they work on (the shared one
+// unless a test hands in its own), the order in which a change they make
+// reaches the rest of the system, and the proportions of the screens they
+// draw.
+
+#include <memory>
+
+#include "app/core/mosaq_controller.h"
+#include "app/core/mosaq_preferences.h"
+
+namespace pellucor {
+
+// The given controller, else the shared one.
+std::shared_ptr<MosaqController> pageController(const std::shared_ptr<MosaqController>& controller);
+// The given preferences, else the controller's.
+MosaqPreferences& pagePreferences(MosaqPreferences* preferences, MosaqController& controller);
+
+// After a preference setter ran: the controller refreshes, then the engine
+// hears which kind of setting changed.
+void applyPreferenceChange(MosaqController& controller, MosaqPreferences& preferences, MosaqPreferenceChange change);
+
+// Width over height of the first display's frame, kept within 0.5 … 3; 1.6
+// with no display or one without a positive height.
+double pagePictureAspect(const MosaqState& state);
+
+}  // namespace pellucor

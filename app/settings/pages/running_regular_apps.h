@@ -1,0 +1,26 @@
+#pragma once
+
+// The ordinary applications running now, as the settings pages offer them
+// to choose from: one entry per bundle identifier, never this application
+// itself, sorted by name in the Finder's order.
+
+#include <string>
+#include <vector>
+
+namespace pellucor {
+
+struct RunningRegularApp {
+    std::string bundleID;
+    std::string name;
+
+    friend bool operator==(const RunningRegularApp&, const RunningRegularApp&) = default;
+};
+
+// Read afresh on every call, from the workspace.
+std::vector<RunningRegularApp> runningRegularApps();
+
+// The Finder's order of names: letters before case, digits by their number
+// ("App 2" before "App 10"). Strict: equal names are not less either way.
+bool finderOrderLess(const std::string& left, const std::string& right);
+
+}  // namespace pellucor

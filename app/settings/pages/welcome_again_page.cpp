@@ -1,0 +1,29 @@
+#include "app/settings/pages/welcome_again_page.h"
+
+#include "app/lifecycle/mosaq_welcome.h"
+#include "app/lifecycle/stand_in_welcome_window_controller.h"
+#include "app/settings/components/mosaq_pill_style.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/mosaq_settings_topics.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+void WelcomeAgainPage::showWelcome() {
+    MosaqWelcome::shared().begin();
+    MosaqWelcomeWindowController::shared().show();
+}
+
+View WelcomeAgainPage::body() const {
+    return MosaqInspectorPage{
+        "Welcome",
+        "The short tour from your first launch",
+        {MosaqPageHead{"hand.wave", MosaqGeneralTopic(MosaqGeneralTopic::welcome).tint(), "Show the welcome again",
+                       "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
+                       Button("Show Welcome", [] { showWelcome(); }).buttonStyle(mosaqPillStyle(true))}},
+        EmptyView(),
+        std::nullopt};
+}
+
+}  // namespace pellucor
