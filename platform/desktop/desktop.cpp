@@ -330,6 +330,10 @@ std::vector<RunningApplicationPtr> Workspace::runningApplications() const {
 
 bool Workspace::openURL(const std::string& url) { return Desktop::current().openURL(url); }
 
+void Workspace::activateFileViewerSelectingURLs(const std::vector<std::string>& urls) {
+    Desktop::current().revealURLs(urls);
+}
+
 std::optional<std::string> Workspace::urlForApplication(const std::string& bundleIdentifier) const {
     return Desktop::current().applicationURL(bundleIdentifier);
 }
