@@ -285,6 +285,7 @@ bool Window::performAction(const std::string& action) {
 }
 
 void Window::close() {
+    endSheet();
     orderOut();
     if (onClose) onClose();
 }

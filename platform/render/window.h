@@ -126,7 +126,8 @@ class Window : public WindowDelegate {
     void makeKey();
     bool isKeyWindow() const;
     virtual bool canBecomeKeyWindow() const;
-    // Orders out and, unlike `orderOut`, tells the close handler.
+    // Orders out and, unlike `orderOut`, tells the close handler. An
+    // attached sheet ends first.
     void close();
     std::function<void()> onClose;
 

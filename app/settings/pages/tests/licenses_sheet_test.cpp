@@ -127,6 +127,20 @@ TEST_F(NoticesTest, SheetOpensOnceAndEveryWayOutEndsIt) {
     }
 }
 
+TEST_F(NoticesTest, ClosingTheWindowEndsItsSheet) {
+    Window settings({100, 100, 900, 600}, WindowStyle::titled | WindowStyle::closable);
+    settings.setContentView(platform::ui::EmptyView().frame(900, 600), false);
+    settings.orderFront();
+    LicensesSheet::present(settings);
+    Window* sheet = settings.attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    settings.close();
+    EXPECT_EQ(settings.attachedSheet(), nullptr);
+    loop.drain();
+    LicensesSheet::present(settings);  // a fresh sheet next time
+    EXPECT_NE(settings.attachedSheet(), nullptr);
+}
+
 TEST_F(NoticesTest, WithoutTheFolderTheSheetSaysSo) {
     Window settings({100, 100, 900, 600}, WindowStyle::titled);
     settings.setContentView(platform::ui::EmptyView().frame(900, 600), false);
