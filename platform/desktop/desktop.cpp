@@ -335,6 +335,10 @@ bool Workspace::openURL(const std::string& url) { return Desktop::current().open
 
 bool Workspace::accessibilityDisplayShouldReduceMotion() const { return Desktop::current().reduceMotion(); }
 
+void Workspace::activateFileViewerSelectingURLs(const std::vector<std::string>& urls) {
+    Desktop::current().revealURLs(urls);
+}
+
 std::optional<std::string> Workspace::urlForApplication(const std::string& bundleIdentifier) const {
     return Desktop::current().applicationURL(bundleIdentifier);
 }

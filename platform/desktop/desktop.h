@@ -157,6 +157,9 @@ class Desktop {
     void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
     bool reduceMotion() const { return reduceMotion_; }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Every reveal in the Finder, oldest first.
+    const std::vector<std::vector<std::string>>& revealedURLs() const { return revealedURLs_; }
+    void revealURLs(std::vector<std::string> urls) { revealedURLs_.push_back(std::move(urls)); }
     // Installed applications, by bundle identifier: where the workspace finds
     // each one. Installing again moves it.
     void installApplication(std::string bundleIdentifier, std::string url);
@@ -236,6 +239,7 @@ class Desktop {
     bool reduceMotion_ = false;
     int prompts_ = 0;
     std::vector<std::string> openedURLs_;
+    std::vector<std::vector<std::string>> revealedURLs_;
     std::map<pid_t, ActivationAnswer> activationAnswers_;
     RunningApplicationPtr menuBarOwner_;
     std::vector<std::string> activations_;

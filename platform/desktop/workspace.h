@@ -54,6 +54,8 @@ class Workspace {
     std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const;
     // Opens a URL; false when the text is not a URL.
     bool openURL(const std::string& url);
+    // Shows the files in the Finder, selected; the desktop keeps the request.
+    void activateFileViewerSelectingURLs(const std::vector<std::string>& urls);
 
     struct OpenConfiguration {
         bool activates = true;

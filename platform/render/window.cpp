@@ -85,7 +85,32 @@ Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask) {
 
 Window::~Window() {
     *alive_ = false;
+    if (attachedSheet_) attachedSheet_->sheetParent_ = nullptr;
     if (auto w = WindowList::current().window(number_); w && w->delegate == this) WindowList::current().remove(number_);
+}
+
+bool Window::beginSheet(std::shared_ptr<Window> sheet) {
+    if (!sheet || attachedSheet_ || sheet.get() == this || sheet->sheetParent_) return false;
+    attachedSheet_ = std::move(sheet);
+    attachedSheet_->sheetParent_ = this;
+    // Hangs from the top of the content, centred across it.
+    Rect content = contentRect();
+    Rect f = attachedSheet_->frame();
+    attachedSheet_->setFrameTopLeftPoint(
+        {content.origin.x + (content.width() - f.width()) / 2, content.origin.y + content.height()});
+    attachedSheet_->setLevel(level_);
+    attachedSheet_->makeKeyAndOrderFront();
+    return true;
+}
+
+void Window::endSheet() {
+    if (!attachedSheet_) return;
+    std::shared_ptr<Window> ending = std::move(attachedSheet_);
+    ending->sheetParent_ = nullptr;
+    ending->orderOut();
+    if (isVisible()) makeKey();
+    // Let go on the next turn: the sheet's own content may be asking.
+    RunLoop::main().async([ending] {});
 }
 
 WindowInfo& Window::record() const {
@@ -306,27 +331,6 @@ void Window::close() {
     endSheet();
     orderOut();
     if (onClose) onClose();
-}
-
-bool Window::beginSheet(std::shared_ptr<Window> sheet) {
-    if (sheet_ || !sheet || sheet.get() == this) return false;
-    sheet_ = std::move(sheet);
-    const Rect parent = frame();
-    const Size size = sheet_->frame().size;
-    const double top = parent.maxY() - ((styleMask_ & WindowStyle::titled) ? titleBarHeight : 0);
-    sheet_->setFrame(Rect(parent.midX() - size.width / 2, top - size.height, size.width, size.height));
-    sheet_->setLevel(level_);
-    sheet_->makeKeyAndOrderFront();
-    return true;
-}
-
-void Window::endSheet() {
-    if (!sheet_) return;
-    auto sheet = std::move(sheet_);
-    sheet_.reset();
-    sheet->orderOut();
-    // The sheet's own button may be what ended it: keep it until that click is over.
-    RunLoop::main().async([sheet] {});
 }
 
 void Window::animate(double duration, ui::UnitCurve curve, std::optional<Rect> frame, std::optional<double> alpha,

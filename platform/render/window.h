@@ -169,13 +169,6 @@ class Window : public WindowDelegate {
     // false keeps it open.
     std::function<bool()> shouldClose;
 
-    // A sheet: a window attached just under this one's title bar, centred and
-    // in front of it, until it ends. One at a time: false, and nothing shown,
-    // while another is attached.
-    Window* attachedSheet() const { return sheet_.get(); }
-    bool beginSheet(std::shared_ptr<Window> sheet);
-    void endSheet();
-
     // Animates the frame and/or the alpha over `duration` seconds along a
     // timing curve; `completion` runs on the main run loop once the duration
     // has passed (also when a later change interrupted the animation).
@@ -208,6 +201,15 @@ class Window : public WindowDelegate {
     void resignedKey() override {}
     // "performClose:" closes a closable window.
     bool performAction(const std::string& action) override;
+
+    // Sheets: a window attached to the top of this one's content, which
+    // keeps it alive while attached. One sheet at a time: asking for a
+    // second while one is attached is refused (false).
+    bool beginSheet(std::shared_ptr<Window> sheet);
+    // Orders the attached sheet out and lets it go.
+    void endSheet();
+    Window* attachedSheet() const { return attachedSheet_.get(); }
+    Window* sheetParent() const { return sheetParent_; }
 
   protected:
     // After every change of the frame made through the setters.
@@ -258,12 +260,13 @@ class Window : public WindowDelegate {
     // Where a background drag started: the pointer on the screen and the frame's origin.
     std::optional<std::pair<Point, Point>> backgroundDrag_;
     std::shared_ptr<ui::ViewHost> host_;
-    std::shared_ptr<Window> sheet_;
     // The window's picture, kept between drawings and redrawn where it changed.
     std::shared_ptr<DamageRenderer> drawing_;
     std::size_t chromeKey_ = 0;
     mutable std::shared_ptr<Animation> animation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Window> attachedSheet_;
+    Window* sheetParent_ = nullptr;
 };
 
 // A panel: becomes key only when it must (unless told otherwise), and with

@@ -53,11 +53,13 @@ void InputRouter::mouseDown(Point p) {
                e.kind == NodeKind::textField;
     });
     press_.reset();
-    if (!handler || !handler->env->isEnabled) return;
-    if (handler->kind == NodeKind::textField) {
+    if (handler && handler->env->isEnabled && handler->kind == NodeKind::textField) {
         focus(handler->identity);
         return;
     }
+    // A press anywhere else ends the editing of the focused field.
+    if (focused_ && target) resignFocus();
+    if (!handler || !handler->env->isEnabled) return;
     Press press{handler->identity, Press::Kind::tap, p, false};
     if (handler->kind == NodeKind::button) {
         press.kind = Press::Kind::button;
@@ -221,6 +223,13 @@ void InputRouter::focus(const std::string& identity) {
         if (auto f = x.effectAs<FocusEffect>(); f && f->isFocused) f->isFocused.set(isInside(field, x.identity));
     });
     afterEvent_(false);
+}
+
+void InputRouter::resignFocus() {
+    focused_.reset();
+    walk(static_cast<const Element&>(*tree_.root), [&](const Element& x) {
+        if (auto f = x.effectAs<FocusEffect>(); f && f->isFocused && f->isFocused.get()) f->isFocused.set(false);
+    });
 }
 
 bool InputRouter::deliverToKeyHandlers(const Element* focusedElement, const KeyEvent& event) {

@@ -38,6 +38,8 @@ class InputRouter {
     void scrollWheel(Point p, double dx, double dy);
     void keyDown(const KeyEvent& event);
     void focus(const std::string& identity);
+    // Nothing focused any more; the focus bindings are told.
+    void resignFocus();
     void activate(const std::string& identity);
     void adjust(const std::string& identity, AccessibilityAdjustment direction);
 

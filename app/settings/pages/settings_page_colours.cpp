@@ -19,4 +19,24 @@ const Color& SettingsPageColours::amber() {
     return colour;
 }
 
+const Color& SettingsPageColours::rose() {
+    static const Color colour = Color::hex(0xE0567A);
+    return colour;
+}
+
+const Color& SettingsPageColours::violet() {
+    static const Color colour = Color::hex(0xA855F7);
+    return colour;
+}
+
+const Color& SettingsPageColours::slate() {
+    static const Color colour = Color::hex(0x646D7A);
+    return colour;
+}
+
+const Color& SettingsPageColours::purple() {
+    static const Color colour = Color::hex(0x6E56CF);
+    return colour;
+}
+
 }  // namespace pellucor

@@ -12,6 +12,10 @@ struct SettingsPageColours {
     static const platform::ui::Color& blue();
     static const platform::ui::Color& teal();
     static const platform::ui::Color& amber();
+    static const platform::ui::Color& rose();
+    static const platform::ui::Color& violet();
+    static const platform::ui::Color& slate();
+    static const platform::ui::Color& purple();
 };
 
 }  // namespace pellucor

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "app/lifecycle/mosaq_updater.h"
+#include "app/settings/pages/licenses_sheet.h"
 #include "app/settings/view/about_column.h"
 #include "app/settings/view/about_inspector.h"
 #include "app/settings/view/maker_site.h"
-#include "app/settings/view/settings_pages_stand_in.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -226,8 +226,8 @@ TEST_F(AboutPagesTest, TheNoticesOpenOnceAsASheetOfTheWindow) {
     platform::render::Window* sheet = window.attachedSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->frame().size, (Size{LicensesSheet::width, LicensesSheet::height}));
-    EXPECT_EQ(sheet->minSize(), (Size{LicensesSheet::minimumWidth, LicensesSheet::minimumHeight}));
+    EXPECT_EQ(sheet->frame().size, LicensesSheet::contentSize);
+    EXPECT_EQ(sheet->minSize(), LicensesSheet::minimumSize);
     SoftwarePage::viewLicenses(&window);
     EXPECT_EQ(window.attachedSheet(), sheet);
 

@@ -1,0 +1,52 @@
+#include "app/settings/pages/layout_inspector.h"
+
+#include "app/menubar/action_pictogram.h"
+#include "app/menubar/preference_changes.h"
+#include "app/menubar/screen_scene.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/pages/layout_page.h"
+#include "app/settings/pages/layouts_column.h"
+#include "app/settings/pages/picture_aspect.h"
+#include "app/settings/pages/save_layout_button.h"
+#include "app/settings/pages/settings_page_colours.h"
+#include "kit/ui/house_environment.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+View LayoutInspector::body() const {
+    const MosaqState& state = observe(controller->state());
+    observe(PreferenceChanges{preferences});
+    if (auto layout = selectedLayout(*preferences, id))
+        return View(LayoutPage{*layout, preferences, controller, router}).id("layout-page:" + layout->id);
+    const double ratio = PictureAspect::ofState(state);
+    View scene = View(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, ratio),
+                                   pictogramRect(WindowAction::topRight, ratio),
+                                   pictogramRect(WindowAction::bottomRight, ratio)},
+                                  ratio,
+                                  std::string("Coding"),
+                                  std::nullopt,
+                                  std::nullopt,
+                                  10,
+                                  14})
+                     .frame(std::nullopt, 200);
+    return View(MosaqInspectorPage{
+                    "Layouts",
+                    "None saved yet",
+                    {MosaqPageHead{"rectangle.3.group", SettingsPageColours::amber(), "Save where your windows are",
+                                   "Put your windows where you like them, save the layout, and bring them all back "
+                                   "in one go: from the menu bar, with a shortcut, or by itself when a display is "
+                                   "plugged in.",
+                                   scene},
+                     HStack(VerticalAlignment::center, std::nullopt,
+                            {Spacer(), SaveLayoutButton{controller, true, router}, Spacer()}),
+                     MosaqNote{"Windows of apps that aren’t open are skipped, never opened"}},
+                    EmptyView(),
+                    std::nullopt,
+                    router})
+        .environment(settingTint, std::optional<Color>(SettingsPageColours::amber()));
+}
+
+}  // namespace pellucor

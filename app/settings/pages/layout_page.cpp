@@ -1,0 +1,259 @@
+#include "app/settings/pages/layout_page.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "app/menubar/preference_changes.h"
+#include "app/settings/components/mosaq_app_icon.h"
+#include "app/settings/components/mosaq_pill_style.h"
+#include "app/settings/components/mosaq_setting_row.h"
+#include "app/settings/components/setting_module.h"
+#include "app/settings/mosaq_page_frames.h"
+#include "app/settings/pages/layout_pictogram.h"
+#include "app/settings/pages/settings_page_colours.h"
+#include "app/settings/pages/settings_write.h"
+#include "app/settings/pages/shortcut_recorder.h"
+#include "app/settings/pages/shortcut_texts.h"
+#include "kit/ui/house.h"
+#include "kit/ui/house_environment.h"
+#include "kit/ui/house_glass.h"
+#include "platform/desktop/workspace.h"
+#include "platform/foundation/clock.h"
+
+namespace pellucor {
+
+using namespace platform::ui;
+
+namespace {
+
+std::tm localDay(double secondsSinceReferenceDate) {
+    std::time_t t = static_cast<std::time_t>(std::floor(platform::Date(secondsSinceReferenceDate).unixTime()));
+    std::tm out{};
+    localtime_r(&t, &out);
+    return out;
+}
+
+std::string formatted(const std::tm& moment, const char* format) {
+    char text[64];
+    std::size_t n = std::strftime(text, sizeof text, format, &moment);
+    return std::string(text, n);
+}
+
+bool sameDay(const std::tm& a, const std::tm& b) { return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday; }
+
+// "W" as a whole number toward zero, or "?" when it has none.
+std::string wholeText(double value) {
+    if (!std::isfinite(value) || std::trunc(value) >= 0x1p63 || std::trunc(value) < -0x1p63) return "?";
+    return std::to_string(static_cast<long long>(std::trunc(value)));
+}
+
+}  // namespace
+
+std::string savedText(const SavedLayout& layout, platform::Date now) {
+    if (!(layout.savedAt > 0) || !std::isfinite(layout.savedAt)) return "Saved";
+    std::tm saved = localDay(layout.savedAt);
+    std::tm today = localDay(now.timeIntervalSinceReferenceDate());
+    // Noon keeps the day before clear of changes of the clocks.
+    std::tm noon = today;
+    noon.tm_hour = 12;
+    noon.tm_min = noon.tm_sec = 0;
+    noon.tm_mday -= 1;
+    noon.tm_isdst = -1;
+    std::time_t before = std::mktime(&noon);
+    std::tm yesterday{};
+    localtime_r(&before, &yesterday);
+    if (sameDay(saved, today)) return "Saved today at " + formatted(saved, "%-I:%M %p");
+    if (sameDay(saved, yesterday)) return "Saved yesterday at " + formatted(saved, "%-I:%M %p");
+    return "Saved " + formatted(saved, "%b %-d, %Y");
+}
+
+std::string LayoutWindowRow::sizeText(const Rect& frame) {
+    return wholeText(frame.width()) + " × " + wholeText(frame.height());
+}
+
+View LayoutWindowRow::body() const {
+    bool running = false;
+    for (const auto& application : platform::Workspace::shared().runningApplications())
+        if (application->bundleIdentifier() == window.bundleID) running = true;
+    const std::string title = window.title && !window.title->empty() ? *window.title : "Untitled window";
+    return HStack(VerticalAlignment::center, 12,
+                  {View(MosaqAppIcon{window.bundleID, 28}).opacity(running ? 1 : 0.5),
+                   VStack(HorizontalAlignment::leading, 1,
+                          {Text(window.appName)
+                               .font(Font::system(13, Font::Weight::semibold))
+                               .foregroundStyle(running ? House::ink() : House::inkSecondary()),
+                           Text(title).font(Font::system(12)).foregroundStyle(House::inkSecondary())})
+                       .lineLimit(1)
+                       .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
+                   Text(running ? sizeText(window.frame) : "Not open")
+                       .font(Font::system(12, Font::Weight::medium).monospacedDigit())
+                       .foregroundStyle(House::inkSecondary())
+                       .fixedSize()})
+        .padding(EdgeInsets{.leading = 9, .trailing = 12})
+        .frame(std::nullopt, 46)
+        .accessibilityElement(AccessibilityChildBehavior::combine);
+}
+
+LayoutPage::LayoutPage(SavedLayout layout, MosaqPreferences* preferences, std::shared_ptr<MosaqController> controller,
+                       std::shared_ptr<MosaqSettingsRouter> router)
+    : layout(std::move(layout)),
+      preferences(preferences),
+      controller(std::move(controller)),
+      router(std::move(router)),
+      name(this->layout.name) {}
+
+void LayoutPage::commitRename() const {
+    if (!*renaming) return;
+    renaming.set(false);
+    // The field goes, and its focus with it.
+    naming.set(false);
+    std::string trimmed = trimmedWhitespaceAndNewlines(*name);
+    if (trimmed.empty()) {
+        name.set(layout.name);
+        return;
+    }
+    if (trimmed != layout.name) controller->renameLayout(layout.id, trimmed);
+}
+
+std::string LayoutPage::shortcutDetail(const MosaqState& state) const {
+    auto found = preferences->layout(layout.id);
+    if (!found || !found->shortcut) return "None yet. Record one to bring it back from anywhere.";
+    const std::string keys = ShortcutTexts::keys(*found->shortcut);
+    if (ShortcutTexts::taken(state, ShortcutTarget::layout(layout.id))) return "Another app is using " + keys + ".";
+    return keys + " brings it back from anywhere.";
+}
+
+void LayoutPage::remove() const {
+    router->setLayout(std::nullopt);
+    preferences->deleteLayout(layout.id);
+    controller->refresh();
+    controller->engine().preferencesChanged(MosaqPreferenceChange::layouts, *preferences);
+}
+
+void LayoutPage::bringBack() const {
+    if (!controller->currentState().mayAct()) return;
+    if (auto fresh = preferences->layout(layout.id)) controller->engine().restoreLayout(*fresh, std::nullopt, "asked");
+}
+
+View LayoutPage::nameRow() const {
+    auto self = *this;
+    View control;
+    if (!*renaming) {
+        control = Button("Rename…", [self] {
+                      self.name.set(self.layout.name);
+                      self.renaming.set(true);
+                  }).buttonStyle(std::make_shared<MosaqPillStyle>(false));
+    } else {
+        control = TextField("Name", name.binding())
+                      .font(Font::system(13))
+                      .focused(naming.binding())
+                      .onSubmit([self] { self.commitRename(); })
+                      .onCancel([self] {
+                          self.name.set(self.layout.name);
+                          self.renaming.set(false);
+                          self.naming.set(false);
+                      })
+                      .onChange<bool>(*naming,
+                                      [self](const bool&, const bool& focused) {
+                                          if (!focused) self.commitRename();
+                                      })
+                      .onAppear([self] { self.naming.set(true); })
+                      .padding(Edges::horizontal(), 12)
+                      .frame(220, 30)
+                      .background(HouseModule{Shape::capsule(RoundedCornerStyle::continuous), false, false, false})
+                      .overlay(strokeBorder(Shape::capsule(RoundedCornerStyle::continuous),
+                                            House::accent().opacity(0.8), 1.5));
+    }
+    return View(MosaqSettingRow{
+                    "character.cursor.ibeam", false, *renaming ? "Name" : layout.name,
+                    *renaming ? std::nullopt : std::optional<std::string>("Its name in the menu bar and here"), nullptr,
+                    control})
+        .onChange<std::string>(layout.name,
+                               [self](const std::string&, const std::string& now) {
+                                   if (!*self.renaming) self.name.set(now);
+                               })
+        .onDisappear([self] { self.commitRename(); });
+}
+
+View LayoutPage::restoreRow(const MosaqState& state) const {
+    bool builtIn = false;
+    for (const MosaqDisplay& display : state.displays)
+        if (display.uuid == layout.display.id && display.isBuiltIn) builtIn = true;
+    auto owner = controller;
+    MosaqPreferences* settings = preferences;
+    std::string id = layout.id;
+    Binding<bool> isOn(
+        [settings, id] {
+            auto l = settings->layout(id);
+            return l && l->restoresOnConnect;
+        },
+        [owner, settings, id](bool on) {
+            writeSetting(*owner, MosaqPreferenceChange::layouts, [&] { settings->setRestoresOnConnect(id, on); });
+        });
+    const std::string& display = layout.display.name;
+    return MosaqSettingRow{builtIn ? "laptopcomputer" : "display",
+                           layout.restoresOnConnect,
+                           "When it’s plugged in",
+                           (layout.restoresOnConnect ? "Comes back by itself when " : "Nothing moves by itself when ") +
+                               display + " is connected",
+                           nullptr,
+                           MosaqSwitch{"Bring back when " + display + " is plugged in", isOn}};
+}
+
+View LayoutPage::body() const {
+    const MosaqState& state = observe(controller->state());
+    observe(PreferenceChanges{preferences});
+    bool connected = false;
+    for (const MosaqDisplay& display : state.displays)
+        if (display.uuid == layout.display.id) connected = true;
+    const bool usable = state.mayAct();
+    auto self = *this;
+
+    std::vector<View> windows;
+    for (std::size_t i = 0; i < layout.windows.size(); ++i)
+        windows.push_back(View(LayoutWindowRow{layout.windows[i]}).id("window:" + std::to_string(i)));
+
+    View saveAgain =
+        Button(Label("Save Again", "arrow.triangle.2.circlepath"),
+               [self] {
+                   self.saving.set(true);
+                   self.controller->recaptureLayout(self.layout.id, [self](bool) { self.saving.set(false); });
+               })
+            .buttonStyle(std::make_shared<MosaqPillStyle>(false))
+            .help("Saves where this layout’s screen’s windows are now, keeping its name and shortcut")
+            .disabled(*saving || !usable);
+    View remove = Button("Delete Layout…", [self] {
+                      self.confirmsDelete.set(true);
+                  }).buttonStyle(std::make_shared<MosaqPillStyle>(false));
+    View bringBack = Button("Bring Back", [self] { self.bringBack(); })
+                         .buttonStyle(std::make_shared<MosaqPillStyle>(true))
+                         .help("Puts every window of this layout back where it was")
+                         .disabled(!usable);
+
+    std::vector<View> content{
+        LayoutScene{layout},
+        nameRow(),
+        SettingModule{"keyboard", "Shortcut", shortcutDetail(state), std::nullopt,
+                      View(ShortcutRecorder{ShortcutTarget::layout(layout.id), router, preferences, controller})
+                          .padding(EdgeInsets{.leading = 46})},
+        restoreRow(state),
+        MosaqModuleLabel{"Windows", std::to_string(layout.windows.size()), 6},
+        MosaqRowModule{std::move(windows)},
+        HStack(VerticalAlignment::center, 8, {saveAgain, Spacer(8), remove}).padding(EdgeInsets{.top = 4}),
+        MosaqNote{connected ? "Windows are found again by their app, then their title, then their order"
+                            : layout.display.name +
+                                  " isn’t connected: bringing it back puts its windows on this Mac’s main display, "
+                                  "each keeping its share of the screen"},
+    };
+    return View(MosaqInspectorPage{layout.name,
+                                   windowsSummary(layout) + " · " + savedText(layout, platform::Clock::current().now()),
+                                   std::move(content), bringBack, std::nullopt, router})
+        .confirmationDialog("Delete “" + layout.name + "”?", confirmsDelete.binding(),
+                            {DialogButton{"Delete Layout", ButtonRole::destructive, [self] { self.remove(); }}},
+                            "Your windows stay where they are. Only the saved layout goes.")
+        .environment(settingTint, std::optional<Color>(SettingsPageColours::amber()))
+        .animation(PellucorMotion::standard(), layout);
+}
+
+}  // namespace pellucor

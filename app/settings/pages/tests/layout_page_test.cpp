@@ -1,0 +1,204 @@
+// One saved layout's page: renaming, the shortcut's detail line, the
+// restore-on-connect row, the windows, deleting and bringing back.
+
+#include "app/settings/pages/layout_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/settings/pages/layout_inspector.h"
+#include "pages_fixture.h"
+
+namespace pellucor::testing {
+namespace {
+
+class LayoutPageTest : public PagesTest {
+  protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        ready();
+        const MosaqDisplay& d = controller->currentState().displays.front();
+        LayoutCapture capture;
+        capture.display = LayoutDisplay{d.uuid, d.name, d.frame, d.visibleFrame};
+        capture.windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 756.9, 950.2}, 0},
+                           LayoutWindow{"com.example.gone", "Gone", std::nullopt, {0, 0, 300, 200}, 0}};
+        telling->capture = capture;
+        controller->saveNewLayout(std::string("Desk"), std::nullopt);
+        loop->drain();
+        id = preferences->layouts().back().id;
+    }
+    void page() { show(LayoutInspector{id, preferences.get(), controller, router}); }
+    std::string storedName() { return preferences->layout(id)->name; }
+    void startRenaming() {
+        loop->advance(1);  // the page's change of layout has settled
+        update();
+        find("Rename…").click();
+        update();
+    }
+    void type(const std::string& text) {
+        host->typeText(text);
+        update();
+    }
+
+    std::string id;
+};
+
+TEST_F(LayoutPageTest, RenameStoresTheTrimmedNameOnlyWhenItChanged) {
+    page();
+    EXPECT_TRUE(find("Its name in the menu bar and here"));
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"  Desk \n", "Desk"},  // the same name once trimmed: nothing stored
+        {"Studio ", "Studio"},  // trimmed, then stored
+        {"   ", "Studio"},      // blank: the old name comes back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::size_t writes = telling->told.size();
+        startRenaming();
+        ASSERT_TRUE(label("Name"));
+        EXPECT_EQ(host->focusedIdentity().has_value(), true);
+        for (int i = 0; i < 40; ++i)
+            host->press(platform::ui::Key::deleteKey);
+        type(c.typed);
+        host->press(platform::ui::Key::returnKey);
+        update();
+        EXPECT_EQ(storedName(), c.stored);
+        EXPECT_TRUE(find("Rename…"));
+        if (std::string(c.typed) == "  Desk \n") {
+            EXPECT_EQ(telling->told.size(), writes);  // nothing was written
+        }
+    }
+}
+
+TEST_F(LayoutPageTest, EscapeDiscardsAndLosingFocusStores) {
+    page();
+    startRenaming();
+    for (int i = 0; i < 10; ++i)
+        host->press(platform::ui::Key::deleteKey);
+    type("Away");
+    host->press(platform::ui::Key::escape);
+    update();
+    EXPECT_EQ(storedName(), "Desk");
+    EXPECT_TRUE(find("Rename…"));
+
+    startRenaming();
+    for (int i = 0; i < 10; ++i)
+        host->press(platform::ui::Key::deleteKey);
+    type("Focus");
+    find("Windows").click();  // a click elsewhere takes the focus
+    update();
+    EXPECT_EQ(storedName(), "Focus");
+}
+
+TEST_F(LayoutPageTest, ShortcutDetailSaysWhoHoldsTheKeys) {
+    page();
+    EXPECT_TRUE(find("None yet. Record one to bring it back from anywhere."));
+    preferences->setShortcut(KeyShortcut{KeyCode(18), KeyModifiers(1 | 2)}, ShortcutTarget::layout(id));
+    update();
+    EXPECT_TRUE(find("⌃⌥1 brings it back from anywhere."));
+    MosaqState s = controller->currentState();
+    s.engine.shortcutsTaken = {ShortcutTarget::layout(id)};
+    controller->state().set(s);
+    update();
+    EXPECT_TRUE(find("Another app is using ⌃⌥1."));
+}
+
+TEST_F(LayoutPageTest, DisplayRowAndNoteFollowWhetherItsDisplayIsConnected) {
+    page();
+    const std::string display = controller->currentState().displays.front().name;
+    EXPECT_TRUE(find("Windows are found again by their app, then their title, then their order"));
+    EXPECT_TRUE(find("Nothing moves by itself when " + display + " is connected"));
+    EXPECT_TRUE(host->findAll([](const platform::ui::Element& e) {
+                        auto image = e.data<platform::ui::detail::ImageData>();
+                        return image && image->image.name == "laptopcomputer";
+                    })
+                    .size() > 0);
+
+    std::size_t from = telling->calls.size();
+    switchNamed("Bring back when " + display + " is plugged in").click();
+    update();
+    EXPECT_TRUE(preferences->layout(id)->restoresOnConnect);
+    EXPECT_EQ(callsSince(from), (std::vector<std::string>{"refresh", "layouts"}));
+    EXPECT_TRUE(find("Comes back by itself when " + display + " is connected"));
+
+    MosaqState s = controller->currentState();
+    s.displays.erase(s.displays.begin());
+    controller->state().set(s);
+    update();
+    EXPECT_TRUE(find(display + " isn’t connected: bringing it back puts its windows on this Mac’s main display, "
+                               "each keeping its share of the screen"));
+}
+
+TEST_F(LayoutPageTest, WindowRowsSayWhatIsOpen) {
+    page();
+    EXPECT_TRUE(find("Windows"));
+    EXPECT_TRUE(find("2"));
+    EXPECT_TRUE(find("756 × 950"));  // Mail runs: its size, toward zero
+    EXPECT_TRUE(find("Untitled window"));
+    EXPECT_TRUE(find("Not open"));
+    EXPECT_EQ(LayoutWindowRow::sizeText({0, 0, std::nan(""), 1e300}), "? × ?");
+}
+
+TEST_F(LayoutPageTest, SavedTextNamesTheDay) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const platform::Date now = platform::Date::fromISO8601("2026-12-26T15:00:00Z").value();
+    SavedLayout layout;
+    struct Case {
+        const char* at;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"2026-12-26T09:05:00Z", "Saved today at 9:05 AM"},
+        {"2026-12-25T23:59:00Z", "Saved yesterday at 11:59 PM"},
+        {"2026-12-24T12:00:00Z", "Saved Dec 24, 2026"},
+    };
+    for (const Case& c : cases) {
+        layout.savedAt = platform::Date::fromISO8601(c.at)->timeIntervalSinceReferenceDate();
+        EXPECT_EQ(savedText(layout, now), c.text);
+    }
+    layout.savedAt = 0;
+    EXPECT_EQ(savedText(layout, now), "Saved");
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(LayoutPageTest, DeletingAsksThenClearsTheSelectionAndTheLayout) {
+    router->setLayout(id);
+    page();
+    find("Delete Layout…").click();
+    update();
+    ASSERT_TRUE(find("Delete “Desk”?"));
+    EXPECT_TRUE(find("Your windows stay where they are. Only the saved layout goes."));
+    std::size_t from = telling->calls.size();
+    label("Delete Layout").click();
+    update();
+    EXPECT_EQ(router->layout(), std::nullopt);
+    EXPECT_TRUE(preferences->layouts().empty());
+    EXPECT_EQ(callsSince(from), (std::vector<std::string>{"refresh", "layouts"}));
+    page();
+    EXPECT_TRUE(find("None saved yet"));
+}
+
+TEST_F(LayoutPageTest, BringBackAsksTheEngineOnlyWhenReady) {
+    page();
+    std::size_t logged = telling->log().size();
+    label("Bring Back").click();
+    update();
+    EXPECT_EQ(log(logged), (std::vector<std::string>{"restore Desk (asked)"}));
+
+    MosaqState s = controller->currentState();
+    s.hasAccessibility = false;
+    controller->state().set(s);
+    update();
+    EXPECT_FALSE(label("Bring Back").isEnabled());
+    EXPECT_FALSE(label("Save Again").isEnabled());
+}
+
+}  // namespace
+}  // namespace pellucor::testing
