@@ -220,6 +220,40 @@ TEST_F(DamageRendererTest, AShadowAcrossAClipOfTheTreeIsCastByWhatTheClipLeaves)
     }
 }
 
+TEST_F(DamageRendererTest, AWholeRedrawPaintsKeptShadowsOnlyWhileTheyDrawTheSame) {
+    // The same structure each time, so the shadow keeps its identity and its
+    // kept layer is met again after each whole redraw.
+    auto shadowed = [](double width, Color color, double radius, ColorScheme scheme) {
+        return ZStack(Alignment::topLeading(), {fill(RoundedRectangle(18), Color::white())
+                                                    .frame(width, 120)
+                                                    .shadow(color, radius, 0, 6)
+                                                    .offset(30, 30)})
+            .frame(220, 220)
+            .colorScheme(scheme);
+    };
+    const Color adaptive = Color::dynamic(Color::sRGB(0.1, 0.6, 0.2), Color::sRGB(0.1, 0.2, 0.9));
+    struct Step {
+        const char* change;
+        View view;
+    };
+    const Step steps[] = {
+        {"first drawing", shadowed(140, Color::black().opacity(0.4), 12, ColorScheme::light)},
+        {"nothing", shadowed(140, Color::black().opacity(0.4), 12, ColorScheme::light)},
+        {"a wider shape", shadowed(160, Color::black().opacity(0.4), 12, ColorScheme::light)},
+        {"another shadow colour", shadowed(160, Color::sRGB(0.8, 0.1, 0.1).opacity(0.6), 12, ColorScheme::light)},
+        {"another radius", shadowed(160, Color::sRGB(0.8, 0.1, 0.1).opacity(0.6), 4, ColorScheme::light)},
+        {"a colour of the appearance, light", shadowed(160, adaptive, 4, ColorScheme::light)},
+        {"the same colour, dark", shadowed(160, adaptive, 4, ColorScheme::dark)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(step.view);
+        loop.advance(1);
+        drawing.invalidate();
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    }
+}
+
 TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
     redraw();
     redraw();
