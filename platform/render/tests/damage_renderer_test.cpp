@@ -10,6 +10,7 @@
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
+#include "platform/ui/glass_effect.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -275,6 +276,51 @@ TEST_F(DamageRendererTest, AChangeBehindTheWindowDrawsItWholeAgain) {
     // Something moves on the screen under the window: the kept blur is stale.
     screen.fill(Path().addEllipse({100, 80, 80, 80}), Paint::solid({1, 0.9, 0.1, 1}));
     EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+}
+
+TEST_F(DamageRendererTest, AKeptGlassIsDrawnAgainWhenItOrWhatLiesBehindChanges) {
+    Canvas screen({400, 300}, 2);
+    screen.fill(Path().addRect({0, 0, 400, 300}),
+                Paint::linear({{{0.1, 0.3, 0.8, 1}, 0}, {{0.9, 0.5, 0.2, 1}, 1}}, {0, 0}, {1, 1}));
+    Backdrop behind{&screen, {50, 40}};
+    auto glassy = [](double width, double corner, GlassEffect::Style style, std::optional<Color> tint,
+                     ColorScheme scheme) {
+        return ZStack(Alignment::topLeading(),
+                      {View(GlassEffect{style, corner, tint}).frame(width, 150).offset(20, 20), cardRow("A")})
+            .frame(220, 220)
+            .colorScheme(scheme);
+    };
+    struct Step {
+        const char* change;
+        View view;
+        std::function<void()> behindChange;
+    };
+    const Step steps[] = {
+        {"first drawing", glassy(170, 24, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"nothing", glassy(170, 24, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"a wider glass", glassy(180, 24, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"another corner", glassy(180, 10, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"the clear style", glassy(180, 10, GlassEffect::Style::clear, std::nullopt, ColorScheme::light), {}},
+        {"a tint", glassy(180, 10, GlassEffect::Style::clear, Color::sRGB(0.9, 0.1, 0.1, 0.3), ColorScheme::light), {}},
+        {"dark", glassy(180, 10, GlassEffect::Style::clear, Color::sRGB(0.9, 0.1, 0.1, 0.3), ColorScheme::dark), {}},
+        {"something moves behind the window",
+         glassy(180, 10, GlassEffect::Style::clear, Color::sRGB(0.9, 0.1, 0.1, 0.3), ColorScheme::dark),
+         [&] {
+             screen.fill(Path().addEllipse({90, 70, 60, 60}), Paint::solid({1, 0.9, 0.1, 1}));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(step.view);
+        loop.advance(1);
+        if (step.behindChange) step.behindChange();
+        EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+    }
+    // A hover over the glass repaints a part of it from the kept pixels.
+    host.hoverEnter(cardIdentity("A2"));
+    loop.advance(1);
+    EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
 }
 
 }  // namespace
