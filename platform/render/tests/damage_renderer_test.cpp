@@ -255,6 +255,46 @@ TEST_F(DamageRendererTest, AWholeRedrawPaintsKeptShadowsOnlyWhileTheyDrawTheSame
     }
 }
 
+TEST_F(DamageRendererTest, AMaskOverKeptShadowsFollowsItsShadowsAndItsMask) {
+    // The panel's way of keeping only the shadow outside a shape: shadows,
+    // masked by a frame with the shape cut out.
+    auto outside = [](double width, double radius, double cut) {
+        View shadows = fill(RoundedRectangle(16), Color::black())
+                           .frame(width, 120)
+                           .shadow(Color::black().opacity(0.5), radius, 0, 8);
+        View cutOut =
+            ZStack(
+                {fill(Shape::rectangle(), Color::black()),
+                 fill(RoundedRectangle(16), Color::black()).frame(cut, 120).blendMode(ui::BlendMode::destinationOut)})
+                .frame(210, 210)
+                .compositingGroup();
+        return ZStack(Alignment::center(), {shadows.mask(cutOut, Alignment::center()), cardRow("A")}).frame(220, 220);
+    };
+    struct Step {
+        const char* change;
+        View view;
+        bool whole;
+    };
+    const Step steps[] = {
+        {"first drawing", outside(150, 12, 150), false},
+        {"a whole redraw", outside(150, 12, 150), true},
+        {"a wider shadowed shape", outside(170, 12, 150), false},
+        {"another radius", outside(170, 6, 150), true},
+        {"a wider cut", outside(170, 6, 170), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(step.view);
+        loop.advance(1);
+        if (step.whole) drawing.invalidate();
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    }
+    host.hoverEnter(cardIdentity("A2"));
+    loop.advance(1);
+    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+}
+
 TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
     redraw();
     redraw();
