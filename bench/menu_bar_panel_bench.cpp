@@ -76,15 +76,27 @@ struct PanelFixture {
     render::DamageRenderer::Frame frame() const { return {size, 2, {}, *behind, std::nullopt}; }
 };
 
+// Each timed frame is a function of its own, so that a profiler counting
+// instructions (callgrind's --toggle-collect) can take the frames alone.
+[[gnu::noinline]] void wholeFrame(PanelFixture& f, render::DamageRenderer& drawing) {
+    f.host->invalidate();
+    f.host->update();
+    drawing.invalidate();
+    benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+}
+
+[[gnu::noinline]] void hoverFrame(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+    f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
+    f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
+    f.host->update();
+    benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+}
+
 void BM_MenuBarPanelWholeFrameAt2x(benchmark::State& state) {
     PanelFixture f;
     render::DamageRenderer drawing;
-    for (auto _ : state) {
-        f.host->invalidate();
-        f.host->update();
-        drawing.invalidate();
-        benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
-    }
+    for (auto _ : state)
+        wholeFrame(f, drawing);
 }
 BENCHMARK(BM_MenuBarPanelWholeFrameAt2x)->Unit(benchmark::kMillisecond);
 
@@ -99,10 +111,7 @@ void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     std::size_t next = 0;
     double damaged = 0;
     for (auto _ : state) {
-        f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
-        f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
-        f.host->update();
-        benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+        hoverFrame(f, drawing, next);
         for (const Rect& r : drawing.lastDamage())
             damaged += r.width() * r.height();
     }

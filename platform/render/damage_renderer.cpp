@@ -4,7 +4,9 @@
 
 namespace pellucor::platform::render {
 
-void DamageRenderer::invalidate() {
+void DamageRenderer::invalidate() { tracker_.reset(); }
+
+void DamageRenderer::forgetKept() {
     tracker_.reset();
     layers_.entries.clear();
 }
@@ -12,7 +14,7 @@ void DamageRenderer::invalidate() {
 const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) {
     if (!canvas_ || canvas_->size() != frame.size || canvas_->scale() != frame.scale) {
         canvas_ = std::make_unique<Canvas>(frame.size, frame.scale);
-        invalidate();
+        forgetKept();
     }
     Rect bounds(-frame.treeOrigin.x, -frame.treeOrigin.y, frame.size.width, frame.size.height);
     // What lies behind the window shows through its blurs: when it changes,
@@ -25,13 +27,13 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
                          .insetBy(-reach, -reach);
         // Kept layers go too: a shadowed view may hold a frost.
         if (!frame.backdrop->canvas->samePixelsAs(under, backdropPixels_) || !backdropGeneration_) {
-            invalidate();
+            forgetKept();
             backdropGeneration_ = backdropGeneration_.value_or(0) + 1;
         }
     } else if (backdropGeneration_) {
         backdropGeneration_.reset();
         backdropPixels_.clear();
-        invalidate();
+        forgetKept();
     }
     // Frosts read inside what was compared: its generation stands for their pixels.
     frost_.backdropKey = backdropGeneration_;

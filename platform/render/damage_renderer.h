@@ -36,11 +36,17 @@ class DamageRenderer {
     // what `around` draws). A new size or scale draws it whole.
     const Canvas& draw(const ui::Element* root, const Frame& frame);
     // The next drawing is whole (after a change the tree does not show).
+    // Kept layers stay: their subtree's signature, clips and transform stand
+    // for their pixels, so a whole redraw paints them again unchanged.
     void invalidate();
     // What the last drawing painted, in the picture's points.
     const std::vector<Rect>& lastDamage() const { return lastDamage_; }
 
   private:
+    // A whole drawing with no kept layer (a new size or scale, or new pixels
+    // behind the window, which a shadowed view may hold in a frost).
+    void forgetKept();
+
     std::unique_ptr<Canvas> canvas_;
     DamageTracker tracker_;
     FrostCache frost_;

@@ -15,6 +15,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "platform/ui/element.h"
+#include "platform/ui/identity_hash.h"
 
 namespace pellucor::platform::render {
 
@@ -53,7 +54,7 @@ class DamageTracker {
     Visited visit(const ui::Element& e, bool outerClip);
     void addDamage(const Rect& r);
 
-    std::unordered_map<std::string, Record> records_;
+    ui::IdentityMap<Record> records_;
     std::unordered_map<const ui::Element*, Rect> subtreeInk_;
     std::unordered_map<const ui::Element*, std::uint64_t> subtreeSignatures_;
     std::uint64_t generation_ = 0;

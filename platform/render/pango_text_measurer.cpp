@@ -1,7 +1,6 @@
 #include "platform/render/pango_text_measurer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace pellucor::platform::render {
 
@@ -63,15 +62,22 @@ FontSpec fontSpec(const ui::TextStyle& style, double scale, const std::string& f
 
 ui::TextLayout PangoTextMeasurer::measure(std::string_view text, const ui::TextStyle& style,
                                           std::optional<double> width) const {
+    // The style's numbers as their bytes: formatting them as text cost more
+    // than the look-up they key.
     std::string key;
     key.reserve(text.size() + 96);
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%.17g|%d|%d|%d|%.17g|%.17g|%d|%.17g|%d|%d|%.17g|", style.font.size,
-                  static_cast<int>(style.font.weight), static_cast<int>(style.font.design),
-                  int(style.font.monospacedDigits), style.tracking, style.lineSpacing, style.lineLimit.value_or(-1),
-                  style.minimumScaleFactor, static_cast<int>(style.truncation), int(width.has_value()),
-                  width.value_or(0));
-    key += numbers;
+    auto add = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    add(style.font.size);
+    add(static_cast<int>(style.font.weight));
+    add(static_cast<int>(style.font.design));
+    add(style.font.monospacedDigits);
+    add(style.tracking);
+    add(style.lineSpacing);
+    add(style.lineLimit.value_or(-1));
+    add(style.minimumScaleFactor);
+    add(static_cast<int>(style.truncation));
+    add(width.has_value());
+    add(width.value_or(0));
     key += text;
     {
         std::lock_guard lock(mutex_);

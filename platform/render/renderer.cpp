@@ -529,16 +529,41 @@ void Renderer::drawBackdrop(const Element& e) {
         // The newer systems' glass: a light refraction of what lies behind,
         // clearer for the clear style, with a bright rim along its edge.
         bool clear = glass->style == ui::GlassEffect::Style::clear;
-        Path outline = Path().addRoundedRect(f, std::min(glass->cornerRadius, std::min(f.width(), f.height()) / 2));
-        drawFrost(e, f, outline, clear ? 8 : 16, true, 1.8);
-        RGBA wash = dark ? RGBA{0.12, 0.12, 0.14, clear ? 0.18 : 0.42} : RGBA{1, 1, 1, clear ? 0.16 : 0.44};
-        canvas_.fill(outline, Paint::solid(wash));
-        if (glass->tint && e.env) canvas_.fill(outline, Paint::solid(glass->tint->resolve(e.env->appearance)));
-        canvas_.strokeInside(
-            outline, StrokeStyle{1},
-            Paint::linear(
-                {{{1, 1, 1, dark ? 0.32 : 0.7}, 0}, {{1, 1, 1, 0.08}, 0.5}, {{1, 1, 1, dark ? 0.16 : 0.3}, 1}},
-                {0.5, 0}, {0.5, 1}));
+        std::optional<RGBA> tint;
+        if (glass->tint && e.env) tint = glass->tint->resolve(e.env->appearance);
+        auto drawGlass = [&] {
+            Path outline = Path().addRoundedRect(f, std::min(glass->cornerRadius, std::min(f.width(), f.height()) / 2));
+            drawFrost(e, f, outline, clear ? 8 : 16, true, 1.8);
+            RGBA wash = dark ? RGBA{0.12, 0.12, 0.14, clear ? 0.18 : 0.42} : RGBA{1, 1, 1, clear ? 0.16 : 0.44};
+            canvas_.fill(outline, Paint::solid(wash));
+            if (tint) canvas_.fill(outline, Paint::solid(*tint));
+            canvas_.strokeInside(
+                outline, StrokeStyle{1},
+                Paint::linear(
+                    {{{1, 1, 1, dark ? 0.32 : 0.7}, 0}, {{1, 1, 1, 0.08}, 0.5}, {{1, 1, 1, dark ? 0.16 : 0.3}, 1}},
+                    {0.5, 0}, {0.5, 1}));
+        };
+        // A big glass costs its frost, fills and rim at full size: while
+        // nothing of it and nothing behind the window changes, its finished
+        // pixels are painted again.
+        if (!frostCache_ || !frostCache_->backdropKey || !backdrop_ || !backdrop_->canvas) return drawGlass();
+        std::uint64_t key = *frostCache_->backdropKey;
+        auto add = [&](double v) { key = (key ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
+        for (double v : {f.minX(), f.minY(), f.width(), f.height(), glass->cornerRadius, double(clear), double(dark),
+                         backdrop_->origin.x, backdrop_->origin.y, canvas_.scale()})
+            add(v);
+        if (tint) {
+            for (double v : {tint->red, tint->green, tint->blue, tint->alpha})
+                add(v);
+        }
+        auto& entry = frostCache_->entries[e.identity];
+        if (entry.glass && entry.glassKey == key && canvas_.paintKept(*entry.glass)) return;
+        // Drawn free of every clip, so that the kept pixels hold the whole
+        // glass whatever part of it the damage lets through.
+        canvas_.beginLayerOutsideClip(f.insetBy(-1, -1));
+        drawGlass();
+        entry.glass = canvas_.endLayerKept();
+        entry.glassKey = key;
         return;
     }
     if (auto blur = backdropValue<ui::VariableBlur>(e)) {

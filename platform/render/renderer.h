@@ -27,12 +27,16 @@ struct Backdrop {
 };
 
 // Blurs of what lies behind the window, kept by element between frames and
-// used again while the pixels they were made from are the same.
+// used again while the pixels they were made from are the same, and glasses
+// drawn whole over them.
 struct FrostCache {
     struct Entry {
         std::uint64_t sourceKey = 0;
         Rect area;
         std::shared_ptr<Canvas> blurred;
+        // A glass drawn whole (frost, fills and rim) and what it was drawn from.
+        std::uint64_t glassKey = 0;
+        std::shared_ptr<KeptLayer> glass;
     };
     std::unordered_map<std::string, Entry> entries;
     // Stands for the pixels behind the window as far as a blur reaches, when

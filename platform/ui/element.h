@@ -76,6 +76,10 @@ struct Element {
     } presented;
 
     mutable std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    // The proposal this element was last placed with; placing it again in
+    // the same frame with the same proposal changes nothing below it, so the
+    // engine stops there until the host marks it (its subtree changed).
+    std::optional<ProposedSize> placedWith;
 
     ~Element();
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/ui/element.h"
+#include "platform/ui/identity_hash.h"
 
 namespace pellucor::platform::ui {
 
@@ -34,7 +35,7 @@ inline bool isInside(const Element* e, const std::string& ancestor) {
 
 struct ElementTree {
     std::unique_ptr<Element> root;
-    std::unordered_map<std::string, Element*> index;
+    IdentityMap<Element*> index;
 
     Element* find(const std::string& identity) const {
         auto it = index.find(identity);

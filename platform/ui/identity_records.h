@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/geometry/geometry.h"
+#include "platform/ui/identity_hash.h"
 #include "platform/ui/property_tracks.h"
 #include "platform/ui/state.h"
 
@@ -39,7 +40,7 @@ class IdentityRecords {
         return it == records_.end() ? nullptr : &it->second;
     }
     // Forgets every identity no longer in the tree.
-    void retainOnly(const std::unordered_map<std::string, Element*>& present) {
+    void retainOnly(const IdentityMap<Element*>& present) {
         for (auto it = records_.begin(); it != records_.end();)
             it = present.count(it->first) ? std::next(it) : records_.erase(it);
     }
@@ -48,7 +49,7 @@ class IdentityRecords {
     auto end() { return records_.end(); }
 
   private:
-    std::unordered_map<std::string, IdentityRecord> records_;
+    IdentityMap<IdentityRecord> records_;
 };
 
 }  // namespace pellucor::platform::ui

@@ -498,7 +498,9 @@ double LayoutEngine::firstBaseline(const Element& e, Size size) const {
 void LayoutEngine::place(Element& e, Rect frame) const { place(e, frame, ProposedSize{frame.width(), frame.height()}); }
 
 void LayoutEngine::place(Element& e, Rect frame, ProposedSize proposal) const {
+    if (e.placedWith == proposal && e.frame == frame) return;
     e.frame = frame;
+    e.placedWith = proposal;
     Element* child = nullptr;
     for (auto& c : e.children) {
         if (!c->removing && !c->outOfFlow) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ui/identity_hash.h"
 #include "platform/ui/node_kind_traits.h"
 
 namespace pellucor::platform::ui {
@@ -56,7 +57,7 @@ void collectAppear(Element& e, Reconciler::Calls& out) {
 }  // namespace
 
 void Reconciler::reconcile(Element& oldTree, Element& newTree, double now, Calls& disappeared) {
-    std::unordered_map<std::string, Element*> olds, news;
+    IdentityMap<Element*> olds, news;
     walk(oldTree, [&](Element& e) { olds[e.identity] = &e; });
     walk(newTree, [&](Element& e) { news[e.identity] = &e; });
     // Insertions: the topmost new element of a subtree that was not there.
@@ -96,7 +97,7 @@ Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Elem
     Calls calls;
     // Appearances: elements new in this evaluation.
     for (auto& [old, fresh] : pairs) {
-        std::unordered_set<std::string> olds;
+        IdentitySet olds;
         walk(*old, [&](Element& e) { olds.insert(e.identity); });
         walk(*fresh, [&](Element& e) {
             if (!e.removing && !olds.count(e.identity)) collectAppear(e, calls);

@@ -37,6 +37,7 @@ struct ViewHost::Impl {
     std::set<std::string> dirty;
     bool rootDirty = true;
     bool notified = false;
+    bool layoutAll = false;
     std::optional<std::optional<Animation>> pendingAnimation;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -92,9 +93,24 @@ struct ViewHost::Impl {
             });
     }
 
-    void layout() {
+    // Lays the tree out. After a partial evaluation only the fresh subtrees
+    // and the ancestors around them are measured and placed again: the rest
+    // keep their sizes, and stop the placing where frame and proposal are
+    // the same as before.
+    void layout(const std::vector<Evaluator::Replacement>& replaced, bool whole) {
         Element& root = *tree.root;
-        walk(root, [](Element& e) { e.sizeCache.clear(); });
+        if (whole) {
+            walk(root, [](Element& e) {
+                e.sizeCache.clear();
+                e.placedWith.reset();
+            });
+        } else {
+            for (const auto& r : replaced)
+                for (Element* e = r.fresh->parent; e; e = e->parent) {
+                    e->sizeCache.clear();
+                    e->placedWith.reset();
+                }
+        }
         LayoutEngine engine = makeEngine();
         Size s = size ? *size : engine.sizeThatFits(root, ProposedSize{});
         const Size chosen = engine.sizeThatFits(root, ProposedSize{s.width, s.height});
@@ -114,6 +130,8 @@ struct ViewHost::Impl {
         // The old trees live until the handlers have run.
         std::unique_ptr<Element> oldRoot;
         std::vector<Evaluator::Replacement> replaced;
+        const bool whole = rootDirty || !tree.root || layoutAll;
+        layoutAll = false;
         if (rootDirty || !tree.root) {
             oldRoot = std::move(tree.root);
             tree.root = evaluator.evaluateRoot(rootView, rootEnvironment(), transaction);
@@ -123,7 +141,7 @@ struct ViewHost::Impl {
         rootDirty = false;
         dirty.clear();
 
-        layout();
+        layout(replaced, whole);
 
         std::vector<Reconciler::Pair> pairs;
         if (oldRoot) pairs.emplace_back(oldRoot.get(), tree.root.get());
@@ -155,6 +173,8 @@ struct ViewHost::Impl {
         auto finished = animator.present(*tree.root, now());
         if (finished.empty()) return;
         auto disappeared = reconciler.dropFinished(finished);
+        // What left may have held its parent's size: the next layout is whole.
+        layoutAll = true;
         tree.reindex();
         records.retainOnly(tree.index);
         for (auto& d : disappeared)

@@ -10,6 +10,7 @@
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
+#include "platform/ui/glass_effect.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -220,6 +221,80 @@ TEST_F(DamageRendererTest, AShadowAcrossAClipOfTheTreeIsCastByWhatTheClipLeaves)
     }
 }
 
+TEST_F(DamageRendererTest, AWholeRedrawPaintsKeptShadowsOnlyWhileTheyDrawTheSame) {
+    // The same structure each time, so the shadow keeps its identity and its
+    // kept layer is met again after each whole redraw.
+    auto shadowed = [](double width, Color color, double radius, ColorScheme scheme) {
+        return ZStack(Alignment::topLeading(), {fill(RoundedRectangle(18), Color::white())
+                                                    .frame(width, 120)
+                                                    .shadow(color, radius, 0, 6)
+                                                    .offset(30, 30)})
+            .frame(220, 220)
+            .colorScheme(scheme);
+    };
+    const Color adaptive = Color::dynamic(Color::sRGB(0.1, 0.6, 0.2), Color::sRGB(0.1, 0.2, 0.9));
+    struct Step {
+        const char* change;
+        View view;
+    };
+    const Step steps[] = {
+        {"first drawing", shadowed(140, Color::black().opacity(0.4), 12, ColorScheme::light)},
+        {"nothing", shadowed(140, Color::black().opacity(0.4), 12, ColorScheme::light)},
+        {"a wider shape", shadowed(160, Color::black().opacity(0.4), 12, ColorScheme::light)},
+        {"another shadow colour", shadowed(160, Color::sRGB(0.8, 0.1, 0.1).opacity(0.6), 12, ColorScheme::light)},
+        {"another radius", shadowed(160, Color::sRGB(0.8, 0.1, 0.1).opacity(0.6), 4, ColorScheme::light)},
+        {"a colour of the appearance, light", shadowed(160, adaptive, 4, ColorScheme::light)},
+        {"the same colour, dark", shadowed(160, adaptive, 4, ColorScheme::dark)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(step.view);
+        loop.advance(1);
+        drawing.invalidate();
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    }
+}
+
+TEST_F(DamageRendererTest, AMaskOverKeptShadowsFollowsItsShadowsAndItsMask) {
+    // The panel's way of keeping only the shadow outside a shape: shadows,
+    // masked by a frame with the shape cut out.
+    auto outside = [](double width, double radius, double cut) {
+        View shadows = fill(RoundedRectangle(16), Color::black())
+                           .frame(width, 120)
+                           .shadow(Color::black().opacity(0.5), radius, 0, 8);
+        View cutOut =
+            ZStack(
+                {fill(Shape::rectangle(), Color::black()),
+                 fill(RoundedRectangle(16), Color::black()).frame(cut, 120).blendMode(ui::BlendMode::destinationOut)})
+                .frame(210, 210)
+                .compositingGroup();
+        return ZStack(Alignment::center(), {shadows.mask(cutOut, Alignment::center()), cardRow("A")}).frame(220, 220);
+    };
+    struct Step {
+        const char* change;
+        View view;
+        bool whole;
+    };
+    const Step steps[] = {
+        {"first drawing", outside(150, 12, 150), false},
+        {"a whole redraw", outside(150, 12, 150), true},
+        {"a wider shadowed shape", outside(170, 12, 150), false},
+        {"another radius", outside(170, 6, 150), true},
+        {"a wider cut", outside(170, 6, 170), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(step.view);
+        loop.advance(1);
+        if (step.whole) drawing.invalidate();
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    }
+    host.hoverEnter(cardIdentity("A2"));
+    loop.advance(1);
+    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+}
+
 TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
     redraw();
     redraw();
@@ -241,6 +316,51 @@ TEST_F(DamageRendererTest, AChangeBehindTheWindowDrawsItWholeAgain) {
     // Something moves on the screen under the window: the kept blur is stale.
     screen.fill(Path().addEllipse({100, 80, 80, 80}), Paint::solid({1, 0.9, 0.1, 1}));
     EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+}
+
+TEST_F(DamageRendererTest, AKeptGlassIsDrawnAgainWhenItOrWhatLiesBehindChanges) {
+    Canvas screen({400, 300}, 2);
+    screen.fill(Path().addRect({0, 0, 400, 300}),
+                Paint::linear({{{0.1, 0.3, 0.8, 1}, 0}, {{0.9, 0.5, 0.2, 1}, 1}}, {0, 0}, {1, 1}));
+    Backdrop behind{&screen, {50, 40}};
+    auto glassy = [](double width, double corner, GlassEffect::Style style, std::optional<Color> tint,
+                     ColorScheme scheme) {
+        return ZStack(Alignment::topLeading(),
+                      {View(GlassEffect{style, corner, tint}).frame(width, 150).offset(20, 20), cardRow("A")})
+            .frame(220, 220)
+            .colorScheme(scheme);
+    };
+    struct Step {
+        const char* change;
+        View view;
+        std::function<void()> behindChange;
+    };
+    const Step steps[] = {
+        {"first drawing", glassy(170, 24, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"nothing", glassy(170, 24, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"a wider glass", glassy(180, 24, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"another corner", glassy(180, 10, GlassEffect::Style::regular, std::nullopt, ColorScheme::light), {}},
+        {"the clear style", glassy(180, 10, GlassEffect::Style::clear, std::nullopt, ColorScheme::light), {}},
+        {"a tint", glassy(180, 10, GlassEffect::Style::clear, Color::sRGB(0.9, 0.1, 0.1, 0.3), ColorScheme::light), {}},
+        {"dark", glassy(180, 10, GlassEffect::Style::clear, Color::sRGB(0.9, 0.1, 0.1, 0.3), ColorScheme::dark), {}},
+        {"something moves behind the window",
+         glassy(180, 10, GlassEffect::Style::clear, Color::sRGB(0.9, 0.1, 0.1, 0.3), ColorScheme::dark),
+         [&] {
+             screen.fill(Path().addEllipse({90, 70, 60, 60}), Paint::solid({1, 0.9, 0.1, 1}));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        host.setRoot(step.view);
+        loop.advance(1);
+        if (step.behindChange) step.behindChange();
+        EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+    }
+    // A hover over the glass repaints a part of it from the kept pixels.
+    host.hoverEnter(cardIdentity("A2"));
+    loop.advance(1);
+    EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
 }
 
 }  // namespace

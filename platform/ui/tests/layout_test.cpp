@@ -242,3 +242,42 @@ TEST(Layout, AspectRatioFitsOrFillsTheProposal) {
     EXPECT_NEAR(hidden.findText("x").frame().minX(), (100 - 46.5) / 2 + 40, 1e-9);
     EXPECT_EQ(hidden.hitTest({(100 - 46.5) / 2 + 5, 20}), nullptr);
 }
+
+namespace {
+struct GrowingCell {
+    State<bool> lit{false};
+    View body() const {
+        auto light = lit;
+        return Text(*lit ? "a much longer line" : "dark").onHover([light](bool inside) { light.set(inside); });
+    }
+};
+}  // namespace
+
+TEST(Layout, APartialEvaluationMovesWhatItsNewSizeMovesAndMatchesAWholeLayout) {
+    // Only the cell is evaluated again on a hover; its new width moves the
+    // text below (centred in the column) and the one beside the column.
+    ViewHost host(HStack(VerticalAlignment::top, 8, {VStack({View(GrowingCell{}), Text("below")}), Text("beside")})
+                      .frame(300, 100, Alignment::topLeading()),
+                  Size{300, 100});
+    std::string cell;
+    for (const Element* e = &host.findText("dark").element(); e; e = e->parent)
+        if (e->effectAs<detail::HoverEffect>()) cell = e->identity;
+    ASSERT_FALSE(cell.empty());
+    const Rect belowBefore = host.findText("below").frame(), besideBefore = host.findText("beside").frame();
+
+    host.hoverEnter(cell);
+    const Rect lit = host.findText("a much longer line").frame();
+    const Rect below = host.findText("below").frame(), beside = host.findText("beside").frame();
+    EXPECT_GT(below.minX(), belowBefore.minX());
+    EXPECT_GT(beside.minX(), besideBefore.minX());
+    host.invalidate();
+    expectRect(host.findText("a much longer line").frame(), lit.minX(), lit.minY(), lit.width(), lit.height());
+    expectRect(host.findText("below").frame(), below.minX(), below.minY(), below.width(), below.height());
+    expectRect(host.findText("beside").frame(), beside.minX(), beside.minY(), beside.width(), beside.height());
+
+    host.hoverLeave(cell);
+    expectRect(host.findText("below").frame(), belowBefore.minX(), belowBefore.minY(), belowBefore.width(),
+               belowBefore.height());
+    expectRect(host.findText("beside").frame(), besideBefore.minX(), besideBefore.minY(), besideBefore.width(),
+               besideBefore.height());
+}
