@@ -91,12 +91,12 @@ View AnywherePage::body() const {
                              .transition(Transition::opacity())
                        : EmptyView();
 
-    return View(MosaqInspectorPage{
-                    "Move from anywhere",
-                    subtitle(drawn),
-                    {picture(drawn, pagePictureAspect(state)), head, keys, snapping, warning, MosaqNote{note}},
-                    EmptyView(),
-                    std::nullopt})
+    return View(MosaqInspectorPage{"Move from anywhere",
+                                   subtitle(drawn),
+                                   {pageScene(picture(drawn, pagePictureAspect(state))), head, keys, snapping, warning,
+                                    MosaqNote{note}},
+                                   EmptyView(),
+                                   std::nullopt})
         .environment(settingTint, std::optional<Color>(topic.tint()))
         .animation(PellucorMotion::standard(), drawn);
 }

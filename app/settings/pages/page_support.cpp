@@ -28,4 +28,8 @@ double pagePictureAspect(const MosaqState& state) {
     return std::clamp(ratio, 0.5, 3.0);
 }
 
+platform::ui::View pageScene(const ScreenScene& scene) {
+    return platform::ui::View(scene).aspectRatio(scene.aspect, platform::ui::ContentMode::fit);
+}
+
 }  // namespace pellucor

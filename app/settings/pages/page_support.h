@@ -9,6 +9,8 @@
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
+#include "app/menubar/screen_scene.h"
+#include "platform/ui/view.h"
 
 namespace pellucor {
 
@@ -24,5 +26,9 @@ void applyPreferenceChange(MosaqController& controller, MosaqPreferences& prefer
 // Width over height of the first display's frame, kept within 0.5 … 3; 1.6
 // with no display or one without a positive height.
 double pagePictureAspect(const MosaqState& state);
+
+// A screen picture as wide as the page and as high as its aspect asks (a
+// scroll view offers no height of its own).
+platform::ui::View pageScene(const ScreenScene& scene);
 
 }  // namespace pellucor

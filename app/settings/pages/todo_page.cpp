@@ -184,7 +184,7 @@ View TodoPage::body() const {
     const TodoStrip strip = shown->todoStrip();
     const bool on = shown->todoOn();
 
-    View picture = TodoPage::picture(name, strip.side, pagePictureAspect(state));
+    View picture = pageScene(TodoPage::picture(name, strip.side, pagePictureAspect(state)));
 
     Binding<bool> mode([shown] { return shown->todoOn(); },
                        [owner, shown](bool value) {

@@ -14,8 +14,4 @@ double generalSceneAspect(const std::vector<MosaqDisplay>& displays) {
     return std::min(std::max(frame.width() / frame.height(), 0.5), 3.0);
 }
 
-platform::ui::View pageScene(const ScreenScene& scene) {
-    return platform::ui::View(scene).aspectRatio(scene.aspect, platform::ui::ContentMode::fit);
-}
-
 }  // namespace pellucor
