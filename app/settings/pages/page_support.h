@@ -6,8 +6,10 @@
 // draw.
 
 #include <memory>
+#include <vector>
 
 #include "app/core/mosaq_controller.h"
+#include "app/core/mosaq_display.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/menubar/screen_scene.h"
 #include "platform/ui/view.h"
@@ -25,6 +27,8 @@ void applyPreferenceChange(MosaqController& controller, MosaqPreferences& prefer
 
 // Width over height of the first display's frame, kept within 0.5 … 3; 1.6
 // with no display or one without a positive height.
+double generalSceneAspect(const std::vector<MosaqDisplay>& displays);
+// The same for the displays of the controller's state.
 double pagePictureAspect(const MosaqState& state);
 
 // A screen picture as wide as the page and as high as its aspect asks (a

@@ -5,7 +5,7 @@
 #include "app/settings/components/mosaq_pill_style.h"
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
-#include "app/settings/view/general_scene_aspect.h"
+#include "app/settings/pages/page_support.h"
 #include "kit/ui/house.h"
 #include "platform/desktop/application.h"
 

@@ -8,7 +8,7 @@
 #include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
-#include "app/settings/view/general_scene_aspect.h"
+#include "app/settings/pages/page_support.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_environment.h"
 #include "platform/ui/state.h"

@@ -4,7 +4,7 @@
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
-#include "app/settings/view/general_scene_aspect.h"
+#include "app/settings/pages/page_support.h"
 #include "kit/ui/house.h"
 #include "layout/snap_screen.h"
 #include "platform/ui/state.h"

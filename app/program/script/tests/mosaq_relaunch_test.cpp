@@ -15,20 +15,13 @@
 #include <vector>
 
 #include "platform/foundation/process.h"
+#include "program_home_test_base.h"
 
 namespace pellucor {
 namespace {
 
-class MosaqRelaunchProgramTest : public ::testing::Test {
+class MosaqRelaunchProgramTest : public ProgramHomeTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mosaq-relaunch-XXXXXX";
-        folder = mkdtemp(pattern);
-        std::filesystem::create_directories(folder + "/run");
-        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     // Runs the script; the output of both copies, read until the last of
     // them has closed it, at most 30 s.
     std::vector<std::string> run(const std::string& script) {
@@ -79,7 +72,6 @@ class MosaqRelaunchProgramTest : public ::testing::Test {
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
-    std::string folder;
     std::optional<platform::ExitStatus> firstStatus;
 };
 

@@ -1,4 +1,5 @@
 #include "app/program/script/mosaq_script.h"
+#include "program_home_test_base.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -121,16 +122,8 @@ TEST(MosaqScriptTest, EveryCommandIsOneWholeEntry) {
 }
 
 // The program itself, with a home and a notification bus of its own.
-class MosaqProgramTest : public ::testing::Test {
+class MosaqProgramTest : public ProgramHomeTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mosaq-program-XXXXXX";
-        folder = mkdtemp(pattern);
-        std::filesystem::create_directories(folder + "/run");
-        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     std::vector<std::string> run(const std::string& script) {
         std::string path = folder + "/script.mosaq";
         std::ofstream(path) << script;
@@ -165,7 +158,6 @@ class MosaqProgramTest : public ::testing::Test {
         return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
     }
 
-    std::string folder;
     int status = -1;
 };
 

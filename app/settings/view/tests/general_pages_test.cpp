@@ -2,8 +2,8 @@
 
 #include "app/core/accessibility_access.h"
 #include "app/menubar/action_pictogram.h"
+#include "app/settings/pages/page_support.h"
 #include "app/settings/view/accessibility_page.h"
-#include "app/settings/view/general_scene_aspect.h"
 #include "app/settings/view/menu_bar_icon_page.h"
 #include "app/settings/view/repeats_page.h"
 #include "app/settings/view/stage_manager_page.h"
