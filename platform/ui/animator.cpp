@@ -101,6 +101,7 @@ void Animator::presentElement(Element& e, double dx, double dy, double now, std:
         return track->target.empty() ? std::nullopt : std::optional(track->target);
     };
     auto& shown = e.presented;
+    const Element::Presented before = shown;
     Rect f = e.frame;
     if (!e.removing) {
         if (auto v = value(AnimatedProperty::frame)) f = Rect((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
@@ -140,6 +141,7 @@ void Animator::presentElement(Element& e, double dx, double dy, double now, std:
         shown.contentProgress = c->run->valueAt(now)[0];
         shown.outgoingText = record->outgoingText;
     }
+    if (!(shown == before)) markChanged(e);
     for (auto& child : e.children)
         presentElement(*child, dx, dy, now, finished);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/element.h"
 
+#include <atomic>
 #include <utility>
 
 #include "platform/ui/node_kind_traits.h"
@@ -8,6 +9,20 @@
 namespace pellucor::platform::ui {
 
 using namespace detail;
+
+namespace {
+std::atomic<std::uint64_t> changeStamps{0};
+}  // namespace
+
+std::uint64_t takeChangeStamp() { return changeStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
+std::uint64_t latestChangeStamp() { return changeStamps.load(std::memory_order_relaxed); }
+
+void markChanged(Element& e) {
+    const std::uint64_t stamp = takeChangeStamp();
+    e.changedAt = stamp;
+    for (Element* x = &e; x; x = x->parent)
+        x->subtreeChangedAt = stamp;
+}
 
 Element::~Element() {
     if (componentValue) unregisterComponent(componentValue.get());

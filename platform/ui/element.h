@@ -25,6 +25,7 @@
 //   - elements with `removing` set are leaving: draw them at their last
 //     frame with their transition state; they take no part in layout.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,15 @@ struct ProposedSize {
     std::optional<double> height;
     friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
 };
+
+struct Element;
+
+// A new change stamp, later than every one before it.
+std::uint64_t takeChangeStamp();
+// The newest stamp taken so far.
+std::uint64_t latestChangeStamp();
+// `e` changed what it draws: a new stamp on it and on the subtrees around it.
+void markChanged(Element& e);
 
 struct Element {
     std::string identity;
@@ -73,7 +83,18 @@ struct Element {
         double rotation = 0;                      // of a rotation effect, in degrees, as animated
         std::optional<std::string> outgoingText;  // a text's previous content during its content transition
         double contentProgress = 1;
+        friend bool operator==(const Presented&, const Presented&) = default;
     } presented;
+
+    // Change stamps, for what runs after the host (the damage tracker):
+    // `changedAt` is the stamp of the last change to what this element
+    // itself draws or where (made, placed or presented differently, its
+    // children replaced, added, removed or reordered); `subtreeChangedAt` is
+    // never older than any stamp in its subtree. Stamps only grow, so
+    // "changed since I last looked" is one comparison with `latestChangeStamp()`
+    // taken then.
+    std::uint64_t changedAt = 0;
+    std::uint64_t subtreeChangedAt = 0;
 
     mutable std::vector<std::pair<ProposedSize, Size>> sizeCache;
     // The proposal this element was last placed with; placing it again in

@@ -76,6 +76,7 @@ std::vector<Evaluator::Replacement> Evaluator::evaluateChanged(ElementTree& tree
                     break;
                 }
             }
+            markChanged(*parent);
         }
         done.push_back(id);
     }
@@ -92,6 +93,7 @@ void Evaluator::evaluateGeometry(Element& e, Size size) {
         content = d.content(size);
     }
     evaluateInto(content, e.identity + "/g", e.env, &e, std::nullopt, e.animation, e.children);
+    markChanged(e);
 }
 
 void Evaluator::evaluateInto(const View& view, const std::string& identity,
@@ -148,6 +150,7 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
                                                  std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                                  std::optional<Axis> axis, std::optional<Animation> animation) {
     auto e = std::make_unique<Element>();
+    e->changedAt = e->subtreeChangedAt = takeChangeStamp();
     e->kind = node->kind;
     e->node = node;
     e->parent = parent;
@@ -220,6 +223,9 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
             }
             break;
     }
+    // Made before its children: it covers their stamps.
+    for (const auto& c : e->children)
+        e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);
     return e;
 }
 

@@ -12,6 +12,13 @@ using namespace detail;
 
 namespace {
 
+// A text laid out differently draws differently.
+void setTextLayout(Element& e, TextLayout layout) {
+    if (e.textLayout == layout) return;
+    e.textLayout = std::move(layout);
+    markChanged(e);
+}
+
 constexpr double kDefaultSpacing = 8;
 constexpr double kDefaultSize = 10;
 
@@ -499,6 +506,7 @@ void LayoutEngine::place(Element& e, Rect frame) const { place(e, frame, Propose
 
 void LayoutEngine::place(Element& e, Rect frame, ProposedSize proposal) const {
     if (e.placedWith == proposal && e.frame == frame) return;
+    if (!(e.frame == frame)) markChanged(e);
     e.frame = frame;
     e.placedWith = proposal;
     Element* child = nullptr;
@@ -511,13 +519,14 @@ void LayoutEngine::place(Element& e, Rect frame, ProposedSize proposal) const {
     auto placeChild = [&](Element& c, Rect r, ProposedSize q) { place(c, r, q); };
     switch (e.kind) {
         case NodeKind::text:
-            e.textLayout = measurer_.measure(*e.text(), textStyle(*e.env), frame.width());
+            setTextLayout(e, measurer_.measure(*e.text(), textStyle(*e.env), frame.width()));
             return;
         case NodeKind::textField: {
             const auto* d = e.data<TextFieldData>();
             auto style = textStyle(*e.env);
             style.lineLimit = 1;
-            e.textLayout = measurer_.measure(d->text.get().empty() ? d->prompt : d->text.get(), style, frame.width());
+            setTextLayout(e,
+                          measurer_.measure(d->text.get().empty() ? d->prompt : d->text.get(), style, frame.width()));
             return;
         }
         case NodeKind::vstack:

@@ -24,6 +24,7 @@ const Transition* transitionOf(const Element& e) {
 
 void markRemoving(Element& e) {
     e.removing = true;
+    markChanged(e);
     for (auto& c : e.children)
         markRemoving(*c);
 }
@@ -39,6 +40,7 @@ void moveGhost(Element& ghost, Element& newParent) {
             markRemoving(*owned);
             owned->parent = &newParent;
             newParent.children.insert(newParent.children.begin() + at, std::move(owned));
+            markChanged(newParent);
             return;
         }
     }
@@ -136,6 +138,7 @@ Reconciler::Calls Reconciler::dropFinished(const std::vector<Element*>& finished
         collectDisappear(*e, disappeared);
         auto& kids = parent->children;
         kids.erase(std::remove_if(kids.begin(), kids.end(), [&](auto& k) { return k.get() == e; }), kids.end());
+        markChanged(*parent);
     }
     return disappeared;
 }

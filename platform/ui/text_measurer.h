@@ -35,6 +35,7 @@ struct TextLayout {
     std::vector<std::string> lines;  // as drawn, after wrapping and truncation
     bool truncated = false;
     double scale = 1;  // below 1 when the minimum scale factor shrank the text
+    friend bool operator==(const TextLayout&, const TextLayout&) = default;
 };
 
 class TextMeasurer {
