@@ -13,8 +13,8 @@ namespace pellucor {
 using namespace platform::ui;
 
 View ActionTile::body() const {
-    const bool lit = hovered.get() == std::optional<WindowAction>(action) && environment().isEnabled;
     const bool enabled = environment().isEnabled;
+    const bool lit = *pointerInside && enabled;
     Shape tile = RoundedRectangle(10);
     View label = VStack(HorizontalAlignment::center, 4,
                         {ActionPictogram{action, aspect, 31, lit},
@@ -24,16 +24,21 @@ View ActionTile::body() const {
                      .background(fill(tile, lit ? MosaqPanelPalette::accent() : Color::clear()))
                      .opacity(enabled ? 1 : 0.45)
                      .contentShape(tile);
-    auto hover = hovered;
+    auto inside = pointerInside.binding();
+    auto shared = hovered;
     auto mine = action;
     std::string title(action.title());
     return Button(label, perform)
         .buttonStyle(PlainButtonStyle())
-        .onHover([hover, mine](bool inside) {
-            if (inside) hover.set(mine);
-            // Another tile may have taken the pointer already.
-            else if (hover.get() == std::optional<WindowAction>(mine))
-                hover.set(std::nullopt);
+        .onHover([inside, shared, mine](bool entered) {
+            inside.set(entered);
+            if (!shared) return;
+            if (entered) {
+                if (shared->value() != std::optional<WindowAction>(mine)) shared->set(mine);
+            } else if (shared->value() == std::optional<WindowAction>(mine)) {
+                // Another tile may have taken the pointer already.
+                shared->set(std::nullopt);
+            }
         })
         .help(title)
         .accessibilityLabel(title)
@@ -64,8 +69,8 @@ View ActionSection::group(WindowAction::Group group, double aspect) const {
     for (WindowAction action : actions) {
         auto owner = controller;
         auto done = this->done;
-        tiles.push_back(View(ActionTile{action, preferences.actionShortcut(action), aspect, showsKeys,
-                                        hovered.binding(), [owner, action, done] { perform(*owner, action, done); }})
+        tiles.push_back(View(ActionTile{action, preferences.actionShortcut(action), aspect, showsKeys, *hovered,
+                                        [owner, action, done] { perform(*owner, action, done); }})
                             .id(std::string(action.id())));
     }
     std::vector<GridItem> columns(8, GridItem::flexible(10, infinity, 4));
@@ -77,8 +82,8 @@ View ActionSection::group(WindowAction::Group group, double aspect) const {
                    LazyVGrid(columns, HorizontalAlignment::center, 4, std::move(tiles))});
 }
 
-View ActionSection::caption(bool enabled) const {
-    std::optional<WindowAction> over = *hovered;
+View ActionCaption::body() const {
+    std::optional<WindowAction> over = hovered ? observe(*hovered) : std::nullopt;
     View text = over ? Text(std::string(over->title()))
                            .font(MosaqPanelFonts::note().withWeight(Font::Weight::medium))
                            .foregroundStyle(MosaqPanelPalette::ink())
@@ -102,7 +107,7 @@ View ActionSection::body() const {
     for (const auto& group : WindowAction::Group::allCases())
         rows.push_back(this->group(group, aspect));
     rows.push_back(View(MosaqPanelHair{}).padding(Edges::top(), 6));
-    rows.push_back(caption(enabled));
+    rows.push_back(View(ActionCaption{*hovered, enabled, controller}));
     return VStack(HorizontalAlignment::leading, 5, std::move(rows))
         .disabled(!enabled)
         .padding(EdgeInsets{.top = 12, .leading = 10, .bottom = 6, .trailing = 10});

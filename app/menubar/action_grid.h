@@ -12,17 +12,33 @@
 #include "app/core/mosaq_controller.h"
 #include "layout/key_shortcut.h"
 #include "layout/window_action.h"
+#include "platform/foundation/published.h"
 #include "platform/ui/view.h"
 
 namespace pellucor {
+
+// The action under the pointer: the tiles set it, the caption reads it. It
+// is shared rather than kept as the section's state, so that moving from one
+// tile to the next evaluates those two tiles and the caption, not the grid.
+using HoveredAction = platform::Published<std::optional<WindowAction>>;
 
 struct ActionTile {
     WindowAction action = WindowAction::leftHalf;
     std::optional<KeyShortcut> shortcut;
     double aspect = 1.6;
     bool showsKeys = false;
-    platform::ui::Binding<std::optional<WindowAction>> hovered;
+    std::shared_ptr<HoveredAction> hovered;
     std::function<void()> perform;
+    platform::ui::State<bool> pointerInside{false};
+
+    platform::ui::View body() const;
+};
+
+// Under the grid: the hovered tile's title and keys, or what a click does.
+struct ActionCaption {
+    std::shared_ptr<HoveredAction> hovered;
+    bool enabled = true;
+    std::shared_ptr<MosaqController> controller;
 
     platform::ui::View body() const;
 };
@@ -35,8 +51,8 @@ struct ActionSection {
     MosaqState state;
     std::function<void()> done;
     std::shared_ptr<MosaqController> controller;
-    // Kept here, not in the panel: a hover evaluates this section again, not the whole panel.
-    platform::ui::State<std::optional<WindowAction>> hovered{std::nullopt};
+    // Kept with the section so that it outlives evaluations of the panel.
+    platform::ui::State<std::shared_ptr<HoveredAction>> hovered{std::make_shared<HoveredAction>()};
 
     // The product may act and the front application is not ignored.
     static bool isEnabled(const MosaqState& state);
@@ -47,7 +63,6 @@ struct ActionSection {
 
   private:
     platform::ui::View group(WindowAction::Group group, double aspect) const;
-    platform::ui::View caption(bool enabled) const;
 };
 
 }  // namespace pellucor
