@@ -1,5 +1,7 @@
 #include "platform/ui/animator.h"
 
+#include <unordered_set>
+
 #include "platform/ui/node_kind_traits.h"
 
 namespace pellucor::platform::ui {
@@ -35,28 +37,38 @@ void setTarget(PropertyTrack& track, std::vector<double> value, const std::optio
 
 }  // namespace
 
+void Animator::noteRun(IdentityRecord& record, const PropertyTrack& track) {
+    if (track.run) records_.animating().insert(&record);
+}
+
 void Animator::startInsertion(const std::string& identity, const TransitionState& from, const Animation& animation,
                               double now) {
-    auto& track = records_[identity].tracks[AnimatedProperty::transition];
+    auto& record = records_[identity];
+    auto& track = record.tracks[AnimatedProperty::transition];
     track.target = kUntransitioned;
     track.run = AnimatedValue{transitionValues(from), track.target, {}, now, animation};
+    noteRun(record, track);
 }
 
 void Animator::startRemoval(const std::string& identity, const TransitionState& to, const Animation& animation,
                             double now) {
-    auto& track = records_[identity].tracks[AnimatedProperty::transition];
+    auto& record = records_[identity];
+    auto& track = record.tracks[AnimatedProperty::transition];
     const std::vector<double> start = track.run ? track.run->valueAt(now) : kUntransitioned;
     track.target = transitionValues(to);
     track.run = AnimatedValue{start, track.target, {}, now, animation};
+    noteRun(record, track);
 }
 
-void Animator::retarget(Element& root, double now) {
-    walk(root, [&](Element& e) {
+void Animator::retarget(Element& root, double now, std::uint64_t since) {
+    walkChangedSince(root, since, [&](Element& e) {
         if (e.removing) return;
-        auto& record = records_[e.identity];
+        auto& record = e.record ? *e.record : records_[e.identity];
         auto& tracks = record.tracks;
         auto update = [&](AnimatedProperty property, std::vector<double> value) {
-            setTarget(tracks[property], std::move(value), e.animation, now);
+            auto& track = tracks[property];
+            setTarget(track, std::move(value), e.animation, now);
+            noteRun(record, track);
         };
         update(AnimatedProperty::frame, rectValues(e.frame));
         if (auto o = e.effectAs<OpacityEffect>()) update(AnimatedProperty::opacity, {o->value});
@@ -72,24 +84,52 @@ void Animator::retarget(Element& root, double now) {
                 track.target = {1};
                 track.run = AnimatedValue{{0}, {1}, {0}, now, *e.animation};
                 record.outgoingText = last;
+                noteRun(record, track);
             }
             last = *e.text();
         }
     });
 }
 
-std::vector<Element*> Animator::present(Element& root, double now) {
+struct Animator::Presenting {
+    double now;
+    std::uint64_t since;
+    std::unordered_set<const Element*> aroundRuns;  // the animating elements and their ancestors
     std::vector<Element*> finished;
+};
+
+std::vector<Element*> Animator::present(Element& root, double now) {
     // Nothing changed since the last presentation at this time.
-    if (!stale_ && now == presentedAt_) return finished;
+    if (!stale_ && now == presentedAt_) return {};
     stale_ = false;
     presentedAt_ = now;
-    presentElement(root, 0, 0, now, finished);
-    return finished;
+    Presenting pass{now, presentedStamp_, {}, {}};
+    for (IdentityRecord* record : records_.animating()) {
+        for (const Element* e = record->element; e && pass.aroundRuns.insert(e).second; e = e->parent) {
+        }
+    }
+    presentSubtree(root, 0, 0, false, pass);
+    // What ended was presented at its end above and is no longer animating.
+    for (auto it = records_.animating().begin(); it != records_.animating().end();) {
+        bool running = false;
+        for (auto& track : (*it)->tracks)
+            running = running || (track.run && !track.run->finishedAt(now));
+        it = running ? std::next(it) : records_.animating().erase(it);
+    }
+    presentedStamp_ = latestChangeStamp();
+    return std::move(pass.finished);
 }
 
-void Animator::presentElement(Element& e, double dx, double dy, double now, std::vector<Element*>& finished) {
-    IdentityRecord* record = records_.find(e.identity);
+void Animator::presentSubtree(Element& e, double dx, double dy, bool all, Presenting& pass) {
+    if (!all && e.subtreeChangedAt <= pass.since && !pass.aroundRuns.count(&e)) return;
+    // A transition that moved moves everything inside it.
+    const bool moved = presentElement(e, dx, dy, pass.now, pass.finished);
+    for (auto& child : e.children)
+        presentSubtree(*child, dx, dy, all || moved, pass);
+}
+
+bool Animator::presentElement(Element& e, double& dx, double& dy, double now, std::vector<Element*>& finished) {
+    IdentityRecord* record = e.record ? e.record : records_.find(e.identity);
     auto value = [&](AnimatedProperty property) -> std::optional<std::vector<double>> {
         PropertyTrack* track = record ? record->tracks.find(property) : nullptr;
         if (!track) return std::nullopt;
@@ -142,13 +182,13 @@ void Animator::presentElement(Element& e, double dx, double dy, double now, std:
         shown.outgoingText = record->outgoingText;
     }
     if (!(shown == before)) markChanged(e);
-    for (auto& child : e.children)
-        presentElement(*child, dx, dy, now, finished);
+    return shown.transition.offsetX != before.transition.offsetX ||
+           shown.transition.offsetY != before.transition.offsetY;
 }
 
 bool Animator::isAnimating(double now) {
-    for (auto& [identity, record] : records_) {
-        for (auto& track : record.tracks) {
+    for (IdentityRecord* record : records_.animating()) {
+        for (auto& track : record->tracks) {
             if (track.run && !track.run->finishedAt(now)) return true;
         }
     }

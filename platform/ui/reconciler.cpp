@@ -95,7 +95,7 @@ void Reconciler::reconcile(Element& oldTree, Element& newTree, double now, Calls
     }
 }
 
-Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Element& root) {
+Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Element& root, std::uint64_t since) {
     Calls calls;
     // Appearances: elements new in this evaluation.
     for (auto& [old, fresh] : pairs) {
@@ -107,10 +107,11 @@ Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Elem
     }
     if (pairs.empty() && firstEvaluation_) walk(root, [&](Element& e) { collectAppear(e, calls); });
     firstEvaluation_ = false;
-    walk(root, [&](Element& e) {
+    walkChangedSince(root, since, [&](Element& e) {
         if (e.removing) return;
+        auto record = [&]() -> IdentityRecord& { return e.record ? *e.record : records_[e.identity]; };
         if (auto c = e.effectAs<ChangeEffect>()) {
-            auto& seen = records_[e.identity].changeValue;
+            auto& seen = record().changeValue;
             if (!seen) {
                 if (c->initial) calls.push_back([action = c->action, v = c->value] { action(v, v); });
             } else if (!c->equal(*seen, c->value)) {
@@ -120,7 +121,7 @@ Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Elem
         }
         if (auto s = e.effectAs<SizeEffect>()) {
             const Size size = e.frame.size;
-            auto& reported = records_[e.identity].reportedSize;
+            auto& reported = record().reportedSize;
             if (!reported || !(*reported == size)) {
                 calls.push_back([action = s->action, size] { action(size); });
                 reported = size;

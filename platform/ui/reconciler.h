@@ -6,6 +6,7 @@
 // once. It then gathers the handlers the change calls: appearances and
 // disappearances, changed values and sizes.
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -27,8 +28,10 @@ class Reconciler {
     // Starts transitions and moves leaving elements into `fresh`; the
     // disappearances of those that go at once are added to `disappeared`.
     void reconcile(Element& old, Element& fresh, double now, Calls& disappeared);
-    // The appearance, change and size handlers of this evaluation, in tree order.
-    Calls handlersAfter(const std::vector<Pair>& pairs, Element& root);
+    // The appearance, change and size handlers of this evaluation, in tree
+    // order. Values and sizes are looked at on the elements changed after
+    // the stamp `since` only (made, or placed at another frame).
+    Calls handlersAfter(const std::vector<Pair>& pairs, Element& root, std::uint64_t since = 0);
     // Takes out leaving elements whose transition ended; answers their disappearances.
     Calls dropFinished(const std::vector<Element*>& finished);
 
