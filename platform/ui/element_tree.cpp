@@ -54,14 +54,18 @@ void ElementTree::detach(Element& subtree) {
     });
 }
 
-void ElementTree::settle() {
+void ElementTree::settle(bool everyRecord) {
     if (lostDuplicate_) {
         reindex();
         return;
     }
-    for (IdentityRecord* record : leaving_) {
-        record->leaving = false;
-        if (!record->attached) records_.erase(*record);
+    if (everyRecord) {
+        records_.eraseUnattached();
+    } else {
+        for (IdentityRecord* record : leaving_) {
+            record->leaving = false;
+            if (!record->attached) records_.erase(*record);
+        }
     }
     leaving_.clear();
 }

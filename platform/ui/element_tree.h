@@ -67,9 +67,10 @@ class ElementTree {
     void attach(Element& subtree);
     // The elements of `subtree` leave the index; records no element carries
     // any more go at `settle()`, so an identity that comes back in the same
-    // update keeps its state.
+    // update keeps its state. `everyRecord` looks at all records, for those
+    // made for identities that never entered the tree.
     void detach(Element& subtree);
-    void settle();
+    void settle(bool everyRecord = false);
 
   private:
     void attachAll(Element& e);

@@ -10,6 +10,7 @@
 
 #include <any>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ struct IdentityRecord {
     std::size_t attached = 0;
     Element* element = nullptr;
     bool leaving = false;  // queued to go once the tree settles
+    // Kept by the reconciler: the last pass that met the identity in the old
+    // subtree and in the new one.
+    std::uint64_t inOld = 0, inNew = 0;
 };
 
 class IdentityRecords {

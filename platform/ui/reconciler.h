@@ -27,6 +27,8 @@ class Reconciler {
 
     // Starts transitions and moves leaving elements into `fresh`; the
     // disappearances of those that go at once are added to `disappeared`.
+    // Both trees are indexed (the fresh one after the old), so identities
+    // are compared through their records, without hashing.
     void reconcile(Element& old, Element& fresh, double now, Calls& disappeared);
     // The appearance, change and size handlers of this evaluation, in tree
     // order. Values and sizes are looked at on the elements changed after
@@ -36,9 +38,13 @@ class Reconciler {
     Calls dropFinished(const std::vector<Element*>& finished);
 
   private:
+    IdentityRecord& recordOf(Element& e) { return e.record ? *e.record : records_[e.identity]; }
+
     IdentityRecords& records_;
     Animator& animator_;
     bool firstEvaluation_ = true;
+    std::uint64_t pass_ = 0;
+    Calls appeared_;  // by the reconciling since the last `handlersAfter`
 };
 
 }  // namespace pellucor::platform::ui

@@ -175,20 +175,20 @@ struct ViewHost::Impl {
             if (unindexedFresh[i]) pairs.emplace_back(replaced[i].old.get(), replaced[i].fresh);
         }
         unindexedFresh.clear();
+        // The fresh subtrees enter the index before the reconciler compares
+        // them with the old ones; leaving elements it moves into them stay
+        // indexed. A view that left the tree takes its state with it: coming
+        // back, it starts afresh.
+        if (since == 0) tree.attach(*tree.root);
+        for (auto& [old, fresh] : pairs)
+            tree.attach(*fresh);
         Reconciler::Calls disappeared;
         for (auto& [old, fresh] : pairs)
             reconciler.reconcile(*old, *fresh, now(), disappeared);
-        // A view that left the tree takes its state with it: coming back, it starts afresh.
-        if (since == 0) {
-            tree.reindex();
-        } else {
-            // Leaving elements the reconciler moved into the fresh subtrees stay indexed.
-            for (auto& r : replaced)
-                tree.detach(*r.old);
-            for (auto& [old, fresh] : pairs)
-                tree.attach(*fresh);
-            tree.settle();
-        }
+        if (oldRoot) tree.detach(*oldRoot);
+        for (auto& r : replaced)
+            tree.detach(*r.old);
+        tree.settle(since == 0);
         animator.retarget(*tree.root, now(), since);
         auto calls = reconciler.handlersAfter(pairs, *tree.root, since);
         input.followFocusBindings(*tree.root, since);
