@@ -1,5 +1,7 @@
 #include "platform/ui/animator.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "platform/ui/node_kind_traits.h"
@@ -10,29 +12,33 @@ using namespace detail;
 
 namespace {
 
-std::vector<double> rectValues(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
-std::vector<double> rgbaValues(const RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
+std::array<double, 4> rectValues(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
+std::array<double, 4> rgbaValues(const RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
 std::vector<double> transitionValues(const TransitionState& s) { return {s.opacity, s.offsetX, s.offsetY, s.scale}; }
 const std::vector<double> kUntransitioned = transitionValues(TransitionState{});
 
-// Moves a track to `value`: at once without an animation, else from where it is now.
-void setTarget(PropertyTrack& track, std::vector<double> value, const std::optional<Animation>& animation, double now) {
+// Moves a track to `value`: at once without an animation, else from where it
+// is now. Most targets stay as they were: those are compared in place.
+template <std::size_t N>
+void setTarget(PropertyTrack& track, const std::array<double, N>& value, const std::optional<Animation>& animation,
+               double now) {
+    if (track.target.size() == N && std::equal(value.begin(), value.end(), track.target.begin())) return;
+    std::vector<double> to(value.begin(), value.end());
     if (track.target.empty()) {
-        track.target = std::move(value);
+        track.target = std::move(to);
         return;
     }
-    if (track.target == value) return;
     if (animation) {
         std::vector<double> from = track.run ? track.run->valueAt(now) : track.target;
         // A spring picks up the velocity of the run it interrupts.
         std::vector<double> velocity = track.run && animation->kind() == Animation::Kind::spring
                                            ? track.run->velocityAt(now)
-                                           : std::vector<double>(value.size(), 0.0);
-        track.run = AnimatedValue{from, value, velocity, now, *animation};
+                                           : std::vector<double>(N, 0.0);
+        track.run = AnimatedValue{from, to, velocity, now, *animation};
     } else {
         track.run.reset();
     }
-    track.target = std::move(value);
+    track.target = std::move(to);
 }
 
 }  // namespace
@@ -65,15 +71,15 @@ void Animator::retarget(Element& root, double now, std::uint64_t since) {
         if (e.removing) return;
         auto& record = e.record ? *e.record : records_[e.identity];
         auto& tracks = record.tracks;
-        auto update = [&](AnimatedProperty property, std::vector<double> value) {
+        auto update = [&](AnimatedProperty property, const auto& value) {
             auto& track = tracks[property];
-            setTarget(track, std::move(value), e.animation, now);
+            setTarget(track, value, e.animation, now);
             noteRun(record, track);
         };
         update(AnimatedProperty::frame, rectValues(e.frame));
-        if (auto o = e.effectAs<OpacityEffect>()) update(AnimatedProperty::opacity, {o->value});
-        if (auto sc = e.effectAs<ScaleEffect>()) update(AnimatedProperty::scale, {sc->x, sc->y});
-        if (auto r = e.effectAs<RotationEffect>()) update(AnimatedProperty::rotation, {r->degrees});
+        if (auto o = e.effectAs<OpacityEffect>()) update(AnimatedProperty::opacity, std::array{o->value});
+        if (auto sc = e.effectAs<ScaleEffect>()) update(AnimatedProperty::scale, std::array{sc->x, sc->y});
+        if (auto r = e.effectAs<RotationEffect>()) update(AnimatedProperty::rotation, std::array{r->degrees});
         if (traitsOf(e.kind).isLeaf) {
             if (auto c = e.foreground()) update(AnimatedProperty::color, rgbaValues(*c));
         }
@@ -130,15 +136,21 @@ void Animator::presentSubtree(Element& e, double dx, double dy, bool all, Presen
 
 bool Animator::presentElement(Element& e, double& dx, double& dy, double now, std::vector<Element*>& finished) {
     IdentityRecord* record = e.record ? e.record : records_.find(e.identity);
-    auto value = [&](AnimatedProperty property) -> std::optional<std::vector<double>> {
+    // The value of a property now, valid until the next call: the target
+    // itself when no run is under way.
+    std::vector<double> running;
+    auto value = [&](AnimatedProperty property) -> const std::vector<double>* {
         PropertyTrack* track = record ? record->tracks.find(property) : nullptr;
-        if (!track) return std::nullopt;
+        if (!track) return nullptr;
         if (track->run) {
-            if (!track->run->finishedAt(now)) return track->run->valueAt(now);
+            if (!track->run->finishedAt(now)) {
+                running = track->run->valueAt(now);
+                return &running;
+            }
             track->run.reset();
             if (property == AnimatedProperty::transition && e.removing) finished.push_back(&e);
         }
-        return track->target.empty() ? std::nullopt : std::optional(track->target);
+        return track->target.empty() ? nullptr : &track->target;
     };
     auto& shown = e.presented;
     const Element::Presented before = shown;
