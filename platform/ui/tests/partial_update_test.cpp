@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/foundation/published.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/ui/element_tree.h"
@@ -187,4 +189,27 @@ TEST_F(PartialUpdates, WhatLiesInsideAMovingTransitionMovesWithIt) {
     loop.advance(1);
     host.update();
     EXPECT_LE(host.root()->subtreeChangedAt, settled);
+}
+
+TEST_F(PartialUpdates, RowsSharingAKeyLeaveTheIndexNamingOnlyElementsInTheTree) {
+    auto expectIndexInTree = [&](const std::string& when) {
+        std::set<const Element*> inTree;
+        walk(*host.root(), [&](const Element& e) { inTree.insert(&e); });
+        for (const Element* e : inTree) {
+            const Element* found = host.element(e->identity);
+            EXPECT_TRUE(found && inTree.count(found)) << when << ": " << e->identity;
+        }
+    };
+    host.update();
+    model->rows.set({"x", "x"});
+    host.update();
+    expectIndexInTree("two rows of one key");
+    model->rows.set({"x"});
+    loop.advance(1);
+    host.update();
+    expectIndexInTree("one left");
+    model->rows.set({});
+    loop.advance(1);
+    host.update();
+    expectIndexInTree("none left");
 }
