@@ -1,5 +1,9 @@
 #include "platform/ui/animator.h"
 
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
 #include "platform/ui/node_kind_traits.h"
 
 namespace pellucor::platform::ui {
@@ -8,60 +12,74 @@ using namespace detail;
 
 namespace {
 
-std::vector<double> rectValues(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
-std::vector<double> rgbaValues(const RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
+std::array<double, 4> rectValues(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
+std::array<double, 4> rgbaValues(const RGBA& c) { return {c.red, c.green, c.blue, c.alpha}; }
 std::vector<double> transitionValues(const TransitionState& s) { return {s.opacity, s.offsetX, s.offsetY, s.scale}; }
 const std::vector<double> kUntransitioned = transitionValues(TransitionState{});
 
-// Moves a track to `value`: at once without an animation, else from where it is now.
-void setTarget(PropertyTrack& track, std::vector<double> value, const std::optional<Animation>& animation, double now) {
+// Moves a track to `value`: at once without an animation, else from where it
+// is now. Most targets stay as they were: those are compared in place.
+template <std::size_t N>
+void setTarget(PropertyTrack& track, const std::array<double, N>& value, const std::optional<Animation>& animation,
+               double now) {
+    if (track.target.size() == N && std::equal(value.begin(), value.end(), track.target.begin())) return;
+    std::vector<double> to(value.begin(), value.end());
     if (track.target.empty()) {
-        track.target = std::move(value);
+        track.target = std::move(to);
         return;
     }
-    if (track.target == value) return;
     if (animation) {
         std::vector<double> from = track.run ? track.run->valueAt(now) : track.target;
         // A spring picks up the velocity of the run it interrupts.
         std::vector<double> velocity = track.run && animation->kind() == Animation::Kind::spring
                                            ? track.run->velocityAt(now)
-                                           : std::vector<double>(value.size(), 0.0);
-        track.run = AnimatedValue{from, value, velocity, now, *animation};
+                                           : std::vector<double>(N, 0.0);
+        track.run = AnimatedValue{from, to, velocity, now, *animation};
     } else {
         track.run.reset();
     }
-    track.target = std::move(value);
+    track.target = std::move(to);
 }
 
 }  // namespace
 
+void Animator::noteRun(IdentityRecord& record, const PropertyTrack& track) {
+    if (track.run) records_.animating().insert(&record);
+}
+
 void Animator::startInsertion(const std::string& identity, const TransitionState& from, const Animation& animation,
                               double now) {
-    auto& track = records_[identity].tracks[AnimatedProperty::transition];
+    auto& record = records_[identity];
+    auto& track = record.tracks[AnimatedProperty::transition];
     track.target = kUntransitioned;
     track.run = AnimatedValue{transitionValues(from), track.target, {}, now, animation};
+    noteRun(record, track);
 }
 
 void Animator::startRemoval(const std::string& identity, const TransitionState& to, const Animation& animation,
                             double now) {
-    auto& track = records_[identity].tracks[AnimatedProperty::transition];
+    auto& record = records_[identity];
+    auto& track = record.tracks[AnimatedProperty::transition];
     const std::vector<double> start = track.run ? track.run->valueAt(now) : kUntransitioned;
     track.target = transitionValues(to);
     track.run = AnimatedValue{start, track.target, {}, now, animation};
+    noteRun(record, track);
 }
 
-void Animator::retarget(Element& root, double now) {
-    walk(root, [&](Element& e) {
+void Animator::retarget(Element& root, double now, std::uint64_t since) {
+    walkChangedSince(root, since, [&](Element& e) {
         if (e.removing) return;
-        auto& record = records_[e.identity];
+        auto& record = e.record ? *e.record : records_[e.identity];
         auto& tracks = record.tracks;
-        auto update = [&](AnimatedProperty property, std::vector<double> value) {
-            setTarget(tracks[property], std::move(value), e.animation, now);
+        auto update = [&](AnimatedProperty property, const auto& value) {
+            auto& track = tracks[property];
+            setTarget(track, value, e.animation, now);
+            noteRun(record, track);
         };
         update(AnimatedProperty::frame, rectValues(e.frame));
-        if (auto o = e.effectAs<OpacityEffect>()) update(AnimatedProperty::opacity, {o->value});
-        if (auto sc = e.effectAs<ScaleEffect>()) update(AnimatedProperty::scale, {sc->x, sc->y});
-        if (auto r = e.effectAs<RotationEffect>()) update(AnimatedProperty::rotation, {r->degrees});
+        if (auto o = e.effectAs<OpacityEffect>()) update(AnimatedProperty::opacity, std::array{o->value});
+        if (auto sc = e.effectAs<ScaleEffect>()) update(AnimatedProperty::scale, std::array{sc->x, sc->y});
+        if (auto r = e.effectAs<RotationEffect>()) update(AnimatedProperty::rotation, std::array{r->degrees});
         if (traitsOf(e.kind).isLeaf) {
             if (auto c = e.foreground()) update(AnimatedProperty::color, rgbaValues(*c));
         }
@@ -72,33 +90,67 @@ void Animator::retarget(Element& root, double now) {
                 track.target = {1};
                 track.run = AnimatedValue{{0}, {1}, {0}, now, *e.animation};
                 record.outgoingText = last;
+                noteRun(record, track);
             }
             last = *e.text();
         }
     });
 }
 
-std::vector<Element*> Animator::present(Element& root, double now) {
+struct Animator::Presenting {
+    double now;
+    std::uint64_t since;
+    std::unordered_set<const Element*> aroundRuns;  // the animating elements and their ancestors
     std::vector<Element*> finished;
+};
+
+std::vector<Element*> Animator::present(Element& root, double now) {
     // Nothing changed since the last presentation at this time.
-    if (!stale_ && now == presentedAt_) return finished;
+    if (!stale_ && now == presentedAt_) return {};
     stale_ = false;
     presentedAt_ = now;
-    presentElement(root, 0, 0, now, finished);
-    return finished;
+    Presenting pass{now, presentedStamp_, {}, {}};
+    for (IdentityRecord* record : records_.animating()) {
+        for (const Element* e = record->element; e && pass.aroundRuns.insert(e).second; e = e->parent) {
+        }
+    }
+    presentSubtree(root, 0, 0, false, pass);
+    // What ended was presented at its end above and is no longer animating.
+    for (auto it = records_.animating().begin(); it != records_.animating().end();) {
+        bool running = false;
+        for (auto& track : (*it)->tracks)
+            running = running || (track.run && !track.run->finishedAt(now));
+        it = running ? std::next(it) : records_.animating().erase(it);
+    }
+    presentedStamp_ = latestChangeStamp();
+    return std::move(pass.finished);
 }
 
-void Animator::presentElement(Element& e, double dx, double dy, double now, std::vector<Element*>& finished) {
-    IdentityRecord* record = records_.find(e.identity);
-    auto value = [&](AnimatedProperty property) -> std::optional<std::vector<double>> {
+void Animator::presentSubtree(Element& e, double dx, double dy, bool all, Presenting& pass) {
+    if (!all && e.subtreeChangedAt <= pass.since && !pass.aroundRuns.count(&e)) return;
+    // A transition that moved moves everything inside it.
+    const bool moved = presentElement(e, dx, dy, pass.now, pass.finished);
+    for (auto& child : e.children)
+        presentSubtree(*child, dx, dy, all || moved, pass);
+}
+
+bool Animator::presentElement(Element& e, double& dx, double& dy, double now, std::vector<Element*>& finished) {
+    IdentityRecord* record = e.record ? e.record : records_.find(e.identity);
+    // The value of a property now, valid until the next call: the target
+    // itself when no run is under way.
+    std::vector<double> running;
+    auto value = [&](AnimatedProperty property) -> const std::vector<double>* {
         PropertyTrack* track = record ? record->tracks.find(property) : nullptr;
-        if (!track) return std::nullopt;
+        if (!track) return nullptr;
         if (track->run) {
-            if (!track->run->finishedAt(now)) return track->run->valueAt(now);
+            if (!track->run->finishedAt(now)) {
+                running = track->run->valueAt(now);
+                return &running;
+            }
             track->run.reset();
             if (property == AnimatedProperty::transition && e.removing) finished.push_back(&e);
         }
-        return track->target.empty() ? std::nullopt : std::optional(track->target);
+        return track->target.empty() ? nullptr : &track->target;
     };
     auto& shown = e.presented;
     const Element::Presented before = shown;
@@ -142,13 +194,13 @@ void Animator::presentElement(Element& e, double dx, double dy, double now, std:
         shown.outgoingText = record->outgoingText;
     }
     if (!(shown == before)) markChanged(e);
-    for (auto& child : e.children)
-        presentElement(*child, dx, dy, now, finished);
+    return shown.transition.offsetX != before.transition.offsetX ||
+           shown.transition.offsetY != before.transition.offsetY;
 }
 
 bool Animator::isAnimating(double now) {
-    for (auto& [identity, record] : records_) {
-        for (auto& track : record.tracks) {
+    for (IdentityRecord* record : records_.animating()) {
+        for (auto& track : record->tracks) {
             if (track.run && !track.run->finishedAt(now)) return true;
         }
     }

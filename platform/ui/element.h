@@ -43,6 +43,7 @@ struct ProposedSize {
 };
 
 struct Element;
+struct IdentityRecord;
 
 // A new change stamp, later than every one before it.
 std::uint64_t takeChangeStamp();
@@ -101,6 +102,9 @@ struct Element {
     // the same frame with the same proposal changes nothing below it, so the
     // engine stops there until the host marks it (its subtree changed).
     std::optional<ProposedSize> placedWith;
+    // The host's record of this identity while the element is in its tree
+    // (kept by its index), so its phases reach it without a lookup.
+    IdentityRecord* record = nullptr;
 
     ~Element();
 

@@ -291,12 +291,12 @@ void InputRouter::adjust(const std::string& identity, AccessibilityAdjustment di
     afterEvent_(false);
 }
 
-void InputRouter::followFocusBindings(Element& root) {
+void InputRouter::followFocusBindings(Element& root, std::uint64_t since) {
     auto focusedInside = [this](const Element& e) {
         const Element* f = focused_ ? tree_.find(*focused_) : nullptr;
         return f && isInside(f, e.identity);
     };
-    walk(root, [&](Element& e) {
+    walkChangedSince(root, since, [&](Element& e) {
         if (e.removing) return;
         auto f = e.effectAs<FocusEffect>();
         if (!f || !f->isFocused) return;

@@ -6,6 +6,7 @@
 // field, then key handlers outwards from focus, then shortcuts; focus and its
 // bindings. Every delivered event evaluates the tree again.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -44,8 +45,10 @@ class InputRouter {
     void adjust(const std::string& identity, AccessibilityAdjustment direction);
 
     // After an evaluation: focus follows the focus bindings that changed, and
-    // is lost with the view that had it.
-    void followFocusBindings(Element& root);
+    // is lost with the view that had it. A binding's value changes with an
+    // evaluation of the view holding it, so only the elements changed after
+    // the stamp `since` are looked at.
+    void followFocusBindings(Element& root, std::uint64_t since = 0);
     bool isPressed(const std::string& identity) const { return pressedButtons_.count(identity) > 0; }
     const std::optional<std::string>& focused() const { return focused_; }
 

@@ -1,10 +1,7 @@
 #include "platform/ui/reconciler.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "platform/ui/identity_hash.h"
 #include "platform/ui/node_kind_traits.h"
 
 namespace pellucor::platform::ui {
@@ -59,58 +56,62 @@ void collectAppear(Element& e, Reconciler::Calls& out) {
 }  // namespace
 
 void Reconciler::reconcile(Element& oldTree, Element& newTree, double now, Calls& disappeared) {
-    IdentityMap<Element*> olds, news;
-    walk(oldTree, [&](Element& e) { olds[e.identity] = &e; });
-    walk(newTree, [&](Element& e) { news[e.identity] = &e; });
+    const std::uint64_t pass = ++pass_;
+    std::vector<Element*> olds;
+    walk(oldTree, [&](Element& e) {
+        recordOf(e).inOld = pass;
+        olds.push_back(&e);
+    });
+    walk(newTree, [&](Element& e) { recordOf(e).inNew = pass; });
+    auto inOld = [&](Element* e) { return e && recordOf(*e).inOld == pass; };
+    auto inNew = [&](Element* e) { return e && recordOf(*e).inNew == pass; };
     // Insertions: the topmost new element of a subtree that was not there.
-    for (auto& [id, e] : news) {
-        if (olds.count(id) || !e->parent || !olds.count(e->parent->identity) || e->outOfFlow) continue;
-        const Transition* tr = transitionOf(*e);
-        std::optional<Animation> anim = e->animation;
+    walk(newTree, [&](Element& e) {
+        if (inOld(&e) || !inOld(e.parent) || e.outOfFlow) return;
+        const Transition* tr = transitionOf(e);
+        std::optional<Animation> anim = e.animation;
         if (tr && tr->insertionAnimation()) anim = tr->insertionAnimation();
-        if (!anim) continue;
+        if (!anim) return;
         const Transition transition = tr ? *tr : Transition::opacity();
-        animator_.startInsertion(id, transition.insertion(), *anim, now);
-    }
-    // Removals: the topmost old element whose parent is still there.
-    for (auto& [id, o] : olds) {
-        if (news.count(id) || !o->parent) continue;
-        auto parentIt = news.find(o->parent->identity);
-        if (parentIt == news.end()) continue;
+        animator_.startInsertion(e.identity, transition.insertion(), *anim, now);
+    });
+    // Removals: the topmost old element whose parent is still there. The new
+    // parent is the element its identity names in the index: the new one.
+    for (Element* o : olds) {
+        if (inNew(o) || !inNew(o->parent)) continue;
+        Element* newParent = recordOf(*o->parent).element;
+        if (!newParent) continue;
         if (o->removing) {
             // A removal already running: it goes on in the new tree unless finished.
-            moveGhost(*o, *parentIt->second);
+            moveGhost(*o, *newParent);
             continue;
         }
         const Transition* tr = transitionOf(*o);
-        std::optional<Animation> anim = parentIt->second->animation;
+        std::optional<Animation> anim = newParent->animation;
         if (tr && tr->removalAnimation()) anim = tr->removalAnimation();
         if (!anim || o->outOfFlow) {
             collectDisappear(*o, disappeared);
             continue;
         }
         const Transition transition = tr ? *tr : Transition::opacity();
-        animator_.startRemoval(id, transition.removal(), *anim, now);
-        moveGhost(*o, *parentIt->second);
+        animator_.startRemoval(o->identity, transition.removal(), *anim, now);
+        moveGhost(*o, *newParent);
     }
+    // Appearances: elements new in this evaluation.
+    walk(newTree, [&](Element& e) {
+        if (!e.removing && !inOld(&e)) collectAppear(e, appeared_);
+    });
 }
 
-Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Element& root) {
-    Calls calls;
-    // Appearances: elements new in this evaluation.
-    for (auto& [old, fresh] : pairs) {
-        IdentitySet olds;
-        walk(*old, [&](Element& e) { olds.insert(e.identity); });
-        walk(*fresh, [&](Element& e) {
-            if (!e.removing && !olds.count(e.identity)) collectAppear(e, calls);
-        });
-    }
+Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Element& root, std::uint64_t since) {
+    Calls calls = std::move(appeared_);
+    appeared_.clear();
     if (pairs.empty() && firstEvaluation_) walk(root, [&](Element& e) { collectAppear(e, calls); });
     firstEvaluation_ = false;
-    walk(root, [&](Element& e) {
+    walkChangedSince(root, since, [&](Element& e) {
         if (e.removing) return;
         if (auto c = e.effectAs<ChangeEffect>()) {
-            auto& seen = records_[e.identity].changeValue;
+            auto& seen = recordOf(e).changeValue;
             if (!seen) {
                 if (c->initial) calls.push_back([action = c->action, v = c->value] { action(v, v); });
             } else if (!c->equal(*seen, c->value)) {
@@ -120,7 +121,7 @@ Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Elem
         }
         if (auto s = e.effectAs<SizeEffect>()) {
             const Size size = e.frame.size;
-            auto& reported = records_[e.identity].reportedSize;
+            auto& reported = recordOf(e).reportedSize;
             if (!reported || !(*reported == size)) {
                 calls.push_back([action = s->action, size] { action(size); });
                 reported = size;

@@ -6,6 +6,7 @@
 // once. It then gathers the handlers the change calls: appearances and
 // disappearances, changed values and sizes.
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -26,16 +27,24 @@ class Reconciler {
 
     // Starts transitions and moves leaving elements into `fresh`; the
     // disappearances of those that go at once are added to `disappeared`.
+    // Both trees are indexed (the fresh one after the old), so identities
+    // are compared through their records, without hashing.
     void reconcile(Element& old, Element& fresh, double now, Calls& disappeared);
-    // The appearance, change and size handlers of this evaluation, in tree order.
-    Calls handlersAfter(const std::vector<Pair>& pairs, Element& root);
+    // The appearance, change and size handlers of this evaluation, in tree
+    // order. Values and sizes are looked at on the elements changed after
+    // the stamp `since` only (made, or placed at another frame).
+    Calls handlersAfter(const std::vector<Pair>& pairs, Element& root, std::uint64_t since = 0);
     // Takes out leaving elements whose transition ended; answers their disappearances.
     Calls dropFinished(const std::vector<Element*>& finished);
 
   private:
+    IdentityRecord& recordOf(Element& e) { return e.record ? *e.record : records_[e.identity]; }
+
     IdentityRecords& records_;
     Animator& animator_;
     bool firstEvaluation_ = true;
+    std::uint64_t pass_ = 0;
+    Calls appeared_;  // by the reconciling since the last `handlersAfter`
 };
 
 }  // namespace pellucor::platform::ui

@@ -1,7 +1,6 @@
 #include "platform/ui/view_host.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animator.h"
@@ -41,8 +40,11 @@ struct ViewHost::Impl {
     std::optional<std::optional<Animation>> pendingAnimation;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    ElementTree tree;
     IdentityRecords records;
+    ElementTree tree{records};
+    // The fresh subtrees of a partial evaluation until they are indexed: a
+    // geometry reader placed again drops the one evaluated inside it.
+    std::vector<const Element*> unindexedFresh;
     Animator animator{records};
     Reconciler reconciler{records, animator};
     Evaluator evaluator;
@@ -79,9 +81,9 @@ struct ViewHost::Impl {
 
     LayoutEngine makeEngine() {
         return LayoutEngine(
-            *self.measurer_, [this](Element& e, Size s) { evaluator.evaluateGeometry(e, s); },
+            *self.measurer_, [this](Element& e, Size s) { resolveGeometry(e, s); },
             [this](const Element& e, Size viewport, Size content) {
-                auto& off = records[e.identity].scrollOffset;
+                auto& off = (e.record ? *e.record : records[e.identity]).scrollOffset;
                 if (e.data<ScrollData>()->axis == Axis::vertical) {
                     off.x = 0;
                     off.y = std::clamp(off.y, 0.0, std::max(0.0, content.height - viewport.height));
@@ -91,6 +93,24 @@ struct ViewHost::Impl {
                 }
                 return off;
             });
+    }
+
+    // A geometry reader's content is made again at its size: the old content
+    // leaves the index, the new enters it (with the reader, when the reader
+    // is not yet indexed).
+    void resolveGeometry(Element& e, Size size) {
+        for (auto& child : e.children) {
+            tree.detach(*child);
+            if (!unindexedFresh.empty())
+                walk(*child, [&](const Element& x) {
+                    std::replace(unindexedFresh.begin(), unindexedFresh.end(), &x,
+                                 static_cast<const Element*>(nullptr));
+                });
+        }
+        evaluator.evaluateGeometry(e, size);
+        if (e.record)
+            for (auto& child : e.children)
+                tree.attach(*child);
     }
 
     // Lays the tree out. After a partial evaluation only the fresh subtrees
@@ -132,6 +152,8 @@ struct ViewHost::Impl {
         std::vector<Evaluator::Replacement> replaced;
         const bool whole = rootDirty || !tree.root || layoutAll;
         layoutAll = false;
+        // What this update changes is stamped after `since`.
+        const std::uint64_t since = rootDirty || !tree.root ? 0 : latestChangeStamp();
         if (rootDirty || !tree.root) {
             oldRoot = std::move(tree.root);
             tree.root = evaluator.evaluateRoot(rootView, rootEnvironment(), transaction);
@@ -141,26 +163,35 @@ struct ViewHost::Impl {
         rootDirty = false;
         dirty.clear();
 
+        for (const auto& r : replaced)
+            unindexedFresh.push_back(r.fresh);
         layout(replaced, whole);
 
         std::vector<Reconciler::Pair> pairs;
         if (oldRoot) pairs.emplace_back(oldRoot.get(), tree.root.get());
-        // Layout makes a geometry reader's content again: a view evaluated
-        // inside one is then gone, and only its successor is there.
-        std::unordered_set<const Element*> live;
-        if (!replaced.empty()) walk(*tree.root, [&](Element& e) { live.insert(&e); });
-        for (auto& r : replaced) {
-            if (live.count(r.fresh)) pairs.emplace_back(r.old.get(), r.fresh);
+        for (std::size_t i = 0; i < replaced.size(); ++i) {
+            // Layout makes a geometry reader's content again: a view evaluated
+            // inside one is then gone, and only its successor is there.
+            if (unindexedFresh[i]) pairs.emplace_back(replaced[i].old.get(), replaced[i].fresh);
         }
+        unindexedFresh.clear();
+        // The fresh subtrees enter the index before the reconciler compares
+        // them with the old ones; leaving elements it moves into them stay
+        // indexed. A view that left the tree takes its state with it: coming
+        // back, it starts afresh.
+        if (since == 0) tree.attach(*tree.root);
+        for (auto& [old, fresh] : pairs)
+            tree.attach(*fresh);
         Reconciler::Calls disappeared;
         for (auto& [old, fresh] : pairs)
             reconciler.reconcile(*old, *fresh, now(), disappeared);
-        tree.reindex();
-        // A view that left the tree takes its state with it: coming back, it starts afresh.
-        records.retainOnly(tree.index);
-        animator.retarget(*tree.root, now());
-        auto calls = reconciler.handlersAfter(pairs, *tree.root);
-        input.followFocusBindings(*tree.root);
+        if (oldRoot) tree.detach(*oldRoot);
+        for (auto& r : replaced)
+            tree.detach(*r.old);
+        tree.settle(since == 0);
+        animator.retarget(*tree.root, now(), since);
+        auto calls = reconciler.handlersAfter(pairs, *tree.root, since);
+        input.followFocusBindings(*tree.root, since);
         for (auto& d : disappeared)
             calls.push_back(std::move(d));
         // Handlers run after the tree is consistent; what they change is evaluated next time.
@@ -172,11 +203,17 @@ struct ViewHost::Impl {
         if (!tree.root) return;
         auto finished = animator.present(*tree.root, now());
         if (finished.empty()) return;
-        auto disappeared = reconciler.dropFinished(finished);
+        // In tree order: one inside another that ended too goes with it.
+        std::vector<Element*> leaving;
+        for (Element* e : finished) {
+            if (!e->record) continue;
+            tree.detach(*e);
+            leaving.push_back(e);
+        }
+        auto disappeared = reconciler.dropFinished(leaving);
+        tree.settle();
         // What left may have held its parent's size: the next layout is whole.
         layoutAll = true;
-        tree.reindex();
-        records.retainOnly(tree.index);
         for (auto& d : disappeared)
             d();
     }
