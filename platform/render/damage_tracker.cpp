@@ -271,6 +271,15 @@ bool finite(const Rect& r) {
            std::isfinite(r.height());
 }
 
+// The union of two inks, either of which may be null; inks are never of
+// negative size, so no standardising is needed.
+Rect around(const Rect& a, const Rect& b) {
+    if (a.isNull()) return b;
+    if (b.isNull()) return a;
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return Rect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
+}
+
 // Out to whole points, so that the clip lies on pixel edges at 1x and 2x.
 Rect wholePoints(const Rect& r) {
     double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
@@ -347,8 +356,8 @@ std::unique_ptr<DamageTracker::Record> DamageTracker::makeRecord(const std::stri
 }
 
 const DamageTracker::Subtree* DamageTracker::subtreeOf(const Element& e) const {
-    auto found = byElement_.find(&e);
-    return found == byElement_.end() ? nullptr : &found->second->subtree;
+    const Record* r = byElement_.find(&e);
+    return r ? &r->subtree : nullptr;
 }
 
 void DamageTracker::reset() { seen_ = false; }
@@ -364,9 +373,9 @@ void DamageTracker::clear() {
 void DamageTracker::place(Record& r, const Element& e) {
     if (r.element == &e) return;
     // Another record may already own the old address: a new element made there.
-    if (auto old = byElement_.find(r.element); old != byElement_.end() && old->second == &r) byElement_.erase(old);
+    byElement_.erase(r.element, &r);
     r.element = &e;
-    byElement_[&e] = &r;
+    byElement_.set(&e, &r);
 }
 
 void DamageTracker::setRead(Record& r, const Rect* read) {
@@ -382,8 +391,7 @@ void DamageTracker::setRead(Record& r, const Rect* read) {
 // What the tree no longer holds damages where it was, its whole subtree.
 void DamageTracker::drop(std::unique_ptr<Record> r) {
     if (seen_) addDamage(r->subtree.ink);
-    if (auto entry = byElement_.find(r->element); entry != byElement_.end() && entry->second == r.get())
-        byElement_.erase(entry);
+    byElement_.erase(r->element, r.get());
     if (r->read) std::erase(readers_, r.get());
     for (auto& c : r->children)
         drop(std::move(c));
@@ -395,6 +403,13 @@ void DamageTracker::drop(std::unique_ptr<Record> r) {
 // their order; a leaving element keeps its own record). What is left over
 // is gone.
 void DamageTracker::matchChildren(const Element& e, Record& r) {
+    // Mostly the same identities in the same places (a body evaluated again).
+    if (r.children.size() == e.children.size()) {
+        std::size_t i = 0;
+        while (i < e.children.size() && r.children[i]->identity == e.children[i]->identity)
+            ++i;
+        if (i == e.children.size()) return;
+    }
     std::vector<std::unique_ptr<Record>> old = std::move(r.children);
     r.children.clear();
     r.children.reserve(e.children.size());
@@ -485,7 +500,7 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
         if (changedItself) signature = mix(signature, child.serial);
         subtreeSignature = mix(subtreeSignature, child.subtree.signature);
         const Rect& ink = child.subtree.ink;
-        subtree = subtree.isNull() ? ink : ink.isNull() ? subtree : subtree.unionWith(ink);
+        subtree = around(subtree, ink);
     }
     if (maps) inkMappers_.pop_back();
     r.signature = signature;

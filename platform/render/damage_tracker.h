@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/geometry/geometry.h"
+#include "platform/render/address_index.h"
 #include "platform/ui/element.h"
 
 namespace pellucor::platform::render {
@@ -76,7 +76,7 @@ class DamageTracker {
     const ui::Element* rootElement_ = nullptr;
     // Each element met to its record; an entry whose element is gone is
     // dropped before an element made at the same address can be looked up.
-    std::unordered_map<const ui::Element*, Record*> byElement_;
+    AddressIndex<ui::Element, Record> byElement_;
     std::vector<Record*> readers_;
     std::vector<std::string> removed_;
     std::uint64_t seenStamp_ = 0;
