@@ -457,7 +457,8 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     if (changedItself || mode != Visit::changed) {
         Rect own = e.presented.frame;
         if (finite(own)) {
-            own = own.insetBy(-leafPad(e), -leafPad(e));
+            const double pad = leafPad(e);
+            own = own.insetBy(-pad, -pad);
             own = throughElement(e, own);
             for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
                 own = throughElement(**x, own);
