@@ -21,6 +21,7 @@ struct Model {
     Published<bool> note{true};    // leaves at once
     Published<double> width{60};   // moves what lies below it
     Published<double> glow{4};     // the shadow around a group
+    Published<double> zoom{1};     // scales a shadowed dot that stays as it is
 };
 
 // Each part reads only its own value, so a change evaluates that part alone.
@@ -57,20 +58,29 @@ struct Glow {
             .shadow(Color::black().opacity(0.5), observe(m->glow), 0, 2);
     }
 };
+struct Grower {
+    std::shared_ptr<Model> m;
+    View body() const {
+        return fill(Circle(), Color::sRGB(0.1, 0.3, 0.9))
+            .frame(16, 16)
+            .shadow(Color::black().opacity(0.5), 6, 0, 3)
+            .scaleEffect(observe(m->zoom));
+    }
+};
 struct Board {
     std::shared_ptr<Model> m;
     View body() const {
         return VStack(
                    HorizontalAlignment::leading, 6,
                    {HStack(VerticalAlignment::center, 6, {View(Tile{"one"}), View(Tile{"two"}), View(Tile{"three"})}),
-                    Banner{m}, Bar{m}, Text("below the bar"), Glow{m}})
+                    Banner{m}, Bar{m}, Text("below the bar"), Glow{m}, Grower{m}})
             .padding(8);
     }
 };
 
 struct Drawn {
     std::shared_ptr<Model> model = std::make_shared<Model>();
-    ViewHost host{Board{model}, Size{220, 220}};
+    ViewHost host{Board{model}, Size{220, 260}};
     DamageTracker tracker;
     std::string tile(const std::string& name) {
         for (const Element* e = &host.findText(name).element(); e; e = e->parent)
@@ -90,7 +100,7 @@ TEST(DamageTrackerTest, SkippingUnchangedSubtreesGivesTheDamageOfAWholeVisit) {
     // The same changes on two equal trees; one tracker sees its tree as it
     // is, the other sees every element changed.
     Drawn skipping, visiting;
-    const Rect bounds(0, 0, 220, 220);
+    const Rect bounds(0, 0, 220, 260);
     auto both = [&](const std::function<void(Drawn&)>& change) {
         for (Drawn* d : {&skipping, &visiting})
             change(*d);
@@ -107,9 +117,10 @@ TEST(DamageTrackerTest, SkippingUnchangedSubtreesGivesTheDamageOfAWholeVisit) {
         const char* change;
         std::function<void(Drawn&)> apply;
         double advance;
+        bool quiet = false;  // nothing shown changes
     };
     const Step steps[] = {
-        {"nothing", [](Drawn&) {}, 0},
+        {"nothing", [](Drawn&) {}, 0, true},
         {"hover enters, mid-animation", [](Drawn& d) { d.host.hoverEnter(d.tile("one")); }, 0.1},
         {"the hover settles", [](Drawn&) {}, 1},
         {"hover moves to the next tile",
@@ -126,6 +137,11 @@ TEST(DamageTrackerTest, SkippingUnchangedSubtreesGivesTheDamageOfAWholeVisit) {
         {"shown again while the ghost leaves",
          [](Drawn& d) { withAnimation(Animation::linear(0.4), [&] { d.model->banner.set(true); }); }, 0.05},
         {"the ghost is gone", [](Drawn&) {}, 1},
+        // The animation starts where the scale stood.
+        {"a zoom starts", [](Drawn& d) { withAnimation(Animation::linear(0.4), [&] { d.model->zoom.set(2); }); }, 0,
+         true},
+        // Only the scale moves: what it holds is found again through it.
+        {"the zoom goes on", [](Drawn&) {}, 0.1},
         {"the group's shadow grows", [](Drawn& d) { d.model->glow.set(12); }, 0},
         {"back again",
          [](Drawn& d) {
@@ -140,9 +156,7 @@ TEST(DamageTrackerTest, SkippingUnchangedSubtreesGivesTheDamageOfAWholeVisit) {
         if (step.advance > 0) loop.advance(step.advance);
         auto [skipped, visited] = update();
         EXPECT_EQ(skipped, visited);
-        if (std::string(step.change) != "nothing") {
-            EXPECT_FALSE(skipped.empty());
-        }
+        EXPECT_EQ(skipped.empty(), step.quiet);
     }
 }
 
