@@ -15,8 +15,9 @@ namespace pellucor::platform::render {
 
 template <typename T>
 const T* backdropValue(const ui::Element& e) {
+    if (e.kind != ui::detail::NodeKind::component) return nullptr;
     auto data = e.data<ui::detail::ComponentData>();
-    if (e.kind != ui::detail::NodeKind::component || !data || !data->type || *data->type != typeid(T)) return nullptr;
+    if (!data || !data->type || *data->type != typeid(T)) return nullptr;
     return static_cast<const T*>(data->value.get());
 }
 

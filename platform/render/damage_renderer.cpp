@@ -41,7 +41,9 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
     if (root) {
         damage = tracker_.update(*root, bounds, frame.outerClip);
     } else {
-        tracker_.reset();
+        tracker_.clear();
+        layers_.entries.clear();
+        frost_.entries.clear();
         damage = {bounds};
     }
     // One pass per rectangle: a plain rectangular clip keeps the compositing
@@ -55,7 +57,7 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         Renderer renderer(*canvas_, frame.backdrop);
         renderer.setFrostCache(&frost_);
         renderer.setLayerCache(&layers_);
-        renderer.setDamage({&part, &tracker_.subtreeInk(), &tracker_.subtreeSignatures(), frame.outerClip});
+        renderer.setDamage({&part, &tracker_, frame.outerClip});
         renderer.draw(*root);
         canvas_->restore();
     };
@@ -72,8 +74,10 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         });
     }
     // Kept layers and blurs of elements that are gone go with them.
-    std::erase_if(layers_.entries, [&](const auto& entry) { return !tracker_.contains(entry.first); });
-    std::erase_if(frost_.entries, [&](const auto& entry) { return !tracker_.contains(entry.first); });
+    for (const std::string& gone : tracker_.removedIdentities()) {
+        layers_.entries.erase(gone);
+        frost_.entries.erase(gone);
+    }
     return *canvas_;
 }
 

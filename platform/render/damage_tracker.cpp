@@ -1,14 +1,14 @@
 #include "platform/render/damage_tracker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <string>
-#include <tuple>
+#include <string_view>
 
 #include "platform/render/backdrop_value.h"
-#include "platform/ui/layout_engine.h"
+#include "platform/ui/identity_hash.h"
 
 namespace pellucor::platform::render {
 
@@ -18,13 +18,22 @@ namespace d = ui::detail;
 
 namespace {
 
+// A change seen through these hashes is a missed repaint if two values
+// collide: a full 64-bit mix per value, with no allocation.
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h;
+    h ^= v * 0x9e3779b97f4a7c15ull;
+    h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 29);
 }
-std::uint64_t mix(std::uint64_t h, double v) { return mix(h, std::hash<double>{}(v)); }
+// Both zeros draw the same.
+std::uint64_t mix(std::uint64_t h, double v) {
+    return mix(h, v == 0 ? std::uint64_t(0) : std::bit_cast<std::uint64_t>(v));
+}
 std::uint64_t mix(std::uint64_t h, const void* p) { return mix(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(p))); }
-std::uint64_t mix(std::uint64_t h, const std::string& s) { return mix(h, std::uint64_t(std::hash<std::string>{}(s))); }
+std::uint64_t mix(std::uint64_t h, std::string_view s) { return mix(h, std::uint64_t(ui::IdentityHash{}(s))); }
+std::uint64_t mix(std::uint64_t h, const std::string& s) { return mix(h, std::string_view(s)); }
+std::uint64_t mix(std::uint64_t h, const Point& p) { return mix(mix(h, p.x), p.y); }
+std::uint64_t mix(std::uint64_t h, const ui::UnitPoint& p) { return mix(mix(h, p.x), p.y); }
 std::uint64_t mix(std::uint64_t h, const Rect& r) {
     return mix(mix(mix(mix(h, r.minX()), r.minY()), r.width()), r.height());
 }
@@ -50,9 +59,17 @@ std::uint64_t mix(std::uint64_t h, const ui::Path& path) {
     for (const auto& element : path.elements) {
         h = mix(h, std::uint64_t(element.op));
         for (const Point& p : element.points)
-            h = mix(mix(h, p.x), p.y);
+            h = mix(h, p);
     }
     return h;
+}
+
+// A shape's outline in `frame`: its parameters stand for it, but a path of
+// the caller's own is known only by what it builds.
+std::uint64_t mix(std::uint64_t h, const ui::Shape& shape, const Rect& frame) {
+    if (shape.kind() == ui::Shape::Kind::path) return mix(h, shape.outline(frame));
+    h = mix(mix(h, std::uint64_t(shape.kind())), std::uint64_t(shape.cornerStyle()));
+    return mix(mix(mix(h, shape.cornerRadius()), shape.insetAmount()), frame);
 }
 
 std::uint64_t mix(std::uint64_t h, const ui::ShapeStyle& style, const ui::Appearance& appearance) {
@@ -76,22 +93,26 @@ std::uint64_t mix(std::uint64_t h, const ui::Font& f) {
                std::uint64_t(f.monospacedDigits));
 }
 
+const ui::Appearance& appearanceOf(const Element& e) {
+    static const ui::Appearance aqua = ui::Appearance::aqua();
+    return e.env ? e.env->appearance : aqua;
+}
+
 // What a leaf paints with, resolved: the values the renderer reads.
 std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
-    const ui::Appearance appearance = e.env ? e.env->appearance : ui::Appearance::aqua();
-    h = mix(h, appearance.name);
-    if (e.env && (e.kind == NodeKind::text || e.kind == NodeKind::textField)) {
-        ui::TextStyle style = ui::LayoutEngine::textStyle(*e.env);
-        h = mix(mix(mix(h, style.font), style.tracking), style.lineSpacing);
-    } else if (e.env) {
+    const ui::Appearance& appearance = appearanceOf(e);
+    if (e.env) {
         h = mix(h, e.env->font);
+        // The text style's parts that draw (the rest decide the layout, which is signed as lines).
+        if (e.kind == NodeKind::text || e.kind == NodeKind::textField)
+            h = mix(mix(h, e.env->tracking), e.env->lineSpacing);
     }
     if (auto fg = e.foreground()) h = mix(h, *fg);
     if (auto style = e.shapeStyle()) h = mix(h, *style, appearance);
     if (const std::string* text = e.text()) h = mix(h, *text);
     if (const auto* shape = e.data<d::ShapeData>()) {
         h = mix(mix(mix(h, std::uint64_t(shape->mode)), shape->strokeStyle), std::uint64_t(shape->fillStyle.eoFill));
-        h = mix(h, shape->shape.outline(e.presented.frame));
+        h = mix(h, shape->shape, e.presented.frame);
     }
     if (const auto* image = e.data<d::ImageData>()) {
         const ui::Image& i = image->image;
@@ -107,10 +128,9 @@ std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
 std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
     const d::Effect* effect = e.effect();
     if (!effect) return h;
-    const ui::Appearance appearance = e.env ? e.env->appearance : ui::Appearance::aqua();
     h = mix(h, std::uint64_t(effect->index()));
     if (auto s = std::get_if<d::ShadowEffect>(effect)) {
-        h = mix(mix(mix(mix(h, s->color.resolve(appearance)), s->radius), s->x), s->y);
+        h = mix(mix(mix(mix(h, s->color.resolve(appearanceOf(e))), s->radius), s->x), s->y);
     } else if (auto b = std::get_if<d::BlurEffect>(effect)) {
         h = mix(mix(h, b->radius), std::uint64_t(b->opaque));
     } else if (auto br = std::get_if<d::BrightnessEffect>(effect)) {
@@ -124,7 +144,7 @@ std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
     } else if (auto ro = std::get_if<d::RotationEffect>(effect)) {
         h = mix(mix(h, ro->anchor.x), ro->anchor.y);
     } else if (auto cl = std::get_if<d::ClipEffect>(effect)) {
-        h = mix(mix(h, cl->shape.outline(e.presented.frame)), std::uint64_t(cl->style.eoFill));
+        h = mix(mix(h, cl->shape, e.presented.frame), std::uint64_t(cl->style.eoFill));
     } else if (auto z = std::get_if<d::ZIndexEffect>(effect)) {
         h = mix(h, z->value);
     }
@@ -133,6 +153,7 @@ std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
 
 // Everything of `e` itself that decides its pixels, by value: a body
 // evaluated again makes new nodes and environments with the same content.
+// The order of its children is added by the caller, who matched them.
 std::uint64_t signatureOf(const Element& e) {
     const auto& p = e.presented;
     std::uint64_t h = mix(std::uint64_t(e.kind), std::uint64_t(e.removing));
@@ -143,24 +164,21 @@ std::uint64_t signatureOf(const Element& e) {
         h = mix(mix(mix(h, std::uint64_t(v->material)), std::uint64_t(v->blendingMode)), std::uint64_t(v->state));
     } else if (auto g = backdropValue<ui::GlassEffect>(e)) {
         h = mix(mix(h, std::uint64_t(g->style)), g->cornerRadius);
-        if (g->tint) h = mix(h, g->tint->resolve(e.env ? e.env->appearance : ui::Appearance::aqua()));
+        if (g->tint) h = mix(h, g->tint->resolve(appearanceOf(e)));
     } else if (auto m = backdropValue<ui::Material>(e)) {
         h = mix(h, std::uint64_t(m->thickness));
     } else if (backdropValue<ui::VariableBlur>(e)) {
         h = mix(h, e.componentValue.get());
     }
-    h = mix(mix(mix(h, p.frame), p.opacity), std::uint64_t(e.removing));
+    h = mix(mix(h, p.frame), p.opacity);
     h = mix(mix(mix(h, p.transition.opacity), p.transition.offsetX), p.transition.offsetY);
-    h = mix(mix(mix(h, p.transition.scale), p.transition.scaleAnchor.x), p.transition.scaleAnchor.y);
-    if (p.color) h = mix(mix(mix(mix(h, p.color->red), p.color->green), p.color->blue), p.color->alpha);
+    h = mix(mix(h, p.transition.scale), p.transition.scaleAnchor);
+    if (p.color) h = mix(h, *p.color);
     h = mix(mix(mix(mix(h, p.scaleX), p.scaleY), p.rotation), p.contentProgress);
     if (p.outgoingText) h = mix(h, *p.outgoingText);
     h = mix(mix(h, e.textLayout.scale), e.textLayout.firstBaseline);
     for (const auto& line : e.textLayout.lines)
         h = mix(h, line);
-    // The order children are drawn in follows from their order and z-indices.
-    for (const auto& c : e.children)
-        h = mix(h, c->identity);
     return h;
 }
 
@@ -183,7 +201,8 @@ double leafPad(const Element& e) {
     return pad;
 }
 
-Rect mapBounds(const Rect& r, const std::function<Point(Point)>& f) {
+template <typename Map>
+Rect mapBounds(const Rect& r, const Map& f) {
     Point corners[] = {f(r.origin), f({r.maxX(), r.minY()}), f({r.minX(), r.maxY()}), f({r.maxX(), r.maxY()})};
     double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
     for (const Point& c : corners) {
@@ -231,9 +250,34 @@ bool mapsInk(const Element& x) {
            x.effectAs<d::RotationEffect>() || t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
 }
 
+// What of `x` decides how it maps the ink of its subtree (0: it maps none).
+std::uint64_t inkKeyOf(const Element& x) {
+    if (!mapsInk(x)) return 0;
+    const auto& t = x.presented.transition;
+    std::uint64_t h = mix(mix(mix(mix(std::uint64_t(1), t.offsetX), t.offsetY), t.scale), t.scaleAnchor);
+    if (auto s = x.effectAs<d::ShadowEffect>()) return mix(mix(mix(mix(h, std::uint64_t(2)), s->radius), s->x), s->y);
+    if (auto b = x.effectAs<d::BlurEffect>()) return mix(mix(h, std::uint64_t(3)), b->radius);
+    // Anchors lie in the frame.
+    h = mix(h, x.presented.frame);
+    if (auto sc = x.effectAs<d::ScaleEffect>())
+        return mix(mix(mix(mix(h, std::uint64_t(4)), sc->anchor), x.presented.scaleX), x.presented.scaleY);
+    if (auto ro = x.effectAs<d::RotationEffect>())
+        return mix(mix(mix(h, std::uint64_t(5)), ro->anchor), x.presented.rotation);
+    return h;
+}
+
 bool finite(const Rect& r) {
     return !r.isNull() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
            std::isfinite(r.height());
+}
+
+// The union of two inks, either of which may be null; inks are never of
+// negative size, so no standardising is needed.
+Rect around(const Rect& a, const Rect& b) {
+    if (a.isNull()) return b;
+    if (b.isNull()) return a;
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return Rect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
 }
 
 // Out to whole points, so that the clip lies on pixel edges at 1x and 2x.
@@ -288,69 +332,201 @@ std::vector<Rect> mergeDamage(std::vector<Rect> rects) {
     return rects;
 }
 
-void DamageTracker::reset() {
-    records_.clear();
-    subtreeInk_.clear();
-    subtreeSignatures_.clear();
+struct DamageTracker::Record {
+    std::string identity;
+    const Element* element = nullptr;  // the element last met
+    std::uint64_t serial = 0;          // tells records apart in their parent's order of children
+    std::uint64_t signature = 0;       // of the element itself and the order of its children
+    std::uint64_t inkKey = 0;          // how it maps its subtree's ink
+    Rect ink;                          // this element's own paint
+    Subtree subtree;
+    // What it reads around its pixels (a frost in the window, a blur under the caller's clip).
+    std::optional<Rect> read;
+    std::vector<std::unique_ptr<Record>> children;
+};
+
+DamageTracker::DamageTracker() = default;
+DamageTracker::~DamageTracker() = default;
+
+std::unique_ptr<DamageTracker::Record> DamageTracker::makeRecord(const std::string& identity) {
+    auto r = std::make_unique<Record>();
+    r->identity = identity;
+    r->serial = ++nextSerial_;
+    return r;
+}
+
+const DamageTracker::Subtree* DamageTracker::subtreeOf(const Element& e) const {
+    const Record* r = byElement_.find(&e);
+    return r ? &r->subtree : nullptr;
+}
+
+void DamageTracker::reset() { seen_ = false; }
+
+void DamageTracker::clear() {
+    if (root_) drop(std::move(root_));
+    byElement_.clear();
+    readers_.clear();
+    rootElement_ = nullptr;
     seen_ = false;
 }
 
-DamageTracker::Visited DamageTracker::visit(const Element& e, bool outerClip) {
-    // One entry per identity, kept and compared in place: no map is built
-    // afresh and each identity is hashed once a frame.
-    auto [entry, added] = records_.try_emplace(e.identity);
-    // Elements that share an identity are told apart by their order.
-    for (int n = 1; !added && entry->second.seen == generation_; ++n)
-        std::tie(entry, added) = records_.try_emplace(e.identity + '\x1f' + std::to_string(n));
-    Record& r = entry->second;
-    const Record before = r;
-    r.signature = signatureOf(e);
-    std::uint64_t subtreeSignature = r.signature;
-    Rect own = e.presented.frame;
-    if (finite(own)) {
-        own = own.insetBy(-leafPad(e), -leafPad(e));
-        own = throughElement(e, own);
-        for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
-            own = throughElement(**x, own);
-    } else {
-        own = Rect::null();
+void DamageTracker::place(Record& r, const Element& e) {
+    if (r.element == &e) return;
+    // Another record may already own the old address: a new element made there.
+    byElement_.erase(r.element, &r);
+    r.element = &e;
+    byElement_.set(&e, &r);
+}
+
+void DamageTracker::setRead(Record& r, const Rect* read) {
+    if (!read) {
+        if (r.read) std::erase(readers_, &r);
+        r.read.reset();
+        return;
     }
-    r.ink = own;
-    Rect subtree = own;
-    // Only the ancestors that map ink are walked for each element below.
-    const bool maps = mapsInk(e);
-    if (maps) inkMappers_.push_back(&e);
-    // A backdrop draws itself; its body is never drawn.
-    if (!isBackdrop(e))
-        for (const auto& c : e.children) {
-            Visited child = visit(*c, outerClip);
-            subtreeSignature = mix(subtreeSignature, child.signature);
-            subtree = subtree.isNull() ? child.ink : child.ink.isNull() ? subtree : subtree.unionWith(child.ink);
+    if (!r.read) readers_.push_back(&r);
+    r.read = *read;
+}
+
+// What the tree no longer holds damages where it was, its whole subtree.
+void DamageTracker::drop(std::unique_ptr<Record> r) {
+    if (seen_) addDamage(r->subtree.ink);
+    byElement_.erase(r->element, r.get());
+    if (r->read) std::erase(readers_, r.get());
+    for (auto& c : r->children)
+        drop(std::move(c));
+    removed_.push_back(std::move(r->identity));
+}
+
+// Pairs the children of `e` with the records of its children as last seen:
+// by identity, in order (elements that share an identity are told apart by
+// their order; a leaving element keeps its own record). What is left over
+// is gone.
+void DamageTracker::matchChildren(const Element& e, Record& r) {
+    // Mostly the same identities in the same places (a body evaluated again).
+    if (r.children.size() == e.children.size()) {
+        std::size_t i = 0;
+        while (i < e.children.size() && r.children[i]->identity == e.children[i]->identity)
+            ++i;
+        if (i == e.children.size()) return;
+    }
+    std::vector<std::unique_ptr<Record>> old = std::move(r.children);
+    r.children.clear();
+    r.children.reserve(e.children.size());
+    std::size_t cursor = 0;
+    for (const auto& c : e.children) {
+        auto same = [&](std::size_t j) { return old[j] && old[j]->identity == c->identity; };
+        std::size_t at = old.size();
+        // Mostly the next one: the children stay in order, a few come or go.
+        if (cursor < old.size() && same(cursor) && (old[cursor]->element == c.get() || !c->removing)) {
+            at = cursor;
+        } else {
+            for (std::size_t j = 0; j < old.size(); ++j) {
+                if (!same(j)) continue;
+                if (at == old.size()) at = j;
+                if (old[j]->element == c.get()) {
+                    at = j;
+                    break;
+                }
+            }
         }
+        if (at < old.size()) {
+            r.children.push_back(std::move(old[at]));
+            cursor = at + 1;
+        } else {
+            r.children.push_back(makeRecord(c->identity));
+        }
+    }
+    for (auto& gone : old)
+        if (gone) drop(std::move(gone));
+}
+
+void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
+    // Signed again when it changed itself, or when this record last stood for another element.
+    const bool changedItself = added || mode == Visit::everything || e.changedAt > seenStamp_ || r.element != &e;
+    place(r, e);
+    const std::uint64_t signatureBefore = r.signature;
+    const Rect inkBefore = r.ink, subtreeBefore = r.subtree.ink;
+    Visit below = mode;
+    if (changedItself) {
+        const std::uint64_t inkKey = inkKeyOf(e);
+        // What it does to the ink below changed: all of that ink is found again.
+        if (inkKey != r.inkKey && below == Visit::changed) below = Visit::ink;
+        r.inkKey = inkKey;
+    }
+    if (changedItself || mode != Visit::changed) {
+        Rect own = e.presented.frame;
+        if (finite(own)) {
+            const double pad = leafPad(e);
+            own = own.insetBy(-pad, -pad);
+            own = throughElement(e, own);
+            for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
+                own = throughElement(**x, own);
+        } else {
+            own = Rect::null();
+        }
+        r.ink = own;
+    }
+    // A backdrop draws itself; its body is never drawn.
+    const bool drawsChildren = !isBackdrop(e);
+    if (!drawsChildren) {
+        for (auto& c : r.children)
+            drop(std::move(c));
+        r.children.clear();
+    } else if (changedItself || r.children.size() != e.children.size()) {
+        matchChildren(e, r);
+    } else {
+        // Unchanged itself: the same children in the same order.
+        for (std::size_t i = 0; i < e.children.size(); ++i) {
+            if (r.children[i]->element == e.children[i].get()) continue;
+            matchChildren(e, r);
+            break;
+        }
+    }
+    std::uint64_t signature = changedItself ? signatureOf(e) : r.signature;
+    std::uint64_t subtreeSignature = 0;
+    Rect subtree = r.ink;
+    // Only the ancestors that map ink are walked for each element below.
+    const bool maps = r.inkKey != 0;
+    if (maps) inkMappers_.push_back(&e);
+    for (std::size_t i = 0; i < r.children.size(); ++i) {
+        const Element& c = *e.children[i];
+        Record& child = *r.children[i];
+        const bool childAdded = child.element == nullptr;
+        // Unchanged since the last update, and placed the same: kept as it is.
+        const bool kept =
+            !childAdded && below == Visit::changed && c.subtreeChangedAt <= seenStamp_ && child.element == &c;
+        if (!kept) visit(c, child, childAdded, below);
+        // The order children are drawn in follows from their order and z-indices.
+        if (changedItself) signature = mix(signature, child.serial);
+        subtreeSignature = mix(subtreeSignature, child.subtree.signature);
+        const Rect& ink = child.subtree.ink;
+        subtree = around(subtree, ink);
+    }
     if (maps) inkMappers_.pop_back();
-    r.subtreeInk = subtree;
-    r.seen = generation_;
+    r.signature = signature;
+    r.subtree = {subtree, mix(signature, subtreeSignature)};
     if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
-        reads_.push_back(e.presented.frame.insetBy(-frost->first, -frost->first));
-    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull() && outerClip) {
+        const Rect read = e.presented.frame.insetBy(-frost->first, -frost->first);
+        setRead(r, &read);
+    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull() && outerClip_) {
         // Drawn free of the damage clip (with the tree's own clips) unless the
         // caller's clip around the drawing would be lost.
-        reads_.push_back(subtree);
+        setRead(r, &subtree);
+    } else {
+        setRead(r, nullptr);
     }
     if (seen_) {
         if (added) {
-            addDamage(r.subtreeInk);
-        } else if (before.signature != r.signature) {
-            addDamage(before.subtreeInk);
-            addDamage(r.subtreeInk);
-        } else if (!(before.ink == r.ink)) {
-            addDamage(before.ink);
+            addDamage(r.subtree.ink);
+        } else if (signatureBefore != r.signature) {
+            addDamage(subtreeBefore);
+            addDamage(r.subtree.ink);
+        } else if (!(inkBefore == r.ink)) {
+            addDamage(inkBefore);
             addDamage(r.ink);
         }
     }
-    subtreeInk_[&e] = subtree;
-    subtreeSignatures_[&e] = subtreeSignature;
-    return {subtree, subtreeSignature};
 }
 
 void DamageTracker::addDamage(const Rect& r) {
@@ -360,28 +536,35 @@ void DamageTracker::addDamage(const Rect& r) {
 }
 
 std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds, bool outerClip) {
-    ++generation_;
+    const std::uint64_t stamp = ui::latestChangeStamp();
     bounds_ = bounds;
+    damage_.clear();
+    removed_.clear();
     inkMappers_.clear();
     // Where the tree sits in its parents, when it is a subtree.
-    for (const Element* x = root.parent; x; x = x->parent)
+    std::uint64_t outsideInkKey = 0;
+    for (const Element* x = root.parent; x; x = x->parent) {
         if (mapsInk(*x)) inkMappers_.insert(inkMappers_.begin(), x);
-    damage_.clear();
-    reads_.clear();
-    subtreeInk_.clear();
-    subtreeSignatures_.clear();
-    subtreeInk_.reserve(records_.size());
-    subtreeSignatures_.reserve(records_.size());
-    visit(root, outerClip);
-    // What the tree no longer holds damages where it was.
-    for (auto entry = records_.begin(); entry != records_.end();) {
-        if (entry->second.seen == generation_) {
-            ++entry;
-            continue;
-        }
-        if (seen_) addDamage(entry->second.subtreeInk);
-        entry = records_.erase(entry);
+        outsideInkKey = mix(outsideInkKey, inkKeyOf(*x));
     }
+    // Another tree, another place in its parents or another clip around it:
+    // nothing the records hold can be trusted unseen.
+    Visit mode = Visit::changed;
+    if (!seen_ || &root != rootElement_ || outsideInkKey != outsideInkKey_ || outerClip != outerClip_)
+        mode = Visit::everything;
+    rootElement_ = &root;
+    outsideInkKey_ = outsideInkKey;
+    outerClip_ = outerClip;
+    bool added = false;
+    if (!root_ || root_->identity != root.identity) {
+        if (root_) drop(std::move(root_));
+        root_ = makeRecord(root.identity);
+        added = true;
+    }
+    if (added || mode != Visit::changed || root.subtreeChangedAt > seenStamp_ || root_->element != &root)
+        visit(root, *root_, added, mode);
+    // Every stamp the tree held when it was walked is at most this.
+    seenStamp_ = stamp;
     if (!seen_) {
         damage_.clear();
         addDamage(bounds);
@@ -390,11 +573,15 @@ std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds,
     damage_.clear();
     if (seen_) {
         damage = mergeDamage(std::move(damage));
+        // In the order they were first met, whatever was visited this time.
+        std::sort(readers_.begin(), readers_.end(),
+                  [](const Record* a, const Record* b) { return a->serial < b->serial; });
         // What blurs its surroundings is drawn again whole once any of what it
         // reads is damaged; that can reach further reads in turn.
         for (bool grew = true; grew;) {
             grew = false;
-            for (const Rect& read : reads_) {
+            for (const Record* reader : readers_) {
+                const Rect& read = *reader->read;
                 if (!finite(read)) continue;
                 Rect area = wholePoints(read.intersection(bounds));
                 if (area.isEmpty()) continue;

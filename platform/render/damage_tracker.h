@@ -7,63 +7,86 @@
 // it). A changed, added or removed element damages its whole subtree's old and
 // new areas; the damage is kept as a few whole-point rectangles, so clips
 // drawn at 1x or 2x fall on pixel edges.
+//
+// The records mirror the tree and are brought up to date only where the
+// elements' change stamps say something changed since the last update: an
+// unchanged subtree keeps its records as they are.
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/geometry/geometry.h"
+#include "platform/render/address_index.h"
 #include "platform/ui/element.h"
-#include "platform/ui/identity_hash.h"
 
 namespace pellucor::platform::render {
 
 class DamageTracker {
   public:
+    // An element's subtree as last seen: the area it can paint and one
+    // signature of what it draws (equal means the same pixels).
+    struct Subtree {
+        Rect ink;
+        std::uint64_t signature = 0;
+    };
+
+    DamageTracker();
+    ~DamageTracker();
+    DamageTracker(const DamageTracker&) = delete;
+    DamageTracker& operator=(const DamageTracker&) = delete;
+
     // Compares `root` with the tree seen last and returns the damage in the
     // tree's coordinates. The first tree, or one after `reset`, is damaged
     // everywhere inside `bounds`. `outerClip`: the drawing sits inside a clip
     // of the caller's (a window's corners), so layers that blur their content
     // cannot be drawn free of the damage clip and take their whole area.
     std::vector<Rect> update(const ui::Element& root, const Rect& bounds, bool outerClip = false);
+    // The next update visits the whole tree and damages everything.
     void reset();
+    // As `reset`, and forgets every record (no tree is shown any more).
+    void clear();
     bool isFull() const { return full_; }
-    // Whether the tree last seen holds an element of this identity.
-    bool contains(const std::string& identity) const { return records_.count(identity) > 0; }
 
-    // The area each element's subtree can paint, of the tree last seen.
-    const std::unordered_map<const ui::Element*, Rect>& subtreeInk() const { return subtreeInk_; }
-    // What each subtree draws, as one signature: equal means the same pixels.
-    const std::unordered_map<const ui::Element*, std::uint64_t>& subtreeSignatures() const {
-        return subtreeSignatures_;
-    }
+    // The subtree of an element of the tree last seen; null for an element
+    // the tracker did not meet (the body of a backdrop, another tree).
+    const Subtree* subtreeOf(const ui::Element& e) const;
+    // The identities whose records the last update dropped: what the tree no
+    // longer holds (an identity may still be held by a sibling of the same).
+    const std::vector<std::string>& removedIdentities() const { return removed_; }
 
   private:
-    struct Record {
-        std::uint64_t signature = 0;
-        Rect ink;                // this element's own paint
-        Rect subtreeInk;         // with everything inside it
-        std::uint64_t seen = 0;  // the last update that met it
-    };
-    struct Visited {
-        Rect ink;
-        std::uint64_t signature = 0;
+    struct Record;
+    enum class Visit {
+        changed,     // what the stamps say changed since the last update
+        ink,         // everything's ink, as something above maps it differently
+        everything,  // everything, signed again
     };
 
-    Visited visit(const ui::Element& e, bool outerClip);
+    void visit(const ui::Element& e, Record& r, bool added, Visit mode);
+    void matchChildren(const ui::Element& e, Record& r);
+    void drop(std::unique_ptr<Record> r);
+    void place(Record& r, const ui::Element& e);
+    void setRead(Record& r, const Rect* read);
     void addDamage(const Rect& r);
+    std::unique_ptr<Record> makeRecord(const std::string& identity);
 
-    ui::IdentityMap<Record> records_;
-    std::unordered_map<const ui::Element*, Rect> subtreeInk_;
-    std::unordered_map<const ui::Element*, std::uint64_t> subtreeSignatures_;
-    std::uint64_t generation_ = 0;
+    std::unique_ptr<Record> root_;
+    const ui::Element* rootElement_ = nullptr;
+    // Each element met to its record; an entry whose element is gone is
+    // dropped before an element made at the same address can be looked up.
+    AddressIndex<ui::Element, Record> byElement_;
+    std::vector<Record*> readers_;
+    std::vector<std::string> removed_;
+    std::uint64_t seenStamp_ = 0;
+    std::uint64_t outsideInkKey_ = 0;
+    std::uint64_t nextSerial_ = 0;
     Rect bounds_;
     std::vector<Rect> damage_;
-    // What blurs or frosts what lies around its pixels reads these areas.
-    std::vector<Rect> reads_;
     // The ancestors of the element being visited that map its ink, outermost first.
     std::vector<const ui::Element*> inkMappers_;
+    bool outerClip_ = false;
     bool full_ = true;
     bool seen_ = false;
 };

@@ -134,10 +134,10 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     // draws the same, the result is kept.
     LayerCache::Entry* kept = nullptr;
     std::uint64_t signature = 0;
-    if (layerCache_ && damage_->subtreeSignatures) {
-        if (auto s = damage_->subtreeSignatures->find(&e); s != damage_->subtreeSignatures->end()) {
+    if (layerCache_ && damage_->subtrees) {
+        if (const auto* s = damage_->subtrees->subtreeOf(e)) {
             // The tree's clips are drawn into the layer: they belong to its content.
-            signature = s->second;
+            signature = s->signature;
             for (const ClipRecord& c : treeClips_)
                 signature = (signature ^ c.key()) * 0x100000001b3ull;
             kept = &layerCache_->entries[e.identity];
@@ -166,12 +166,12 @@ void Renderer::clipToSubtree(const Element& e, double pad) {
 }
 
 bool Renderer::outsideDamage(const Element& e) const {
-    if (!damage_ || !damage_->damage || !damage_->subtreeInk || wholeDepth_ > 0) return false;
-    auto ink = damage_->subtreeInk->find(&e);
-    if (ink == damage_->subtreeInk->end()) return false;
-    if (ink->second.isNull()) return true;
+    if (!damage_ || !damage_->damage || !damage_->subtrees || wholeDepth_ > 0) return false;
+    const auto* subtree = damage_->subtrees->subtreeOf(e);
+    if (!subtree) return false;
+    if (subtree->ink.isNull()) return true;
     return std::none_of(damage_->damage->begin(), damage_->damage->end(),
-                        [&](const Rect& d) { return d.intersects(ink->second); });
+                        [&](const Rect& d) { return d.intersects(subtree->ink); });
 }
 
 bool Renderer::isolatesLayer() const { return damage_ && wholeDepth_ == 0 && !damage_->outerClip; }

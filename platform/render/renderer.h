@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/render/canvas.h"
+#include "platform/render/damage_tracker.h"
 #include "platform/ui/element.h"
+#include "platform/ui/identity_hash.h"
 #include "platform/ui/view_host.h"
 
 namespace pellucor::platform::render {
@@ -38,7 +40,7 @@ struct FrostCache {
         std::uint64_t glassKey = 0;
         std::shared_ptr<KeptLayer> glass;
     };
-    std::unordered_map<std::string, Entry> entries;
+    ui::IdentityMap<Entry> entries;
     // Stands for the pixels behind the window as far as a blur reaches, when
     // the caller has compared them: saves hashing them per backdrop.
     std::optional<std::uint64_t> backdropKey;
@@ -50,17 +52,16 @@ struct LayerCache {
         std::uint64_t signature = 0;
         std::shared_ptr<KeptLayer> layer;
     };
-    std::unordered_map<std::string, Entry> entries;
+    ui::IdentityMap<Entry> entries;
 };
 
-// A partial redraw: only subtrees whose paint (`subtreeInk`, tree
-// coordinates) meets the damage are drawn; the canvas is clipped to the
+// A partial redraw: only subtrees whose paint (the tracker's subtree ink,
+// tree coordinates) meets the damage are drawn; the canvas is clipped to the
 // damage by the caller. `outerClip`: the caller clips too, so blurred layers
 // may not be drawn free of the clip.
 struct DamagedDrawing {
     const std::vector<Rect>* damage = nullptr;
-    const std::unordered_map<const ui::Element*, Rect>* subtreeInk = nullptr;
-    const std::unordered_map<const ui::Element*, std::uint64_t>* subtreeSignatures = nullptr;
+    const DamageTracker* subtrees = nullptr;
     bool outerClip = false;
 };
 
