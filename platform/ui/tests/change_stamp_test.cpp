@@ -60,6 +60,8 @@ TEST(ChangeStamps, EveryStampInASubtreeIsCoveredByItsAncestors) {
     host.update();
     walk(*host.root(), [&](const Element& e) {
         EXPECT_GE(e.subtreeChangedAt, e.changedAt) << e.identity;
-        if (e.parent) EXPECT_GE(e.parent->subtreeChangedAt, e.subtreeChangedAt) << e.identity;
+        if (e.parent) {
+            EXPECT_GE(e.parent->subtreeChangedAt, e.subtreeChangedAt) << e.identity;
+        }
     });
 }
