@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/inline_vector.h"
 #include "platform/ui/view.h"
 
 namespace pellucor::platform::ui {
@@ -40,6 +41,12 @@ struct ProposedSize {
     std::optional<double> width;
     std::optional<double> height;
     friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
+};
+
+// One answer of an element to a size proposal, kept for the layout pass.
+struct SizeCacheEntry {
+    ProposedSize proposal;
+    Size size;
 };
 
 struct Element;
@@ -96,7 +103,8 @@ struct Element {
     std::uint64_t changedAt = 0;
     std::uint64_t subtreeChangedAt = 0;
 
-    mutable std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    // Most elements are asked two or three proposals a pass: those stay in place.
+    mutable InlineVector<SizeCacheEntry, 3> sizeCache;
     // The proposal this element was last placed with; placing it again in
     // the same frame with the same proposal changes nothing below it, so the
     // engine stops there until the host marks it (its subtree changed).

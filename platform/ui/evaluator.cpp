@@ -248,6 +248,7 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
         case NodeKind::geometry:
             break;  // its content is made during layout, once its size is known
         default:
+            e->children.reserve(node->children.size());
             for (std::size_t i = 0; i < node->children.size(); ++i) {
                 // A modifier's main view still sits in the stack around it, so a
                 // framed divider or spacer keeps the stack's orientation.
