@@ -12,7 +12,57 @@ using namespace detail;
 
 namespace {
 std::atomic<std::uint64_t> changeStamps{0};
+
+// Blocks of dropped elements, kept for the next ones made on the same thread
+// (up to a tree or two of them). The sanitizers see every block freed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t maxKeptBlocks = 0;
+#else
+constexpr std::size_t maxKeptBlocks = 4096;
+#endif
+struct KeptBlock {
+    KeptBlock* next;
+};
+thread_local KeptBlock* keptBlocks = nullptr;
+thread_local std::size_t keptBlockCount = 0;
+thread_local bool keptBlocksReleased = false;
+// Frees the kept blocks when the thread ends; elements dropped after that
+// (by objects that outlive it) are freed at once.
+struct KeptBlocksRelease {
+    ~KeptBlocksRelease() {
+        while (keptBlocks) {
+            KeptBlock* next = keptBlocks->next;
+            ::operator delete(keptBlocks);
+            keptBlocks = next;
+        }
+        keptBlockCount = 0;
+        keptBlocksReleased = true;
+    }
+};
+thread_local KeptBlocksRelease keptBlocksRelease;
 }  // namespace
+
+void* Element::operator new(std::size_t size) {
+    if (size == sizeof(Element) && keptBlocks) {
+        KeptBlock* block = keptBlocks;
+        keptBlocks = block->next;
+        --keptBlockCount;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void Element::operator delete(void* block, std::size_t size) noexcept {
+    if (size == sizeof(Element) && keptBlockCount < maxKeptBlocks && !keptBlocksReleased) {
+        (void)&keptBlocksRelease;  // registers the release at the thread's end
+        auto* kept = static_cast<KeptBlock*>(block);
+        kept->next = keptBlocks;
+        keptBlocks = kept;
+        ++keptBlockCount;
+        return;
+    }
+    ::operator delete(block);
+}
 
 std::uint64_t takeChangeStamp() { return changeStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
 std::uint64_t latestChangeStamp() { return changeStamps.load(std::memory_order_relaxed); }
@@ -54,13 +104,18 @@ std::optional<RGBA> Element::foreground() const {
     return std::nullopt;
 }
 
-std::vector<const Element*> Element::drawOrder() const {
-    std::vector<const Element*> out;
+Element::DrawOrder Element::drawOrderInPlace() const {
+    DrawOrder out;
     for (auto& c : children)
         out.push_back(c.get());
     if (kind == NodeKind::background && out.size() >= 2) std::swap(out[0], out[1]);
     if (effectAs<MaskEffect>() && out.size() >= 2) out.resize(1);  // the mask is drawn as a mask, not as content
     return out;
+}
+
+std::vector<const Element*> Element::drawOrder() const {
+    const DrawOrder order = drawOrderInPlace();
+    return std::vector<const Element*>(order.begin(), order.end());
 }
 
 bool Element::isWrapper() const { return traitsOf(kind).isWrapper; }

@@ -25,6 +25,7 @@
 //   - elements with `removing` set are leaving: draw them at their last
 //     frame with their transition state; they take no part in layout.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,11 @@ struct Element {
 
     ~Element();
 
+    // A whole evaluation makes and drops every element of the tree: their
+    // blocks are kept per thread for the next evaluation's elements.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     const detail::Effect* effect() const;
     template <typename E>
     const E* effectAs() const {
@@ -128,6 +134,10 @@ struct Element {
     std::optional<ShapeStyle> shapeStyle() const;
     // Children back to front.
     std::vector<const Element*> drawOrder() const;
+    // The same, kept in place for the usual few children: no allocation per
+    // element and frame.
+    using DrawOrder = InlineVector<const Element*, 8>;
+    DrawOrder drawOrderInPlace() const;
     std::string kindName() const;
     // A modifier, button or view of one's own: it wraps one view and describes the same thing.
     bool isWrapper() const;

@@ -23,7 +23,15 @@ bool KeyboardShortcut::matches(const KeyEvent& e) const {
     return key != Key::character || character == e.characters;
 }
 
-View::View() : node_(makeNode(NodeKind::empty, std::monostate{})) {}
+namespace {
+// Nodes never change once made, so every empty view shares one.
+const std::shared_ptr<const Node>& emptyNode() {
+    static const std::shared_ptr<const Node> node = makeNode(NodeKind::empty, std::monostate{});
+    return node;
+}
+}  // namespace
+
+View::View() : node_(emptyNode()) {}
 
 bool View::isEmpty() const { return !node_ || node_->kind == NodeKind::empty; }
 
