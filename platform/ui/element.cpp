@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/ui/kept_blocks.h"
 #include "platform/ui/node_kind_traits.h"
 #include "platform/ui/state.h"
 
@@ -12,55 +13,14 @@ using namespace detail;
 
 namespace {
 std::atomic<std::uint64_t> changeStamps{0};
-
-// Blocks of dropped elements, kept for the next ones made on the same thread
-// (up to a tree or two of them). The sanitizers see every block freed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t maxKeptBlocks = 0;
-#else
-constexpr std::size_t maxKeptBlocks = 4096;
-#endif
-struct KeptBlock {
-    KeptBlock* next;
-};
-thread_local KeptBlock* keptBlocks = nullptr;
-thread_local std::size_t keptBlockCount = 0;
-thread_local bool keptBlocksReleased = false;
-// Frees the kept blocks when the thread ends; elements dropped after that
-// (by objects that outlive it) are freed at once.
-struct KeptBlocksRelease {
-    ~KeptBlocksRelease() {
-        while (keptBlocks) {
-            KeptBlock* next = keptBlocks->next;
-            ::operator delete(keptBlocks);
-            keptBlocks = next;
-        }
-        keptBlockCount = 0;
-        keptBlocksReleased = true;
-    }
-};
-thread_local KeptBlocksRelease keptBlocksRelease;
 }  // namespace
 
 void* Element::operator new(std::size_t size) {
-    if (size == sizeof(Element) && keptBlocks) {
-        KeptBlock* block = keptBlocks;
-        keptBlocks = block->next;
-        --keptBlockCount;
-        return block;
-    }
-    return ::operator new(size);
+    return size == sizeof(Element) ? KeptBlocks<sizeof(Element)>::take() : ::operator new(size);
 }
 
 void Element::operator delete(void* block, std::size_t size) noexcept {
-    if (size == sizeof(Element) && keptBlockCount < maxKeptBlocks && !keptBlocksReleased) {
-        (void)&keptBlocksRelease;  // registers the release at the thread's end
-        auto* kept = static_cast<KeptBlock*>(block);
-        kept->next = keptBlocks;
-        keptBlocks = kept;
-        ++keptBlockCount;
-        return;
-    }
+    if (size == sizeof(Element)) return KeptBlocks<sizeof(Element)>::give(block);
     ::operator delete(block);
 }
 

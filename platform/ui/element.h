@@ -114,7 +114,7 @@ struct Element {
     ~Element();
 
     // A whole evaluation makes and drops every element of the tree: their
-    // blocks are kept per thread for the next evaluation's elements.
+    // blocks are kept per thread for the next evaluation's (`KeptBlocks`).
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 

@@ -9,7 +9,7 @@ using namespace detail;
 
 namespace detail {
 std::shared_ptr<Node> makeNode(NodeKind kind, Payload payload, std::vector<View> children) {
-    auto node = std::make_shared<Node>();
+    auto node = std::allocate_shared<Node>(KeptBlockAllocator<Node>());
     node->kind = kind;
     node->payload = std::move(payload);
     node->children = std::move(children);
