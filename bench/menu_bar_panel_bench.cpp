@@ -85,6 +85,13 @@ struct PanelFixture {
     benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
 }
 
+// The host's part of a whole frame alone: the whole tree evaluated and laid out afresh.
+[[gnu::noinline]] void wholeEvaluation(PanelFixture& f) {
+    f.host->invalidate();
+    f.host->update();
+    benchmark::DoNotOptimize(f.host->root());
+}
+
 [[gnu::noinline]] void hoverFrame(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
     f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
     f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
@@ -118,5 +125,12 @@ void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     state.counters["damagedShare"] = damaged / double(state.iterations()) / (f.size.width * f.size.height);
 }
 BENCHMARK(BM_MenuBarPanelHoverToNextTileAt2x)->Unit(benchmark::kMillisecond);
+
+void BM_MenuBarPanelWholeEvaluation(benchmark::State& state) {
+    PanelFixture f;
+    for (auto _ : state)
+        wholeEvaluation(f);
+}
+BENCHMARK(BM_MenuBarPanelWholeEvaluation)->Unit(benchmark::kMillisecond);
 
 }  // namespace

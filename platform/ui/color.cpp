@@ -1,14 +1,16 @@
 #include "platform/ui/color.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace pellucor::platform::ui {
 
 namespace {
 bool isDarkName(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("dark") != std::string::npos;
+    constexpr std::string_view dark = "dark";
+    return std::search(name.begin(), name.end(), dark.begin(), dark.end(),
+                       [](unsigned char a, unsigned char b) { return std::tolower(a) == b; }) != name.end();
 }
 bool isLightName(const std::string& name) {
     std::string lower = name;
@@ -30,7 +32,10 @@ std::optional<std::string> Appearance::bestMatch(const std::vector<std::string>&
     return std::nullopt;
 }
 
-bool Appearance::isDark() const { return bestMatch({"darkAqua", "aqua"}) == std::optional<std::string>("darkAqua"); }
+// The best match among dark aqua and aqua is dark aqua exactly when the name
+// reads as dark (dark aqua itself included); asked for every colour drawn, so
+// without building the candidates.
+bool Appearance::isDark() const { return isDarkName(name); }
 
 Color::Color(RGBA rgba) {
     auto data = std::make_shared<Data>();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/ui/kept_blocks.h"
 #include "platform/ui/node_kind_traits.h"
 #include "platform/ui/state.h"
 
@@ -13,6 +14,15 @@ using namespace detail;
 namespace {
 std::atomic<std::uint64_t> changeStamps{0};
 }  // namespace
+
+void* Element::operator new(std::size_t size) {
+    return size == sizeof(Element) ? KeptBlocks<sizeof(Element)>::take() : ::operator new(size);
+}
+
+void Element::operator delete(void* block, std::size_t size) noexcept {
+    if (size == sizeof(Element)) return KeptBlocks<sizeof(Element)>::give(block);
+    ::operator delete(block);
+}
 
 std::uint64_t takeChangeStamp() { return changeStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
 std::uint64_t latestChangeStamp() { return changeStamps.load(std::memory_order_relaxed); }
@@ -54,13 +64,18 @@ std::optional<RGBA> Element::foreground() const {
     return std::nullopt;
 }
 
-std::vector<const Element*> Element::drawOrder() const {
-    std::vector<const Element*> out;
+Element::DrawOrder Element::drawOrderInPlace() const {
+    DrawOrder out;
     for (auto& c : children)
         out.push_back(c.get());
     if (kind == NodeKind::background && out.size() >= 2) std::swap(out[0], out[1]);
     if (effectAs<MaskEffect>() && out.size() >= 2) out.resize(1);  // the mask is drawn as a mask, not as content
     return out;
+}
+
+std::vector<const Element*> Element::drawOrder() const {
+    const DrawOrder order = drawOrderInPlace();
+    return std::vector<const Element*>(order.begin(), order.end());
 }
 
 bool Element::isWrapper() const { return traitsOf(kind).isWrapper; }

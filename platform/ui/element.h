@@ -25,6 +25,7 @@
 //   - elements with `removing` set are leaving: draw them at their last
 //     frame with their transition state; they take no part in layout.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/inline_vector.h"
 #include "platform/ui/view.h"
 
 namespace pellucor::platform::ui {
@@ -40,6 +42,12 @@ struct ProposedSize {
     std::optional<double> width;
     std::optional<double> height;
     friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
+};
+
+// One answer of an element to a size proposal, kept for the layout pass.
+struct SizeCacheEntry {
+    ProposedSize proposal;
+    Size size;
 };
 
 struct Element;
@@ -97,7 +105,8 @@ struct Element {
     std::uint64_t changedAt = 0;
     std::uint64_t subtreeChangedAt = 0;
 
-    mutable std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    // Most elements are asked two or three proposals a pass: those stay in place.
+    mutable InlineVector<SizeCacheEntry, 3> sizeCache;
     // The proposal this element was last placed with; placing it again in
     // the same frame with the same proposal changes nothing below it, so the
     // engine stops there until the host marks it (its subtree changed).
@@ -107,6 +116,11 @@ struct Element {
     IdentityRecord* record = nullptr;
 
     ~Element();
+
+    // A whole evaluation makes and drops every element of the tree: their
+    // blocks are kept per thread for the next evaluation's (`KeptBlocks`).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     const detail::Effect* effect() const;
     template <typename E>
@@ -124,6 +138,10 @@ struct Element {
     std::optional<ShapeStyle> shapeStyle() const;
     // Children back to front.
     std::vector<const Element*> drawOrder() const;
+    // The same, kept in place for the usual few children: no allocation per
+    // element and frame.
+    using DrawOrder = InlineVector<const Element*, 8>;
+    DrawOrder drawOrderInPlace() const;
     std::string kindName() const;
     // A modifier, button or view of one's own: it wraps one view and describes the same thing.
     bool isWrapper() const;

@@ -3,7 +3,11 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/ui/default_button_style.h"
 #include "platform/ui/environment_scope.h"
@@ -21,6 +25,33 @@ std::string demangle(const std::type_info& type) {
     std::free(name);
     auto colon = out.rfind("::");
     return colon == std::string::npos ? out : out.substr(colon + 2);
+}
+
+// A view type's name, demangled once per type (per thread, so hosts on
+// other threads need no lock).
+const std::string& componentNameOf(const std::type_info& type) {
+    thread_local std::unordered_map<std::type_index, std::string> names;
+    auto [it, fresh] = names.try_emplace(type);
+    if (fresh) it->second = demangle(type);
+    return it->second;
+}
+
+// Room for the suffix an identity may still take (a view type's name, an
+// id) without growing again.
+constexpr std::size_t identityHeadroom = 32;
+
+// `base`, `separator` and `key` in one string, allocated once.
+std::string joinedIdentity(const std::string& base, std::string_view separator, std::string_view key = {}) {
+    std::string out;
+    out.reserve(base.size() + separator.size() + key.size() + identityHeadroom);
+    out.append(base).append(separator).append(key);
+    return out;
+}
+
+std::string joinedIdentity(const std::string& base, std::size_t position) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+    return joinedIdentity(base, "/", std::string_view(digits, std::size_t(end - digits)));
 }
 
 std::shared_ptr<const ButtonStyle> buttonStyleOf(const EnvironmentValues& env) {
@@ -92,24 +123,25 @@ void Evaluator::evaluateGeometry(Element& e, Size size) {
         EnvironmentScope scope(e.env.get());
         content = d.content(size);
     }
-    evaluateInto(content, e.identity + "/g", e.env, &e, std::nullopt, e.animation, e.children);
+    evaluateInto(content, joinedIdentity(e.identity, "/g"), e.env, &e, std::nullopt, e.animation, e.children);
     markChanged(e);
 }
 
-void Evaluator::evaluateInto(const View& view, const std::string& identity,
+void Evaluator::evaluateInto(const View& view, std::string identity,
                              const std::shared_ptr<const EnvironmentValues>& env, Element* parent,
                              std::optional<Axis> axis, const std::optional<Animation>& animation,
                              std::vector<std::unique_ptr<Element>>& out) {
     const auto& node = view.node();
     if (!node || node->kind == NodeKind::empty) return;
     if (node->kind == NodeKind::list) {
-        for (std::size_t i = 0; i < node->children.size(); ++i) {
-            const std::string key = node->keys.empty() ? std::to_string(i) : "#" + node->keys[i];
-            evaluateInto(node->children[i], identity + "/" + key, env, parent, axis, animation, out);
-        }
+        for (std::size_t i = 0; i < node->children.size(); ++i)
+            evaluateInto(
+                node->children[i],
+                node->keys.empty() ? joinedIdentity(identity, i) : joinedIdentity(identity, "/#", node->keys[i]), env,
+                parent, axis, animation, out);
         return;
     }
-    out.push_back(evaluateNode(node, identity, env, parent, axis, animation));
+    out.push_back(evaluateNode(node, std::move(identity), env, parent, axis, animation));
 }
 
 std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& identity) {
@@ -125,15 +157,11 @@ std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& ident
     return storage;
 }
 
-void Evaluator::evaluateComponent(Element& e, std::string& identity,
-                                  const std::shared_ptr<const EnvironmentValues>& env, std::optional<Axis> axis,
-                                  const std::optional<Animation>& animation) {
+void Evaluator::evaluateComponent(Element& e, const std::shared_ptr<const EnvironmentValues>& env,
+                                  std::optional<Axis> axis, const std::optional<Animation>& animation) {
     const auto& data = std::get<ComponentData>(e.node->payload);
-    e.componentName = demangle(*data.type);
-    identity += ":" + e.componentName;
-    e.identity = identity;
     e.componentValue = data.clone(data.value.get());
-    e.storage = storageFor(identity);
+    e.storage = storageFor(e.identity);
     registerComponent(e.componentValue.get(), data.size, e.storage);
     View body;
     {
@@ -143,7 +171,7 @@ void Evaluator::evaluateComponent(Element& e, std::string& identity,
         body = data.body(e.componentValue.get());
         setCurrentStorage(savedStorage);
     }
-    evaluateInto(body, identity + "/b", env, &e, axis, animation, e.children);
+    evaluateInto(body, joinedIdentity(e.identity, "/b"), env, &e, axis, animation, e.children);
 }
 
 std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Node>& node, std::string identity,
@@ -155,8 +183,13 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
     e->node = node;
     e->parent = parent;
     e->stackAxis = axis;
-    if (node->kind == NodeKind::identity) identity += "=" + std::get<IdentityData>(node->payload).id;
-    e->identity = identity;
+    if (node->kind == NodeKind::identity) identity.append("=").append(std::get<IdentityData>(node->payload).id);
+    if (node->kind == NodeKind::component) {
+        e->componentName = componentNameOf(*std::get<ComponentData>(node->payload).type);
+        identity.append(":").append(e->componentName);
+    }
+    e->identity = std::move(identity);
+    const std::string& id = e->identity;
     e->animation = animation;
     auto childEnv = env;
     std::optional<Axis> childAxis;
@@ -171,7 +204,7 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
     if (node->kind == NodeKind::effect) {
         if (auto a = std::get_if<AnimationEffect>(&std::get<Effect>(node->payload))) {
             // Changes inside animate when the watched value differs from the last evaluation's.
-            auto& seen = records_[identity].animationValue;
+            auto& seen = records_[id].animationValue;
             if (seen && !a->equal(*seen, a->value)) animation = a->animation;
             seen = a->value;
         }
@@ -179,23 +212,23 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
     Element* raw = e.get();
     switch (node->kind) {
         case NodeKind::component:
-            evaluateComponent(*e, identity, env, axis, animation);
+            evaluateComponent(*e, env, axis, animation);
             break;
         case NodeKind::button: {
             const auto style = buttonStyleOf(*env);
-            ButtonStyleConfiguration config{node->children.empty() ? View() : node->children.front(),
-                                            isPressed_(identity), std::get<ButtonData>(node->payload).role};
+            ButtonStyleConfiguration config{node->children.empty() ? View() : node->children.front(), isPressed_(id),
+                                            std::get<ButtonData>(node->payload).role};
             View body;
             {
                 EnvironmentScope scope(childEnv.get());
                 body = style->makeBody(config);
             }
-            evaluateInto(body, identity + "/s", childEnv, raw, std::nullopt, animation, e->children);
+            evaluateInto(body, joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation, e->children);
             break;
         }
         case NodeKind::sheet: {
             if (!node->children.empty())
-                evaluateInto(node->children.front(), identity + "/0", childEnv, raw, std::nullopt, animation,
+                evaluateInto(node->children.front(), joinedIdentity(id, "/0"), childEnv, raw, std::nullopt, animation,
                              e->children);
             const auto& d = std::get<SheetData>(node->payload);
             if (d.isPresented.get() && d.content) {
@@ -205,7 +238,8 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
                     EnvironmentScope scope(childEnv.get());
                     content = d.content();
                 }
-                evaluateInto(content, identity + "/sheet", childEnv, raw, std::nullopt, animation, e->children);
+                evaluateInto(content, joinedIdentity(id, "/sheet"), childEnv, raw, std::nullopt, animation,
+                             e->children);
                 for (std::size_t i = before; i < e->children.size(); ++i)
                     e->children[i]->outOfFlow = true;
             }
@@ -214,12 +248,13 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
         case NodeKind::geometry:
             break;  // its content is made during layout, once its size is known
         default:
+            e->children.reserve(node->children.size());
             for (std::size_t i = 0; i < node->children.size(); ++i) {
                 // A modifier's main view still sits in the stack around it, so a
                 // framed divider or spacer keeps the stack's orientation.
                 const bool inStack = i == 0 && raw->isWrapper() && node->kind != NodeKind::menu;
-                evaluateInto(node->children[i], identity + "/" + std::to_string(i), childEnv, raw,
-                             inStack ? axis : childAxis, animation, e->children);
+                evaluateInto(node->children[i], joinedIdentity(id, i), childEnv, raw, inStack ? axis : childAxis,
+                             animation, e->children);
             }
             break;
     }

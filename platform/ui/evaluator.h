@@ -41,14 +41,14 @@ class Evaluator {
     void evaluateGeometry(Element& reader, Size size);
 
   private:
-    void evaluateInto(const View& view, const std::string& identity,
-                      const std::shared_ptr<const EnvironmentValues>& env, Element* parent, std::optional<Axis> axis,
-                      const std::optional<Animation>& animation, std::vector<std::unique_ptr<Element>>& out);
+    void evaluateInto(const View& view, std::string identity, const std::shared_ptr<const EnvironmentValues>& env,
+                      Element* parent, std::optional<Axis> axis, const std::optional<Animation>& animation,
+                      std::vector<std::unique_ptr<Element>>& out);
     std::unique_ptr<Element> evaluateNode(const std::shared_ptr<const detail::Node>& node, std::string identity,
                                           std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                           std::optional<Axis> axis, std::optional<Animation> animation);
-    void evaluateComponent(Element& e, std::string& identity, const std::shared_ptr<const EnvironmentValues>& env,
-                           std::optional<Axis> axis, const std::optional<Animation>& animation);
+    void evaluateComponent(Element& e, const std::shared_ptr<const EnvironmentValues>& env, std::optional<Axis> axis,
+                           const std::optional<Animation>& animation);
     std::shared_ptr<detail::ComponentStorage> storageFor(const std::string& identity);
 
     IdentityRecords& records_;

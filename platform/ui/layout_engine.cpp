@@ -22,8 +22,11 @@ void setTextLayout(Element& e, TextLayout layout) {
 constexpr double kDefaultSpacing = 8;
 constexpr double kDefaultSize = 10;
 
-std::vector<const Element*> flow(const Element& e) {
-    std::vector<const Element*> out;
+// The children that take part in layout: most elements have a few, kept in place.
+using FlowChildren = InlineVector<const Element*, 8>;
+
+FlowChildren flow(const Element& e) {
+    FlowChildren out;
     for (auto& c : e.children) {
         if (!c->removing && !c->outOfFlow) out.push_back(c.get());
     }
@@ -106,22 +109,23 @@ Size LayoutEngine::sizeThatFits(const Element& e, ProposedSize p) const {
         if (proposal == p) return size;
     }
     Size s = compute(e, p);
-    e.sizeCache.emplace_back(p, s);
+    e.sizeCache.push_back({p, s});
     return s;
 }
 
-Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* out,
-                         std::vector<ProposedSize>* proposalsOut) const {
+Size LayoutEngine::stack(const Element& e, ProposedSize p, StackSizes* out, StackProposals* proposalsOut) const {
     const Axis axis = e.kind == NodeKind::hstack ? Axis::horizontal : Axis::vertical;
     const auto* d = e.data<StackData>();
     auto kids = flow(e);
-    std::vector<Size> sizes(kids.size());
-    std::vector<ProposedSize> proposals(kids.size());
-    if (kids.empty()) {
-        if (out) *out = sizes;
-        if (proposalsOut) *proposalsOut = proposals;
-        return Size(0, 0);
-    }
+    StackSizes localSizes;
+    StackProposals localProposals;
+    StackSizes& sizes = out ? *out : localSizes;
+    StackProposals& proposals = proposalsOut ? *proposalsOut : localProposals;
+    sizes.clear();
+    sizes.resize(kids.size());
+    proposals.clear();
+    proposals.resize(kids.size());
+    if (kids.empty()) return Size(0, 0);
     const double spacing = d && d->spacing ? *d->spacing : kDefaultSpacing;
     const double totalSpacing = spacing * double(kids.size() - 1);
     const auto cross = across(p, axis);
@@ -133,19 +137,19 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* ou
         }
     } else {
         double remaining = *main - totalSpacing;
-        std::vector<double> minimum(kids.size()), maximum(kids.size());
+        InlineVector<double, 8> minimum(kids.size()), maximum(kids.size());
         for (std::size_t i = 0; i < kids.size(); ++i) {
             minimum[i] = along(sizeThatFits(*kids[i], make(axis, 0.0, cross)), axis);
             maximum[i] = along(sizeThatFits(*kids[i], make(axis, infinity, cross)), axis);
         }
-        std::vector<double> priorities;
+        InlineVector<double, 8> priorities;
         for (auto k : kids)
             priorities.push_back(priorityOf(*k));
-        std::vector<double> levels = priorities;
+        InlineVector<double, 8> levels = priorities;
         std::sort(levels.begin(), levels.end(), std::greater<>());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
         for (double level : levels) {
-            std::vector<std::size_t> group;
+            InlineVector<std::size_t, 8> group;
             double reserved = 0;
             for (std::size_t i = 0; i < kids.size(); ++i) {
                 if (priorities[i] == level) group.push_back(i);
@@ -187,8 +191,6 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, std::vector<Size>* ou
     }
     // A lazy stack spans what it is offered across its axis.
     if (d && d->lazy && cross && !std::isnan(*cross)) crossMax = std::max(crossMax, *cross);
-    if (out) *out = sizes;
-    if (proposalsOut) *proposalsOut = proposals;
     return makeSize(axis, mainTotal, crossMax);
 }
 
@@ -466,14 +468,14 @@ double LayoutEngine::firstBaseline(const Element& e, Size size) const {
         case NodeKind::vstack: {
             auto kids = flow(e);
             if (kids.empty()) break;
-            std::vector<Size> sizes;
+            StackSizes sizes;
             stack(e, ProposedSize{size.width, size.height}, &sizes);
             return firstBaseline(*kids.front(), sizes.front());
         }
         case NodeKind::hstack: {
             auto kids = flow(e);
             if (kids.empty()) break;
-            std::vector<Size> sizes;
+            StackSizes sizes;
             stack(e, ProposedSize{size.width, size.height}, &sizes);
             const auto* d = e.data<StackData>();
             double best = 0;
@@ -533,8 +535,8 @@ void LayoutEngine::place(Element& e, Rect frame, ProposedSize proposal) const {
         case NodeKind::hstack: {
             const Axis axis = e.kind == NodeKind::hstack ? Axis::horizontal : Axis::vertical;
             const auto* d = e.data<StackData>();
-            std::vector<Size> sizes;
-            std::vector<ProposedSize> proposals;
+            StackSizes sizes;
+            StackProposals proposals;
             stack(e, proposal, &sizes, &proposals);
             auto kids = flow(e);
             const double spacing = d->spacing.value_or(kDefaultSpacing);

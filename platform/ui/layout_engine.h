@@ -6,6 +6,7 @@
 // per element with the size it chose.
 
 #include <functional>
+#include <vector>
 
 #include "platform/ui/element.h"
 #include "platform/ui/text_measurer.h"
@@ -30,8 +31,10 @@ class LayoutEngine {
 
   private:
     Size compute(const Element& e, ProposedSize p) const;
-    Size stack(const Element& e, ProposedSize p, std::vector<Size>* sizes,
-               std::vector<ProposedSize>* proposals = nullptr) const;
+    // A stack's children's sizes and proposals: a few, kept in place.
+    using StackSizes = InlineVector<Size, 8>;
+    using StackProposals = InlineVector<ProposedSize, 8>;
+    Size stack(const Element& e, ProposedSize p, StackSizes* sizes, StackProposals* proposals = nullptr) const;
     Size grid(const Element& e, ProposedSize p, std::vector<double>* columns, std::vector<double>* rows) const;
     Size scrollContent(const Element& e, ProposedSize p) const;
     ProposedSize aspectProposal(const Element& e, ProposedSize p) const;

@@ -36,7 +36,7 @@ void collectTexts(const Element& e, std::vector<std::string>& out) {
         const auto& d = *e.data<TextFieldData>();
         out.push_back(d.text.get().empty() ? d.prompt : d.text.get());
     }
-    for (auto c : e.drawOrder()) {
+    for (auto c : e.drawOrderInPlace()) {
         if (!c->outOfFlow) collectTexts(*c, out);
     }
 }

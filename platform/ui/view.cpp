@@ -9,7 +9,7 @@ using namespace detail;
 
 namespace detail {
 std::shared_ptr<Node> makeNode(NodeKind kind, Payload payload, std::vector<View> children) {
-    auto node = std::make_shared<Node>();
+    auto node = std::allocate_shared<Node>(KeptBlockAllocator<Node>());
     node->kind = kind;
     node->payload = std::move(payload);
     node->children = std::move(children);
@@ -23,7 +23,15 @@ bool KeyboardShortcut::matches(const KeyEvent& e) const {
     return key != Key::character || character == e.characters;
 }
 
-View::View() : node_(makeNode(NodeKind::empty, std::monostate{})) {}
+namespace {
+// Nodes never change once made, so every empty view shares one.
+const std::shared_ptr<const Node>& emptyNode() {
+    static const std::shared_ptr<const Node> node = makeNode(NodeKind::empty, std::monostate{});
+    return node;
+}
+}  // namespace
+
+View::View() : node_(emptyNode()) {}
 
 bool View::isEmpty() const { return !node_ || node_->kind == NodeKind::empty; }
 

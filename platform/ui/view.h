@@ -36,6 +36,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/font.h"
+#include "platform/ui/kept_blocks.h"
 #include "platform/ui/shape.h"
 #include "platform/ui/state.h"
 
@@ -820,13 +821,15 @@ requires std::is_arithmetic_v<T> || std::is_enum_v<T> std::string keyString(T va
 
 template <detail::ViewValue T>
 View::View(const T& value) {
-    auto node = std::make_shared<detail::Node>();
+    auto node = std::allocate_shared<detail::Node>(KeptBlockAllocator<detail::Node>());
     node->kind = detail::NodeKind::component;
     detail::ComponentData data;
     data.type = &typeid(T);
     data.size = sizeof(T);
-    data.value = std::make_shared<const T>(value);
-    data.clone = [](const void* p) -> std::shared_ptr<void> { return std::make_shared<T>(*static_cast<const T*>(p)); };
+    data.value = std::allocate_shared<const T>(KeptBlockAllocator<T>(), value);
+    data.clone = [](const void* p) -> std::shared_ptr<void> {
+        return std::allocate_shared<T>(KeptBlockAllocator<T>(), *static_cast<const T*>(p));
+    };
     data.body = [](const void* p) -> View { return static_cast<const T*>(p)->body(); };
     node->payload = std::move(data);
     node_ = std::move(node);
@@ -852,7 +855,7 @@ View View::animation(std::optional<Animation> animation, const T& value) const {
 
 template <typename Data, typename KeyFn, typename BuildFn>
 View ForEach(const Data& data, KeyFn key, BuildFn build) {
-    auto node = std::make_shared<detail::Node>();
+    auto node = std::allocate_shared<detail::Node>(KeptBlockAllocator<detail::Node>());
     node->kind = detail::NodeKind::list;
     for (const auto& element : data) {
         node->children.push_back(View(build(element)));

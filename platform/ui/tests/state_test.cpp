@@ -297,6 +297,26 @@ TEST(Environment, ValuesFlowDownAndDisablingCannotBeUndone) {
     EXPECT_EQ(*host.findText("spacing 0 on").foreground(), (RGBA{1, 1, 1, 1}));
 }
 
+// Environments share their keys' values until one changes them: a change
+// inside reaches neither the outside nor a sibling.
+TEST(Environment, AKeyChangedInsideStaysInside) {
+    ViewHost host(VStack({SpacingReader{}, View(SpacingReader{}).environment(stackSpacing, 10.0),
+                          View(SpacingReader{}).environment(stackSpacing, 20.0).environment(stackSpacing, 30.0)})
+                      .environment(stackSpacing, 4.0),
+                  Size{300, 100});
+    EXPECT_TRUE(host.findText("spacing 4 on"));
+    EXPECT_TRUE(host.findText("spacing 10 on"));
+    EXPECT_TRUE(host.findText("spacing 20 on"));  // the innermost change wins
+
+    EnvironmentValues outer;
+    outer.set(stackSpacing, 1.0);
+    EnvironmentValues copy = outer;
+    copy.set(stackSpacing, 2.0);
+    outer.set(stackSpacing, 3.0);
+    EXPECT_EQ(copy.get(stackSpacing), 2.0);
+    EXPECT_EQ(outer.get(stackSpacing), 3.0);
+}
+
 TEST(Lifecycle, AppearDisappearChangeAndSize) {
     std::vector<std::string> log;
     auto tree = [&](bool shown, int value, double width) {

@@ -1,0 +1,107 @@
+#pragma once
+
+// Blocks of one size kept per thread once freed, for the next object of that
+// size. A whole evaluation makes and drops every element and every view node
+// of a tree, thousands of objects of a few sizes: taken from here they cost a
+// pointer swap instead of a trip through the heap.
+//
+// A thread frees what it kept when it ends; blocks freed after that (by
+// objects that outlive the thread's own objects) go straight to the heap.
+// Under the sanitizers nothing is kept, so they see every block freed.
+
+#include <cstddef>
+#include <new>
+
+namespace pellucor::platform::ui {
+
+template <std::size_t Size>
+class KeptBlocks {
+    static_assert(Size >= sizeof(void*), "a kept block holds the link to the next");
+
+  public:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr std::size_t capacity = 0;
+#else
+    // A tree or two of the panel's size.
+    static constexpr std::size_t capacity = 4096;
+#endif
+
+    static void* take() {
+        if (Block* block = state.first) {
+            state.first = block->next;
+            --state.count;
+            return block;
+        }
+        return ::operator new(Size);
+    }
+    static void give(void* memory) noexcept {
+        if (state.count < capacity && !state.released) {
+            (void)&release;  // frees the kept blocks at the thread's end
+            auto* block = static_cast<Block*>(memory);
+            block->next = state.first;
+            state.first = block;
+            ++state.count;
+            return;
+        }
+        ::operator delete(memory);
+    }
+
+  private:
+    struct Block {
+        Block* next;
+    };
+    // Plain data: still readable while other objects of the thread are
+    // destroyed after `release`.
+    struct State {
+        Block* first = nullptr;
+        std::size_t count = 0;
+        bool released = false;
+    };
+    struct Release {
+        ~Release() {
+            while (Block* block = state.first) {
+                state.first = block->next;
+                ::operator delete(block);
+            }
+            state.count = 0;
+            state.released = true;
+        }
+    };
+    static thread_local State state;
+    static thread_local Release release;
+};
+
+template <std::size_t Size>
+thread_local typename KeptBlocks<Size>::State KeptBlocks<Size>::state;
+template <std::size_t Size>
+thread_local typename KeptBlocks<Size>::Release KeptBlocks<Size>::release;
+
+// An allocator for `std::allocate_shared` that keeps single objects' blocks.
+template <typename T>
+struct KeptBlockAllocator {
+    using value_type = T;
+    KeptBlockAllocator() = default;
+    template <typename U>
+    KeptBlockAllocator(const KeptBlockAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        if (n == 1) return static_cast<T*>(KeptBlocks<blockSize()>::take());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1) return KeptBlocks<blockSize()>::give(p);
+        ::operator delete(p);
+    }
+    template <typename U>
+    friend bool operator==(const KeptBlockAllocator&, const KeptBlockAllocator<U>&) {
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t blockSize() {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks have the heap's alignment");
+        return sizeof(T) < sizeof(void*) ? sizeof(void*) : sizeof(T);
+    }
+};
+
+}  // namespace pellucor::platform::ui
