@@ -151,6 +151,15 @@ std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
     return h;
 }
 
+// The object `signatureOf` names by its address, if any: an image's pixels,
+// a text field's node (its editing state), a variable blur's value.
+std::shared_ptr<const void> addressSignedBy(const Element& e) {
+    if (const auto* image = e.data<d::ImageData>()) return image->image.pixels;
+    if (e.kind == NodeKind::textField) return e.node;
+    if (backdropValue<ui::VariableBlur>(e)) return e.componentValue;
+    return nullptr;
+}
+
 // Everything of `e` itself that decides its pixels, by value: a body
 // evaluated again makes new nodes and environments with the same content.
 // The order of its children is added by the caller, who matched them.
@@ -342,6 +351,9 @@ struct DamageTracker::Record {
     Subtree subtree;
     // What it reads around its pixels (a frost in the window, a blur under the caller's clip).
     std::optional<Rect> read;
+    // What its signature names by address, held so that nothing new can be
+    // made at that address while the signature stands for it.
+    std::shared_ptr<const void> signedAddress;
     std::vector<std::unique_ptr<Record>> children;
 };
 
@@ -483,7 +495,11 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
             break;
         }
     }
-    std::uint64_t signature = changedItself ? signatureOf(e) : r.signature;
+    std::uint64_t signature = r.signature;
+    if (changedItself) {
+        signature = signatureOf(e);
+        r.signedAddress = addressSignedBy(e);
+    }
     std::uint64_t subtreeSignature = 0;
     Rect subtree = r.ink;
     // Only the ancestors that map ink are walked for each element below.

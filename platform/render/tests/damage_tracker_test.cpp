@@ -198,5 +198,27 @@ TEST(DamageTrackerTest, AResetOrAnotherTreeDamagesEverything) {
     EXPECT_EQ(d.tracker.subtreeOf(d.host.findText("Note").element()), nullptr);
 }
 
+// Pixels replaced twice between two drawings: the second buffer may be made
+// where the first was freed, so the tracker must keep what it signed by address.
+TEST(DamageTrackerTest, NewPixelsAtAFreedAddressAreStillAChange) {
+    using Pixels = std::vector<unsigned char>;
+    struct Picture {
+        std::shared_ptr<Published<std::shared_ptr<const Pixels>>> pixels;
+        View body() const { return ImageView(Image::bitmap({2, 2}, observe(*pixels))).frame(20, 20); }
+    };
+    VirtualMainLoop loop;
+    auto source = std::make_shared<Published<std::shared_ptr<const Pixels>>>(std::make_shared<const Pixels>(16, 10));
+    ViewHost host(Picture{source}, Size{40, 40});
+    DamageTracker tracker;
+    const Rect bounds(0, 0, 40, 40);
+    host.update();
+    tracker.update(*host.root(), bounds);
+    for (unsigned char shade : {20, 30}) {
+        source->set(std::make_shared<const Pixels>(16, shade));
+        host.update();
+    }
+    EXPECT_FALSE(tracker.update(*host.root(), bounds).empty());
+}
+
 }  // namespace
 }  // namespace pellucor::platform::render
