@@ -92,11 +92,16 @@ struct PanelFixture {
     benchmark::DoNotOptimize(f.host->root());
 }
 
-[[gnu::noinline]] void hoverFrame(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+// The pointer leaves one tile for the next, and the frame is drawn.
+void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
     f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
     f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
     f.host->update();
     benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+}
+
+[[gnu::noinline]] void hoverFrame(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+    moveHover(f, drawing, next);
 }
 
 void BM_MenuBarPanelWholeFrameAt2x(benchmark::State& state) {
@@ -116,6 +121,10 @@ void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     render::DamageRenderer drawing;
     drawing.draw(f.host->root(), f.frame());
     std::size_t next = 0;
+    // Once across the grid first: the timed frames are the steady ones, with
+    // every tile's texts measured and its pictures kept.
+    for (std::size_t i = 0; i < f.tiles.size(); ++i)
+        moveHover(f, drawing, next);
     double damaged = 0;
     for (auto _ : state) {
         hoverFrame(f, drawing, next);
