@@ -120,18 +120,26 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
     bool bounded = !area.isNull() && std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
                    std::isfinite(area.minY()) && std::isfinite(area.maxY());
-    canvas_.save();
-    if (!isolatesLayer()) {
-        if (bounded) canvas_.clip(Path().addRect(area));
+    auto content = [&] {
         canvas_.beginLayer();
         drawChildren(e);
         end();
+    };
+    if (!isolatesLayer()) {
+        canvas_.save();
+        if (bounded) canvas_.clip(Path().addRect(area));
+        content();
         canvas_.restore();
         return;
     }
     // A blur reads past every pixel it paints: the layer is drawn whole and
-    // only the damaged part of the result goes through; while the subtree
-    // draws the same, the result is kept.
+    // only the damaged part of the result goes through.
+    drawKeptLayer(e, bounded ? area : Rect::null(), content);
+}
+
+void Renderer::drawKeptLayer(const Element& e, const Rect& area, const std::function<void()>& content) {
+    canvas_.save();
+    // While the subtree draws the same, the result is kept.
     LayerCache::Entry* kept = nullptr;
     std::uint64_t signature = 0;
     if (layerCache_ && damage_->subtreeSignatures) {
@@ -147,12 +155,9 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
             }
         }
     }
-    if (!bounded) area = Rect(-1e6, -1e6, 2e6, 2e6);
-    canvas_.beginLayerOutsideClip(area, treeClips_);
+    canvas_.beginLayerOutsideClip(area.isNull() ? Rect(-1e6, -1e6, 2e6, 2e6) : area, treeClips_);
     ++wholeDepth_;
-    canvas_.beginLayer();
-    drawChildren(e);
-    end();
+    content();
     --wholeDepth_;
     auto layer = canvas_.endLayerKept();
     if (kept) *kept = {signature, std::move(layer)};
@@ -314,13 +319,18 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     } else if (std::get_if<d::MaskEffect>(&effect)) {
         // Children: the content, then the mask laid out over it.
         if (e.children.size() < 2) return drawChildren(e);
-        // Only the damaged part of the mask is needed: a blurred layer inside
-        // is drawn whole in its own layer and composited into the content.
-        canvas_.beginLayer();
-        drawElement(*e.children[0]);
-        canvas_.beginMask();
-        drawElement(*e.children[1]);
-        canvas_.endMaskedLayer();
+        auto masked = [&] {
+            canvas_.beginLayer();
+            drawElement(*e.children[0]);
+            canvas_.beginMask();
+            drawElement(*e.children[1]);
+            canvas_.endMaskedLayer();
+        };
+        // Only the damaged part of a mask is needed, but a mask costs a few
+        // layers of all it covers: its result is kept like a blurred layer's
+        // and painted again while its subtree draws the same.
+        if (!isolatesLayer()) return masked();
+        drawKeptLayer(e, Rect::null(), masked);
     } else {
         // Opacity is already in the presented opacity; the other effects
         // (input, accessibility, animation) draw nothing.

@@ -44,7 +44,7 @@ struct FrostCache {
     std::optional<std::uint64_t> backdropKey;
 };
 
-// Blurred and shadowed layers kept by element while their subtree draws the same.
+// Blurred, shadowed and masked layers kept by element while their subtree draws the same.
 struct LayerCache {
     struct Entry {
         std::uint64_t signature = 0;
@@ -99,6 +99,10 @@ class Renderer {
     void clipToSubtree(const ui::Element& e, double pad);
     // A shadow or blur of the subtree: `end` ends its layer.
     void drawBlurredLayer(const ui::Element& e, double pad, bool toFrame, const std::function<void()>& end);
+    // Draws `content` (one layer) free of the damage clip inside `area` (null:
+    // unbounded) and keeps the result by identity while the subtree's
+    // signature, the tree's clips around it and the transform stay the same.
+    void drawKeptLayer(const ui::Element& e, const Rect& area, const std::function<void()>& content);
 
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;

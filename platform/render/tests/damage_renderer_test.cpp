@@ -100,6 +100,27 @@ class DamageRendererTest : public ::testing::Test {
         return "";
     }
 
+    struct Step {
+        const char* change;
+        View view;
+        bool whole;  // drawn after a request to draw everything again
+    };
+    // Each step against a drawing made afresh, then a hover over card A2,
+    // which repaints a part of the picture from what was kept.
+    void expectStepsMatchWholeDrawings(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.change);
+            host.setRoot(step.view);
+            loop.advance(1);
+            if (step.whole) drawing.invalidate();
+            EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+        }
+        host.hoverEnter(cardIdentity("A2"));
+        loop.advance(1);
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+        EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+    }
+
     VirtualMainLoop loop;
     Size size{220, 220};
     ViewHost host{scene(), Size{220, 220}};
@@ -270,29 +291,39 @@ TEST_F(DamageRendererTest, AMaskOverKeptShadowsFollowsItsShadowsAndItsMask) {
                 .compositingGroup();
         return ZStack(Alignment::center(), {shadows.mask(cutOut, Alignment::center()), cardRow("A")}).frame(220, 220);
     };
-    struct Step {
-        const char* change;
-        View view;
-        bool whole;
-    };
-    const Step steps[] = {
+    expectStepsMatchWholeDrawings({
         {"first drawing", outside(150, 12, 150), false},
         {"a whole redraw", outside(150, 12, 150), true},
         {"a wider shadowed shape", outside(170, 12, 150), false},
         {"another radius", outside(170, 6, 150), true},
         {"a wider cut", outside(170, 6, 170), false},
+    });
+}
+
+TEST_F(DamageRendererTest, AKeptMaskIsPaintedAgainOnlyWhileItDrawsTheSame) {
+    // The masked result is kept across whole and partial redraws; each step
+    // changes one of its inputs, so a stale kept mask shows against a drawing
+    // made afresh.
+    auto masked = [](Color content, double cut, double offset, ColorScheme scheme) {
+        View shadows = fill(RoundedRectangle(16), content).frame(150, 120).shadow(Color::black().opacity(0.5), 8, 0, 6);
+        View cutOut = ZStack({fill(Shape::rectangle(), Color::black()),
+                              fill(Circle(), Color::black()).frame(cut, cut).blendMode(ui::BlendMode::destinationOut)})
+                          .frame(200, 200)
+                          .compositingGroup();
+        return ZStack(Alignment::center(), {shadows.mask(cutOut, Alignment::center()).offset(offset, 0), cardRow("A")})
+            .frame(220, 220)
+            .colorScheme(scheme);
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.change);
-        host.setRoot(step.view);
-        loop.advance(1);
-        if (step.whole) drawing.invalidate();
-        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
-    }
-    host.hoverEnter(cardIdentity("A2"));
-    loop.advance(1);
-    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
-    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+    const Color adaptive = Color::dynamic(Color::sRGB(0.9, 0.3, 0.1), Color::sRGB(0.2, 0.3, 0.9));
+    expectStepsMatchWholeDrawings({
+        {"first drawing", masked(adaptive, 90, 0, ColorScheme::light), false},
+        {"a whole redraw of the same", masked(adaptive, 90, 0, ColorScheme::light), true},
+        {"the content's colour", masked(Color::sRGB(0.1, 0.7, 0.3), 90, 0, ColorScheme::light), true},
+        {"the mask's cut", masked(Color::sRGB(0.1, 0.7, 0.3), 60, 0, ColorScheme::light), false},
+        {"moved", masked(Color::sRGB(0.1, 0.7, 0.3), 60, 7, ColorScheme::light), true},
+        {"a colour of the appearance, light", masked(adaptive, 60, 7, ColorScheme::light), true},
+        {"the same colour, dark", masked(adaptive, 60, 7, ColorScheme::dark), true},
+    });
 }
 
 TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
