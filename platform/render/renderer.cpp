@@ -541,7 +541,9 @@ void Renderer::drawBackdrop(const Element& e) {
         bool clear = glass->style == ui::GlassEffect::Style::clear;
         std::optional<RGBA> tint;
         if (glass->tint && e.env) tint = glass->tint->resolve(e.env->appearance);
-        auto drawGlass = [&] {
+        std::vector<double> look{1, glass->cornerRadius, double(clear)};
+        if (tint) look.insert(look.end(), {tint->red, tint->green, tint->blue, tint->alpha});
+        return drawKeptBackdrop(e, look, [&] {
             Path outline = Path().addRoundedRect(f, std::min(glass->cornerRadius, std::min(f.width(), f.height()) / 2));
             drawFrost(e, f, outline, clear ? 8 : 16, true, 1.8);
             RGBA wash = dark ? RGBA{0.12, 0.12, 0.14, clear ? 0.18 : 0.42} : RGBA{1, 1, 1, clear ? 0.16 : 0.44};
@@ -552,29 +554,7 @@ void Renderer::drawBackdrop(const Element& e) {
                 Paint::linear(
                     {{{1, 1, 1, dark ? 0.32 : 0.7}, 0}, {{1, 1, 1, 0.08}, 0.5}, {{1, 1, 1, dark ? 0.16 : 0.3}, 1}},
                     {0.5, 0}, {0.5, 1}));
-        };
-        // A big glass costs its frost, fills and rim at full size: while
-        // nothing of it and nothing behind the window changes, its finished
-        // pixels are painted again.
-        if (!frostCache_ || !frostCache_->backdropKey || !backdrop_ || !backdrop_->canvas) return drawGlass();
-        std::uint64_t key = *frostCache_->backdropKey;
-        auto add = [&](double v) { key = (key ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
-        for (double v : {f.minX(), f.minY(), f.width(), f.height(), glass->cornerRadius, double(clear), double(dark),
-                         backdrop_->origin.x, backdrop_->origin.y, canvas_.scale()})
-            add(v);
-        if (tint) {
-            for (double v : {tint->red, tint->green, tint->blue, tint->alpha})
-                add(v);
-        }
-        auto& entry = frostCache_->entries[e.identity];
-        if (entry.glass && entry.glassKey == key && canvas_.paintKept(*entry.glass)) return;
-        // Drawn free of every clip, so that the kept pixels hold the whole
-        // glass whatever part of it the damage lets through.
-        canvas_.beginLayerOutsideClip(f.insetBy(-1, -1));
-        drawGlass();
-        entry.glass = canvas_.endLayerKept();
-        entry.glassKey = key;
-        return;
+        });
     }
     if (auto blur = backdropValue<ui::VariableBlur>(e)) {
         // What this canvas holds under the view, blurred, shown through the mask.
@@ -597,21 +577,59 @@ void Renderer::drawBackdrop(const Element& e) {
         using T = ui::Material::Thickness;
         static constexpr double lightAlpha[] = {0.34, 0.48, 0.62, 0.74, 0.86};
         double alpha = lightAlpha[static_cast<int>(material->thickness)];
-        drawFrost(e, f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
-        RGBA tint = dark ? RGBA{0.12, 0.12, 0.14, alpha} : RGBA{0.97, 0.97, 0.98, alpha};
-        canvas_.fill(Path().addRect(f), Paint::solid(tint));
-        return;
+        return drawKeptBackdrop(e, {2, double(material->thickness)}, [&] {
+            drawFrost(e, f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
+            RGBA tint = dark ? RGBA{0.12, 0.12, 0.14, alpha} : RGBA{0.97, 0.97, 0.98, alpha};
+            canvas_.fill(Path().addRect(f), Paint::solid(tint));
+        });
     }
     const auto* effect = backdropValue<ui::VisualEffect>(e);
     using M = ui::VisualEffect::Material;
     M material = effect ? effect->material : M::popover;
     bool behind = !effect || effect->blendingMode == ui::VisualEffect::BlendingMode::behindWindow;
     double radius = material == M::hudWindow || material == M::fullScreenUI ? 30 : 22;
-    drawFrost(e, f, Path().addRect(f), radius, behind, 1.6);
-    // The material's own tint, lighter where there is something to see through.
-    RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
-    if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
-    canvas_.fill(Path().addRect(f), Paint::solid(tint));
+    auto draw = [&] {
+        drawFrost(e, f, Path().addRect(f), radius, behind, 1.6);
+        // The material's own tint, lighter where there is something to see through.
+        RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
+        if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
+        canvas_.fill(Path().addRect(f), Paint::solid(tint));
+    };
+    // Within the window the frost reads what this canvas holds so far.
+    if (!behind) return draw();
+    drawKeptBackdrop(e, {3, double(material)}, draw);
+}
+
+void Renderer::drawKeptBackdrop(const Element& e, const std::vector<double>& look, const std::function<void()>& draw) {
+    // The backdrop is one layer, drawn free of every clip and composited
+    // under them, whether it is kept or not: the clips' soft edges then fall
+    // on its finished pixels alike.
+    const Rect& f = e.presented.frame;
+    auto drawWhole = [&] {
+        canvas_.beginLayerOutsideClip(f.insetBy(-1, -1));
+        draw();
+        return canvas_.endLayerKept();
+    };
+    // A big backdrop costs its frost, fills and rim at full size: while
+    // nothing of it and nothing behind the window changes, its finished
+    // pixels are painted again.
+    if (!frostCache_ || !frostCache_->backdropKey || !backdrop_ || !backdrop_->canvas) {
+        drawWhole();
+        return;
+    }
+    bool dark = e.env && e.env->appearance.isDark();
+    std::uint64_t key = *frostCache_->backdropKey;
+    auto add = [&](double v) { key = (key ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
+    for (double v : {f.minX(), f.minY(), f.width(), f.height(), double(dark), backdrop_->origin.x, backdrop_->origin.y,
+                     canvas_.scale()})
+        add(v);
+    for (double v : look)
+        add(v);
+    auto& entry = frostCache_->entries[e.identity];
+    if (entry.whole && entry.wholeKey == key && canvas_.paintKept(*entry.whole)) return;
+    // The kept pixels hold the whole backdrop whatever part of it the damage lets through.
+    entry.whole = drawWhole();
+    entry.wholeKey = key;
 }
 
 void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, double radius, bool behind,

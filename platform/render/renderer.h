@@ -34,9 +34,9 @@ struct FrostCache {
         std::uint64_t sourceKey = 0;
         Rect area;
         std::shared_ptr<Canvas> blurred;
-        // A glass drawn whole (frost, fills and rim) and what it was drawn from.
-        std::uint64_t glassKey = 0;
-        std::shared_ptr<KeptLayer> glass;
+        // The backdrop drawn whole (frost, fills and rim) and what it was drawn from.
+        std::uint64_t wholeKey = 0;
+        std::shared_ptr<KeptLayer> whole;
     };
     std::unordered_map<std::string, Entry> entries;
     // Stands for the pixels behind the window as far as a blur reaches, when
@@ -89,6 +89,10 @@ class Renderer {
     // A blur of what lies behind `frame`, inside `clip`.
     void drawFrost(const ui::Element& e, const Rect& frame, const Path& clip, double radius, bool behindWindow,
                    double saturation);
+    // A backdrop that frosts what lies behind the window, kept whole while its
+    // frame, `look` (its kind first, then what it looks like), appearance,
+    // scale and the pixels behind stay the same.
+    void drawKeptBackdrop(const ui::Element& e, const std::vector<double>& look, const std::function<void()>& draw);
     bool outsideDamage(const ui::Element& e) const;
     // Whether a blurred layer is drawn whole, free of the damage clip.
     bool isolatesLayer() const;

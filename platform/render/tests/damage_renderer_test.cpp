@@ -11,6 +11,7 @@
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
 #include "platform/ui/glass_effect.h"
+#include "platform/ui/material.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -392,6 +393,53 @@ TEST_F(DamageRendererTest, AKeptGlassIsDrawnAgainWhenItOrWhatLiesBehindChanges) 
     loop.advance(1);
     EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
     EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+}
+
+TEST_F(DamageRendererTest, KeptMaterialsAreDrawnAgainWhenTheyOrWhatLiesBehindChange) {
+    Canvas screen({400, 300}, 2);
+    screen.fill(Path().addRect({0, 0, 400, 300}),
+                Paint::linear({{{0.1, 0.3, 0.8, 1}, 0}, {{0.9, 0.5, 0.2, 1}, 1}}, {0, 0}, {1, 1}));
+    Backdrop behind{&screen, {50, 40}};
+    using VE = VisualEffect;
+    const struct {
+        const char* backdrop;
+        View plain, other;
+    } backdrops[] = {
+        {"a material", View(Material::thin()), View(Material::regular())},
+        {"a visual effect", View(VE{VE::Material::popover, VE::BlendingMode::behindWindow, VE::State::active}),
+         View(VE{VE::Material::hudWindow, VE::BlendingMode::behindWindow, VE::State::active})},
+    };
+    for (const auto& b : backdrops) {
+        SCOPED_TRACE(b.backdrop);
+        auto frosted = [&](const View& backdrop, double width, ColorScheme scheme) {
+            return ZStack(Alignment::topLeading(), {backdrop.frame(width, 150).offset(20, 20), cardRow("A")})
+                .frame(220, 220)
+                .colorScheme(scheme);
+        };
+        const struct {
+            const char* change;
+            View view;
+            bool behindChanges;
+        } steps[] = {
+            {"first drawing", frosted(b.plain, 170, ColorScheme::light), false},
+            {"nothing", frosted(b.plain, 170, ColorScheme::light), false},
+            {"wider", frosted(b.plain, 180, ColorScheme::light), false},
+            {"another look", frosted(b.other, 180, ColorScheme::light), false},
+            {"dark", frosted(b.other, 180, ColorScheme::dark), false},
+            {"something moves behind the window", frosted(b.other, 180, ColorScheme::dark), true},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.change);
+            host.setRoot(step.view);
+            loop.advance(1);
+            if (step.behindChanges) screen.fill(Path().addEllipse({90, 70, 60, 60}), Paint::solid({1, 0.9, 0.1, 1}));
+            EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+        }
+        host.hoverEnter(cardIdentity("A2"));
+        loop.advance(1);
+        EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+        host.hoverLeave(cardIdentity("A2"));
+    }
 }
 
 }  // namespace
