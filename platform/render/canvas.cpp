@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -110,7 +111,11 @@ Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endU
 
 // ---- Canvas ----
 
-Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale) {
+namespace {
+std::atomic<std::uint64_t> nextCanvasIdentity{1};
+}  // namespace
+
+Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale), identity_(nextCanvasIdentity++) {
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -209,6 +214,7 @@ void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
 }
 
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
+    ++generation_;
     setPaint(paint, path.bounds());
     appendPath(path);
     if (evenOdd) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -256,6 +262,7 @@ cairo_operator_t toCairo(BlendMode m) {
 }  // namespace
 
 void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint) {
+    ++generation_;
     setPaint(paint, path.bounds());
     appendPath(path);
     cairo_set_line_width(cr_, style.lineWidth);
@@ -277,6 +284,7 @@ void Canvas::strokeInside(const Path& path, const StrokeStyle& style, const Pain
 }
 
 void Canvas::clear(RGBA color) {
+    ++generation_;
     save();
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
@@ -338,6 +346,7 @@ std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
 }
 
 bool Canvas::paintKept(const KeptLayer& layer) {
+    ++generation_;
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     double now[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
@@ -348,6 +357,7 @@ bool Canvas::paintKept(const KeptLayer& layer) {
 }
 
 cairo_pattern_t* Canvas::popGroup() {
+    ++generation_;
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     bool outside = !groupOutsideClip_.empty() && groupOutsideClip_.back();
     if (!groupOutsideClip_.empty()) groupOutsideClip_.pop_back();
@@ -382,6 +392,7 @@ void Canvas::endMaskedLayer() {
 }
 
 void Canvas::blur(const Rect& region, double radius) {
+    ++generation_;
     cairo_surface_flush(surface_);
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
     Rect bounds(0, 0, pixelWidth(), pixelHeight());
@@ -392,6 +403,7 @@ void Canvas::blur(const Rect& region, double radius) {
 }
 
 void Canvas::adjustColors(const Rect& region, double brightness, double saturation) {
+    ++generation_;
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
     Rect clipped = px.integral().intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
     if (clipped.isEmpty()) return;
@@ -569,6 +581,7 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
 }
 
 void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
+    ++generation_;
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     if (w <= 0 || h <= 0 || d.isEmpty()) return;
     cairo_save(cr_);
@@ -584,6 +597,7 @@ void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
 }
 
 void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
+    ++generation_;
     cairo_surface_flush(other.surface_);
     cairo_save(cr_);
     cairo_translate(cr_, origin.x, origin.y);
@@ -628,21 +642,27 @@ std::uint64_t Canvas::pixelKey(const Rect& region) const {
 }
 
 bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {
-    cairo_surface_flush(surface_);
     const auto [x0, y0, x1, y1] = pixelBounds(region);
+    std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
+    // The region's corners lead, so a copy of another region never matches,
+    // then the canvas and its generation when the copy was last compared.
+    constexpr std::size_t header = 8;
+    const std::uint32_t head[header] = {std::uint32_t(x0),          std::uint32_t(y0),
+                                        std::uint32_t(x1),          std::uint32_t(y1),
+                                        std::uint32_t(identity_),   std::uint32_t(identity_ >> 32),
+                                        std::uint32_t(generation_), std::uint32_t(generation_ >> 32)};
+    bool sameRegion = copy.size() == header + width * rows && std::equal(head, head + 4, copy.begin());
+    // Nothing drawn since: the same pixels, unless they were written from outside.
+    if (sameRegion && !writtenOutside_ && std::equal(head, head + header, copy.begin())) return true;
+    bool same = sameRegion;
+    if (!same) copy.resize(header + width * rows);
+    std::copy(head, head + header, copy.begin());
+    cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
-    std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
-    // The region's corners lead, so a copy of another region never matches.
-    std::uint32_t corners[4] = {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1), std::uint32_t(y1)};
-    bool same = copy.size() == 4 + width * rows && std::equal(corners, corners + 4, copy.begin());
-    if (!same) {
-        copy.resize(4 + width * rows);
-        std::copy(corners, corners + 4, copy.begin());
-    }
     for (std::size_t y = 0; y < rows; ++y) {
         const unsigned char* row = data + std::size_t(y0 + int(y)) * stride + std::size_t(x0) * 4;
-        std::uint32_t* kept = copy.data() + 4 + y * width;
+        std::uint32_t* kept = copy.data() + header + y * width;
         if (same && std::memcmp(row, kept, width * 4) == 0) continue;
         same = false;
         std::memcpy(kept, row, width * 4);

@@ -123,8 +123,18 @@ class Canvas {
     double scale() const { return scale_; }
     int pixelWidth() const;
     int pixelHeight() const;
-    cairo_t* context() const { return cr_; }
-    cairo_surface_t* surface() const { return surface_; }
+    // Direct access to the pixels: from then on the canvas cannot tell by
+    // its generation that they are unchanged, and compares them instead.
+    cairo_t* context() const {
+        writtenOutside_ = true;
+        return cr_;
+    }
+    cairo_surface_t* surface() const {
+        writtenOutside_ = true;
+        return surface_;
+    }
+    // Bumped by every operation that can change a pixel.
+    std::uint64_t generation() const { return generation_; }
 
     void save();
     void restore();
@@ -187,11 +197,18 @@ class Canvas {
     // A hash of the pixels inside `region` (points), to tell when they change.
     std::uint64_t pixelKey(const Rect& region) const;
     // Whether the pixels inside `region` (points) are those `copy` holds;
-    // `copy` takes them when they are not.
+    // `copy` takes them when they are not. Nothing drawn since the copy was
+    // compared answers at once.
     bool samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const;
     bool writePng(const std::string& path) const;
 
   private:
+    friend class TextEngine;
+    // The context for drawing through Pango, counted as a change.
+    cairo_t* drawingContext() {
+        ++generation_;
+        return cr_;
+    }
     // A region in whole device pixels, clamped to the canvas.
     struct PixelBounds {
         int x0, y0, x1, y1;
@@ -206,6 +223,9 @@ class Canvas {
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int maskDepth_ = 0;
+    std::uint64_t identity_;  // never shared by two canvases
+    std::uint64_t generation_ = 0;
+    mutable bool writtenOutside_ = false;
     std::vector<bool> groupOutsideClip_;
 };
 

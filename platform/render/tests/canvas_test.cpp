@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <functional>
+
 #include "platform/render/text_engine.h"
 
 namespace pellucor::platform::render {
@@ -91,6 +95,60 @@ TEST(Canvas, BlurSpreadsAnEdge) {
     EXPECT_GT(inside, edge);
     EXPECT_GT(edge, outside);
     EXPECT_GT(outside, 0);
+}
+
+TEST(Canvas, SamePixelsAnswersByGenerationAndComparesWhatItCannotTell) {
+    const Rect region{0, 0, 20, 10};
+    Canvas canvas({20, 10}, 2);
+    canvas.fill(Path().addRect(region), Paint::solid(blue));
+    std::vector<std::uint32_t> copy;
+    EXPECT_FALSE(canvas.samePixelsAs(region, copy));
+    EXPECT_TRUE(canvas.samePixelsAs(region, copy));
+    // Drawn again alike: compared, still the same.
+    canvas.fill(Path().addRect(region), Paint::solid(blue));
+    EXPECT_TRUE(canvas.samePixelsAs(region, copy));
+    const struct {
+        const char* change;
+        std::function<void(Canvas&)> draw;
+    } changes[] = {
+        {"a fill",
+         [](Canvas& c) {
+             c.fill(Path().addRect({2, 2, 3, 3}), Paint::solid(red));
+         }},
+        {"text",
+         [](Canvas& c) {
+             TextEngine::shared().drawLine(c, "Hi", FontSpec{}, red, {1, 8});
+         }},
+        {"a blur",
+         [](Canvas& c) {
+             c.blur({0, 0, 20, 10}, 3);
+         }},
+        {"another canvas drawn on it",
+         [](Canvas& c) {
+             Canvas dot({2, 2}, 2);
+             dot.clear({1, 1, 1, 1});
+             c.drawCanvas(dot, {12, 4});
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.draw(canvas);
+        EXPECT_FALSE(canvas.samePixelsAs(region, copy));
+        EXPECT_TRUE(canvas.samePixelsAs(region, copy));
+    }
+    // Another canvas at the same generation with other pixels does not match the copy.
+    Canvas other({20, 10}, 2);
+    while (other.generation() < canvas.generation())
+        other.fill(Path().addRect(region), Paint::solid(red));
+    ASSERT_EQ(other.generation(), canvas.generation());
+    EXPECT_FALSE(other.samePixelsAs(region, copy));
+    // Pixels written straight onto the surface are found by comparing them.
+    EXPECT_TRUE(other.samePixelsAs(region, copy));
+    cairo_surface_t* surface = other.surface();
+    cairo_surface_flush(surface);
+    cairo_image_surface_get_data(surface)[4 * 3] ^= 0xff;
+    cairo_surface_mark_dirty(surface);
+    EXPECT_FALSE(other.samePixelsAs(region, copy));
 }
 
 TEST(TextEngine, MeasuresWhatItDraws) {
