@@ -125,11 +125,6 @@ Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale), identity_(
     cairo_set_tolerance(cr_, 0.25);
 }
 
-Canvas::~Canvas() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-}
-
 int Canvas::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
 int Canvas::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
 
@@ -147,26 +142,6 @@ void Canvas::rotateAbout(double radians, Point anchor) {
     cairo_translate(cr_, anchor.x, anchor.y);
     cairo_rotate(cr_, radians);
     cairo_translate(cr_, -anchor.x, -anchor.y);
-}
-
-void Canvas::appendPath(const Path& path) {
-    cairo_new_path(cr_);
-    for (const auto& op : path.ops()) {
-        switch (op.kind) {
-            case Path::Op::Kind::move:
-                cairo_move_to(cr_, op.p[0].x, op.p[0].y);
-                break;
-            case Path::Op::Kind::line:
-                cairo_line_to(cr_, op.p[0].x, op.p[0].y);
-                break;
-            case Path::Op::Kind::curve:
-                cairo_curve_to(cr_, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
-                break;
-            case Path::Op::Kind::close:
-                cairo_close_path(cr_);
-                break;
-        }
-    }
 }
 
 void Canvas::clip(const Path& path, bool evenOdd) {
@@ -195,13 +170,34 @@ std::uint64_t ClipRecord::key() const {
     return h;
 }
 
-void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
+namespace {
+void appendPathTo(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const auto& op : path.ops()) {
+        switch (op.kind) {
+            case Path::Op::Kind::move:
+                cairo_move_to(cr, op.p[0].x, op.p[0].y);
+                break;
+            case Path::Op::Kind::line:
+                cairo_line_to(cr, op.p[0].x, op.p[0].y);
+                break;
+            case Path::Op::Kind::curve:
+                cairo_curve_to(cr, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
+                break;
+            case Path::Op::Kind::close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+void setPaintOn(cairo_t* cr, const Paint& paint, const Rect& pathBounds, Size canvasSize) {
     if (paint.stops.empty()) {
-        cairo_set_source_rgba(cr_, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
+        cairo_set_source_rgba(cr, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
         return;
     }
     Rect box = paint.box.isNull() ? pathBounds : paint.box;
-    if (box.isNull()) box = Rect(0, 0, size_.width, size_.height);
+    if (box.isNull()) box = Rect(0, 0, canvasSize.width, canvasSize.height);
     double x0 = box.minX() + paint.startUnit.x * box.width();
     double y0 = box.minY() + paint.startUnit.y * box.height();
     double x1 = box.minX() + paint.endUnit.x * box.width();
@@ -209,12 +205,143 @@ void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
     cairo_pattern_t* pattern = cairo_pattern_create_linear(x0, y0, x1, y1);
     for (const auto& s : paint.stops)
         cairo_pattern_add_color_stop_rgba(pattern, s.location, s.color.red, s.color.green, s.color.blue, s.color.alpha);
-    cairo_set_source(cr_, pattern);
+    cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
+}
+
+cairo_line_cap_t toCairo(LineCap c);
+cairo_line_join_t toCairo(LineJoin j);
+
+void setStrokeOn(cairo_t* cr, const StrokeStyle& style) {
+    cairo_set_line_width(cr, style.lineWidth);
+    cairo_set_line_cap(cr, toCairo(style.lineCap));
+    cairo_set_line_join(cr, toCairo(style.lineJoin));
+    cairo_set_miter_limit(cr, style.miterLimit);
+    cairo_set_dash(cr, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
+                   style.dashPhase);
+}
+}  // namespace
+
+void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) { setPaintOn(cr_, paint, pathBounds, size_); }
+void Canvas::appendPath(const Path& path) { appendPathTo(cr_, path); }
+
+// Small fills and strokes kept as the pixels they paint, by what they are
+// relative to the device pixel their bounds start in: the same tile
+// backgrounds, outlines and pictograms are drawn frame after frame, and
+// Cairo's work for one small shape is far more than painting a small image.
+struct Canvas::ShapeBitmaps {
+    struct Entry {
+        std::vector<double> key;
+        cairo_surface_t* image = nullptr;
+        int x = 0, y = 0;  // the image's origin from the anchor pixel
+    };
+    std::unordered_map<std::uint64_t, Entry> entries;
+    std::size_t pixels = 0;
+    // Beyond this the kept bitmaps are dropped and kept again as they are met.
+    static constexpr std::size_t maximumPixels = std::size_t(2) << 20;
+    static constexpr double largestSide = 192;
+
+    ~ShapeBitmaps() { clear(); }
+    void clear() {
+        for (auto& [hash, entry] : entries)
+            cairo_surface_destroy(entry.image);
+        entries.clear();
+        pixels = 0;
+    }
+};
+
+Canvas::~Canvas() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+bool Canvas::paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    // Only shapes that land on the pixel grid as they were kept: no rotation
+    // or flip, and composited as they would be drawn.
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || path.empty()) return false;
+    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr_) != CAIRO_ANTIALIAS_DEFAULT)
+        return false;
+    const Rect b = path.bounds();
+    // How far ink reaches past the path: half a line, more at miters and square caps.
+    double grow = style ? style->lineWidth / 2 * std::max(style->miterLimit, 1.5) : 0;
+    if (!std::isfinite(b.minX()) || !std::isfinite(b.maxY()) || !std::isfinite(grow)) return false;
+    if ((b.width() + 2 * grow) * m.xx > ShapeBitmaps::largestSide ||
+        (b.height() + 2 * grow) * m.yy > ShapeBitmaps::largestSide)
+        return false;
+    const Point o = b.origin;
+    const double dx = m.xx * o.x + m.x0, dy = m.yy * o.y + m.y0;
+    const double ax = std::floor(dx), ay = std::floor(dy);
+    const double fx = dx - ax, fy = dy - ay;
+    // The key: everything relative to the bounds' origin and the anchor pixel.
+    std::vector<double> key{style ? 1.0 : 0.0, double(evenOdd),  m.xx, m.yy, fx, fy, paint.color.red, paint.color.green,
+                            paint.color.blue,  paint.color.alpha};
+    if (!paint.stops.empty()) {
+        key.insert(key.end(), {paint.startUnit.x, paint.startUnit.y, paint.endUnit.x, paint.endUnit.y});
+        if (!paint.box.isNull())
+            key.insert(key.end(),
+                       {paint.box.minX() - o.x, paint.box.minY() - o.y, paint.box.width(), paint.box.height()});
+        for (const auto& stop : paint.stops)
+            key.insert(key.end(), {stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha});
+    }
+    if (style) {
+        key.insert(key.end(), {style->lineWidth, double(style->lineCap), double(style->lineJoin), style->miterLimit,
+                               style->dashPhase, double(style->dash.size())});
+        key.insert(key.end(), style->dash.begin(), style->dash.end());
+    }
+    for (const auto& op : path.ops()) {
+        key.push_back(double(op.kind));
+        int n = op.kind == Path::Op::Kind::curve ? 3 : op.kind == Path::Op::Kind::close ? 0 : 1;
+        for (int i = 0; i < n; ++i)
+            key.insert(key.end(), {op.p[i].x - o.x, op.p[i].y - o.y});
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (double v : key)
+        hash = (hash ^ std::hash<double>{}(v)) * 0x100000001b3ull;
+    if (!shapeBitmaps_) shapeBitmaps_ = std::make_unique<ShapeBitmaps>();
+    auto& kept = *shapeBitmaps_;
+    auto found = kept.entries.find(hash);
+    if (found != kept.entries.end() && found->second.key != key) return false;
+    if (found == kept.entries.end()) {
+        const int x = int(std::floor(fx - grow * m.xx)) - 2, y = int(std::floor(fy - grow * m.yy)) - 2;
+        const int width = int(std::ceil(fx + (b.width() + grow) * m.xx)) + 2 - x;
+        const int height = int(std::ceil(fy + (b.height() + grow) * m.yy)) + 2 - y;
+        if (kept.pixels + std::size_t(width) * height > ShapeBitmaps::maximumPixels) kept.clear();
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(image);
+        cairo_set_tolerance(cr, cairo_get_tolerance(cr_));
+        cairo_matrix_t at{m.xx, 0, 0, m.yy, fx - x - m.xx * o.x, fy - y - m.yy * o.y};
+        cairo_set_matrix(cr, &at);
+        setPaintOn(cr, paint, b, size_);
+        appendPathTo(cr, path);
+        if (style) {
+            setStrokeOn(cr, *style);
+            cairo_stroke(cr);
+        } else {
+            cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        kept.pixels += std::size_t(width) * height;
+        found = kept.entries.emplace(hash, ShapeBitmaps::Entry{std::move(key), image, x, y}).first;
+    }
+    const auto& entry = found->second;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    const double left = ax + entry.x, top = ay + entry.y;
+    cairo_set_source_surface(cr_, entry.image, left, top);
+    cairo_rectangle(cr_, left, top, cairo_image_surface_get_width(entry.image),
+                    cairo_image_surface_get_height(entry.image));
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    return true;
 }
 
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
     ++generation_;
+    if (paintShapeBitmap(path, paint, nullptr, evenOdd)) return;
     setPaint(paint, path.bounds());
     appendPath(path);
     if (evenOdd) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -263,14 +390,10 @@ cairo_operator_t toCairo(BlendMode m) {
 
 void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint) {
     ++generation_;
+    if (paintShapeBitmap(path, paint, &style, false)) return;
     setPaint(paint, path.bounds());
     appendPath(path);
-    cairo_set_line_width(cr_, style.lineWidth);
-    cairo_set_line_cap(cr_, toCairo(style.lineCap));
-    cairo_set_line_join(cr_, toCairo(style.lineJoin));
-    cairo_set_miter_limit(cr_, style.miterLimit);
-    cairo_set_dash(cr_, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
-                   style.dashPhase);
+    setStrokeOn(cr_, style);
     cairo_stroke(cr_);
 }
 

@@ -215,6 +215,11 @@ class Canvas {
     };
     PixelBounds pixelBounds(const Rect& region) const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
+    // Paints a small fill or stroke (`style`) from its kept bitmap, keeping
+    // it first; false when the shape is not one to keep.
+    bool paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd);
+    struct ShapeBitmaps;
+    std::unique_ptr<ShapeBitmaps> shapeBitmaps_;
     void appendPath(const Path& path);
     cairo_pattern_t* popGroup();
 
