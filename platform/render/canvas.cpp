@@ -388,13 +388,45 @@ cairo_operator_t toCairo(BlendMode m) {
 }
 }  // namespace
 
-void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint) {
+void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow) {
     ++generation_;
     if (paintShapeBitmap(path, paint, &style, false)) return;
-    setPaint(paint, path.bounds());
-    appendPath(path);
+    const Rect bounds = path.bounds();
+    setPaint(paint, bounds);
     setStrokeOn(cr_, style);
-    cairo_stroke(cr_);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (hollow.isNull() || hollow.isEmpty() || m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) {
+        appendPath(path);
+        cairo_stroke(cr_);
+        return;
+    }
+    // A big outline: Cairo's work grows with the area it spans, so it is
+    // stroked in the bands around the part it leaves empty, each clipped to
+    // whole pixels, which split the pixels without touching their coverage.
+    double grow = style.lineWidth / 2 * std::max(style.miterLimit, 1.5) + 2 / std::min(m.xx, m.yy);
+    Rect outer = bounds.insetBy(-grow, -grow);
+    // To device pixels: the outer edges outward, the hollow's inward.
+    auto toDevice = [&](double x, double y) { return Point{m.xx * x + m.x0, m.yy * y + m.y0}; };
+    Point o0 = toDevice(outer.minX(), outer.minY()), o1 = toDevice(outer.maxX(), outer.maxY());
+    Point h0 = toDevice(hollow.minX(), hollow.minY()), h1 = toDevice(hollow.maxX(), hollow.maxY());
+    double ox0 = std::floor(o0.x), oy0 = std::floor(o0.y), ox1 = std::ceil(o1.x), oy1 = std::ceil(o1.y);
+    double hx0 = std::clamp(std::ceil(h0.x), ox0, ox1), hy0 = std::clamp(std::ceil(h0.y), oy0, oy1);
+    double hx1 = std::clamp(std::floor(h1.x), hx0, ox1), hy1 = std::clamp(std::floor(h1.y), hy0, oy1);
+    const double bands[4][4] = {{ox0, oy0, ox1, hy0}, {ox0, hy1, ox1, oy1}, {ox0, hy0, hx0, hy1}, {hx1, hy0, ox1, hy1}};
+    for (const auto& band : bands) {
+        if (band[2] <= band[0] || band[3] <= band[1]) continue;
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, band[0], band[1], band[2] - band[0], band[3] - band[1]);
+        cairo_clip(cr_);
+        cairo_set_matrix(cr_, &m);
+        appendPath(path);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+    cairo_new_path(cr_);
 }
 
 void Canvas::strokeInside(const Path& path, const StrokeStyle& style, const Paint& paint) {

@@ -147,7 +147,9 @@ class Canvas {
     ClipRecord clipRecord(const Path& path, bool evenOdd = false) const;
 
     void fill(const Path& path, const Paint& paint, bool evenOdd = false);
-    void stroke(const Path& path, const StrokeStyle& style, const Paint& paint);
+    // `hollow` (points): a rectangle the stroke leaves empty, which a big
+    // stroke need not go over.
+    void stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow = Rect::null());
     // A stroke drawn wholly inside the path's outline (the path is clipped to itself).
     void strokeInside(const Path& path, const StrokeStyle& style, const Paint& paint);
     void clear(RGBA color);

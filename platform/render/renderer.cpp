@@ -66,6 +66,34 @@ Path outlineOf(const ui::Shape& shape, const Rect& frame) {
     return Path();
 }
 
+// A rectangle inside the outline of a rectangle, rounded rectangle or
+// capsule that a stroke of `lineWidth` leaves empty; null for other shapes.
+Rect hollowOf(const ui::Shape& shape, const Rect& frame, double lineWidth) {
+    Rect r = shape.outlineRect(frame).standardized();
+    double reach = 0;
+    switch (shape.kind()) {
+        case ui::Shape::Kind::rectangle:
+            break;
+        case ui::Shape::Kind::roundedRectangle: {
+            // As far along each edge as the corner curves (see Path::addRoundedRect).
+            double limit = std::min(r.width(), r.height()) / 2;
+            double radius = std::clamp(shape.effectiveCornerRadius(frame), 0.0, limit);
+            reach =
+                shape.cornerStyle() == ui::RoundedCornerStyle::continuous ? std::min(radius * 1.28195, limit) : radius;
+            break;
+        }
+        case ui::Shape::Kind::capsule:
+            reach = std::min(r.width(), r.height()) / 2;
+            break;
+        default:
+            return Rect::null();
+    }
+    // Half the line and a point for antialiasing.
+    double side = lineWidth / 2 + 1, top = reach + side;
+    if (!std::isfinite(top) || r.width() <= 2 * side || r.height() <= 2 * top) return Rect::null();
+    return Rect(r.minX() + side, r.minY() + top, r.width() - 2 * side, r.height() - 2 * top);
+}
+
 Paint paintOf(const ui::ShapeStyle& style, const ui::Appearance& appearance, const Rect& box) {
     if (const auto* g = style.gradient(); g && !g->stops.empty()) {
         std::vector<GradientStop> stops;
@@ -376,12 +404,16 @@ void Renderer::drawShape(const Element& e) {
             canvas_.fill(outlineOf(data->shape, f), paint, data->fillStyle.eoFill);
             break;
         case d::ShapeData::Mode::stroke:
-            canvas_.stroke(outlineOf(data->shape, f), data->strokeStyle, paint);
+            canvas_.stroke(outlineOf(data->shape, f), data->strokeStyle, paint,
+                           hollowOf(data->shape, f, data->strokeStyle.lineWidth));
             break;
-        case d::ShapeData::Mode::strokeBorder:
+        case d::ShapeData::Mode::strokeBorder: {
             // The line lies inside the edge: stroke the outline inset by half the width.
-            canvas_.stroke(outlineOf(data->shape.inset(data->strokeStyle.lineWidth / 2), f), data->strokeStyle, paint);
+            ui::Shape inset = data->shape.inset(data->strokeStyle.lineWidth / 2);
+            canvas_.stroke(outlineOf(inset, f), data->strokeStyle, paint,
+                           hollowOf(inset, f, data->strokeStyle.lineWidth));
             break;
+        }
     }
 }
 

@@ -255,6 +255,37 @@ TEST(Canvas, KeptBitmapsOfSmallShapesDrawWhatCairoDrawsAndFollowEveryChange) {
     }
 }
 
+TEST(Canvas, ABigStrokeAroundItsHollowDrawsWhatCairoDraws) {
+    // Bands around the empty middle, clipped to whole pixels, give each pixel
+    // the coverage of one whole stroke.
+    const struct {
+        const char* stroke;
+        SmallShape shape;
+    } cases[] = {
+        {"a hairline", SmallShape{{10.25, 6.5, 280, 180}, 26, Paint::solid({0.2, 0.2, 0.3, 0.5}), StrokeStyle{0.5}}},
+        {"a gradient", SmallShape{{10, 6, 280, 180},
+                                  26,
+                                  Paint::linear({{{1, 1, 1, 0.9}, 0}, {{1, 1, 1, 0}, 0.2}}, {0.5, 0}, {0.5, 1}),
+                                  StrokeStyle{1}}},
+        {"scaled", SmallShape{{10, 6, 180, 120}, 12, Paint::solid({0.9, 0.1, 0.1, 1}), StrokeStyle{3}, 1.5}},
+    };
+    const Size size{300, 200};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stroke);
+        Canvas canvas(size, 2);
+        const Rect& r = c.shape.rect;
+        double side = c.shape.stroke->lineWidth / 2 + 1, top = c.shape.radius * 1.28195 + side;
+        canvas.save();
+        canvas.scaleAbout(c.shape.scale, c.shape.scale, {0, 0});
+        canvas.stroke(c.shape.path(), *c.shape.stroke, c.shape.paint,
+                      Rect(r.minX() + side, r.minY() + top, r.width() - 2 * side, r.height() - 2 * top));
+        canvas.restore();
+        auto difference = differenceBetween(canvas, *c.shape.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 1);
+    }
+}
+
 TEST(TextEngine, MeasuresWhatItDraws) {
     auto& text = TextEngine::shared();
     FontSpec font{.size = 13};
