@@ -462,22 +462,31 @@ void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) 
     drawCanvas(scratch, {area.minX() + offset.dx, area.minY() + offset.dy});
 }
 
-void Canvas::beginLayer() {
-    cairo_push_group(cr_);
-    groupOutsideClip_.push_back(false);
-}
-
-void Canvas::beginLayerOutsideClip(const Rect& area, const std::vector<ClipRecord>& kept) {
+void Canvas::beginLayer(const std::vector<ClipRecord>& clipsInside) {
+    if (clipsInside.empty()) {
+        cairo_push_group(cr_);
+        groupOutsideClip_.push_back(false);
+        return;
+    }
+    // Set before the group, so that it is no larger than they leave, and
+    // taken off again before it is composited.
     cairo_save(cr_);
-    cairo_reset_clip(cr_);
     cairo_matrix_t now;
     cairo_get_matrix(cr_, &now);
-    for (const ClipRecord& c : kept) {
+    for (const ClipRecord& c : clipsInside) {
         cairo_matrix_t m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
         cairo_set_matrix(cr_, &m);
         clip(c.path, c.evenOdd);
     }
     cairo_set_matrix(cr_, &now);
+    cairo_push_group(cr_);
+    groupOutsideClip_.push_back(true);
+}
+
+void Canvas::beginLayerOutsideClip(const Rect& area) {
+    cairo_save(cr_);
+    cairo_reset_clip(cr_);
+    cairo_new_path(cr_);
     cairo_rectangle(cr_, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr_);
     cairo_push_group(cr_);
@@ -516,7 +525,8 @@ cairo_pattern_t* Canvas::popGroup() {
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     bool outside = !groupOutsideClip_.empty() && groupOutsideClip_.back();
     if (!groupOutsideClip_.empty()) groupOutsideClip_.pop_back();
-    // Back under the clip the layer was drawn outside of.
+    // Back under the clip the layer was drawn outside of, or without the
+    // clips set for its content alone.
     if (outside) cairo_restore(cr_);
     return layer;
 }

@@ -160,13 +160,14 @@ class Canvas {
 
     // Layers: everything drawn between begin and end is composited once, with
     // the layer's opacity and blend mode (destination-out cuts holes).
-    void beginLayer();
+    // `clipsInside`: clips set again inside the layer, for its content only
+    // (a layer drawn free of the clips around it keeps the tree's own).
+    void beginLayer(const std::vector<ClipRecord>& clipsInside = {});
     void endLayer(double opacity = 1, BlendMode mode = BlendMode::normal);
-    // A layer drawn free of the clips around it (only inside `area`, points,
-    // and the clips in `kept`) and composited under them when it ends: a
-    // partial redraw blurs the layer's whole content, not just what the
-    // damaged region lets through.
-    void beginLayerOutsideClip(const Rect& area, const std::vector<ClipRecord>& kept = {});
+    // A layer drawn free of the clips around it (only inside `area`, points)
+    // and composited under them when it ends: a partial redraw blurs the
+    // layer's whole content, not just what the damaged region lets through.
+    void beginLayerOutsideClip(const Rect& area);
     // Ends a layer begun outside the clip, paints it and keeps its pixels, to
     // paint them again (`paintKept`) while its content and the transform stay
     // the same.

@@ -148,15 +148,23 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
     bool bounded = !area.isNull() && std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
                    std::isfinite(area.minY()) && std::isfinite(area.maxY());
-    auto content = [&] {
-        canvas_.beginLayer();
+    auto content = [&](const std::vector<ClipRecord>& clipsInside) {
+        canvas_.beginLayer(clipsInside);
         drawChildren(e);
         end();
     };
     if (!isolatesLayer()) {
         canvas_.save();
-        if (bounded) canvas_.clip(Path().addRect(area));
-        content();
+        if (treeClips_.empty()) {
+            if (bounded) canvas_.clip(Path().addRect(area));
+            content({});
+        } else {
+            // Under the tree's own clips the layer is drawn as a kept one is:
+            // its content clipped, then the finished layer clipped as one.
+            canvas_.beginLayerOutsideClip(bounded ? area : Rect(-1e6, -1e6, 2e6, 2e6));
+            content(treeClips_);
+            canvas_.endLayer();
+        }
         canvas_.restore();
         return;
     }
@@ -165,7 +173,8 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     drawKeptLayer(e, bounded ? area : Rect::null(), content);
 }
 
-void Renderer::drawKeptLayer(const Element& e, const Rect& area, const std::function<void()>& content) {
+void Renderer::drawKeptLayer(const Element& e, const Rect& area,
+                             const std::function<void(const std::vector<ClipRecord>&)>& content) {
     canvas_.save();
     // While the subtree draws the same, the result is kept.
     LayerCache::Entry* kept = nullptr;
@@ -183,9 +192,11 @@ void Renderer::drawKeptLayer(const Element& e, const Rect& area, const std::func
             }
         }
     }
-    canvas_.beginLayerOutsideClip(area.isNull() ? Rect(-1e6, -1e6, 2e6, 2e6) : area, treeClips_);
+    // The tree's clips go on inside the content's own layer: the result is
+    // then clipped once more as it is painted, as a layer drawn in place is.
+    canvas_.beginLayerOutsideClip(area.isNull() ? Rect(-1e6, -1e6, 2e6, 2e6) : area);
     ++wholeDepth_;
-    content();
+    content(treeClips_);
     --wholeDepth_;
     auto layer = canvas_.endLayerKept();
     if (kept) *kept = {signature, std::move(layer)};
@@ -347,8 +358,8 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     } else if (std::get_if<d::MaskEffect>(&effect)) {
         // Children: the content, then the mask laid out over it.
         if (e.children.size() < 2) return drawChildren(e);
-        auto masked = [&] {
-            canvas_.beginLayer();
+        auto masked = [&](const std::vector<ClipRecord>& clipsInside) {
+            canvas_.beginLayer(clipsInside);
             drawElement(*e.children[0]);
             canvas_.beginMask();
             drawElement(*e.children[1]);
@@ -357,7 +368,7 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         // Only the damaged part of a mask is needed, but a mask costs a few
         // layers of all it covers: its result is kept like a blurred layer's
         // and painted again while its subtree draws the same.
-        if (!isolatesLayer()) return masked();
+        if (!isolatesLayer()) return masked({});
         drawKeptLayer(e, Rect::null(), masked);
     } else {
         // Opacity is already in the presented opacity; the other effects

@@ -103,10 +103,12 @@ class Renderer {
     void clipToSubtree(const ui::Element& e, double pad);
     // A shadow or blur of the subtree: `end` ends its layer.
     void drawBlurredLayer(const ui::Element& e, double pad, bool toFrame, const std::function<void()>& end);
-    // Draws `content` (one layer) free of the damage clip inside `area` (null:
-    // unbounded) and keeps the result by identity while the subtree's
-    // signature, the tree's clips around it and the transform stay the same.
-    void drawKeptLayer(const ui::Element& e, const Rect& area, const std::function<void()>& content);
+    // Draws `content` (one layer, begun with the clips it is given) free of
+    // the damage clip inside `area` (null: unbounded) and keeps the result by
+    // identity while the subtree's signature, the tree's clips around it and
+    // the transform stay the same.
+    void drawKeptLayer(const ui::Element& e, const Rect& area,
+                       const std::function<void(const std::vector<ClipRecord>&)>& content);
 
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;

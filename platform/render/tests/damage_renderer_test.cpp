@@ -243,6 +243,30 @@ TEST_F(DamageRendererTest, AShadowAcrossAClipOfTheTreeIsCastByWhatTheClipLeaves)
     }
 }
 
+TEST_F(DamageRendererTest, AKeptShadowUnderASoftClipEdgeIsClippedOnce) {
+    // The shadow crosses the clip's rounded corner, whose edge pixels are
+    // partly covered: drawn into its kept layer or painted from it after a
+    // change elsewhere, the shadowed layer is clipped once, as a drawing made
+    // afresh clips it.
+    auto clipped = [](RGBA mark) {
+        return ZStack(Alignment::topLeading(), {fill(Shape::rectangle(), Color::white()).frame(220, 220),
+                                                fill(RoundedRectangle(10), Color::sRGB(0.3, 0.5, 0.9))
+                                                    .frame(120, 90)
+                                                    .shadow(Color::black().opacity(0.9), 6, 0, 0)
+                                                    .offset(4, 4),
+                                                fill(Shape::rectangle(), Color::sRGB(mark.red, mark.green, mark.blue))
+                                                    .frame(30, 30)
+                                                    .offset(10, 150)})
+            .frame(220, 220, Alignment::topLeading())
+            .clipShape(RoundedRectangle(40));
+    };
+    host.setRoot(clipped({1, 0, 0, 1}));
+    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    host.setRoot(clipped({0, 0, 1, 1}));
+    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+}
+
 TEST_F(DamageRendererTest, AWholeRedrawPaintsKeptShadowsOnlyWhileTheyDrawTheSame) {
     // The same structure each time, so the shadow keeps its identity and its
     // kept layer is met again after each whole redraw.
