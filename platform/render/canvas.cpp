@@ -493,6 +493,64 @@ void Canvas::beginLayerOutsideClip(const Rect& area) {
     groupOutsideClip_.push_back(true);
 }
 
+namespace {
+// A popped group as an image surface with its pixel size, or null when the
+// group is not backed by one (it always is on an image canvas).
+cairo_surface_t* groupImage(cairo_pattern_t* pattern, int& width, int& height) {
+    cairo_surface_t* s = nullptr;
+    if (cairo_pattern_get_surface(pattern, &s) != CAIRO_STATUS_SUCCESS || !s) return nullptr;
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    cairo_surface_flush(s);
+    width = cairo_image_surface_get_width(s);
+    height = cairo_image_surface_get_height(s);
+    return s;
+}
+
+// The device rectangles of a kept layer's image that hold any ink, in runs
+// of 64-pixel tiles along each band; none when most of it is inked, so that
+// it is painted at once.
+std::vector<Rect> inkedTiles(cairo_surface_t* image, int width, int height) {
+    constexpr int tile = 64;
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(image, &ox, &oy);
+    std::vector<Rect> runs;
+    long inked = 0, tiles = 0;
+    for (int ty = 0; ty < height; ty += tile) {
+        const int th = std::min(tile, height - ty);
+        int runStart = -1;
+        // One step past the last tile closes the band's last run.
+        for (int tx = 0; tx < width + tile; tx += tile) {
+            bool any = false;
+            if (tx < width) {
+                ++tiles;
+                const int tw = std::min(tile, width - tx);
+                for (int y = ty; y < ty + th && !any; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride) + tx;
+                    for (int x = 0; x < tw; ++x)
+                        if (row[x] >> 24) {
+                            any = true;
+                            break;
+                        }
+                }
+            }
+            if (any) {
+                ++inked;
+                if (runStart < 0) runStart = tx;
+            } else if (runStart >= 0) {
+                runs.push_back(Rect(runStart - ox, ty - oy, std::min(tx, width) - runStart, th));
+                runStart = -1;
+            }
+        }
+    }
+    if (inked * 4 > tiles * 3) return {};
+    // Nothing inked at all still paints nothing.
+    if (runs.empty()) runs.push_back(Rect(-ox, -oy, 0, 0));
+    return runs;
+}
+}  // namespace
+
 KeptLayer::KeptLayer(cairo_pattern_t* pattern, const double (&matrix)[6]) : pattern_(pattern) {
     std::copy(std::begin(matrix), std::end(matrix), matrix_);
 }
@@ -505,6 +563,8 @@ std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
     cairo_pattern_t* layer = popGroup();
     double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     auto kept = std::make_shared<KeptLayer>(layer, matrix);
+    int w = 0, h = 0;
+    if (cairo_surface_t* image = groupImage(layer, w, h)) kept->inked_ = inkedTiles(image, w, h);
     paintKept(*kept);
     return kept;
 }
@@ -516,7 +576,17 @@ bool Canvas::paintKept(const KeptLayer& layer) {
     double now[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     if (!std::equal(std::begin(now), std::end(now), layer.matrix_)) return false;
     cairo_set_source(cr_, layer.pattern_);
-    cairo_paint(cr_);
+    if (layer.inked_.empty()) {
+        cairo_paint(cr_);
+        return true;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    for (const Rect& r : layer.inked_)
+        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    cairo_fill(cr_);
+    cairo_restore(cr_);
     return true;
 }
 
@@ -575,20 +645,6 @@ void Canvas::adjustColors(const Rect& region, double brightness, double saturati
     render::adjustColors(surface_, static_cast<int>(clipped.minX()), static_cast<int>(clipped.minY()),
                          static_cast<int>(clipped.width()), static_cast<int>(clipped.height()), brightness, saturation);
 }
-
-namespace {
-// A popped group as an image surface with its pixel size, or null when the
-// group is not backed by one (it always is on an image canvas).
-cairo_surface_t* groupImage(cairo_pattern_t* pattern, int& width, int& height) {
-    cairo_surface_t* s = nullptr;
-    if (cairo_pattern_get_surface(pattern, &s) != CAIRO_STATUS_SUCCESS || !s) return nullptr;
-    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
-    cairo_surface_flush(s);
-    width = cairo_image_surface_get_width(s);
-    height = cairo_image_surface_get_height(s);
-    return s;
-}
-}  // namespace
 
 namespace {
 // Blurred layers by their pixels: the same rows, knobs and cards are drawn

@@ -99,6 +99,9 @@ class KeptLayer {
     friend class Canvas;
     cairo_pattern_t* pattern_;
     double matrix_[6];  // the transform it was drawn under
+    // The device rectangles that hold its ink, when it leaves much empty
+    // (the outer shadow's masked result holds only the corners); none: all.
+    std::vector<Rect> inked_;
 };
 
 // A clip of the drawing's own as it was set (its outline under the transform
