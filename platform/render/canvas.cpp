@@ -266,7 +266,9 @@ bool Canvas::paintShapeBitmap(const Path& path, const Paint& paint, const Stroke
     const Rect b = path.bounds();
     // How far ink reaches past the path: half a line, more at miters and square caps.
     double grow = style ? style->lineWidth / 2 * std::max(style->miterLimit, 1.5) : 0;
-    if (!std::isfinite(b.minX()) || !std::isfinite(b.maxY()) || !std::isfinite(grow)) return false;
+    if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
+        !std::isfinite(grow))
+        return false;
     if ((b.width() + 2 * grow) * m.xx > ShapeBitmaps::largestSide ||
         (b.height() + 2 * grow) * m.yy > ShapeBitmaps::largestSide)
         return false;
