@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -110,7 +111,11 @@ Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endU
 
 // ---- Canvas ----
 
-Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale) {
+namespace {
+std::atomic<std::uint64_t> nextCanvasIdentity{1};
+}  // namespace
+
+Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale), identity_(nextCanvasIdentity++) {
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -118,11 +123,6 @@ Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale) {
     cairo_scale(cr_, scale, scale);
     // A quarter of a device pixel: curves flattened any finer look the same.
     cairo_set_tolerance(cr_, 0.25);
-}
-
-Canvas::~Canvas() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
 }
 
 int Canvas::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
@@ -142,26 +142,6 @@ void Canvas::rotateAbout(double radians, Point anchor) {
     cairo_translate(cr_, anchor.x, anchor.y);
     cairo_rotate(cr_, radians);
     cairo_translate(cr_, -anchor.x, -anchor.y);
-}
-
-void Canvas::appendPath(const Path& path) {
-    cairo_new_path(cr_);
-    for (const auto& op : path.ops()) {
-        switch (op.kind) {
-            case Path::Op::Kind::move:
-                cairo_move_to(cr_, op.p[0].x, op.p[0].y);
-                break;
-            case Path::Op::Kind::line:
-                cairo_line_to(cr_, op.p[0].x, op.p[0].y);
-                break;
-            case Path::Op::Kind::curve:
-                cairo_curve_to(cr_, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
-                break;
-            case Path::Op::Kind::close:
-                cairo_close_path(cr_);
-                break;
-        }
-    }
 }
 
 void Canvas::clip(const Path& path, bool evenOdd) {
@@ -190,13 +170,34 @@ std::uint64_t ClipRecord::key() const {
     return h;
 }
 
-void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
+namespace {
+void appendPathTo(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const auto& op : path.ops()) {
+        switch (op.kind) {
+            case Path::Op::Kind::move:
+                cairo_move_to(cr, op.p[0].x, op.p[0].y);
+                break;
+            case Path::Op::Kind::line:
+                cairo_line_to(cr, op.p[0].x, op.p[0].y);
+                break;
+            case Path::Op::Kind::curve:
+                cairo_curve_to(cr, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
+                break;
+            case Path::Op::Kind::close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+void setPaintOn(cairo_t* cr, const Paint& paint, const Rect& pathBounds, Size canvasSize) {
     if (paint.stops.empty()) {
-        cairo_set_source_rgba(cr_, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
+        cairo_set_source_rgba(cr, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
         return;
     }
     Rect box = paint.box.isNull() ? pathBounds : paint.box;
-    if (box.isNull()) box = Rect(0, 0, size_.width, size_.height);
+    if (box.isNull()) box = Rect(0, 0, canvasSize.width, canvasSize.height);
     double x0 = box.minX() + paint.startUnit.x * box.width();
     double y0 = box.minY() + paint.startUnit.y * box.height();
     double x1 = box.minX() + paint.endUnit.x * box.width();
@@ -204,11 +205,145 @@ void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) {
     cairo_pattern_t* pattern = cairo_pattern_create_linear(x0, y0, x1, y1);
     for (const auto& s : paint.stops)
         cairo_pattern_add_color_stop_rgba(pattern, s.location, s.color.red, s.color.green, s.color.blue, s.color.alpha);
-    cairo_set_source(cr_, pattern);
+    cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
 }
 
+cairo_line_cap_t toCairo(LineCap c);
+cairo_line_join_t toCairo(LineJoin j);
+
+void setStrokeOn(cairo_t* cr, const StrokeStyle& style) {
+    cairo_set_line_width(cr, style.lineWidth);
+    cairo_set_line_cap(cr, toCairo(style.lineCap));
+    cairo_set_line_join(cr, toCairo(style.lineJoin));
+    cairo_set_miter_limit(cr, style.miterLimit);
+    cairo_set_dash(cr, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
+                   style.dashPhase);
+}
+}  // namespace
+
+void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) { setPaintOn(cr_, paint, pathBounds, size_); }
+void Canvas::appendPath(const Path& path) { appendPathTo(cr_, path); }
+
+// Small fills and strokes kept as the pixels they paint, by what they are
+// relative to the device pixel their bounds start in: the same tile
+// backgrounds, outlines and pictograms are drawn frame after frame, and
+// Cairo's work for one small shape is far more than painting a small image.
+struct Canvas::ShapeBitmaps {
+    struct Entry {
+        std::vector<double> key;
+        cairo_surface_t* image = nullptr;
+        int x = 0, y = 0;  // the image's origin from the anchor pixel
+    };
+    std::unordered_map<std::uint64_t, Entry> entries;
+    std::size_t pixels = 0;
+    // Beyond this the kept bitmaps are dropped and kept again as they are met.
+    static constexpr std::size_t maximumPixels = std::size_t(2) << 20;
+    static constexpr double largestSide = 192;
+
+    ~ShapeBitmaps() { clear(); }
+    void clear() {
+        for (auto& [hash, entry] : entries)
+            cairo_surface_destroy(entry.image);
+        entries.clear();
+        pixels = 0;
+    }
+};
+
+Canvas::~Canvas() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+bool Canvas::paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    // Only shapes that land on the pixel grid as they were kept: no rotation
+    // or flip, and composited as they would be drawn.
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || path.empty()) return false;
+    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr_) != CAIRO_ANTIALIAS_DEFAULT)
+        return false;
+    const Rect b = path.bounds();
+    // How far ink reaches past the path: half a line, more at miters and square caps.
+    double grow = style ? style->lineWidth / 2 * std::max(style->miterLimit, 1.5) : 0;
+    if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
+        !std::isfinite(grow))
+        return false;
+    if ((b.width() + 2 * grow) * m.xx > ShapeBitmaps::largestSide ||
+        (b.height() + 2 * grow) * m.yy > ShapeBitmaps::largestSide)
+        return false;
+    const Point o = b.origin;
+    const double dx = m.xx * o.x + m.x0, dy = m.yy * o.y + m.y0;
+    const double ax = std::floor(dx), ay = std::floor(dy);
+    const double fx = dx - ax, fy = dy - ay;
+    // The key: everything relative to the bounds' origin and the anchor pixel.
+    std::vector<double> key{style ? 1.0 : 0.0, double(evenOdd),  m.xx, m.yy, fx, fy, paint.color.red, paint.color.green,
+                            paint.color.blue,  paint.color.alpha};
+    if (!paint.stops.empty()) {
+        key.insert(key.end(), {paint.startUnit.x, paint.startUnit.y, paint.endUnit.x, paint.endUnit.y});
+        if (!paint.box.isNull())
+            key.insert(key.end(),
+                       {paint.box.minX() - o.x, paint.box.minY() - o.y, paint.box.width(), paint.box.height()});
+        for (const auto& stop : paint.stops)
+            key.insert(key.end(), {stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha});
+    }
+    if (style) {
+        key.insert(key.end(), {style->lineWidth, double(style->lineCap), double(style->lineJoin), style->miterLimit,
+                               style->dashPhase, double(style->dash.size())});
+        key.insert(key.end(), style->dash.begin(), style->dash.end());
+    }
+    for (const auto& op : path.ops()) {
+        key.push_back(double(op.kind));
+        int n = op.kind == Path::Op::Kind::curve ? 3 : op.kind == Path::Op::Kind::close ? 0 : 1;
+        for (int i = 0; i < n; ++i)
+            key.insert(key.end(), {op.p[i].x - o.x, op.p[i].y - o.y});
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (double v : key)
+        hash = (hash ^ std::hash<double>{}(v)) * 0x100000001b3ull;
+    if (!shapeBitmaps_) shapeBitmaps_ = std::make_unique<ShapeBitmaps>();
+    auto& kept = *shapeBitmaps_;
+    auto found = kept.entries.find(hash);
+    if (found != kept.entries.end() && found->second.key != key) return false;
+    if (found == kept.entries.end()) {
+        const int x = int(std::floor(fx - grow * m.xx)) - 2, y = int(std::floor(fy - grow * m.yy)) - 2;
+        const int width = int(std::ceil(fx + (b.width() + grow) * m.xx)) + 2 - x;
+        const int height = int(std::ceil(fy + (b.height() + grow) * m.yy)) + 2 - y;
+        if (kept.pixels + std::size_t(width) * height > ShapeBitmaps::maximumPixels) kept.clear();
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(image);
+        cairo_set_tolerance(cr, cairo_get_tolerance(cr_));
+        cairo_matrix_t at{m.xx, 0, 0, m.yy, fx - x - m.xx * o.x, fy - y - m.yy * o.y};
+        cairo_set_matrix(cr, &at);
+        setPaintOn(cr, paint, b, size_);
+        appendPathTo(cr, path);
+        if (style) {
+            setStrokeOn(cr, *style);
+            cairo_stroke(cr);
+        } else {
+            cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        kept.pixels += std::size_t(width) * height;
+        found = kept.entries.emplace(hash, ShapeBitmaps::Entry{std::move(key), image, x, y}).first;
+    }
+    const auto& entry = found->second;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    const double left = ax + entry.x, top = ay + entry.y;
+    cairo_set_source_surface(cr_, entry.image, left, top);
+    cairo_rectangle(cr_, left, top, cairo_image_surface_get_width(entry.image),
+                    cairo_image_surface_get_height(entry.image));
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    return true;
+}
+
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
+    ++generation_;
+    if (paintShapeBitmap(path, paint, nullptr, evenOdd)) return;
     setPaint(paint, path.bounds());
     appendPath(path);
     if (evenOdd) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -255,16 +390,45 @@ cairo_operator_t toCairo(BlendMode m) {
 }
 }  // namespace
 
-void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint) {
-    setPaint(paint, path.bounds());
-    appendPath(path);
-    cairo_set_line_width(cr_, style.lineWidth);
-    cairo_set_line_cap(cr_, toCairo(style.lineCap));
-    cairo_set_line_join(cr_, toCairo(style.lineJoin));
-    cairo_set_miter_limit(cr_, style.miterLimit);
-    cairo_set_dash(cr_, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
-                   style.dashPhase);
-    cairo_stroke(cr_);
+void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow) {
+    ++generation_;
+    if (paintShapeBitmap(path, paint, &style, false)) return;
+    const Rect bounds = path.bounds();
+    setPaint(paint, bounds);
+    setStrokeOn(cr_, style);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (hollow.isNull() || hollow.isEmpty() || m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) {
+        appendPath(path);
+        cairo_stroke(cr_);
+        return;
+    }
+    // A big outline: Cairo's work grows with the area it spans, so it is
+    // stroked in the bands around the part it leaves empty, each clipped to
+    // whole pixels, which split the pixels without touching their coverage.
+    double grow = style.lineWidth / 2 * std::max(style.miterLimit, 1.5) + 2 / std::min(m.xx, m.yy);
+    Rect outer = bounds.insetBy(-grow, -grow);
+    // To device pixels: the outer edges outward, the hollow's inward.
+    auto toDevice = [&](double x, double y) { return Point{m.xx * x + m.x0, m.yy * y + m.y0}; };
+    Point o0 = toDevice(outer.minX(), outer.minY()), o1 = toDevice(outer.maxX(), outer.maxY());
+    Point h0 = toDevice(hollow.minX(), hollow.minY()), h1 = toDevice(hollow.maxX(), hollow.maxY());
+    double ox0 = std::floor(o0.x), oy0 = std::floor(o0.y), ox1 = std::ceil(o1.x), oy1 = std::ceil(o1.y);
+    double hx0 = std::clamp(std::ceil(h0.x), ox0, ox1), hy0 = std::clamp(std::ceil(h0.y), oy0, oy1);
+    double hx1 = std::clamp(std::floor(h1.x), hx0, ox1), hy1 = std::clamp(std::floor(h1.y), hy0, oy1);
+    const double bands[4][4] = {{ox0, oy0, ox1, hy0}, {ox0, hy1, ox1, oy1}, {ox0, hy0, hx0, hy1}, {hx1, hy0, ox1, hy1}};
+    for (const auto& band : bands) {
+        if (band[2] <= band[0] || band[3] <= band[1]) continue;
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, band[0], band[1], band[2] - band[0], band[3] - band[1]);
+        cairo_clip(cr_);
+        cairo_set_matrix(cr_, &m);
+        appendPath(path);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+    cairo_new_path(cr_);
 }
 
 void Canvas::strokeInside(const Path& path, const StrokeStyle& style, const Paint& paint) {
@@ -277,6 +441,7 @@ void Canvas::strokeInside(const Path& path, const StrokeStyle& style, const Pain
 }
 
 void Canvas::clear(RGBA color) {
+    ++generation_;
     save();
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
@@ -299,27 +464,94 @@ void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) 
     drawCanvas(scratch, {area.minX() + offset.dx, area.minY() + offset.dy});
 }
 
-void Canvas::beginLayer() {
-    cairo_push_group(cr_);
-    groupOutsideClip_.push_back(false);
-}
-
-void Canvas::beginLayerOutsideClip(const Rect& area, const std::vector<ClipRecord>& kept) {
+void Canvas::beginLayer(const std::vector<ClipRecord>& clipsInside) {
+    if (clipsInside.empty()) {
+        cairo_push_group(cr_);
+        groupOutsideClip_.push_back(false);
+        return;
+    }
+    // Set before the group, so that it is no larger than they leave, and
+    // taken off again before it is composited.
     cairo_save(cr_);
-    cairo_reset_clip(cr_);
     cairo_matrix_t now;
     cairo_get_matrix(cr_, &now);
-    for (const ClipRecord& c : kept) {
+    for (const ClipRecord& c : clipsInside) {
         cairo_matrix_t m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
         cairo_set_matrix(cr_, &m);
         clip(c.path, c.evenOdd);
     }
     cairo_set_matrix(cr_, &now);
+    cairo_push_group(cr_);
+    groupOutsideClip_.push_back(true);
+}
+
+void Canvas::beginLayerOutsideClip(const Rect& area) {
+    cairo_save(cr_);
+    cairo_reset_clip(cr_);
+    cairo_new_path(cr_);
     cairo_rectangle(cr_, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr_);
     cairo_push_group(cr_);
     groupOutsideClip_.push_back(true);
 }
+
+namespace {
+// A popped group as an image surface with its pixel size, or null when the
+// group is not backed by one (it always is on an image canvas).
+cairo_surface_t* groupImage(cairo_pattern_t* pattern, int& width, int& height) {
+    cairo_surface_t* s = nullptr;
+    if (cairo_pattern_get_surface(pattern, &s) != CAIRO_STATUS_SUCCESS || !s) return nullptr;
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    cairo_surface_flush(s);
+    width = cairo_image_surface_get_width(s);
+    height = cairo_image_surface_get_height(s);
+    return s;
+}
+
+// The device rectangles of a kept layer's image that hold any ink, in runs
+// of 64-pixel tiles along each band; none when most of it is inked, so that
+// it is painted at once.
+std::vector<Rect> inkedTiles(cairo_surface_t* image, int width, int height) {
+    constexpr int tile = 64;
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(image, &ox, &oy);
+    std::vector<Rect> runs;
+    long inked = 0, tiles = 0;
+    for (int ty = 0; ty < height; ty += tile) {
+        const int th = std::min(tile, height - ty);
+        int runStart = -1;
+        // One step past the last tile closes the band's last run.
+        for (int tx = 0; tx < width + tile; tx += tile) {
+            bool any = false;
+            if (tx < width) {
+                ++tiles;
+                const int tw = std::min(tile, width - tx);
+                for (int y = ty; y < ty + th && !any; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride) + tx;
+                    for (int x = 0; x < tw; ++x)
+                        if (row[x] >> 24) {
+                            any = true;
+                            break;
+                        }
+                }
+            }
+            if (any) {
+                ++inked;
+                if (runStart < 0) runStart = tx;
+            } else if (runStart >= 0) {
+                runs.push_back(Rect(runStart - ox, ty - oy, std::min(tx, width) - runStart, th));
+                runStart = -1;
+            }
+        }
+    }
+    if (inked * 4 > tiles * 3) return {};
+    // Nothing inked at all still paints nothing.
+    if (runs.empty()) runs.push_back(Rect(-ox, -oy, 0, 0));
+    return runs;
+}
+}  // namespace
 
 KeptLayer::KeptLayer(cairo_pattern_t* pattern, const double (&matrix)[6]) : pattern_(pattern) {
     std::copy(std::begin(matrix), std::end(matrix), matrix_);
@@ -333,25 +565,40 @@ std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
     cairo_pattern_t* layer = popGroup();
     double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     auto kept = std::make_shared<KeptLayer>(layer, matrix);
+    int w = 0, h = 0;
+    if (cairo_surface_t* image = groupImage(layer, w, h)) kept->inked_ = inkedTiles(image, w, h);
     paintKept(*kept);
     return kept;
 }
 
 bool Canvas::paintKept(const KeptLayer& layer) {
+    ++generation_;
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     double now[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     if (!std::equal(std::begin(now), std::end(now), layer.matrix_)) return false;
     cairo_set_source(cr_, layer.pattern_);
-    cairo_paint(cr_);
+    if (layer.inked_.empty()) {
+        cairo_paint(cr_);
+        return true;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    for (const Rect& r : layer.inked_)
+        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+    cairo_fill(cr_);
+    cairo_restore(cr_);
     return true;
 }
 
 cairo_pattern_t* Canvas::popGroup() {
+    ++generation_;
     cairo_pattern_t* layer = cairo_pop_group(cr_);
     bool outside = !groupOutsideClip_.empty() && groupOutsideClip_.back();
     if (!groupOutsideClip_.empty()) groupOutsideClip_.pop_back();
-    // Back under the clip the layer was drawn outside of.
+    // Back under the clip the layer was drawn outside of, or without the
+    // clips set for its content alone.
     if (outside) cairo_restore(cr_);
     return layer;
 }
@@ -382,6 +629,7 @@ void Canvas::endMaskedLayer() {
 }
 
 void Canvas::blur(const Rect& region, double radius) {
+    ++generation_;
     cairo_surface_flush(surface_);
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
     Rect bounds(0, 0, pixelWidth(), pixelHeight());
@@ -392,26 +640,13 @@ void Canvas::blur(const Rect& region, double radius) {
 }
 
 void Canvas::adjustColors(const Rect& region, double brightness, double saturation) {
+    ++generation_;
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
     Rect clipped = px.integral().intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
     if (clipped.isEmpty()) return;
     render::adjustColors(surface_, static_cast<int>(clipped.minX()), static_cast<int>(clipped.minY()),
                          static_cast<int>(clipped.width()), static_cast<int>(clipped.height()), brightness, saturation);
 }
-
-namespace {
-// A popped group as an image surface with its pixel size, or null when the
-// group is not backed by one (it always is on an image canvas).
-cairo_surface_t* groupImage(cairo_pattern_t* pattern, int& width, int& height) {
-    cairo_surface_t* s = nullptr;
-    if (cairo_pattern_get_surface(pattern, &s) != CAIRO_STATUS_SUCCESS || !s) return nullptr;
-    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
-    cairo_surface_flush(s);
-    width = cairo_image_surface_get_width(s);
-    height = cairo_image_surface_get_height(s);
-    return s;
-}
-}  // namespace
 
 namespace {
 // Blurred layers by their pixels: the same rows, knobs and cards are drawn
@@ -569,6 +804,7 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
 }
 
 void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
+    ++generation_;
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     if (w <= 0 || h <= 0 || d.isEmpty()) return;
     cairo_save(cr_);
@@ -584,6 +820,7 @@ void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
 }
 
 void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
+    ++generation_;
     cairo_surface_flush(other.surface_);
     cairo_save(cr_);
     cairo_translate(cr_, origin.x, origin.y);
@@ -628,21 +865,27 @@ std::uint64_t Canvas::pixelKey(const Rect& region) const {
 }
 
 bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {
-    cairo_surface_flush(surface_);
     const auto [x0, y0, x1, y1] = pixelBounds(region);
+    std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
+    // The region's corners lead, so a copy of another region never matches,
+    // then the canvas and its generation when the copy was last compared.
+    constexpr std::size_t header = 8;
+    const std::uint32_t head[header] = {std::uint32_t(x0),          std::uint32_t(y0),
+                                        std::uint32_t(x1),          std::uint32_t(y1),
+                                        std::uint32_t(identity_),   std::uint32_t(identity_ >> 32),
+                                        std::uint32_t(generation_), std::uint32_t(generation_ >> 32)};
+    bool sameRegion = copy.size() == header + width * rows && std::equal(head, head + 4, copy.begin());
+    // Nothing drawn since: the same pixels, unless they were written from outside.
+    if (sameRegion && !writtenOutside_ && std::equal(head, head + header, copy.begin())) return true;
+    bool same = sameRegion;
+    if (!same) copy.resize(header + width * rows);
+    std::copy(head, head + header, copy.begin());
+    cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
-    std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
-    // The region's corners lead, so a copy of another region never matches.
-    std::uint32_t corners[4] = {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1), std::uint32_t(y1)};
-    bool same = copy.size() == 4 + width * rows && std::equal(corners, corners + 4, copy.begin());
-    if (!same) {
-        copy.resize(4 + width * rows);
-        std::copy(corners, corners + 4, copy.begin());
-    }
     for (std::size_t y = 0; y < rows; ++y) {
         const unsigned char* row = data + std::size_t(y0 + int(y)) * stride + std::size_t(x0) * 4;
-        std::uint32_t* kept = copy.data() + 4 + y * width;
+        std::uint32_t* kept = copy.data() + header + y * width;
         if (same && std::memcmp(row, kept, width * 4) == 0) continue;
         same = false;
         std::memcpy(kept, row, width * 4);

@@ -99,6 +99,9 @@ class KeptLayer {
     friend class Canvas;
     cairo_pattern_t* pattern_;
     double matrix_[6];  // the transform it was drawn under
+    // The device rectangles that hold its ink, when it leaves much empty
+    // (the outer shadow's masked result holds only the corners); none: all.
+    std::vector<Rect> inked_;
 };
 
 // A clip of the drawing's own as it was set (its outline under the transform
@@ -123,8 +126,18 @@ class Canvas {
     double scale() const { return scale_; }
     int pixelWidth() const;
     int pixelHeight() const;
-    cairo_t* context() const { return cr_; }
-    cairo_surface_t* surface() const { return surface_; }
+    // Direct access to the pixels: from then on the canvas cannot tell by
+    // its generation that they are unchanged, and compares them instead.
+    cairo_t* context() const {
+        writtenOutside_ = true;
+        return cr_;
+    }
+    cairo_surface_t* surface() const {
+        writtenOutside_ = true;
+        return surface_;
+    }
+    // Bumped by every operation that can change a pixel.
+    std::uint64_t generation() const { return generation_; }
 
     void save();
     void restore();
@@ -137,7 +150,9 @@ class Canvas {
     ClipRecord clipRecord(const Path& path, bool evenOdd = false) const;
 
     void fill(const Path& path, const Paint& paint, bool evenOdd = false);
-    void stroke(const Path& path, const StrokeStyle& style, const Paint& paint);
+    // `hollow` (points): a rectangle the stroke leaves empty, which a big
+    // stroke need not go over.
+    void stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow = Rect::null());
     // A stroke drawn wholly inside the path's outline (the path is clipped to itself).
     void strokeInside(const Path& path, const StrokeStyle& style, const Paint& paint);
     void clear(RGBA color);
@@ -148,13 +163,14 @@ class Canvas {
 
     // Layers: everything drawn between begin and end is composited once, with
     // the layer's opacity and blend mode (destination-out cuts holes).
-    void beginLayer();
+    // `clipsInside`: clips set again inside the layer, for its content only
+    // (a layer drawn free of the clips around it keeps the tree's own).
+    void beginLayer(const std::vector<ClipRecord>& clipsInside = {});
     void endLayer(double opacity = 1, BlendMode mode = BlendMode::normal);
-    // A layer drawn free of the clips around it (only inside `area`, points,
-    // and the clips in `kept`) and composited under them when it ends: a
-    // partial redraw blurs the layer's whole content, not just what the
-    // damaged region lets through.
-    void beginLayerOutsideClip(const Rect& area, const std::vector<ClipRecord>& kept = {});
+    // A layer drawn free of the clips around it (only inside `area`, points)
+    // and composited under them when it ends: a partial redraw blurs the
+    // layer's whole content, not just what the damaged region lets through.
+    void beginLayerOutsideClip(const Rect& area);
     // Ends a layer begun outside the clip, paints it and keeps its pixels, to
     // paint them again (`paintKept`) while its content and the transform stay
     // the same.
@@ -187,17 +203,29 @@ class Canvas {
     // A hash of the pixels inside `region` (points), to tell when they change.
     std::uint64_t pixelKey(const Rect& region) const;
     // Whether the pixels inside `region` (points) are those `copy` holds;
-    // `copy` takes them when they are not.
+    // `copy` takes them when they are not. Nothing drawn since the copy was
+    // compared answers at once.
     bool samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const;
     bool writePng(const std::string& path) const;
 
   private:
+    friend class TextEngine;
+    // The context for drawing through Pango, counted as a change.
+    cairo_t* drawingContext() {
+        ++generation_;
+        return cr_;
+    }
     // A region in whole device pixels, clamped to the canvas.
     struct PixelBounds {
         int x0, y0, x1, y1;
     };
     PixelBounds pixelBounds(const Rect& region) const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
+    // Paints a small fill or stroke (`style`) from its kept bitmap, keeping
+    // it first; false when the shape is not one to keep.
+    bool paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd);
+    struct ShapeBitmaps;
+    std::unique_ptr<ShapeBitmaps> shapeBitmaps_;
     void appendPath(const Path& path);
     cairo_pattern_t* popGroup();
 
@@ -206,6 +234,9 @@ class Canvas {
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int maskDepth_ = 0;
+    std::uint64_t identity_;  // never shared by two canvases
+    std::uint64_t generation_ = 0;
+    mutable bool writtenOutside_ = false;
     std::vector<bool> groupOutsideClip_;
 };
 

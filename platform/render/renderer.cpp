@@ -66,6 +66,34 @@ Path outlineOf(const ui::Shape& shape, const Rect& frame) {
     return Path();
 }
 
+// A rectangle inside the outline of a rectangle, rounded rectangle or
+// capsule that a stroke of `lineWidth` leaves empty; null for other shapes.
+Rect hollowOf(const ui::Shape& shape, const Rect& frame, double lineWidth) {
+    Rect r = shape.outlineRect(frame).standardized();
+    double reach = 0;
+    switch (shape.kind()) {
+        case ui::Shape::Kind::rectangle:
+            break;
+        case ui::Shape::Kind::roundedRectangle: {
+            // As far along each edge as the corner curves (see Path::addRoundedRect).
+            double limit = std::min(r.width(), r.height()) / 2;
+            double radius = std::clamp(shape.effectiveCornerRadius(frame), 0.0, limit);
+            reach =
+                shape.cornerStyle() == ui::RoundedCornerStyle::continuous ? std::min(radius * 1.28195, limit) : radius;
+            break;
+        }
+        case ui::Shape::Kind::capsule:
+            reach = std::min(r.width(), r.height()) / 2;
+            break;
+        default:
+            return Rect::null();
+    }
+    // Half the line and a point for antialiasing.
+    double side = lineWidth / 2 + 1, top = reach + side;
+    if (!std::isfinite(top) || r.width() <= 2 * side || r.height() <= 2 * top) return Rect::null();
+    return Rect(r.minX() + side, r.minY() + top, r.width() - 2 * side, r.height() - 2 * top);
+}
+
 Paint paintOf(const ui::ShapeStyle& style, const ui::Appearance& appearance, const Rect& box) {
     if (const auto* g = style.gradient(); g && !g->stops.empty()) {
         std::vector<GradientStop> stops;
@@ -120,18 +148,35 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
     bool bounded = !area.isNull() && std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
                    std::isfinite(area.minY()) && std::isfinite(area.maxY());
-    canvas_.save();
-    if (!isolatesLayer()) {
-        if (bounded) canvas_.clip(Path().addRect(area));
-        canvas_.beginLayer();
+    auto content = [&](const std::vector<ClipRecord>& clipsInside) {
+        canvas_.beginLayer(clipsInside);
         drawChildren(e);
         end();
+    };
+    if (!isolatesLayer()) {
+        canvas_.save();
+        if (treeClips_.empty()) {
+            if (bounded) canvas_.clip(Path().addRect(area));
+            content({});
+        } else {
+            // Under the tree's own clips the layer is drawn as a kept one is:
+            // its content clipped, then the finished layer clipped as one.
+            canvas_.beginLayerOutsideClip(bounded ? area : Rect(-1e6, -1e6, 2e6, 2e6));
+            content(treeClips_);
+            canvas_.endLayer();
+        }
         canvas_.restore();
         return;
     }
     // A blur reads past every pixel it paints: the layer is drawn whole and
-    // only the damaged part of the result goes through; while the subtree
-    // draws the same, the result is kept.
+    // only the damaged part of the result goes through.
+    drawKeptLayer(e, bounded ? area : Rect::null(), content);
+}
+
+void Renderer::drawKeptLayer(const Element& e, const Rect& area,
+                             const std::function<void(const std::vector<ClipRecord>&)>& content) {
+    canvas_.save();
+    // While the subtree draws the same, the result is kept.
     LayerCache::Entry* kept = nullptr;
     std::uint64_t signature = 0;
     if (layerCache_ && damage_->subtrees) {
@@ -147,12 +192,11 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
             }
         }
     }
-    if (!bounded) area = Rect(-1e6, -1e6, 2e6, 2e6);
-    canvas_.beginLayerOutsideClip(area, treeClips_);
+    // The tree's clips go on inside the content's own layer: the result is
+    // then clipped once more as it is painted, as a layer drawn in place is.
+    canvas_.beginLayerOutsideClip(area.isNull() ? Rect(-1e6, -1e6, 2e6, 2e6) : area);
     ++wholeDepth_;
-    canvas_.beginLayer();
-    drawChildren(e);
-    end();
+    content(treeClips_);
     --wholeDepth_;
     auto layer = canvas_.endLayerKept();
     if (kept) *kept = {signature, std::move(layer)};
@@ -314,13 +358,18 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     } else if (std::get_if<d::MaskEffect>(&effect)) {
         // Children: the content, then the mask laid out over it.
         if (e.children.size() < 2) return drawChildren(e);
-        // Only the damaged part of the mask is needed: a blurred layer inside
-        // is drawn whole in its own layer and composited into the content.
-        canvas_.beginLayer();
-        drawElement(*e.children[0]);
-        canvas_.beginMask();
-        drawElement(*e.children[1]);
-        canvas_.endMaskedLayer();
+        auto masked = [&](const std::vector<ClipRecord>& clipsInside) {
+            canvas_.beginLayer(clipsInside);
+            drawElement(*e.children[0]);
+            canvas_.beginMask();
+            drawElement(*e.children[1]);
+            canvas_.endMaskedLayer();
+        };
+        // Only the damaged part of a mask is needed, but a mask costs a few
+        // layers of all it covers: its result is kept like a blurred layer's
+        // and painted again while its subtree draws the same.
+        if (!isolatesLayer()) return masked({});
+        drawKeptLayer(e, Rect::null(), masked);
     } else {
         // Opacity is already in the presented opacity; the other effects
         // (input, accessibility, animation) draw nothing.
@@ -366,12 +415,16 @@ void Renderer::drawShape(const Element& e) {
             canvas_.fill(outlineOf(data->shape, f), paint, data->fillStyle.eoFill);
             break;
         case d::ShapeData::Mode::stroke:
-            canvas_.stroke(outlineOf(data->shape, f), data->strokeStyle, paint);
+            canvas_.stroke(outlineOf(data->shape, f), data->strokeStyle, paint,
+                           hollowOf(data->shape, f, data->strokeStyle.lineWidth));
             break;
-        case d::ShapeData::Mode::strokeBorder:
+        case d::ShapeData::Mode::strokeBorder: {
             // The line lies inside the edge: stroke the outline inset by half the width.
-            canvas_.stroke(outlineOf(data->shape.inset(data->strokeStyle.lineWidth / 2), f), data->strokeStyle, paint);
+            ui::Shape inset = data->shape.inset(data->strokeStyle.lineWidth / 2);
+            canvas_.stroke(outlineOf(inset, f), data->strokeStyle, paint,
+                           hollowOf(inset, f, data->strokeStyle.lineWidth));
             break;
+        }
     }
 }
 
@@ -531,7 +584,9 @@ void Renderer::drawBackdrop(const Element& e) {
         bool clear = glass->style == ui::GlassEffect::Style::clear;
         std::optional<RGBA> tint;
         if (glass->tint && e.env) tint = glass->tint->resolve(e.env->appearance);
-        auto drawGlass = [&] {
+        std::vector<double> look{1, glass->cornerRadius, double(clear)};
+        if (tint) look.insert(look.end(), {tint->red, tint->green, tint->blue, tint->alpha});
+        return drawKeptBackdrop(e, look, [&] {
             Path outline = Path().addRoundedRect(f, std::min(glass->cornerRadius, std::min(f.width(), f.height()) / 2));
             drawFrost(e, f, outline, clear ? 8 : 16, true, 1.8);
             RGBA wash = dark ? RGBA{0.12, 0.12, 0.14, clear ? 0.18 : 0.42} : RGBA{1, 1, 1, clear ? 0.16 : 0.44};
@@ -542,29 +597,7 @@ void Renderer::drawBackdrop(const Element& e) {
                 Paint::linear(
                     {{{1, 1, 1, dark ? 0.32 : 0.7}, 0}, {{1, 1, 1, 0.08}, 0.5}, {{1, 1, 1, dark ? 0.16 : 0.3}, 1}},
                     {0.5, 0}, {0.5, 1}));
-        };
-        // A big glass costs its frost, fills and rim at full size: while
-        // nothing of it and nothing behind the window changes, its finished
-        // pixels are painted again.
-        if (!frostCache_ || !frostCache_->backdropKey || !backdrop_ || !backdrop_->canvas) return drawGlass();
-        std::uint64_t key = *frostCache_->backdropKey;
-        auto add = [&](double v) { key = (key ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
-        for (double v : {f.minX(), f.minY(), f.width(), f.height(), glass->cornerRadius, double(clear), double(dark),
-                         backdrop_->origin.x, backdrop_->origin.y, canvas_.scale()})
-            add(v);
-        if (tint) {
-            for (double v : {tint->red, tint->green, tint->blue, tint->alpha})
-                add(v);
-        }
-        auto& entry = frostCache_->entries[e.identity];
-        if (entry.glass && entry.glassKey == key && canvas_.paintKept(*entry.glass)) return;
-        // Drawn free of every clip, so that the kept pixels hold the whole
-        // glass whatever part of it the damage lets through.
-        canvas_.beginLayerOutsideClip(f.insetBy(-1, -1));
-        drawGlass();
-        entry.glass = canvas_.endLayerKept();
-        entry.glassKey = key;
-        return;
+        });
     }
     if (auto blur = backdropValue<ui::VariableBlur>(e)) {
         // What this canvas holds under the view, blurred, shown through the mask.
@@ -587,21 +620,59 @@ void Renderer::drawBackdrop(const Element& e) {
         using T = ui::Material::Thickness;
         static constexpr double lightAlpha[] = {0.34, 0.48, 0.62, 0.74, 0.86};
         double alpha = lightAlpha[static_cast<int>(material->thickness)];
-        drawFrost(e, f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
-        RGBA tint = dark ? RGBA{0.12, 0.12, 0.14, alpha} : RGBA{0.97, 0.97, 0.98, alpha};
-        canvas_.fill(Path().addRect(f), Paint::solid(tint));
-        return;
+        return drawKeptBackdrop(e, {2, double(material->thickness)}, [&] {
+            drawFrost(e, f, Path().addRect(f), material->thickness == T::ultraThin ? 18 : 24, true, 1.6);
+            RGBA tint = dark ? RGBA{0.12, 0.12, 0.14, alpha} : RGBA{0.97, 0.97, 0.98, alpha};
+            canvas_.fill(Path().addRect(f), Paint::solid(tint));
+        });
     }
     const auto* effect = backdropValue<ui::VisualEffect>(e);
     using M = ui::VisualEffect::Material;
     M material = effect ? effect->material : M::popover;
     bool behind = !effect || effect->blendingMode == ui::VisualEffect::BlendingMode::behindWindow;
     double radius = material == M::hudWindow || material == M::fullScreenUI ? 30 : 22;
-    drawFrost(e, f, Path().addRect(f), radius, behind, 1.6);
-    // The material's own tint, lighter where there is something to see through.
-    RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
-    if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
-    canvas_.fill(Path().addRect(f), Paint::solid(tint));
+    auto draw = [&] {
+        drawFrost(e, f, Path().addRect(f), radius, behind, 1.6);
+        // The material's own tint, lighter where there is something to see through.
+        RGBA tint = dark ? RGBA{0.14, 0.14, 0.16, 0.62} : RGBA{0.97, 0.97, 0.98, 0.58};
+        if (material == M::hudWindow) tint = {0.1, 0.1, 0.1, 0.7};
+        canvas_.fill(Path().addRect(f), Paint::solid(tint));
+    };
+    // Within the window the frost reads what this canvas holds so far.
+    if (!behind) return draw();
+    drawKeptBackdrop(e, {3, double(material)}, draw);
+}
+
+void Renderer::drawKeptBackdrop(const Element& e, const std::vector<double>& look, const std::function<void()>& draw) {
+    // The backdrop is one layer, drawn free of every clip and composited
+    // under them, whether it is kept or not: the clips' soft edges then fall
+    // on its finished pixels alike.
+    const Rect& f = e.presented.frame;
+    auto drawWhole = [&] {
+        canvas_.beginLayerOutsideClip(f.insetBy(-1, -1));
+        draw();
+        return canvas_.endLayerKept();
+    };
+    // A big backdrop costs its frost, fills and rim at full size: while
+    // nothing of it and nothing behind the window changes, its finished
+    // pixels are painted again.
+    if (!frostCache_ || !frostCache_->backdropKey || !backdrop_ || !backdrop_->canvas) {
+        drawWhole();
+        return;
+    }
+    bool dark = e.env && e.env->appearance.isDark();
+    std::uint64_t key = *frostCache_->backdropKey;
+    auto add = [&](double v) { key = (key ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
+    for (double v : {f.minX(), f.minY(), f.width(), f.height(), double(dark), backdrop_->origin.x, backdrop_->origin.y,
+                     canvas_.scale()})
+        add(v);
+    for (double v : look)
+        add(v);
+    auto& entry = frostCache_->entries[e.identity];
+    if (entry.whole && entry.wholeKey == key && canvas_.paintKept(*entry.whole)) return;
+    // The kept pixels hold the whole backdrop whatever part of it the damage lets through.
+    entry.whole = drawWhole();
+    entry.wholeKey = key;
 }
 
 void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, double radius, bool behind,

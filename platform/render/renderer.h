@@ -36,9 +36,9 @@ struct FrostCache {
         std::uint64_t sourceKey = 0;
         Rect area;
         std::shared_ptr<Canvas> blurred;
-        // A glass drawn whole (frost, fills and rim) and what it was drawn from.
-        std::uint64_t glassKey = 0;
-        std::shared_ptr<KeptLayer> glass;
+        // The backdrop drawn whole (frost, fills and rim) and what it was drawn from.
+        std::uint64_t wholeKey = 0;
+        std::shared_ptr<KeptLayer> whole;
     };
     ui::IdentityMap<Entry> entries;
     // Stands for the pixels behind the window as far as a blur reaches, when
@@ -46,7 +46,7 @@ struct FrostCache {
     std::optional<std::uint64_t> backdropKey;
 };
 
-// Blurred and shadowed layers kept by element while their subtree draws the same.
+// Blurred, shadowed and masked layers kept by element while their subtree draws the same.
 struct LayerCache {
     struct Entry {
         std::uint64_t signature = 0;
@@ -90,6 +90,10 @@ class Renderer {
     // A blur of what lies behind `frame`, inside `clip`.
     void drawFrost(const ui::Element& e, const Rect& frame, const Path& clip, double radius, bool behindWindow,
                    double saturation);
+    // A backdrop that frosts what lies behind the window, kept whole while its
+    // frame, `look` (its kind first, then what it looks like), appearance,
+    // scale and the pixels behind stay the same.
+    void drawKeptBackdrop(const ui::Element& e, const std::vector<double>& look, const std::function<void()>& draw);
     bool outsideDamage(const ui::Element& e) const;
     // Whether a blurred layer is drawn whole, free of the damage clip.
     bool isolatesLayer() const;
@@ -100,6 +104,12 @@ class Renderer {
     void clipToSubtree(const ui::Element& e, double pad);
     // A shadow or blur of the subtree: `end` ends its layer.
     void drawBlurredLayer(const ui::Element& e, double pad, bool toFrame, const std::function<void()>& end);
+    // Draws `content` (one layer, begun with the clips it is given) free of
+    // the damage clip inside `area` (null: unbounded) and keeps the result by
+    // identity while the subtree's signature, the tree's clips around it and
+    // the transform stay the same.
+    void drawKeptLayer(const ui::Element& e, const Rect& area,
+                       const std::function<void(const std::vector<ClipRecord>&)>& content);
 
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;

@@ -194,7 +194,7 @@ TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, c
 
 void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color, const Rect& frame,
                       const TextOptions& options) const {
-    cairo_t* cr = canvas.context();
+    cairo_t* cr = canvas.drawingContext();
     PangoContext* context = pango_cairo_create_context(cr);
     configureContext(context);
     TextOptions fitted = options;
@@ -217,7 +217,7 @@ double TextEngine::lineWidth(const std::string& utf8, const FontSpec& font) cons
 
 double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color,
                             Point baselineOrigin) const {
-    cairo_t* cr = canvas.context();
+    cairo_t* cr = canvas.drawingContext();
     // One drawing context, pointed at each canvas in turn, and the lines
     // laid out on it kept: the same labels are drawn frame after frame, and
     // shaping costs more than drawing. A layout notices on its own when the

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/render/picture_difference.h"
 #include "platform/render/text_engine.h"
 
 namespace pellucor::platform::render {
@@ -91,6 +98,192 @@ TEST(Canvas, BlurSpreadsAnEdge) {
     EXPECT_GT(inside, edge);
     EXPECT_GT(edge, outside);
     EXPECT_GT(outside, 0);
+}
+
+TEST(Canvas, SamePixelsAnswersByGenerationAndComparesWhatItCannotTell) {
+    const Rect region{0, 0, 20, 10};
+    Canvas canvas({20, 10}, 2);
+    canvas.fill(Path().addRect(region), Paint::solid(blue));
+    std::vector<std::uint32_t> copy;
+    EXPECT_FALSE(canvas.samePixelsAs(region, copy));
+    EXPECT_TRUE(canvas.samePixelsAs(region, copy));
+    // Drawn again alike: compared, still the same.
+    canvas.fill(Path().addRect(region), Paint::solid(blue));
+    EXPECT_TRUE(canvas.samePixelsAs(region, copy));
+    const struct {
+        const char* change;
+        std::function<void(Canvas&)> draw;
+    } changes[] = {
+        {"a fill",
+         [](Canvas& c) {
+             c.fill(Path().addRect({2, 2, 3, 3}), Paint::solid(red));
+         }},
+        {"text",
+         [](Canvas& c) {
+             TextEngine::shared().drawLine(c, "Hi", FontSpec{}, red, {1, 8});
+         }},
+        {"a blur",
+         [](Canvas& c) {
+             c.blur({0, 0, 20, 10}, 3);
+         }},
+        {"another canvas drawn on it",
+         [](Canvas& c) {
+             Canvas dot({2, 2}, 2);
+             dot.clear({1, 1, 1, 1});
+             c.drawCanvas(dot, {12, 4});
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.draw(canvas);
+        EXPECT_FALSE(canvas.samePixelsAs(region, copy));
+        EXPECT_TRUE(canvas.samePixelsAs(region, copy));
+    }
+    // Another canvas at the same generation with other pixels does not match the copy.
+    Canvas other({20, 10}, 2);
+    while (other.generation() < canvas.generation())
+        other.fill(Path().addRect(region), Paint::solid(red));
+    ASSERT_EQ(other.generation(), canvas.generation());
+    EXPECT_FALSE(other.samePixelsAs(region, copy));
+    // Pixels written straight onto the surface are found by comparing them.
+    EXPECT_TRUE(other.samePixelsAs(region, copy));
+    cairo_surface_t* surface = other.surface();
+    cairo_surface_flush(surface);
+    cairo_image_surface_get_data(surface)[4 * 3] ^= 0xff;
+    cairo_surface_mark_dirty(surface);
+    EXPECT_FALSE(other.samePixelsAs(region, copy));
+}
+
+// A small shape as Cairo draws it directly, for reference.
+struct SmallShape {
+    Rect rect{10.25, 6, 30, 18};
+    double radius = 6;
+    Paint paint = Paint::solid({0.9, 0.2, 0.1, 0.8});
+    std::optional<StrokeStyle> stroke;
+    double scale = 1;  // a transform of the drawing's own, about the origin
+
+    Path path() const { return Path().addRoundedRect(rect, radius); }
+    void draw(Canvas& canvas) const {
+        canvas.save();
+        canvas.scaleAbout(scale, scale, {0, 0});
+        if (stroke) {
+            canvas.stroke(path(), *stroke, paint);
+        } else {
+            canvas.fill(path(), paint);
+        }
+        canvas.restore();
+    }
+    std::unique_ptr<Canvas> drawnByCairo(Size size) const {
+        auto canvas = std::make_unique<Canvas>(size, 2);
+        cairo_t* cr = canvas->context();
+        cairo_scale(cr, scale, scale);
+        const Path outline = path();
+        cairo_new_path(cr);
+        for (const auto& op : outline.ops()) {
+            if (op.kind == Path::Op::Kind::move) cairo_move_to(cr, op.p[0].x, op.p[0].y);
+            if (op.kind == Path::Op::Kind::line) cairo_line_to(cr, op.p[0].x, op.p[0].y);
+            if (op.kind == Path::Op::Kind::curve)
+                cairo_curve_to(cr, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
+            if (op.kind == Path::Op::Kind::close) cairo_close_path(cr);
+        }
+        if (paint.stops.empty()) {
+            cairo_set_source_rgba(cr, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
+        } else {
+            Rect b = outline.bounds();
+            cairo_pattern_t* g = cairo_pattern_create_linear(
+                b.minX() + paint.startUnit.x * b.width(), b.minY() + paint.startUnit.y * b.height(),
+                b.minX() + paint.endUnit.x * b.width(), b.minY() + paint.endUnit.y * b.height());
+            for (const auto& stop : paint.stops)
+                cairo_pattern_add_color_stop_rgba(g, stop.location, stop.color.red, stop.color.green, stop.color.blue,
+                                                  stop.color.alpha);
+            cairo_set_source(cr, g);
+            cairo_pattern_destroy(g);
+        }
+        if (stroke) {
+            cairo_set_line_width(cr, stroke->lineWidth);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
+        return canvas;
+    }
+};
+
+TEST(Canvas, KeptBitmapsOfSmallShapesDrawWhatCairoDrawsAndFollowEveryChange) {
+    // Each shape is drawn after the one before it on the same canvas, so a
+    // bitmap kept for the first and wrongly met again shows.
+    auto with = [](std::function<void(SmallShape&)> change) {
+        SmallShape s;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* change;
+        SmallShape shape;
+    } steps[] = {
+        {"a fill", SmallShape{}},
+        {"moved by whole pixels", with([](SmallShape& s) { s.rect = s.rect.offsetBy(7, 3.5); })},
+        {"moved by a quarter pixel", with([](SmallShape& s) { s.rect = s.rect.offsetBy(7.125, 3.5); })},
+        {"another colour", with([](SmallShape& s) {
+             s.paint = Paint::solid({0.1, 0.4, 0.9, 0.6});
+         })},
+        {"another size", with([](SmallShape& s) { s.rect.size.width = 34; })},
+        {"another corner", with([](SmallShape& s) { s.radius = 3; })},
+        {"a gradient", with([](SmallShape& s) {
+             s.paint = Paint::linear({{{1, 1, 1, 0.9}, 0}, {{0, 0, 0, 0.3}, 1}}, {0.5, 0}, {0.5, 1});
+         })},
+        {"other stops", with([](SmallShape& s) {
+             s.paint = Paint::linear({{{1, 1, 1, 0.9}, 0}, {{0, 0, 0, 0.3}, 0.5}}, {0.5, 0}, {0.5, 1});
+         })},
+        {"a stroke", with([](SmallShape& s) { s.stroke = StrokeStyle{1}; })},
+        {"a wider stroke", with([](SmallShape& s) { s.stroke = StrokeStyle{2.5}; })},
+        {"scaled", with([](SmallShape& s) { s.scale = 1.5; })},
+        {"scaled larger than is kept", with([](SmallShape& s) { s.scale = 4; })},
+    };
+    const Size size{200, 120};
+    Canvas canvas(size, 2);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        canvas.clear({0, 0, 0, 0});
+        step.shape.draw(canvas);
+        auto difference = differenceBetween(canvas, *step.shape.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 2);
+        // Something was drawn: the shape's top edge.
+        const SmallShape& shape = step.shape;
+        EXPECT_GT(canvas.pixelAt({shape.rect.midX() * shape.scale, shape.rect.minY() * shape.scale + 0.25}).a, 0);
+    }
+}
+
+TEST(Canvas, ABigStrokeAroundItsHollowDrawsWhatCairoDraws) {
+    // Bands around the empty middle, clipped to whole pixels, give each pixel
+    // the coverage of one whole stroke.
+    const struct {
+        const char* stroke;
+        SmallShape shape;
+    } cases[] = {
+        {"a hairline", SmallShape{{10.25, 6.5, 280, 180}, 26, Paint::solid({0.2, 0.2, 0.3, 0.5}), StrokeStyle{0.5}}},
+        {"a gradient", SmallShape{{10, 6, 280, 180},
+                                  26,
+                                  Paint::linear({{{1, 1, 1, 0.9}, 0}, {{1, 1, 1, 0}, 0.2}}, {0.5, 0}, {0.5, 1}),
+                                  StrokeStyle{1}}},
+        {"scaled", SmallShape{{10, 6, 180, 120}, 12, Paint::solid({0.9, 0.1, 0.1, 1}), StrokeStyle{3}, 1.5}},
+    };
+    const Size size{300, 200};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stroke);
+        Canvas canvas(size, 2);
+        const Rect& r = c.shape.rect;
+        double side = c.shape.stroke->lineWidth / 2 + 1, top = c.shape.radius * 1.28195 + side;
+        canvas.save();
+        canvas.scaleAbout(c.shape.scale, c.shape.scale, {0, 0});
+        canvas.stroke(c.shape.path(), *c.shape.stroke, c.shape.paint,
+                      Rect(r.minX() + side, r.minY() + top, r.width() - 2 * side, r.height() - 2 * top));
+        canvas.restore();
+        auto difference = differenceBetween(canvas, *c.shape.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 1);
+    }
 }
 
 TEST(TextEngine, MeasuresWhatItDraws) {

@@ -11,6 +11,7 @@
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
 #include "platform/ui/glass_effect.h"
+#include "platform/ui/material.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -98,6 +99,27 @@ class DamageRendererTest : public ::testing::Test {
             if (e->effectAs<ui::detail::HoverEffect>()) return e->identity;
         ADD_FAILURE() << "no card " << title;
         return "";
+    }
+
+    struct Step {
+        const char* change;
+        View view;
+        bool whole;  // drawn after a request to draw everything again
+    };
+    // Each step against a drawing made afresh, then a hover over card A2,
+    // which repaints a part of the picture from what was kept.
+    void expectStepsMatchWholeDrawings(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.change);
+            host.setRoot(step.view);
+            loop.advance(1);
+            if (step.whole) drawing.invalidate();
+            EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+        }
+        host.hoverEnter(cardIdentity("A2"));
+        loop.advance(1);
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+        EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
     }
 
     VirtualMainLoop loop;
@@ -221,6 +243,30 @@ TEST_F(DamageRendererTest, AShadowAcrossAClipOfTheTreeIsCastByWhatTheClipLeaves)
     }
 }
 
+TEST_F(DamageRendererTest, AKeptShadowUnderASoftClipEdgeIsClippedOnce) {
+    // The shadow crosses the clip's rounded corner, whose edge pixels are
+    // partly covered: drawn into its kept layer or painted from it after a
+    // change elsewhere, the shadowed layer is clipped once, as a drawing made
+    // afresh clips it.
+    auto clipped = [](RGBA mark) {
+        return ZStack(Alignment::topLeading(), {fill(Shape::rectangle(), Color::white()).frame(220, 220),
+                                                fill(RoundedRectangle(10), Color::sRGB(0.3, 0.5, 0.9))
+                                                    .frame(120, 90)
+                                                    .shadow(Color::black().opacity(0.9), 6, 0, 0)
+                                                    .offset(4, 4),
+                                                fill(Shape::rectangle(), Color::sRGB(mark.red, mark.green, mark.blue))
+                                                    .frame(30, 30)
+                                                    .offset(10, 150)})
+            .frame(220, 220, Alignment::topLeading())
+            .clipShape(RoundedRectangle(40));
+    };
+    host.setRoot(clipped({1, 0, 0, 1}));
+    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    host.setRoot(clipped({0, 0, 1, 1}));
+    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+}
+
 TEST_F(DamageRendererTest, AWholeRedrawPaintsKeptShadowsOnlyWhileTheyDrawTheSame) {
     // The same structure each time, so the shadow keeps its identity and its
     // kept layer is met again after each whole redraw.
@@ -270,29 +316,39 @@ TEST_F(DamageRendererTest, AMaskOverKeptShadowsFollowsItsShadowsAndItsMask) {
                 .compositingGroup();
         return ZStack(Alignment::center(), {shadows.mask(cutOut, Alignment::center()), cardRow("A")}).frame(220, 220);
     };
-    struct Step {
-        const char* change;
-        View view;
-        bool whole;
-    };
-    const Step steps[] = {
+    expectStepsMatchWholeDrawings({
         {"first drawing", outside(150, 12, 150), false},
         {"a whole redraw", outside(150, 12, 150), true},
         {"a wider shadowed shape", outside(170, 12, 150), false},
         {"another radius", outside(170, 6, 150), true},
         {"a wider cut", outside(170, 6, 170), false},
+    });
+}
+
+TEST_F(DamageRendererTest, AKeptMaskIsPaintedAgainOnlyWhileItDrawsTheSame) {
+    // The masked result is kept across whole and partial redraws; each step
+    // changes one of its inputs, so a stale kept mask shows against a drawing
+    // made afresh.
+    auto masked = [](Color content, double cut, double offset, ColorScheme scheme) {
+        View shadows = fill(RoundedRectangle(16), content).frame(150, 120).shadow(Color::black().opacity(0.5), 8, 0, 6);
+        View cutOut = ZStack({fill(Shape::rectangle(), Color::black()),
+                              fill(Circle(), Color::black()).frame(cut, cut).blendMode(ui::BlendMode::destinationOut)})
+                          .frame(200, 200)
+                          .compositingGroup();
+        return ZStack(Alignment::center(), {shadows.mask(cutOut, Alignment::center()).offset(offset, 0), cardRow("A")})
+            .frame(220, 220)
+            .colorScheme(scheme);
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.change);
-        host.setRoot(step.view);
-        loop.advance(1);
-        if (step.whole) drawing.invalidate();
-        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
-    }
-    host.hoverEnter(cardIdentity("A2"));
-    loop.advance(1);
-    EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
-    EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+    const Color adaptive = Color::dynamic(Color::sRGB(0.9, 0.3, 0.1), Color::sRGB(0.2, 0.3, 0.9));
+    expectStepsMatchWholeDrawings({
+        {"first drawing", masked(adaptive, 90, 0, ColorScheme::light), false},
+        {"a whole redraw of the same", masked(adaptive, 90, 0, ColorScheme::light), true},
+        {"the content's colour", masked(Color::sRGB(0.1, 0.7, 0.3), 90, 0, ColorScheme::light), true},
+        {"the mask's cut", masked(Color::sRGB(0.1, 0.7, 0.3), 60, 0, ColorScheme::light), false},
+        {"moved", masked(Color::sRGB(0.1, 0.7, 0.3), 60, 7, ColorScheme::light), true},
+        {"a colour of the appearance, light", masked(adaptive, 60, 7, ColorScheme::light), true},
+        {"the same colour, dark", masked(adaptive, 60, 7, ColorScheme::dark), true},
+    });
 }
 
 TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
@@ -361,6 +417,53 @@ TEST_F(DamageRendererTest, AKeptGlassIsDrawnAgainWhenItOrWhatLiesBehindChanges) 
     loop.advance(1);
     EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
     EXPECT_LT(area(drawing.lastDamage()), 220 * 220 / 2);
+}
+
+TEST_F(DamageRendererTest, KeptMaterialsAreDrawnAgainWhenTheyOrWhatLiesBehindChange) {
+    Canvas screen({400, 300}, 2);
+    screen.fill(Path().addRect({0, 0, 400, 300}),
+                Paint::linear({{{0.1, 0.3, 0.8, 1}, 0}, {{0.9, 0.5, 0.2, 1}, 1}}, {0, 0}, {1, 1}));
+    Backdrop behind{&screen, {50, 40}};
+    using VE = VisualEffect;
+    const struct {
+        const char* backdrop;
+        View plain, other;
+    } backdrops[] = {
+        {"a material", View(Material::thin()), View(Material::regular())},
+        {"a visual effect", View(VE{VE::Material::popover, VE::BlendingMode::behindWindow, VE::State::active}),
+         View(VE{VE::Material::hudWindow, VE::BlendingMode::behindWindow, VE::State::active})},
+    };
+    for (const auto& b : backdrops) {
+        SCOPED_TRACE(b.backdrop);
+        auto frosted = [&](const View& backdrop, double width, ColorScheme scheme) {
+            return ZStack(Alignment::topLeading(), {backdrop.frame(width, 150).offset(20, 20), cardRow("A")})
+                .frame(220, 220)
+                .colorScheme(scheme);
+        };
+        const struct {
+            const char* change;
+            View view;
+            bool behindChanges;
+        } steps[] = {
+            {"first drawing", frosted(b.plain, 170, ColorScheme::light), false},
+            {"nothing", frosted(b.plain, 170, ColorScheme::light), false},
+            {"wider", frosted(b.plain, 180, ColorScheme::light), false},
+            {"another look", frosted(b.other, 180, ColorScheme::light), false},
+            {"dark", frosted(b.other, 180, ColorScheme::dark), false},
+            {"something moves behind the window", frosted(b.other, 180, ColorScheme::dark), true},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.change);
+            host.setRoot(step.view);
+            loop.advance(1);
+            if (step.behindChanges) screen.fill(Path().addEllipse({90, 70, 60, 60}), Paint::solid({1, 0.9, 0.1, 1}));
+            EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+        }
+        host.hoverEnter(cardIdentity("A2"));
+        loop.advance(1);
+        EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
+        host.hoverLeave(cardIdentity("A2"));
+    }
 }
 
 }  // namespace
