@@ -118,6 +118,7 @@ struct ViewHost::Impl {
     // keep their sizes, and stop the placing where frame and proposal are
     // the same as before.
     void layout(const std::vector<Evaluator::Replacement>& replaced, bool whole) {
+        SharedChangeStamps sharing;
         Element& root = *tree.root;
         if (whole) {
             walk(root, [](Element& e) {
