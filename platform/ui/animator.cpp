@@ -114,7 +114,10 @@ std::vector<Element*> Animator::present(Element& root, double now) {
         for (const Element* e = record->element; e && pass.aroundRuns.insert(e).second; e = e->parent) {
         }
     }
-    presentSubtree(root, 0, 0, false, pass);
+    {
+        SharedChangeStamps sharing;
+        presentSubtree(root, 0, 0, false, pass);
+    }
     // What ended was presented at its end above and is no longer animating.
     for (auto it = records_.animating().begin(); it != records_.animating().end();) {
         bool running = false;

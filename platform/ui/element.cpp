@@ -13,7 +13,17 @@ using namespace detail;
 
 namespace {
 std::atomic<std::uint64_t> changeStamps{0};
+
+// This thread's open `SharedChangeStamps` scopes and the stamp its marks
+// share (0: the next mark takes a new one).
+thread_local int sharingScopes = 0;
+thread_local std::uint64_t sharedStamp = 0;
 }  // namespace
+
+SharedChangeStamps::SharedChangeStamps() { ++sharingScopes; }
+SharedChangeStamps::~SharedChangeStamps() {
+    if (--sharingScopes == 0) sharedStamp = 0;
+}
 
 void* Element::operator new(std::size_t size) {
     return size == sizeof(Element) ? KeptBlocks<sizeof(Element)>::take() : ::operator new(size);
@@ -24,13 +34,26 @@ void Element::operator delete(void* block, std::size_t size) noexcept {
     ::operator delete(block);
 }
 
-std::uint64_t takeChangeStamp() { return changeStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
-std::uint64_t latestChangeStamp() { return changeStamps.load(std::memory_order_relaxed); }
+std::uint64_t takeChangeStamp() {
+    sharedStamp = 0;
+    return changeStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+std::uint64_t latestChangeStamp() {
+    sharedStamp = 0;
+    return changeStamps.load(std::memory_order_relaxed);
+}
 
 void markChanged(Element& e) {
-    const std::uint64_t stamp = takeChangeStamp();
+    // A shared stamp is still the newest one (no other thread took one since).
+    std::uint64_t stamp = sharedStamp;
+    if (stamp == 0 || changeStamps.load(std::memory_order_relaxed) != stamp) {
+        stamp = takeChangeStamp();
+        if (sharingScopes) sharedStamp = stamp;
+    }
     e.changedAt = stamp;
-    for (Element* x = &e; x; x = x->parent)
+    // Every ancestor carries at least what its subtree does: one that
+    // already carries this stamp has its own ancestors carrying it too.
+    for (Element* x = &e; x && x->subtreeChangedAt < stamp; x = x->parent)
         x->subtreeChangedAt = stamp;
 }
 

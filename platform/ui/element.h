@@ -60,6 +60,20 @@ std::uint64_t latestChangeStamp();
 // `e` changed what it draws: a new stamp on it and on the subtrees around it.
 void markChanged(Element& e);
 
+// While one is alive on this thread, changes marked one after another share
+// one stamp, so marking climbs only to the first ancestor already carrying
+// it instead of to the root: a phase that changes every element (laying out
+// or presenting a whole new tree) climbs each path once. Nobody can tell the
+// shared stamps from separate ones: a stamp taken or `latestChangeStamp()`
+// read in between starts a new one.
+class SharedChangeStamps {
+  public:
+    SharedChangeStamps();
+    ~SharedChangeStamps();
+    SharedChangeStamps(const SharedChangeStamps&) = delete;
+    SharedChangeStamps& operator=(const SharedChangeStamps&) = delete;
+};
+
 struct Element {
     std::string identity;
     detail::NodeKind kind = detail::NodeKind::empty;

@@ -1,14 +1,31 @@
 #include "platform/ui/element_tree.h"
 
+#include <cstddef>
+#include <string>
+
 namespace pellucor::platform::ui {
 
 namespace {
 
-void attachOne(Element& e, IdentityRecords& records) {
-    IdentityRecord& record = records[e.identity];
+void attachTo(Element& e, IdentityRecord& record) {
     ++record.attached;
     record.element = &e;
     e.record = &record;
+}
+
+void attachOne(Element& e, IdentityRecords& records) { attachTo(e, records[e.identity]); }
+
+// The child of `like` at `at`, or the one after it (a leaving element in
+// between), when it carries `identity` and a record.
+const Element* counterpart(const Element& like, std::size_t& at, const std::string& identity) {
+    for (std::size_t i = at; i < like.children.size() && i < at + 2; ++i) {
+        const Element& c = *like.children[i];
+        if (c.record && c.identity == identity) {
+            at = i + 1;
+            return &c;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -30,11 +47,17 @@ void ElementTree::reindex() {
     records_.eraseUnattached();
 }
 
-void ElementTree::attach(Element& e) {
+void ElementTree::attach(Element& e, const Element* like) {
     if (e.record) return;
-    attachOne(e, records_);
+    if (like && like->record && like->identity == e.identity) {
+        attachTo(e, *like->record);
+    } else {
+        attachOne(e, records_);
+        like = nullptr;
+    }
+    std::size_t at = 0;
     for (auto& c : e.children)
-        attach(*c);
+        attach(*c, like ? counterpart(*like, at, c->identity) : nullptr);
 }
 
 void ElementTree::detach(Element& subtree) {

@@ -63,8 +63,11 @@ class ElementTree {
     // it go.
     void reindex();
     // The elements of `subtree` not yet in the index enter it (a subtree
-    // moved in whole, already indexed, is left as it is).
-    void attach(Element& subtree);
+    // moved in whole, already indexed, is left as it is). `like`, the
+    // indexed subtree it was evaluated in place of, lends the records of
+    // its elements where the same identity stands at the same place, so
+    // most of a tree evaluated again is indexed without hashing.
+    void attach(Element& subtree, const Element* like = nullptr);
     // The elements of `subtree` leave the index; records no element carries
     // any more go at `settle()`, so an identity that comes back in the same
     // update keeps its state. `everyRecord` looks at all records, for those

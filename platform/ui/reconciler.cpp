@@ -65,9 +65,13 @@ void Reconciler::reconcile(Element& oldTree, Element& newTree, double now, Calls
     walk(newTree, [&](Element& e) { recordOf(e).inNew = pass; });
     auto inOld = [&](Element* e) { return e && recordOf(*e).inOld == pass; };
     auto inNew = [&](Element* e) { return e && recordOf(*e).inNew == pass; };
-    // Insertions: the topmost new element of a subtree that was not there.
+    // Appearances: elements new in this evaluation (leaving elements moved
+    // in below are not). Insertions: the topmost new element of a subtree
+    // that was not there.
     walk(newTree, [&](Element& e) {
-        if (inOld(&e) || !inOld(e.parent) || e.outOfFlow) return;
+        if (inOld(&e)) return;
+        if (!e.removing) collectAppear(e, appeared_);
+        if (!inOld(e.parent) || e.outOfFlow) return;
         const Transition* tr = transitionOf(e);
         std::optional<Animation> anim = e.animation;
         if (tr && tr->insertionAnimation()) anim = tr->insertionAnimation();
@@ -97,10 +101,6 @@ void Reconciler::reconcile(Element& oldTree, Element& newTree, double now, Calls
         animator_.startRemoval(o->identity, transition.removal(), *anim, now);
         moveGhost(*o, *newParent);
     }
-    // Appearances: elements new in this evaluation.
-    walk(newTree, [&](Element& e) {
-        if (!e.removing && !inOld(&e)) collectAppear(e, appeared_);
-    });
 }
 
 Reconciler::Calls Reconciler::handlersAfter(const std::vector<Pair>& pairs, Element& root, std::uint64_t since) {

@@ -118,6 +118,7 @@ struct ViewHost::Impl {
     // keep their sizes, and stop the placing where frame and proposal are
     // the same as before.
     void layout(const std::vector<Evaluator::Replacement>& replaced, bool whole) {
+        SharedChangeStamps sharing;
         Element& root = *tree.root;
         if (whole) {
             walk(root, [](Element& e) {
@@ -179,9 +180,9 @@ struct ViewHost::Impl {
         // them with the old ones; leaving elements it moves into them stay
         // indexed. A view that left the tree takes its state with it: coming
         // back, it starts afresh.
-        if (since == 0) tree.attach(*tree.root);
+        if (since == 0 && !oldRoot) tree.attach(*tree.root);
         for (auto& [old, fresh] : pairs)
-            tree.attach(*fresh);
+            tree.attach(*fresh, old);
         Reconciler::Calls disappeared;
         for (auto& [old, fresh] : pairs)
             reconciler.reconcile(*old, *fresh, now(), disappeared);

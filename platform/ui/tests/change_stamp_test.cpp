@@ -65,3 +65,30 @@ TEST(ChangeStamps, EveryStampInASubtreeIsCoveredByItsAncestors) {
         }
     });
 }
+
+// Marks in a row share a stamp only while nobody can tell: a look at the
+// newest stamp in between starts a new one, and every ancestor still
+// carries what is below it.
+TEST(ChangeStamps, SharedStampsStayExactAcrossALookInBetween) {
+    Element root, child, grandchild, sibling;
+    child.parent = &root;
+    grandchild.parent = &child;
+    sibling.parent = &root;
+    SharedChangeStamps sharing;
+    markChanged(grandchild);
+    markChanged(sibling);
+    EXPECT_EQ(grandchild.changedAt, sibling.changedAt);
+    EXPECT_EQ(root.subtreeChangedAt, grandchild.changedAt);
+
+    const std::uint64_t looked = latestChangeStamp();
+    markChanged(child);
+    EXPECT_GT(child.changedAt, looked);
+    EXPECT_EQ(root.subtreeChangedAt, child.changedAt);
+
+    // A stamp taken elsewhere in between: the next mark is newer than it.
+    const std::uint64_t taken = takeChangeStamp();
+    markChanged(grandchild);
+    EXPECT_GT(grandchild.changedAt, taken);
+    for (const Element* e : {&grandchild, &child, &root})
+        EXPECT_EQ(e->subtreeChangedAt, grandchild.changedAt);
+}

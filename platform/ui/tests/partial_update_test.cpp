@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/foundation/published.h"
@@ -212,4 +213,24 @@ TEST_F(PartialUpdates, RowsSharingAKeyLeaveTheIndexNamingOnlyElementsInTheTree) 
     loop.advance(1);
     host.update();
     expectIndexInTree("none left");
+}
+
+// A whole update indexes the new tree through the old one where the same
+// identity stands at the same place; rows moved, added in front or leaving
+// in between must still find their own records (state) and elements.
+TEST_F(PartialUpdates, AWholeUpdateAfterRowsMovedKeepsEveryRecordAndElement) {
+    host.update();
+    host.findText("b 0").click();
+    for (const auto& rows : std::vector<std::vector<std::string>>{{"x", "a", "b", "c"}, {"c", "b", "a"}, {"a", "c"}}) {
+        model->rows.set(rows);
+        host.invalidate();
+        host.update();
+        walk(*host.root(), [&](const Element& e) {
+            EXPECT_EQ(host.element(e.identity), &e) << e.identity;
+            ASSERT_TRUE(e.record);
+            EXPECT_EQ(*e.record->identity, e.identity);
+        });
+        const bool bShown = std::find(rows.begin(), rows.end(), "b") != rows.end();
+        EXPECT_EQ(static_cast<bool>(host.findText("b 1")), bShown) << rows.size();
+    }
 }
