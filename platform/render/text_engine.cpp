@@ -236,7 +236,22 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
         int baseline = 0;
     };
     static std::unordered_map<std::string, Line> layouts;
-    pango_cairo_update_context(cr, context);
+    // Pango counts every update as a change and lays each line out again
+    // after it; only the transform's scale and rotation and the kind of
+    // surface reach the context (it drops the translation).
+    static double linear[4] = {0, 0, 0, 0};
+    static int surfaceType = -1;
+    auto pointAt = [&](cairo_t* target) {
+        cairo_matrix_t m;
+        cairo_get_matrix(target, &m);
+        const double now[4] = {m.xx, m.yx, m.xy, m.yy};
+        const int type = cairo_surface_get_type(cairo_get_target(target));
+        if (std::equal(std::begin(now), std::end(now), linear) && type == surfaceType) return;
+        pango_cairo_update_context(target, context);
+        std::copy(std::begin(now), std::end(now), linear);
+        surfaceType = type;
+    };
+    pointAt(cr);
     char spec[128];
     std::snprintf(spec, sizeof spec, "%.17g|%d|%d|%d|%d|%.17g|%.17g|", font.size, font.weight, int(font.italic),
                   int(font.monospaced), int(font.monospacedDigits), font.tracking, font.lineSpacing);
@@ -266,7 +281,7 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
     const Rect inkBox(double(ink.x) / PANGO_SCALE, double(ink.y) / PANGO_SCALE, double(ink.width) / PANGO_SCALE,
                       double(ink.height) / PANGO_SCALE);
     if (canvas.paintTextBitmap(it->first, origin, inkBox, color, [&](cairo_t* bitmap) {
-            pango_cairo_update_context(bitmap, context);
+            pointAt(bitmap);
             cairo_move_to(bitmap, origin.x, origin.y);
             pango_cairo_show_layout(bitmap, layout);
         }))
