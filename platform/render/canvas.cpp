@@ -240,13 +240,28 @@ struct Canvas::ShapeBitmaps {
     // Beyond this the kept bitmaps are dropped and kept again as they are met.
     static constexpr std::size_t maximumPixels = std::size_t(2) << 20;
     static constexpr double largestSide = 192;
+    // Lines of text: one byte of coverage a pixel, keyed by what they show
+    // and where they fall on the pixel grid.
+    std::unordered_map<std::string, Entry> texts;
+    std::size_t textPixels = 0;
+    static constexpr std::size_t maximumTextPixels = std::size_t(2) << 20;
+    static constexpr int widestText = 2048, tallestText = 192;
 
-    ~ShapeBitmaps() { clear(); }
+    ~ShapeBitmaps() {
+        clear();
+        clearTexts();
+    }
     void clear() {
         for (auto& [hash, entry] : entries)
             cairo_surface_destroy(entry.image);
         entries.clear();
         pixels = 0;
+    }
+    void clearTexts() {
+        for (auto& [key, entry] : texts)
+            cairo_surface_destroy(entry.image);
+        texts.clear();
+        textPixels = 0;
     }
 };
 
@@ -337,6 +352,58 @@ bool Canvas::paintShapeBitmap(const Path& path, const Paint& paint, const Stroke
     cairo_rectangle(cr_, left, top, cairo_image_surface_get_width(entry.image),
                     cairo_image_surface_get_height(entry.image));
     cairo_fill(cr_);
+    cairo_restore(cr_);
+    return true;
+}
+
+std::size_t Canvas::keptBitmapPixels() const {
+    return shapeBitmaps_ ? shapeBitmaps_->pixels + shapeBitmaps_->textPixels : 0;
+}
+
+bool Canvas::paintTextBitmap(const std::string& key, Point origin, const Rect& ink, RGBA color,
+                             const std::function<void(cairo_t*)>& draw) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(ink.minX()) ||
+        !std::isfinite(ink.minY()) || !std::isfinite(ink.maxX()) || !std::isfinite(ink.maxY()))
+        return false;
+    const double dx = m.xx * origin.x + m.x0, dy = m.yy * origin.y + m.y0;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+    const double ax = std::floor(dx), ay = std::floor(dy);
+    const double fx = dx - ax, fy = dy - ay;
+    // Glyph edges reach a pixel past their ink box at most; two keep clear of it.
+    const double left = std::floor(fx + ink.minX() * m.xx) - 2, top = std::floor(fy + ink.minY() * m.yy) - 2;
+    const double right = std::ceil(fx + ink.maxX() * m.xx) + 2, bottom = std::ceil(fy + ink.maxY() * m.yy) + 2;
+    if (right - left > ShapeBitmaps::widestText || bottom - top > ShapeBitmaps::tallestText) return false;
+    const int x = int(left), y = int(top), width = int(right - left), height = int(bottom - top);
+    std::string fullKey = key;
+    for (double v : {m.xx, m.yy, fx, fy})
+        fullKey.append(reinterpret_cast<const char*>(&v), sizeof v);
+    if (!shapeBitmaps_) shapeBitmaps_ = std::make_unique<ShapeBitmaps>();
+    auto& kept = *shapeBitmaps_;
+    auto found = kept.texts.find(fullKey);
+    if (found == kept.texts.end()) {
+        if (kept.textPixels + std::size_t(width) * height > ShapeBitmaps::maximumTextPixels) kept.clearTexts();
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        cairo_t* cr = cairo_create(image);
+        cairo_matrix_t at{m.xx, 0, 0, m.yy, fx - x - m.xx * origin.x, fy - y - m.yy * origin.y};
+        cairo_set_matrix(cr, &at);
+        // Glyphs add up as they do when drawn straight onto the canvas.
+        cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        kept.textPixels += std::size_t(width) * height;
+        found = kept.texts.emplace(std::move(fullKey), ShapeBitmaps::Entry{{}, image, x, y}).first;
+    }
+    const auto& entry = found->second;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha);
+    cairo_mask_surface(cr_, entry.image, ax + entry.x, ay + entry.y);
     cairo_restore(cr_);
     return true;
 }

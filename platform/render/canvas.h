@@ -6,6 +6,7 @@
 // gaussian blur, pixel reads for tests).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,6 +200,9 @@ class Canvas {
     // Draws another canvas's image at `origin` (points), with opacity.
     void drawCanvas(const Canvas& other, Point origin, double opacity = 1);
 
+    // The pixels held by the bitmaps kept of small shapes and lines of text.
+    std::size_t keptBitmapPixels() const;
+
     Pixel pixelAt(Point pointLocation) const;
     // A hash of the pixels inside `region` (points), to tell when they change.
     std::uint64_t pixelKey(const Rect& region) const;
@@ -224,6 +228,12 @@ class Canvas {
     // Paints a small fill or stroke (`style`) from its kept bitmap, keeping
     // it first; false when the shape is not one to keep.
     bool paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd);
+    // Paints a line of text in `color` from its coverage kept under `key`
+    // (what it shows, in which font), drawing it first with `draw` at the
+    // user-space `origin`; `ink` (points, from the origin) bounds what it
+    // covers. False when the transform or the size rules it out.
+    bool paintTextBitmap(const std::string& key, Point origin, const Rect& ink, RGBA color,
+                         const std::function<void(cairo_t*)>& draw);
     struct ShapeBitmaps;
     std::unique_ptr<ShapeBitmaps> shapeBitmaps_;
     void appendPath(const Path& path);

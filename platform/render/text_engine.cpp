@@ -227,8 +227,31 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
         configureContext(c);
         return c;
     }();
-    static std::unordered_map<std::string, LayoutPtr> layouts;
-    pango_cairo_update_context(cr, context);
+    // With each layout, its extents as of the context's serial: asking for
+    // the ink box measures every glyph again.
+    struct Line {
+        LayoutPtr layout;
+        unsigned serial = 0;
+        PangoRectangle ink{}, logical{};
+        int baseline = 0;
+    };
+    static std::unordered_map<std::string, Line> layouts;
+    // Pango counts every update as a change and lays each line out again
+    // after it; only the transform's scale and rotation and the kind of
+    // surface reach the context (it drops the translation).
+    static double linear[4] = {0, 0, 0, 0};
+    static int surfaceType = -1;
+    auto pointAt = [&](cairo_t* target) {
+        cairo_matrix_t m;
+        cairo_get_matrix(target, &m);
+        const double now[4] = {m.xx, m.yx, m.xy, m.yy};
+        const int type = cairo_surface_get_type(cairo_get_target(target));
+        if (std::equal(std::begin(now), std::end(now), linear) && type == surfaceType) return;
+        pango_cairo_update_context(target, context);
+        std::copy(std::begin(now), std::end(now), linear);
+        surfaceType = type;
+    };
+    pointAt(cr);
     char spec[128];
     std::snprintf(spec, sizeof spec, "%.17g|%d|%d|%d|%d|%.17g|%.17g|", font.size, font.weight, int(font.italic),
                   int(font.monospaced), int(font.monospacedDigits), font.tracking, font.lineSpacing);
@@ -238,13 +261,31 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
         if (layouts.size() >= 1024) layouts.clear();
         it = layouts
                  .emplace(std::move(key),
-                          makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, {}))
+                          Line{makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, {})})
                  .first;
     }
-    PangoLayout* layout = it->second.get();
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    Line& line = it->second;
+    PangoLayout* layout = line.layout.get();
+    // Serials start at one, so a new line is always measured.
+    if (const unsigned serial = pango_context_get_serial(context); serial != line.serial) {
+        pango_layout_get_extents(layout, &line.ink, &line.logical);
+        line.baseline = pango_layout_get_baseline(layout);
+        line.serial = serial;
+    }
+    const PangoRectangle& ink = line.ink;
+    const PangoRectangle& logical = line.logical;
+    double baseline = double(line.baseline) / PANGO_SCALE;
+    const Point origin{baselineOrigin.x, baselineOrigin.y - baseline};
+    // Drawn from the line's kept coverage when it can be: compositing glyph
+    // by glyph costs more than one mask.
+    const Rect inkBox(double(ink.x) / PANGO_SCALE, double(ink.y) / PANGO_SCALE, double(ink.width) / PANGO_SCALE,
+                      double(ink.height) / PANGO_SCALE);
+    if (canvas.paintTextBitmap(it->first, origin, inkBox, color, [&](cairo_t* bitmap) {
+            pointAt(bitmap);
+            cairo_move_to(bitmap, origin.x, origin.y);
+            pango_cairo_show_layout(bitmap, layout);
+        }))
+        return double(logical.width) / PANGO_SCALE;
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, baselineOrigin.x, baselineOrigin.y - baseline);

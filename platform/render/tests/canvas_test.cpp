@@ -286,6 +286,99 @@ TEST(Canvas, ABigStrokeAroundItsHollowDrawsWhatCairoDraws) {
     }
 }
 
+// A line drawn through its kept coverage against the same line laid out and
+// drawn straight onto a fresh canvas.
+struct Label {
+    std::string text = "Snap areas";
+    FontSpec font{.size = 13};
+    RGBA color{0.1, 0.1, 0.15, 0.85};
+    Point baseline{12, 20};
+    double scale = 1;
+    double rotation = 0;
+
+    void draw(Canvas& canvas, bool kept) const {
+        canvas.save();
+        canvas.scaleAbout(scale, scale, {0, 0});
+        canvas.rotateAbout(rotation, baseline);
+        if (kept) {
+            TextEngine::shared().drawLine(canvas, text, font, color, baseline);
+        } else {
+            double top = baseline.y - TextEngine::shared().measure(text, font).firstBaseline;
+            TextEngine::shared().draw(canvas, text, font, color, {baseline.x, top, 1000, 100});
+        }
+        canvas.restore();
+    }
+};
+
+TEST(TextEngine, KeptLinesDrawWhatPangoDrawsAndFollowEveryChange) {
+    // Drawn one after the other on the same canvas, so that coverage kept
+    // for one line and wrongly met again by the next shows.
+    auto with = [](std::function<void(Label&)> change) {
+        Label l;
+        change(l);
+        return l;
+    };
+    const struct {
+        const char* change;
+        Label label;
+    } steps[] = {
+        {"a line", Label{}},
+        {"moved by whole pixels", with([](Label& l) {
+             l.baseline = {19, 31};
+         })},
+        {"moved by a quarter pixel", with([](Label& l) {
+             l.baseline = {12.25, 20.125};
+         })},
+        {"another colour", with([](Label& l) {
+             l.color = {0.9, 0.2, 0.1, 1};
+         })},
+        {"another text", with([](Label& l) { l.text = "Snap arenas"; })},
+        {"bold", with([](Label& l) { l.font.weight = 700; })},
+        {"bigger", with([](Label& l) { l.font.size = 17; })},
+        {"tracked", with([](Label& l) { l.font.tracking = 0.5; })},
+        {"scaled", with([](Label& l) { l.scale = 1.5; })},
+        {"rotated", with([](Label& l) { l.rotation = 0.3; })},
+    };
+    const Size size{200, 70};
+    Canvas canvas(size, 2);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        canvas.clear({0, 0, 0, 0});
+        step.label.draw(canvas, true);
+        Canvas straight(size, 2);
+        step.label.draw(straight, false);
+        auto difference = differenceBetween(canvas, straight);
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 2);
+        int inked = 0;
+        for (double x = 0; x < size.width; x += 0.5)
+            for (double y = 0; y < size.height; y += 0.5)
+                inked += canvas.pixelAt({x, y}).a > 128;
+        EXPECT_GT(inked, 50);
+    }
+}
+
+TEST(TextEngine, KeptLinesStayWithinTheirBudget) {
+    Canvas canvas({300, 40}, 2);
+    std::size_t most = 0;
+    Label label;
+    for (int i = 0; i < 1500; ++i) {
+        label.text = "Window layout " + std::to_string(i);
+        label.draw(canvas, true);
+        most = std::max(most, canvas.keptBitmapPixels());
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, std::size_t(2) << 20);
+    // Still drawn rightly after the kept lines were dropped.
+    canvas.clear({0, 0, 0, 0});
+    label.draw(canvas, true);
+    Canvas straight({300, 40}, 2);
+    label.draw(straight, false);
+    auto difference = differenceBetween(canvas, straight);
+    ASSERT_TRUE(difference);
+    EXPECT_LE(difference->largestDifference, 2);
+}
+
 TEST(TextEngine, MeasuresWhatItDraws) {
     auto& text = TextEngine::shared();
     FontSpec font{.size = 13};
