@@ -35,7 +35,8 @@ std::uint64_t mix(std::uint64_t h, const std::string& s) { return mix(h, std::st
 std::uint64_t mix(std::uint64_t h, const Point& p) { return mix(mix(h, p.x), p.y); }
 std::uint64_t mix(std::uint64_t h, const ui::UnitPoint& p) { return mix(mix(h, p.x), p.y); }
 std::uint64_t mix(std::uint64_t h, const Rect& r) {
-    return mix(mix(mix(mix(h, r.minX()), r.minY()), r.width()), r.height());
+    const Rect s = r.standardized();
+    return mix(mix(mix(mix(h, s.origin.x), s.origin.y), s.size.width), s.size.height);
 }
 
 bool isLeaf(NodeKind kind) {
@@ -72,13 +73,23 @@ std::uint64_t mix(std::uint64_t h, const ui::Shape& shape, const Rect& frame) {
     return mix(mix(mix(h, shape.cornerRadius()), shape.insetAmount()), frame);
 }
 
+std::uint64_t mix(std::uint64_t h, const ui::LinearGradient& g, const ui::Appearance& appearance) {
+    for (const auto& stop : g.stops)
+        h = mix(mix(h, stop.color.resolve(appearance)), stop.location);
+    return mix(mix(mix(mix(h, g.startPoint.x), g.startPoint.y), g.endPoint.x), g.endPoint.y);
+}
+
 std::uint64_t mix(std::uint64_t h, const ui::ShapeStyle& style, const ui::Appearance& appearance) {
-    if (const auto* g = style.gradient()) {
-        for (const auto& stop : g->stops)
-            h = mix(mix(h, stop.color.resolve(appearance)), stop.location);
-        return mix(mix(mix(mix(h, g->startPoint.x), g->startPoint.y), g->endPoint.x), g->endPoint.y);
-    }
+    if (const auto* g = style.gradient()) return mix(h, *g, appearance);
     return mix(h, style.resolve(appearance));
+}
+
+// The effect of an effect element; the kind is asked first, so the other
+// elements pay no call.
+const d::Effect* effectOf(const Element& e) { return e.kind == NodeKind::effect ? e.effect() : nullptr; }
+template <typename E>
+const E* effectAs(const d::Effect* effect) {
+    return effect ? std::get_if<E>(effect) : nullptr;
 }
 
 std::uint64_t mix(std::uint64_t h, const ui::StrokeStyle& s) {
@@ -98,6 +109,23 @@ const ui::Appearance& appearanceOf(const Element& e) {
     return e.env ? e.env->appearance : aqua;
 }
 
+// The style a leaf is painted with (found as `Element::shapeStyle` and
+// `Element::foreground` find it), resolved once and without copying it: the
+// foreground the renderer reads is that style resolved, or the leaves'
+// default ink when there is none.
+std::uint64_t mixPaint(std::uint64_t h, const Element& e, const ui::Appearance& appearance) {
+    if (const auto* shape = e.data<d::ShapeData>(); shape && e.kind == NodeKind::shape && shape->style)
+        return mix(h, *shape->style, appearance);
+    if (const auto* c = e.data<d::ColorData>(); c && e.kind == NodeKind::color)
+        return mix(h, c->color.resolve(appearance));
+    if (const auto* g = e.data<d::GradientData>(); g && e.kind == NodeKind::gradient)
+        return mix(h, g->gradient, appearance);
+    if (!e.env) return h;
+    if (e.env->foregroundStyle) return mix(h, *e.env->foregroundStyle, appearance);
+    static const ui::Color defaultInk = ui::Color::dynamic(ui::Color::black(), ui::Color::white());
+    return mix(h, defaultInk.resolve(appearance));
+}
+
 // What a leaf paints with, resolved: the values the renderer reads.
 std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
     const ui::Appearance& appearance = appearanceOf(e);
@@ -107,8 +135,7 @@ std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
         if (e.kind == NodeKind::text || e.kind == NodeKind::textField)
             h = mix(mix(h, e.env->tracking), e.env->lineSpacing);
     }
-    if (auto fg = e.foreground()) h = mix(h, *fg);
-    if (auto style = e.shapeStyle()) h = mix(h, *style, appearance);
+    h = mixPaint(h, e, appearance);
     if (const std::string* text = e.text()) h = mix(h, *text);
     if (const auto* shape = e.data<d::ShapeData>()) {
         h = mix(mix(mix(h, std::uint64_t(shape->mode)), shape->strokeStyle), std::uint64_t(shape->fillStyle.eoFill));
@@ -126,7 +153,7 @@ std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
 
 // What an effect does to its subtree.
 std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
-    const d::Effect* effect = e.effect();
+    const d::Effect* effect = effectOf(e);
     if (!effect) return h;
     h = mix(h, std::uint64_t(effect->index()));
     if (auto s = std::get_if<d::ShadowEffect>(effect)) {
@@ -156,8 +183,21 @@ std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
 std::shared_ptr<const void> addressSignedBy(const Element& e) {
     if (const auto* image = e.data<d::ImageData>()) return image->image.pixels;
     if (e.kind == NodeKind::textField) return e.node;
-    if (backdropValue<ui::VariableBlur>(e)) return e.componentValue;
+    if (e.kind == NodeKind::component && backdropValue<ui::VariableBlur>(e)) return e.componentValue;
     return nullptr;
+}
+
+// What a frosted backdrop draws with.
+std::uint64_t backdropSignature(std::uint64_t h, const Element& e) {
+    if (auto v = backdropValue<ui::VisualEffect>(e))
+        return mix(mix(mix(h, std::uint64_t(v->material)), std::uint64_t(v->blendingMode)), std::uint64_t(v->state));
+    if (auto g = backdropValue<ui::GlassEffect>(e)) {
+        h = mix(mix(h, std::uint64_t(g->style)), g->cornerRadius);
+        return g->tint ? mix(h, g->tint->resolve(appearanceOf(e))) : h;
+    }
+    if (auto m = backdropValue<ui::Material>(e)) return mix(h, std::uint64_t(m->thickness));
+    if (backdropValue<ui::VariableBlur>(e)) return mix(h, e.componentValue.get());
+    return h;
 }
 
 // Everything of `e` itself that decides its pixels, by value: a body
@@ -169,16 +209,7 @@ std::uint64_t signatureOf(const Element& e) {
     if (isLeaf(e.kind)) h = leafSignature(h, e);
     h = effectSignature(h, e);
     if (e.env) h = mix(mix(h, e.env->appearance.name), std::uint64_t(e.env->scrollClipDisabled));
-    if (auto v = backdropValue<ui::VisualEffect>(e)) {
-        h = mix(mix(mix(h, std::uint64_t(v->material)), std::uint64_t(v->blendingMode)), std::uint64_t(v->state));
-    } else if (auto g = backdropValue<ui::GlassEffect>(e)) {
-        h = mix(mix(h, std::uint64_t(g->style)), g->cornerRadius);
-        if (g->tint) h = mix(h, g->tint->resolve(appearanceOf(e)));
-    } else if (auto m = backdropValue<ui::Material>(e)) {
-        h = mix(h, std::uint64_t(m->thickness));
-    } else if (backdropValue<ui::VariableBlur>(e)) {
-        h = mix(h, e.componentValue.get());
-    }
+    if (e.kind == NodeKind::component) h = backdropSignature(h, e);
     h = mix(mix(h, p.frame), p.opacity);
     h = mix(mix(mix(h, p.transition.opacity), p.transition.offsetX), p.transition.offsetY);
     h = mix(mix(h, p.transition.scale), p.transition.scaleAnchor);
@@ -194,6 +225,7 @@ std::uint64_t signatureOf(const Element& e) {
 // How far around its frame a frosted backdrop reads, and whether it reads this
 // drawing (within-window blending) rather than what lies behind the window.
 std::optional<std::pair<double, bool>> frostReach(const Element& e) {
+    if (e.kind != NodeKind::component) return std::nullopt;
     if (auto v = backdropValue<ui::VisualEffect>(e))
         return std::pair{45.0, v->blendingMode != ui::VisualEffect::BlendingMode::behindWindow};
     if (auto v = backdropValue<ui::VariableBlur>(e)) return std::pair{std::ceil(std::max(0.0, v->radius) * 1.5), true};
@@ -224,17 +256,18 @@ Rect mapBounds(const Rect& r, const Map& f) {
 // `r` as `x` draws it: its effect on the subtree, then its transition.
 Rect throughElement(const Element& x, Rect r) {
     const Rect& f = x.presented.frame;
-    if (auto s = x.effectAs<d::ShadowEffect>()) {
+    const d::Effect* effect = effectOf(x);
+    if (auto s = effectAs<d::ShadowEffect>(effect)) {
         double pad = std::ceil(std::max(0.0, s->radius) * 3) + std::abs(s->x) + std::abs(s->y) + 2;
         r = r.insetBy(-pad, -pad);
-    } else if (auto b = x.effectAs<d::BlurEffect>()) {
+    } else if (auto b = effectAs<d::BlurEffect>(effect)) {
         double pad = std::ceil(std::max(0.0, b->radius) * 3) + 2;
         r = r.insetBy(-pad, -pad);
-    } else if (auto sc = x.effectAs<d::ScaleEffect>()) {
+    } else if (auto sc = effectAs<d::ScaleEffect>(effect)) {
         Point a{f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()};
         double sx = x.presented.scaleX, sy = x.presented.scaleY;
         r = mapBounds(r, [&](Point p) { return Point{a.x + (p.x - a.x) * sx, a.y + (p.y - a.y) * sy}; });
-    } else if (auto ro = x.effectAs<d::RotationEffect>()) {
+    } else if (auto ro = effectAs<d::RotationEffect>(effect)) {
         Point a{f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()};
         double t = x.presented.rotation * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
         r = mapBounds(r, [&](Point p) {
@@ -255,8 +288,10 @@ Rect throughElement(const Element& x, Rect r) {
 // Whether `throughElement` changes anything for `x`.
 bool mapsInk(const Element& x) {
     const auto& t = x.presented.transition;
-    return x.effectAs<d::ShadowEffect>() || x.effectAs<d::BlurEffect>() || x.effectAs<d::ScaleEffect>() ||
-           x.effectAs<d::RotationEffect>() || t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
+    if (t.offsetX != 0 || t.offsetY != 0 || t.scale != 1) return true;
+    const d::Effect* effect = effectOf(x);
+    return effectAs<d::ShadowEffect>(effect) || effectAs<d::BlurEffect>(effect) || effectAs<d::ScaleEffect>(effect) ||
+           effectAs<d::RotationEffect>(effect);
 }
 
 // What of `x` decides how it maps the ink of its subtree (0: it maps none).
@@ -264,13 +299,15 @@ std::uint64_t inkKeyOf(const Element& x) {
     if (!mapsInk(x)) return 0;
     const auto& t = x.presented.transition;
     std::uint64_t h = mix(mix(mix(mix(std::uint64_t(1), t.offsetX), t.offsetY), t.scale), t.scaleAnchor);
-    if (auto s = x.effectAs<d::ShadowEffect>()) return mix(mix(mix(mix(h, std::uint64_t(2)), s->radius), s->x), s->y);
-    if (auto b = x.effectAs<d::BlurEffect>()) return mix(mix(h, std::uint64_t(3)), b->radius);
+    const d::Effect* effect = effectOf(x);
+    if (auto s = effectAs<d::ShadowEffect>(effect))
+        return mix(mix(mix(mix(h, std::uint64_t(2)), s->radius), s->x), s->y);
+    if (auto b = effectAs<d::BlurEffect>(effect)) return mix(mix(h, std::uint64_t(3)), b->radius);
     // Anchors lie in the frame.
     h = mix(h, x.presented.frame);
-    if (auto sc = x.effectAs<d::ScaleEffect>())
+    if (auto sc = effectAs<d::ScaleEffect>(effect))
         return mix(mix(mix(mix(h, std::uint64_t(4)), sc->anchor), x.presented.scaleX), x.presented.scaleY);
-    if (auto ro = x.effectAs<d::RotationEffect>())
+    if (auto ro = effectAs<d::RotationEffect>(effect))
         return mix(mix(mix(h, std::uint64_t(5)), ro->anchor), x.presented.rotation);
     return h;
 }
@@ -525,7 +562,9 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
         const Rect read = e.presented.frame.insetBy(-frost->first, -frost->first);
         setRead(r, &read);
-    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull() && outerClip_) {
+    } else if (const d::Effect* effect = effectOf(e);
+               (effectAs<d::ShadowEffect>(effect) || effectAs<d::BlurEffect>(effect)) && !subtree.isNull() &&
+               outerClip_) {
         // Drawn free of the damage clip (with the tree's own clips) unless the
         // caller's clip around the drawing would be lost.
         setRead(r, &subtree);
