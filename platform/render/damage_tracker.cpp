@@ -187,6 +187,31 @@ std::shared_ptr<const void> addressSignedBy(const Element& e) {
     return nullptr;
 }
 
+// Values that mostly stand at their usual ones enter a signature only where
+// they do not, after a word that says which do not: one value in two places
+// still signs differently. Both zeros are alike, as in `mix`.
+class SparseValues {
+  public:
+    void add(double value, double usual) {
+        if (!(value == usual)) {
+            which_ |= std::uint64_t(1) << count_;
+            values_[unusual_++] = value;
+        }
+        ++count_;
+    }
+    std::uint64_t mixInto(std::uint64_t h) const {
+        h = mix(h, which_);
+        for (int i = 0; i < unusual_; ++i)
+            h = mix(h, values_[i]);
+        return h;
+    }
+
+  private:
+    double values_[16];
+    std::uint64_t which_ = 0;
+    int count_ = 0, unusual_ = 0;
+};
+
 // What a frosted backdrop draws with.
 std::uint64_t backdropSignature(std::uint64_t h, const Element& e) {
     if (auto v = backdropValue<ui::VisualEffect>(e))
@@ -210,13 +235,17 @@ std::uint64_t signatureOf(const Element& e) {
     h = effectSignature(h, e);
     if (e.env) h = mix(mix(h, e.env->appearance.name), std::uint64_t(e.env->scrollClipDisabled));
     if (e.kind == NodeKind::component) h = backdropSignature(h, e);
-    h = mix(mix(h, p.frame), p.opacity);
-    h = mix(mix(mix(h, p.transition.opacity), p.transition.offsetX), p.transition.offsetY);
-    h = mix(mix(h, p.transition.scale), p.transition.scaleAnchor);
+    h = mix(h, p.frame);
+    const ui::TransitionState& t = p.transition;
+    SparseValues presented;
+    presented.add(p.opacity, 1), presented.add(t.opacity, 1), presented.add(t.offsetX, 0);
+    presented.add(t.offsetY, 0), presented.add(t.scale, 1), presented.add(t.scaleAnchor.x, 0.5);
+    presented.add(t.scaleAnchor.y, 0.5), presented.add(p.scaleX, 1), presented.add(p.scaleY, 1);
+    presented.add(p.rotation, 0), presented.add(p.contentProgress, 1), presented.add(e.textLayout.scale, 1);
+    presented.add(e.textLayout.firstBaseline, 0);
+    h = presented.mixInto(h);
     if (p.color) h = mix(h, *p.color);
-    h = mix(mix(mix(mix(h, p.scaleX), p.scaleY), p.rotation), p.contentProgress);
     if (p.outgoingText) h = mix(h, *p.outgoingText);
-    h = mix(mix(h, e.textLayout.scale), e.textLayout.firstBaseline);
     for (const auto& line : e.textLayout.lines)
         h = mix(h, line);
     return h;
@@ -312,9 +341,10 @@ std::uint64_t inkKeyOf(const Element& x) {
     return h;
 }
 
+// A null rectangle's origin is infinite.
 bool finite(const Rect& r) {
-    return !r.isNull() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height());
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
 }
 
 // The union of two inks, either of which may be null; inks are never of
@@ -322,8 +352,10 @@ bool finite(const Rect& r) {
 Rect around(const Rect& a, const Rect& b) {
     if (a.isNull()) return b;
     if (b.isNull()) return a;
-    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    return Rect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
+    const double x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
+    const double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 // Out to whole points, so that the clip lies on pixel edges at 1x and 2x.
