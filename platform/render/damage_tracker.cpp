@@ -271,6 +271,18 @@ double leafPad(const Element& e) {
     return pad;
 }
 
+// `r` grown by `pad` on every side, as `Rect::insetBy(-pad, -pad)` grows
+// it, here where every element pays for it.
+Rect outset(const Rect& r, double pad) {
+    if (r.isNull()) return Rect::null();
+    double x = r.origin.x, y = r.origin.y, width = r.size.width, height = r.size.height;
+    if (width < 0) x += width, width = -width;
+    if (height < 0) y += height, height = -height;
+    width += 2 * pad, height += 2 * pad;
+    if (width < 0 || height < 0) return Rect::null();
+    return Rect(x - pad, y - pad, width, height);
+}
+
 template <typename Map>
 Rect mapBounds(const Rect& r, const Map& f) {
     Point corners[] = {f(r.origin), f({r.maxX(), r.minY()}), f({r.minX(), r.maxY()}), f({r.maxX(), r.maxY()})};
@@ -288,10 +300,10 @@ Rect throughElement(const Element& x, Rect r) {
     const d::Effect* effect = effectOf(x);
     if (auto s = effectAs<d::ShadowEffect>(effect)) {
         double pad = std::ceil(std::max(0.0, s->radius) * 3) + std::abs(s->x) + std::abs(s->y) + 2;
-        r = r.insetBy(-pad, -pad);
+        r = outset(r, pad);
     } else if (auto b = effectAs<d::BlurEffect>(effect)) {
         double pad = std::ceil(std::max(0.0, b->radius) * 3) + 2;
-        r = r.insetBy(-pad, -pad);
+        r = outset(r, pad);
     } else if (auto sc = effectAs<d::ScaleEffect>(effect)) {
         Point a{f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()};
         double sx = x.presented.scaleX, sy = x.presented.scaleY;
@@ -539,8 +551,9 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
         Rect own = e.presented.frame;
         if (finite(own)) {
             const double pad = leafPad(e);
-            own = own.insetBy(-pad, -pad);
-            own = throughElement(e, own);
+            own = outset(own, pad);
+            // Most elements map nothing: their key says so.
+            if (r.inkKey != 0) own = throughElement(e, own);
             for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
                 own = throughElement(**x, own);
         } else {
