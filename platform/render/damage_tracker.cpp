@@ -463,7 +463,13 @@ void DamageTracker::clear() {
     seen_ = false;
 }
 
-void DamageTracker::place(Record& r, const Element& e) {
+void DamageTracker::place(Record& r, const Element& e, bool indexEmptied) {
+    // Every record is met again and entered afresh.
+    if (indexEmptied) {
+        r.element = &e;
+        byElement_.set(&e, &r);
+        return;
+    }
     if (r.element == &e) return;
     // Another record may already own the old address: a new element made there.
     byElement_.erase(r.element, &r);
@@ -537,7 +543,7 @@ void DamageTracker::matchChildren(const Element& e, Record& r) {
 void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     // Signed again when it changed itself, or when this record last stood for another element.
     const bool changedItself = added || mode == Visit::everything || e.changedAt > seenStamp_ || r.element != &e;
-    place(r, e);
+    place(r, e, mode == Visit::everything);
     const std::uint64_t signatureBefore = r.signature;
     const Rect inkBefore = r.ink, subtreeBefore = r.subtree.ink;
     Visit below = mode;
@@ -652,6 +658,9 @@ std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds,
     Visit mode = Visit::changed;
     if (!seen_ || &root != rootElement_ || outsideInkKey != outsideInkKey_ || outerClip != outerClip_)
         mode = Visit::everything;
+    // Every element is visited: filling the index again costs less than
+    // moving each entry to its element's new address.
+    if (mode == Visit::everything) byElement_.clear();
     rootElement_ = &root;
     outsideInkKey_ = outsideInkKey;
     outerClip_ = outerClip;
