@@ -22,6 +22,7 @@ const T* backdropValue(const ui::Element& e) {
 }
 
 inline bool isBackdrop(const ui::Element& e) {
+    if (e.kind != ui::detail::NodeKind::component) return false;
     return backdropValue<ui::VisualEffect>(e) || backdropValue<ui::GlassEffect>(e) || backdropValue<ui::Material>(e) ||
            backdropValue<ui::VariableBlur>(e);
 }

@@ -35,7 +35,8 @@ std::uint64_t mix(std::uint64_t h, const std::string& s) { return mix(h, std::st
 std::uint64_t mix(std::uint64_t h, const Point& p) { return mix(mix(h, p.x), p.y); }
 std::uint64_t mix(std::uint64_t h, const ui::UnitPoint& p) { return mix(mix(h, p.x), p.y); }
 std::uint64_t mix(std::uint64_t h, const Rect& r) {
-    return mix(mix(mix(mix(h, r.minX()), r.minY()), r.width()), r.height());
+    const Rect s = r.standardized();
+    return mix(mix(mix(mix(h, s.origin.x), s.origin.y), s.size.width), s.size.height);
 }
 
 bool isLeaf(NodeKind kind) {
@@ -72,13 +73,23 @@ std::uint64_t mix(std::uint64_t h, const ui::Shape& shape, const Rect& frame) {
     return mix(mix(mix(h, shape.cornerRadius()), shape.insetAmount()), frame);
 }
 
+std::uint64_t mix(std::uint64_t h, const ui::LinearGradient& g, const ui::Appearance& appearance) {
+    for (const auto& stop : g.stops)
+        h = mix(mix(h, stop.color.resolve(appearance)), stop.location);
+    return mix(mix(mix(mix(h, g.startPoint.x), g.startPoint.y), g.endPoint.x), g.endPoint.y);
+}
+
 std::uint64_t mix(std::uint64_t h, const ui::ShapeStyle& style, const ui::Appearance& appearance) {
-    if (const auto* g = style.gradient()) {
-        for (const auto& stop : g->stops)
-            h = mix(mix(h, stop.color.resolve(appearance)), stop.location);
-        return mix(mix(mix(mix(h, g->startPoint.x), g->startPoint.y), g->endPoint.x), g->endPoint.y);
-    }
+    if (const auto* g = style.gradient()) return mix(h, *g, appearance);
     return mix(h, style.resolve(appearance));
+}
+
+// The effect of an effect element; the kind is asked first, so the other
+// elements pay no call.
+const d::Effect* effectOf(const Element& e) { return e.kind == NodeKind::effect ? e.effect() : nullptr; }
+template <typename E>
+const E* effectAs(const d::Effect* effect) {
+    return effect ? std::get_if<E>(effect) : nullptr;
 }
 
 std::uint64_t mix(std::uint64_t h, const ui::StrokeStyle& s) {
@@ -98,6 +109,23 @@ const ui::Appearance& appearanceOf(const Element& e) {
     return e.env ? e.env->appearance : aqua;
 }
 
+// The style a leaf is painted with (found as `Element::shapeStyle` and
+// `Element::foreground` find it), resolved once and without copying it: the
+// foreground the renderer reads is that style resolved, or the leaves'
+// default ink when there is none.
+std::uint64_t mixPaint(std::uint64_t h, const Element& e, const ui::Appearance& appearance) {
+    if (const auto* shape = e.data<d::ShapeData>(); shape && e.kind == NodeKind::shape && shape->style)
+        return mix(h, *shape->style, appearance);
+    if (const auto* c = e.data<d::ColorData>(); c && e.kind == NodeKind::color)
+        return mix(h, c->color.resolve(appearance));
+    if (const auto* g = e.data<d::GradientData>(); g && e.kind == NodeKind::gradient)
+        return mix(h, g->gradient, appearance);
+    if (!e.env) return h;
+    if (e.env->foregroundStyle) return mix(h, *e.env->foregroundStyle, appearance);
+    static const ui::Color defaultInk = ui::Color::dynamic(ui::Color::black(), ui::Color::white());
+    return mix(h, defaultInk.resolve(appearance));
+}
+
 // What a leaf paints with, resolved: the values the renderer reads.
 std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
     const ui::Appearance& appearance = appearanceOf(e);
@@ -107,8 +135,7 @@ std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
         if (e.kind == NodeKind::text || e.kind == NodeKind::textField)
             h = mix(mix(h, e.env->tracking), e.env->lineSpacing);
     }
-    if (auto fg = e.foreground()) h = mix(h, *fg);
-    if (auto style = e.shapeStyle()) h = mix(h, *style, appearance);
+    h = mixPaint(h, e, appearance);
     if (const std::string* text = e.text()) h = mix(h, *text);
     if (const auto* shape = e.data<d::ShapeData>()) {
         h = mix(mix(mix(h, std::uint64_t(shape->mode)), shape->strokeStyle), std::uint64_t(shape->fillStyle.eoFill));
@@ -126,7 +153,7 @@ std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
 
 // What an effect does to its subtree.
 std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
-    const d::Effect* effect = e.effect();
+    const d::Effect* effect = effectOf(e);
     if (!effect) return h;
     h = mix(h, std::uint64_t(effect->index()));
     if (auto s = std::get_if<d::ShadowEffect>(effect)) {
@@ -156,8 +183,46 @@ std::uint64_t effectSignature(std::uint64_t h, const Element& e) {
 std::shared_ptr<const void> addressSignedBy(const Element& e) {
     if (const auto* image = e.data<d::ImageData>()) return image->image.pixels;
     if (e.kind == NodeKind::textField) return e.node;
-    if (backdropValue<ui::VariableBlur>(e)) return e.componentValue;
+    if (e.kind == NodeKind::component && backdropValue<ui::VariableBlur>(e)) return e.componentValue;
     return nullptr;
+}
+
+// Values that mostly stand at their usual ones enter a signature only where
+// they do not, after a word that says which do not: one value in two places
+// still signs differently. Both zeros are alike, as in `mix`.
+class SparseValues {
+  public:
+    void add(double value, double usual) {
+        if (!(value == usual)) {
+            which_ |= std::uint64_t(1) << count_;
+            values_[unusual_++] = value;
+        }
+        ++count_;
+    }
+    std::uint64_t mixInto(std::uint64_t h) const {
+        h = mix(h, which_);
+        for (int i = 0; i < unusual_; ++i)
+            h = mix(h, values_[i]);
+        return h;
+    }
+
+  private:
+    double values_[16];
+    std::uint64_t which_ = 0;
+    int count_ = 0, unusual_ = 0;
+};
+
+// What a frosted backdrop draws with.
+std::uint64_t backdropSignature(std::uint64_t h, const Element& e) {
+    if (auto v = backdropValue<ui::VisualEffect>(e))
+        return mix(mix(mix(h, std::uint64_t(v->material)), std::uint64_t(v->blendingMode)), std::uint64_t(v->state));
+    if (auto g = backdropValue<ui::GlassEffect>(e)) {
+        h = mix(mix(h, std::uint64_t(g->style)), g->cornerRadius);
+        return g->tint ? mix(h, g->tint->resolve(appearanceOf(e))) : h;
+    }
+    if (auto m = backdropValue<ui::Material>(e)) return mix(h, std::uint64_t(m->thickness));
+    if (backdropValue<ui::VariableBlur>(e)) return mix(h, e.componentValue.get());
+    return h;
 }
 
 // Everything of `e` itself that decides its pixels, by value: a body
@@ -169,23 +234,18 @@ std::uint64_t signatureOf(const Element& e) {
     if (isLeaf(e.kind)) h = leafSignature(h, e);
     h = effectSignature(h, e);
     if (e.env) h = mix(mix(h, e.env->appearance.name), std::uint64_t(e.env->scrollClipDisabled));
-    if (auto v = backdropValue<ui::VisualEffect>(e)) {
-        h = mix(mix(mix(h, std::uint64_t(v->material)), std::uint64_t(v->blendingMode)), std::uint64_t(v->state));
-    } else if (auto g = backdropValue<ui::GlassEffect>(e)) {
-        h = mix(mix(h, std::uint64_t(g->style)), g->cornerRadius);
-        if (g->tint) h = mix(h, g->tint->resolve(appearanceOf(e)));
-    } else if (auto m = backdropValue<ui::Material>(e)) {
-        h = mix(h, std::uint64_t(m->thickness));
-    } else if (backdropValue<ui::VariableBlur>(e)) {
-        h = mix(h, e.componentValue.get());
-    }
-    h = mix(mix(h, p.frame), p.opacity);
-    h = mix(mix(mix(h, p.transition.opacity), p.transition.offsetX), p.transition.offsetY);
-    h = mix(mix(h, p.transition.scale), p.transition.scaleAnchor);
+    if (e.kind == NodeKind::component) h = backdropSignature(h, e);
+    h = mix(h, p.frame);
+    const ui::TransitionState& t = p.transition;
+    SparseValues presented;
+    presented.add(p.opacity, 1), presented.add(t.opacity, 1), presented.add(t.offsetX, 0);
+    presented.add(t.offsetY, 0), presented.add(t.scale, 1), presented.add(t.scaleAnchor.x, 0.5);
+    presented.add(t.scaleAnchor.y, 0.5), presented.add(p.scaleX, 1), presented.add(p.scaleY, 1);
+    presented.add(p.rotation, 0), presented.add(p.contentProgress, 1), presented.add(e.textLayout.scale, 1);
+    presented.add(e.textLayout.firstBaseline, 0);
+    h = presented.mixInto(h);
     if (p.color) h = mix(h, *p.color);
-    h = mix(mix(mix(mix(h, p.scaleX), p.scaleY), p.rotation), p.contentProgress);
     if (p.outgoingText) h = mix(h, *p.outgoingText);
-    h = mix(mix(h, e.textLayout.scale), e.textLayout.firstBaseline);
     for (const auto& line : e.textLayout.lines)
         h = mix(h, line);
     return h;
@@ -194,6 +254,7 @@ std::uint64_t signatureOf(const Element& e) {
 // How far around its frame a frosted backdrop reads, and whether it reads this
 // drawing (within-window blending) rather than what lies behind the window.
 std::optional<std::pair<double, bool>> frostReach(const Element& e) {
+    if (e.kind != NodeKind::component) return std::nullopt;
     if (auto v = backdropValue<ui::VisualEffect>(e))
         return std::pair{45.0, v->blendingMode != ui::VisualEffect::BlendingMode::behindWindow};
     if (auto v = backdropValue<ui::VariableBlur>(e)) return std::pair{std::ceil(std::max(0.0, v->radius) * 1.5), true};
@@ -210,6 +271,18 @@ double leafPad(const Element& e) {
     return pad;
 }
 
+// `r` grown by `pad` on every side, as `Rect::insetBy(-pad, -pad)` grows
+// it, here where every element pays for it.
+Rect outset(const Rect& r, double pad) {
+    if (r.isNull()) return Rect::null();
+    double x = r.origin.x, y = r.origin.y, width = r.size.width, height = r.size.height;
+    if (width < 0) x += width, width = -width;
+    if (height < 0) y += height, height = -height;
+    width += 2 * pad, height += 2 * pad;
+    if (width < 0 || height < 0) return Rect::null();
+    return Rect(x - pad, y - pad, width, height);
+}
+
 template <typename Map>
 Rect mapBounds(const Rect& r, const Map& f) {
     Point corners[] = {f(r.origin), f({r.maxX(), r.minY()}), f({r.minX(), r.maxY()}), f({r.maxX(), r.maxY()})};
@@ -224,17 +297,18 @@ Rect mapBounds(const Rect& r, const Map& f) {
 // `r` as `x` draws it: its effect on the subtree, then its transition.
 Rect throughElement(const Element& x, Rect r) {
     const Rect& f = x.presented.frame;
-    if (auto s = x.effectAs<d::ShadowEffect>()) {
+    const d::Effect* effect = effectOf(x);
+    if (auto s = effectAs<d::ShadowEffect>(effect)) {
         double pad = std::ceil(std::max(0.0, s->radius) * 3) + std::abs(s->x) + std::abs(s->y) + 2;
-        r = r.insetBy(-pad, -pad);
-    } else if (auto b = x.effectAs<d::BlurEffect>()) {
+        r = outset(r, pad);
+    } else if (auto b = effectAs<d::BlurEffect>(effect)) {
         double pad = std::ceil(std::max(0.0, b->radius) * 3) + 2;
-        r = r.insetBy(-pad, -pad);
-    } else if (auto sc = x.effectAs<d::ScaleEffect>()) {
+        r = outset(r, pad);
+    } else if (auto sc = effectAs<d::ScaleEffect>(effect)) {
         Point a{f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()};
         double sx = x.presented.scaleX, sy = x.presented.scaleY;
         r = mapBounds(r, [&](Point p) { return Point{a.x + (p.x - a.x) * sx, a.y + (p.y - a.y) * sy}; });
-    } else if (auto ro = x.effectAs<d::RotationEffect>()) {
+    } else if (auto ro = effectAs<d::RotationEffect>(effect)) {
         Point a{f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()};
         double t = x.presented.rotation * std::numbers::pi / 180, c = std::cos(t), s = std::sin(t);
         r = mapBounds(r, [&](Point p) {
@@ -255,8 +329,10 @@ Rect throughElement(const Element& x, Rect r) {
 // Whether `throughElement` changes anything for `x`.
 bool mapsInk(const Element& x) {
     const auto& t = x.presented.transition;
-    return x.effectAs<d::ShadowEffect>() || x.effectAs<d::BlurEffect>() || x.effectAs<d::ScaleEffect>() ||
-           x.effectAs<d::RotationEffect>() || t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
+    if (t.offsetX != 0 || t.offsetY != 0 || t.scale != 1) return true;
+    const d::Effect* effect = effectOf(x);
+    return effectAs<d::ShadowEffect>(effect) || effectAs<d::BlurEffect>(effect) || effectAs<d::ScaleEffect>(effect) ||
+           effectAs<d::RotationEffect>(effect);
 }
 
 // What of `x` decides how it maps the ink of its subtree (0: it maps none).
@@ -264,20 +340,23 @@ std::uint64_t inkKeyOf(const Element& x) {
     if (!mapsInk(x)) return 0;
     const auto& t = x.presented.transition;
     std::uint64_t h = mix(mix(mix(mix(std::uint64_t(1), t.offsetX), t.offsetY), t.scale), t.scaleAnchor);
-    if (auto s = x.effectAs<d::ShadowEffect>()) return mix(mix(mix(mix(h, std::uint64_t(2)), s->radius), s->x), s->y);
-    if (auto b = x.effectAs<d::BlurEffect>()) return mix(mix(h, std::uint64_t(3)), b->radius);
+    const d::Effect* effect = effectOf(x);
+    if (auto s = effectAs<d::ShadowEffect>(effect))
+        return mix(mix(mix(mix(h, std::uint64_t(2)), s->radius), s->x), s->y);
+    if (auto b = effectAs<d::BlurEffect>(effect)) return mix(mix(h, std::uint64_t(3)), b->radius);
     // Anchors lie in the frame.
     h = mix(h, x.presented.frame);
-    if (auto sc = x.effectAs<d::ScaleEffect>())
+    if (auto sc = effectAs<d::ScaleEffect>(effect))
         return mix(mix(mix(mix(h, std::uint64_t(4)), sc->anchor), x.presented.scaleX), x.presented.scaleY);
-    if (auto ro = x.effectAs<d::RotationEffect>())
+    if (auto ro = effectAs<d::RotationEffect>(effect))
         return mix(mix(mix(h, std::uint64_t(5)), ro->anchor), x.presented.rotation);
     return h;
 }
 
+// A null rectangle's origin is infinite.
 bool finite(const Rect& r) {
-    return !r.isNull() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height());
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
 }
 
 // The union of two inks, either of which may be null; inks are never of
@@ -285,8 +364,10 @@ bool finite(const Rect& r) {
 Rect around(const Rect& a, const Rect& b) {
     if (a.isNull()) return b;
     if (b.isNull()) return a;
-    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    return Rect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
+    const double x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
+    const double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 // Out to whole points, so that the clip lies on pixel edges at 1x and 2x.
@@ -382,7 +463,13 @@ void DamageTracker::clear() {
     seen_ = false;
 }
 
-void DamageTracker::place(Record& r, const Element& e) {
+void DamageTracker::place(Record& r, const Element& e, bool indexEmptied) {
+    // Every record is met again and entered afresh.
+    if (indexEmptied) {
+        r.element = &e;
+        byElement_.set(&e, &r);
+        return;
+    }
     if (r.element == &e) return;
     // Another record may already own the old address: a new element made there.
     byElement_.erase(r.element, &r);
@@ -456,7 +543,7 @@ void DamageTracker::matchChildren(const Element& e, Record& r) {
 void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     // Signed again when it changed itself, or when this record last stood for another element.
     const bool changedItself = added || mode == Visit::everything || e.changedAt > seenStamp_ || r.element != &e;
-    place(r, e);
+    place(r, e, mode == Visit::everything);
     const std::uint64_t signatureBefore = r.signature;
     const Rect inkBefore = r.ink, subtreeBefore = r.subtree.ink;
     Visit below = mode;
@@ -470,8 +557,9 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
         Rect own = e.presented.frame;
         if (finite(own)) {
             const double pad = leafPad(e);
-            own = own.insetBy(-pad, -pad);
-            own = throughElement(e, own);
+            own = outset(own, pad);
+            // Most elements map nothing: their key says so.
+            if (r.inkKey != 0) own = throughElement(e, own);
             for (auto x = inkMappers_.rbegin(); x != inkMappers_.rend(); ++x)
                 own = throughElement(**x, own);
         } else {
@@ -525,7 +613,9 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
         const Rect read = e.presented.frame.insetBy(-frost->first, -frost->first);
         setRead(r, &read);
-    } else if ((e.effectAs<d::ShadowEffect>() || e.effectAs<d::BlurEffect>()) && !subtree.isNull() && outerClip_) {
+    } else if (const d::Effect* effect = effectOf(e);
+               (effectAs<d::ShadowEffect>(effect) || effectAs<d::BlurEffect>(effect)) && !subtree.isNull() &&
+               outerClip_) {
         // Drawn free of the damage clip (with the tree's own clips) unless the
         // caller's clip around the drawing would be lost.
         setRead(r, &subtree);
@@ -568,6 +658,9 @@ std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds,
     Visit mode = Visit::changed;
     if (!seen_ || &root != rootElement_ || outsideInkKey != outsideInkKey_ || outerClip != outerClip_)
         mode = Visit::everything;
+    // Every element is visited: filling the index again costs less than
+    // moving each entry to its element's new address.
+    if (mode == Visit::everything) byElement_.clear();
     rootElement_ = &root;
     outsideInkKey_ = outsideInkKey;
     outerClip_ = outerClip;

@@ -67,7 +67,7 @@ class DamageTracker {
     void visit(const ui::Element& e, Record& r, bool added, Visit mode);
     void matchChildren(const ui::Element& e, Record& r);
     void drop(std::unique_ptr<Record> r);
-    void place(Record& r, const ui::Element& e);
+    void place(Record& r, const ui::Element& e, bool indexEmptied);
     void setRead(Record& r, const Rect* read);
     void addDamage(const Rect& r);
     std::unique_ptr<Record> makeRecord(const std::string& identity);
