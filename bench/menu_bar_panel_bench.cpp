@@ -78,12 +78,15 @@ struct PanelFixture {
 
 // Each timed frame is a function of its own, so that a profiler counting
 // instructions (callgrind's --toggle-collect) can take the frames alone.
-[[gnu::noinline]] void wholeFrame(PanelFixture& f, render::DamageRenderer& drawing) {
+// Everything evaluated afresh and drawn again (kept layers painted from what was kept).
+void drawWhole(PanelFixture& f, render::DamageRenderer& drawing) {
     f.host->invalidate();
     f.host->update();
     drawing.invalidate();
     benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
 }
+
+[[gnu::noinline]] void wholeFrame(PanelFixture& f, render::DamageRenderer& drawing) { drawWhole(f, drawing); }
 
 // The host's part of a whole frame alone: the whole tree evaluated and laid out afresh.
 [[gnu::noinline]] void wholeEvaluation(PanelFixture& f) {
@@ -107,6 +110,8 @@ void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& ne
 void BM_MenuBarPanelWholeFrameAt2x(benchmark::State& state) {
     PanelFixture f;
     render::DamageRenderer drawing;
+    // The first drawing makes the kept layers; the timed frames are the steady ones.
+    drawWhole(f, drawing);
     for (auto _ : state)
         wholeFrame(f, drawing);
 }
