@@ -128,8 +128,15 @@ Canvas::Canvas(Size size, double scale) : size_(size), scale_(scale), identity_(
 int Canvas::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
 int Canvas::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
 
-void Canvas::save() { cairo_save(cr_); }
-void Canvas::restore() { cairo_restore(cr_); }
+void Canvas::save() {
+    cairo_save(cr_);
+    ++depth_;
+}
+void Canvas::restore() {
+    cairo_restore(cr_);
+    --depth_;
+    insideClips_.popTo(depth_);
+}
 void Canvas::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
 
 void Canvas::scaleAbout(double sx, double sy, Point anchor) {
@@ -144,8 +151,20 @@ void Canvas::rotateAbout(double radians, Point anchor) {
     cairo_translate(cr_, -anchor.x, -anchor.y);
 }
 
-void Canvas::clip(const Path& path, bool evenOdd) {
+void Canvas::clip(const Path& path, bool evenOdd, const Rect& inside) {
     appendPath(path);
+    if (!inside.isNull() && !evenOdd) {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        // The inside to whole pixels, inward.
+        const PixelBox box{
+            int(std::ceil(m.xx * inside.minX() + m.x0 - 1e-9)), int(std::ceil(m.yy * inside.minY() + m.y0 - 1e-9)),
+            int(std::floor(m.xx * inside.maxX() + m.x0 + 1e-9)), int(std::floor(m.yy * inside.maxY() + m.y0 + 1e-9))};
+        if (std::isfinite(inside.minX()) && std::isfinite(inside.maxX()) && std::isfinite(inside.minY()) &&
+            std::isfinite(inside.maxY()) && insideClips_.push(cr_, evenOdd, box, depth_))
+            return;
+        appendPath(path);
+    }
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -223,6 +242,37 @@ void setStrokeOn(cairo_t* cr, const StrokeStyle& style) {
 }  // namespace
 
 void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) { setPaintOn(cr_, paint, pathBounds, size_); }
+
+PixelBox Canvas::clipBox() const {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i)
+        cairo_user_to_device(cr_, &xs[i], &ys[i]);
+    auto [left, right] = std::minmax_element(xs, xs + 4);
+    auto [top, bottom] = std::minmax_element(ys, ys + 4);
+    return {int(std::floor(*left)), int(std::floor(*top)), int(std::ceil(*right)), int(std::ceil(*bottom))};
+}
+
+void Canvas::underClips(const Rect& userBounds, const std::function<void()>& op, bool splits) {
+    PixelBox box = clipBox();
+    if (!userBounds.isNull() && std::isfinite(userBounds.minX()) && std::isfinite(userBounds.maxX()) &&
+        std::isfinite(userBounds.minY()) && std::isfinite(userBounds.maxY())) {
+        double xs[4] = {userBounds.minX(), userBounds.maxX(), userBounds.minX(), userBounds.maxX()};
+        double ys[4] = {userBounds.minY(), userBounds.minY(), userBounds.maxY(), userBounds.maxY()};
+        for (int i = 0; i < 4; ++i)
+            cairo_user_to_device(cr_, &xs[i], &ys[i]);
+        auto [left, right] = std::minmax_element(xs, xs + 4);
+        auto [top, bottom] = std::minmax_element(ys, ys + 4);
+        // A pixel more each way for antialiasing.
+        box = box.intersection({int(std::floor(*left)) - 1, int(std::floor(*top)) - 1, int(std::ceil(*right)) + 1,
+                                int(std::ceil(*bottom)) + 1});
+    }
+    if (box.empty()) return;
+    insideClips_.run(cr_, box, op, splits);
+}
 void Canvas::appendPath(const Path& path) { appendPathTo(cr_, path); }
 
 // Small fills and strokes kept as the pixels they paint, by what they are
@@ -409,6 +459,10 @@ bool Canvas::paintTextBitmap(const std::string& key, Point origin, const Rect& i
 }
 
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
+    // A fill is masked by its own outline in the pieces too: it is filled once.
+    if (insideClips_.active())
+        return underClips(
+            path.bounds(), [&] { fill(path, paint, evenOdd); }, false);
     ++generation_;
     if (paintShapeBitmap(path, paint, nullptr, evenOdd)) return;
     setPaint(paint, path.bounds());
@@ -458,6 +512,12 @@ cairo_operator_t toCairo(BlendMode m) {
 }  // namespace
 
 void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow) {
+    if (insideClips_.active()) {
+        const double reach = style.lineWidth / 2 * std::max(style.miterLimit, 1.5);
+        // Stroking costs more than the mask: the line is stroked once.
+        return underClips(
+            path.bounds().insetBy(-reach, -reach), [&] { stroke(path, style, paint, hollow); }, false);
+    }
     ++generation_;
     if (paintShapeBitmap(path, paint, &style, false)) return;
     const Rect bounds = path.bounds();
@@ -508,17 +568,37 @@ void Canvas::strokeInside(const Path& path, const StrokeStyle& style, const Pain
 }
 
 void Canvas::clear(RGBA color) {
+    if (insideClips_.active()) return underClips(Rect::null(), [&] { clear(color); });
     ++generation_;
     save();
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha);
     cairo_paint(cr_);
+    // The pixels the clip lets through whole are transparent now.
+    if (color.alpha == 0 && groupOutsideClip_.empty() && insideClips_.none()) {
+        std::vector<PixelBox> boxes;
+        if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
+            if (list->status == CAIRO_STATUS_SUCCESS) {
+                const PixelBox canvas{0, 0, pixelWidth(), pixelHeight()};
+                for (int i = 0; i < list->num_rectangles; ++i) {
+                    const cairo_rectangle_t& r = list->rectangles[i];
+                    boxes.push_back(PixelBox{int(std::ceil(r.x)), int(std::ceil(r.y)), int(std::floor(r.x + r.width)),
+                                             int(std::floor(r.y + r.height))}
+                                        .intersection(canvas));
+                }
+            }
+            cairo_rectangle_list_destroy(list);
+        }
+        transparent_.reset(std::move(boxes));
+        transparentGeneration_ = generation_;
+    }
     restore();
 }
 
 void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) {
     if (path.empty() || color.alpha <= 0) return;
+    if (insideClips_.active()) return underClips(Rect::null(), [&] { shadow(path, color, radius, offset); });
     // Draw the silhouette into a scratch image with room for the blur, blur
     // it, then paint it here.
     Rect b = path.bounds();
@@ -534,12 +614,13 @@ void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) 
 void Canvas::beginLayer(const std::vector<ClipRecord>& clipsInside) {
     if (clipsInside.empty()) {
         cairo_push_group(cr_);
-        groupOutsideClip_.push_back(false);
+        groupOutsideClip_.push_back(LayerClip::none);
         return;
     }
     // Set before the group, so that it is no larger than they leave, and
     // taken off again before it is composited.
     cairo_save(cr_);
+    ++depth_;
     cairo_matrix_t now;
     cairo_get_matrix(cr_, &now);
     for (const ClipRecord& c : clipsInside) {
@@ -549,17 +630,19 @@ void Canvas::beginLayer(const std::vector<ClipRecord>& clipsInside) {
     }
     cairo_set_matrix(cr_, &now);
     cairo_push_group(cr_);
-    groupOutsideClip_.push_back(true);
+    groupOutsideClip_.push_back(LayerClip::own);
 }
 
 void Canvas::beginLayerOutsideClip(const Rect& area) {
     cairo_save(cr_);
+    ++depth_;
+    insideClips_.isolate(depth_);
     cairo_reset_clip(cr_);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr_);
     cairo_push_group(cr_);
-    groupOutsideClip_.push_back(true);
+    groupOutsideClip_.push_back(LayerClip::isolated);
 }
 
 namespace {
@@ -639,34 +722,78 @@ std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
 }
 
 bool Canvas::paintKept(const KeptLayer& layer) {
+    // Nothing but kept layers painted onto the canvas since it was cleared.
+    const bool ontoCleared = transparentGeneration_ == generation_ && groupOutsideClip_.empty() &&
+                             cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER;
     ++generation_;
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     double now[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-    if (!std::equal(std::begin(now), std::end(now), layer.matrix_)) return false;
-    cairo_set_source(cr_, layer.pattern_);
-    if (layer.inked_.empty()) {
-        cairo_paint(cr_);
-        return true;
+    if (!std::equal(std::begin(now), std::end(now), layer.matrix_)) {
+        if (ontoCleared) transparentGeneration_ = generation_;
+        return false;
     }
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_new_path(cr_);
-    for (const Rect& r : layer.inked_)
-        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    std::vector<PixelBox> painted;
+    underClips(Rect::null(), [&] {
+        cairo_set_source(cr_, layer.pattern_);
+        const PixelBox reach = clipBox();
+        if (layer.inked_.empty()) {
+            painted.push_back(reach);
+            // Over transparent pixels the layer's own are the result: copying
+            // them costs a fraction of compositing them. The rest is
+            // composited, in whole-pixel pieces that meet without a seam.
+            const PixelBox copied =
+                ontoCleared && !insideClips_.masking() ? transparent_.largestWithin(reach) : PixelBox{};
+            if (copied.area() * 4 < reach.area()) return cairo_paint(cr_);
+            auto paintIn = [&](const PixelBox& box, cairo_operator_t op) {
+                if (box.empty()) return;
+                cairo_save(cr_);
+                cairo_identity_matrix(cr_);
+                cairo_new_path(cr_);
+                cairo_rectangle(cr_, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+                cairo_clip(cr_);
+                cairo_set_operator(cr_, op);
+                cairo_paint(cr_);
+                cairo_restore(cr_);
+            };
+            paintIn(copied, CAIRO_OPERATOR_SOURCE);
+            for (const PixelBox& rest : reach.around(copied))
+                paintIn(rest, CAIRO_OPERATOR_OVER);
+            return;
+        }
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        for (const Rect& r : layer.inked_) {
+            cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+            painted.push_back(PixelBox{int(std::floor(r.minX())), int(std::floor(r.minY())), int(std::ceil(r.maxX())),
+                                       int(std::ceil(r.maxY()))}
+                                  .intersection(reach));
+        }
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    });
+    if (ontoCleared) {
+        for (const PixelBox& box : painted)
+            transparent_.remove(box);
+        transparentGeneration_ = generation_;
+    }
     return true;
 }
 
 cairo_pattern_t* Canvas::popGroup() {
     ++generation_;
     cairo_pattern_t* layer = cairo_pop_group(cr_);
-    bool outside = !groupOutsideClip_.empty() && groupOutsideClip_.back();
+    const LayerClip clip = groupOutsideClip_.empty() ? LayerClip::none : groupOutsideClip_.back();
     if (!groupOutsideClip_.empty()) groupOutsideClip_.pop_back();
     // Back under the clip the layer was drawn outside of, or without the
     // clips set for its content alone.
-    if (outside) cairo_restore(cr_);
+    if (clip != LayerClip::none) {
+        cairo_restore(cr_);
+        if (clip == LayerClip::isolated) insideClips_.endIsolation();
+        --depth_;
+        insideClips_.popTo(depth_);
+    }
     return layer;
 }
 
@@ -674,15 +801,17 @@ void Canvas::endLayer(double opacity, BlendMode mode) {
     cairo_pattern_t* group = popGroup();
     cairo_set_source(cr_, group);
     cairo_pattern_destroy(group);
-    cairo_save(cr_);
-    cairo_set_operator(cr_, toCairo(mode));
-    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
-    cairo_restore(cr_);
+    underClips(Rect::null(), [&] {
+        cairo_save(cr_);
+        cairo_set_operator(cr_, toCairo(mode));
+        cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+        cairo_restore(cr_);
+    });
 }
 
 void Canvas::beginMask() {
     cairo_push_group(cr_);
-    groupOutsideClip_.push_back(false);
+    groupOutsideClip_.push_back(LayerClip::none);
 }
 
 void Canvas::endMaskedLayer() {
@@ -691,7 +820,7 @@ void Canvas::endMaskedLayer() {
     cairo_pattern_t* content = popGroup();
     cairo_set_source(cr_, content);
     cairo_pattern_destroy(content);
-    cairo_mask(cr_, mask);
+    underClips(Rect::null(), [&] { cairo_mask(cr_, mask); });
     cairo_pattern_destroy(mask);
 }
 
@@ -822,7 +951,7 @@ void Canvas::endLayerBlurred(double radius, double opacity) {
         cairo_set_source(cr_, pattern);
         cairo_pattern_destroy(pattern);
     }
-    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    underClips(Rect::null(), [&] { cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0)); });
     cairo_pattern_destroy(layer);
 }
 
@@ -831,7 +960,7 @@ void Canvas::endLayerAdjusted(double brightness, double saturation, double opaci
     int w = 0, h = 0;
     if (cairo_surface_t* s = groupImage(layer, w, h)) render::adjustColors(s, 0, 0, w, h, brightness, saturation);
     cairo_set_source(cr_, layer);
-    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    underClips(Rect::null(), [&] { cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0)); });
     cairo_pattern_destroy(layer);
 }
 
@@ -861,16 +990,17 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
         cairo_save(cr_);
         cairo_translate(cr_, offset.dx, offset.dy);
         cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha * std::clamp(opacity, 0.0, 1.0));
-        cairo_mask(cr_, silhouette);
+        underClips(Rect::null(), [&] { cairo_mask(cr_, silhouette); });
         cairo_restore(cr_);
         cairo_pattern_destroy(silhouette);
     }
     cairo_set_source(cr_, layer);
-    cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0));
+    underClips(Rect::null(), [&] { cairo_paint_with_alpha(cr_, std::clamp(opacity, 0.0, 1.0)); });
     cairo_pattern_destroy(layer);
 }
 
 void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
+    if (insideClips_.active()) return underClips(d, [&] { drawImage(image, d, opacity); });
     ++generation_;
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     if (w <= 0 || h <= 0 || d.isEmpty()) return;
@@ -887,6 +1017,9 @@ void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
 }
 
 void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
+    if (insideClips_.active())
+        return underClips(Rect(origin.x, origin.y, other.size_.width, other.size_.height),
+                          [&] { drawCanvas(other, origin, opacity); });
     ++generation_;
     cairo_surface_flush(other.surface_);
     cairo_save(cr_);

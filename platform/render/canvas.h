@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/geometry/geometry.h"
+#include "platform/render/inside_clips.h"
+#include "platform/render/pixel_box.h"
 #include "platform/ui/color.h"
 #include "platform/ui/shape.h"
 
@@ -129,8 +131,10 @@ class Canvas {
     int pixelHeight() const;
     // Direct access to the pixels: from then on the canvas cannot tell by
     // its generation that they are unchanged, and compares them instead.
+    // Clips with a known inside are set on it in full first.
     cairo_t* context() const {
         writtenOutside_ = true;
+        insideClips_.harden(cr_, depth_);
         return cr_;
     }
     cairo_surface_t* surface() const {
@@ -146,7 +150,9 @@ class Canvas {
     // Scale and rotation (radians) about an anchor in points.
     void scaleAbout(double sx, double sy, Point anchor);
     void rotateAbout(double radians, Point anchor);
-    void clip(const Path& path, bool evenOdd = false);
+    // `inside` (points): a rectangle the path covers wholly, where what is
+    // drawn needs no mask of the path (null: none known).
+    void clip(const Path& path, bool evenOdd = false, const Rect& inside = Rect::null());
     // `path` and the current transform, to clip with again later.
     ClipRecord clipRecord(const Path& path, bool evenOdd = false) const;
 
@@ -224,6 +230,13 @@ class Canvas {
         int x0, y0, x1, y1;
     };
     PixelBounds pixelBounds(const Rect& region) const;
+    // Runs `op`, which draws nothing outside `userBounds` (points, under the
+    // current transform; null: anywhere the clip lets through), under the
+    // clips with a known inside that it reaches past; `splits`: see
+    // `InsideClips::run`.
+    void underClips(const Rect& userBounds, const std::function<void()>& op, bool splits = true);
+    // The device pixels the current clip lets through.
+    PixelBox clipBox() const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
     // Paints a small fill or stroke (`style`) from its kept bitmap, keeping
     // it first; false when the shape is not one to keep.
@@ -247,7 +260,15 @@ class Canvas {
     std::uint64_t identity_;  // never shared by two canvases
     std::uint64_t generation_ = 0;
     mutable bool writtenOutside_ = false;
-    std::vector<bool> groupOutsideClip_;
+    // Per open layer: whether it saved and clipped for itself, and whether
+    // it is drawn free of the clips around it.
+    enum class LayerClip { none, own, isolated };
+    std::vector<LayerClip> groupOutsideClip_;
+    mutable InsideClips insideClips_;
+    // Cleared pixels, good while nothing but kept layers was painted since.
+    TransparentPixels transparent_;
+    std::uint64_t transparentGeneration_ = ~std::uint64_t(0);
+    int depth_ = 0;  // save levels: the canvas's own and its layers'
 };
 
 // Blurs an ARGB32 image surface region in place (three box passes, which

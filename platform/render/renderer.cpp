@@ -94,6 +94,31 @@ Rect hollowOf(const ui::Shape& shape, const Rect& frame, double lineWidth) {
     return Rect(r.minX() + side, r.minY() + top, r.width() - 2 * side, r.height() - 2 * top);
 }
 
+// A rectangle inside the outline of a rounded rectangle or capsule that it
+// covers wholly (the longer of the two arms of the cross its corners leave);
+// null for other shapes.
+Rect insideOf(const ui::Shape& shape, const Rect& frame) {
+    Rect r = shape.outlineRect(frame).standardized();
+    double limit = std::min(r.width(), r.height()) / 2;
+    double reach = 0;
+    switch (shape.kind()) {
+        case ui::Shape::Kind::roundedRectangle: {
+            double radius = std::clamp(shape.effectiveCornerRadius(frame), 0.0, limit);
+            reach =
+                shape.cornerStyle() == ui::RoundedCornerStyle::continuous ? std::min(radius * 1.28195, limit) : radius;
+            break;
+        }
+        case ui::Shape::Kind::capsule:
+            reach = limit;
+            break;
+        default:
+            return Rect::null();
+    }
+    if (!std::isfinite(reach) || r.isEmpty()) return Rect::null();
+    if (r.height() >= r.width()) return Rect(r.minX(), r.minY() + reach, r.width(), r.height() - 2 * reach);
+    return Rect(r.minX() + reach, r.minY(), r.width() - 2 * reach, r.height());
+}
+
 Paint paintOf(const ui::ShapeStyle& style, const ui::Appearance& appearance, const Rect& box) {
     if (const auto* g = style.gradient(); g && !g->stops.empty()) {
         std::vector<GradientStop> stops;
@@ -220,8 +245,8 @@ bool Renderer::outsideDamage(const Element& e) const {
 
 bool Renderer::isolatesLayer() const { return damage_ && wholeDepth_ == 0 && !damage_->outerClip; }
 
-void Renderer::clipTree(const Path& outline, bool evenOdd) {
-    canvas_.clip(outline, evenOdd);
+void Renderer::clipTree(const Path& outline, bool evenOdd, const Rect& inside) {
+    canvas_.clip(outline, evenOdd, inside);
     treeClips_.push_back(canvas_.clipRecord(outline, evenOdd));
 }
 
@@ -351,7 +376,7 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         canvas_.restore();
     } else if (auto cl = std::get_if<d::ClipEffect>(&effect)) {
         canvas_.save();
-        clipTree(outlineOf(cl->shape, f), cl->style.eoFill);
+        clipTree(outlineOf(cl->shape, f), cl->style.eoFill, insideOf(cl->shape, f));
         drawChildren(e);
         treeClips_.pop_back();
         canvas_.restore();

@@ -98,7 +98,8 @@ class Renderer {
     // Whether a blurred layer is drawn whole, free of the damage clip.
     bool isolatesLayer() const;
     // Clips to a clip of the tree's own and keeps it for such layers.
-    void clipTree(const Path& outline, bool evenOdd);
+    // `inside`: a rectangle the outline covers wholly, or null.
+    void clipTree(const Path& outline, bool evenOdd, const Rect& inside = Rect::null());
     // Clips to the area that the subtree, spread by `pad`, can draw in, so that
     // layers worked on pixel by pixel stay small.
     void clipToSubtree(const ui::Element& e, double pad);

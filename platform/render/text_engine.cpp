@@ -194,6 +194,8 @@ TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, c
 
 void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& font, RGBA color, const Rect& frame,
                       const TextOptions& options) const {
+    if (canvas.insideClips_.active())
+        return canvas.underClips(Rect::null(), [&] { draw(canvas, utf8, font, color, frame, options); });
     cairo_t* cr = canvas.drawingContext();
     PangoContext* context = pango_cairo_create_context(cr);
     configureContext(context);
@@ -280,17 +282,24 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
     // by glyph costs more than one mask.
     const Rect inkBox(double(ink.x) / PANGO_SCALE, double(ink.y) / PANGO_SCALE, double(ink.width) / PANGO_SCALE,
                       double(ink.height) / PANGO_SCALE);
-    if (canvas.paintTextBitmap(it->first, origin, inkBox, color, [&](cairo_t* bitmap) {
-            pointAt(bitmap);
-            cairo_move_to(bitmap, origin.x, origin.y);
-            pango_cairo_show_layout(bitmap, layout);
-        }))
-        return double(logical.width) / PANGO_SCALE;
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, baselineOrigin.x, baselineOrigin.y - baseline);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    auto paint = [&] {
+        if (canvas.paintTextBitmap(it->first, origin, inkBox, color, [&](cairo_t* bitmap) {
+                pointAt(bitmap);
+                cairo_move_to(bitmap, origin.x, origin.y);
+                pango_cairo_show_layout(bitmap, layout);
+            }))
+            return;
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_move_to(cr, origin.x, origin.y);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+    };
+    // Glyph edges reach a pixel or so past their ink box.
+    if (canvas.insideClips_.active())
+        canvas.underClips(inkBox.offsetBy(origin.x, origin.y).insetBy(-2, -2), paint);
+    else
+        paint();
     return double(logical.width) / PANGO_SCALE;
 }
 
