@@ -257,8 +257,10 @@ void Renderer::drawElement(const Element& e) {
     if (opacity <= 0) return;
     bool moved = t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
     bool layered = opacity < 1;
-    canvas_.save();
+    // Only a transition's transform is set here; everything else that sets
+    // state saves and restores it itself.
     if (moved) {
+        canvas_.save();
         canvas_.translate(t.offsetX, t.offsetY);
         const Rect& f = e.presented.frame;
         canvas_.scaleAbout(t.scale, t.scale,
@@ -299,7 +301,7 @@ void Renderer::drawElement(const Element& e) {
     }
 
     if (layered) canvas_.endLayer(opacity);
-    canvas_.restore();
+    if (moved) canvas_.restore();
 }
 
 void Renderer::drawChildren(const Element& e) {
