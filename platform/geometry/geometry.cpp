@@ -28,25 +28,6 @@ Rect Rect::standardized() const {
     return r;
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
-double Rect::maxX() const {
-    Rect s = standardized();
-    return s.origin.x + s.size.width;
-}
-double Rect::maxY() const {
-    Rect s = standardized();
-    return s.origin.y + s.size.height;
-}
-double Rect::midX() const {
-    Rect s = standardized();
-    return s.origin.x + s.size.width * 0.5;
-}
-double Rect::midY() const {
-    Rect s = standardized();
-    return s.origin.y + s.size.height * 0.5;
-}
-
 Rect Rect::insetBy(double dx, double dy) const {
     if (isNull()) return null();
     Rect s = standardized();

@@ -53,6 +53,8 @@ struct Rect {
 
     // The null rectangle: "no rectangle at all", distinct from an empty one at
     // some place. Its origin is at infinity and its size is zero.
+    // Where every edge of the null rectangle lies.
+    static constexpr double nullExtent = std::numeric_limits<double>::infinity();
     static constexpr Rect null() {
         return Rect(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0, 0);
     }
@@ -68,13 +70,28 @@ struct Rect {
     // Positive width and height; the null rectangle stays null.
     Rect standardized() const;
 
-    // Reads of the standardised form.
-    double minX() const;
-    double midX() const;
-    double maxX() const;
-    double minY() const;
-    double midY() const;
-    double maxY() const;
+    // Reads of the standardised form, in line: layout, hit testing and
+    // drawing read them for every element.
+    double minX() const { return isNull() ? nullExtent : size.width < 0 ? origin.x + size.width : origin.x; }
+    double midX() const {
+        return isNull()         ? nullExtent
+               : size.width < 0 ? (origin.x + size.width) + -size.width * 0.5
+                                : origin.x + size.width * 0.5;
+    }
+    double maxX() const {
+        return isNull() ? nullExtent : size.width < 0 ? (origin.x + size.width) + -size.width : origin.x + size.width;
+    }
+    double minY() const { return isNull() ? nullExtent : size.height < 0 ? origin.y + size.height : origin.y; }
+    double midY() const {
+        return isNull()          ? nullExtent
+               : size.height < 0 ? (origin.y + size.height) + -size.height * 0.5
+                                 : origin.y + size.height * 0.5;
+    }
+    double maxY() const {
+        return isNull()          ? nullExtent
+               : size.height < 0 ? (origin.y + size.height) + -size.height
+                                 : origin.y + size.height;
+    }
     double width() const { return std::fabs(size.width); }
     double height() const { return std::fabs(size.height); }
     Point center() const { return {midX(), midY()}; }
