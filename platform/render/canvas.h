@@ -86,6 +86,8 @@ using LineCap = ui::LineCap;
 using LineJoin = ui::LineJoin;
 using StrokeStyle = ui::StrokeStyle;
 
+class KeptShapeBitmaps;
+
 enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen, plusLighter };
 
 // The pixels of a finished layer and where they go.
@@ -225,17 +227,15 @@ class Canvas {
     };
     PixelBounds pixelBounds(const Rect& region) const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
-    // Paints a small fill or stroke (`style`) from its kept bitmap, keeping
-    // it first; false when the shape is not one to keep.
-    bool paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd);
     // Paints a line of text in `color` from its coverage kept under `key`
     // (what it shows, in which font), drawing it first with `draw` at the
     // user-space `origin`; `ink` (points, from the origin) bounds what it
     // covers. False when the transform or the size rules it out.
     bool paintTextBitmap(const std::string& key, Point origin, const Rect& ink, RGBA color,
                          const std::function<void(cairo_t*)>& draw);
-    struct ShapeBitmaps;
-    std::unique_ptr<ShapeBitmaps> shapeBitmaps_;
+    // The bitmaps kept of small shapes and lines of text, made when first needed.
+    KeptShapeBitmaps& keptShapes();
+    std::unique_ptr<KeptShapeBitmaps> keptShapes_;
     void appendPath(const Path& path);
     cairo_pattern_t* popGroup();
 
