@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/cairo_drawing.h"
 
@@ -11,19 +12,34 @@ namespace pellucor::platform::render {
 
 KeptShapeBitmaps::~KeptShapeBitmaps() {
     clearShapes();
+    clearBigShapes();
     clearTexts();
+}
+
+void KeptShapeBitmaps::destroyPieces(Entry& entry) {
+    for (const Piece& piece : entry.pieces)
+        cairo_surface_destroy(piece.image);
+    entry.pieces.clear();
 }
 
 void KeptShapeBitmaps::clearShapes() {
     for (auto& [hash, entry] : shapes_)
-        cairo_surface_destroy(entry.image);
+        destroyPieces(entry);
     shapes_.clear();
     shapePixels_ = 0;
 }
 
+void KeptShapeBitmaps::clearBigShapes() {
+    for (auto& [hash, entry] : bigShapes_)
+        destroyPieces(entry);
+    bigShapes_.clear();
+    refusedBigShapes_.clear();
+    bigShapePixels_ = 0;
+}
+
 void KeptShapeBitmaps::clearTexts() {
     for (auto& [key, entry] : texts_)
-        cairo_surface_destroy(entry.image);
+        destroyPieces(entry);
     texts_.clear();
     textPixels_ = 0;
 }
@@ -43,7 +59,11 @@ bool KeptShapeBitmaps::paintShape(cairo_t* target, const Path& path, const Paint
     if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
         !std::isfinite(grow))
         return false;
-    if ((b.width() + 2 * grow) * m.xx > largestSide || (b.height() + 2 * grow) * m.yy > largestSide) return false;
+    const double inkWidth = (b.width() + 2 * grow) * m.xx, inkHeight = (b.height() + 2 * grow) * m.yy;
+    const bool small = inkWidth <= largestSide && inkHeight <= largestSide;
+    if (!small && !(style && inkWidth <= largestBigSide && inkHeight <= largestBigSide &&
+                    inkWidth * inkHeight <= double(largestBigArea)))
+        return false;
     const Point o = b.origin;
     const double dx = m.xx * o.x + m.x0, dy = m.yy * o.y + m.y0;
     const double ax = std::floor(dx), ay = std::floor(dy);
@@ -73,13 +93,15 @@ bool KeptShapeBitmaps::paintShape(cairo_t* target, const Path& path, const Paint
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (double v : key)
         hash = (hash ^ std::hash<double>{}(v)) * 0x100000001b3ull;
-    auto found = shapes_.find(hash);
-    if (found != shapes_.end() && found->second.key != key) return false;
-    if (found == shapes_.end()) {
+    auto& kept = small ? shapes_ : bigShapes_;
+    auto found = kept.find(hash);
+    if (found != kept.end() && found->second.key != key) return false;
+    if (found == kept.end()) {
+        if (!small && refusedBigShapes_.count(hash)) return false;
         const int x = int(std::floor(fx - grow * m.xx)) - 2, y = int(std::floor(fy - grow * m.yy)) - 2;
         const int width = int(std::ceil(fx + (b.width() + grow) * m.xx)) + 2 - x;
         const int height = int(std::ceil(fy + (b.height() + grow) * m.yy)) + 2 - y;
-        if (shapePixels_ + std::size_t(width) * height > maximumShapePixels) clearShapes();
+        if (small && shapePixels_ + std::size_t(width) * height > maximumShapePixels) clearShapes();
         cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cr = cairo_create(image);
         cairo_set_tolerance(cr, cairo_get_tolerance(target));
@@ -96,19 +118,99 @@ bool KeptShapeBitmaps::paintShape(cairo_t* target, const Path& path, const Paint
         }
         cairo_destroy(cr);
         cairo_surface_flush(image);
-        shapePixels_ += std::size_t(width) * height;
-        found = shapes_.emplace(hash, Entry{std::move(key), image, x, y}).first;
+        Entry entry{std::move(key), {}, 0};
+        if (small) {
+            entry.pieces.push_back({image, x, y});
+            entry.pixels = std::size_t(width) * height;
+            shapePixels_ += entry.pixels;
+        } else {
+            entry.pieces = inkedPieces(image, x, y);
+            cairo_surface_destroy(image);
+            for (const Piece& piece : entry.pieces)
+                entry.pixels += std::size_t(cairo_image_surface_get_width(piece.image)) *
+                                cairo_image_surface_get_height(piece.image);
+            if (entry.pixels > maximumBigShapePixels) {
+                // Too much ink to keep: drawn directly, and not tried again.
+                destroyPieces(entry);
+                refusedBigShapes_.insert(hash);
+                return false;
+            }
+            if (bigShapePixels_ + entry.pixels > maximumBigShapePixels) clearBigShapes();
+            bigShapePixels_ += entry.pixels;
+        }
+        found = kept.emplace(hash, std::move(entry)).first;
     }
-    const auto& entry = found->second;
+    paintPieces(target, found->second, ax, ay);
+    return true;
+}
+
+std::vector<KeptShapeBitmaps::Piece> KeptShapeBitmaps::inkedPieces(cairo_surface_t* image, int x, int y) {
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int columns = (width + tile - 1) / tile;
+    // The runs of inked tiles along each band of tiles; a run that goes on
+    // unchanged from the band above grows the piece it started.
+    struct Open {
+        int from, to, top;  // tile columns [from, to), first pixel row
+    };
+    std::vector<Open> open, next;
+    std::vector<Piece> pieces;
+    auto close = [&](const Open& run, int bottom) {
+        const int left = run.from * tile, right = std::min(run.to * tile, width);
+        cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - run.top);
+        cairo_surface_flush(piece);
+        unsigned char* to = cairo_image_surface_get_data(piece);
+        const int toStride = cairo_image_surface_get_stride(piece);
+        for (int row = run.top; row < bottom; ++row)
+            std::memcpy(to + std::size_t(row - run.top) * toStride, data + std::size_t(row) * stride + left * 4,
+                        std::size_t(right - left) * 4);
+        cairo_surface_mark_dirty(piece);
+        pieces.push_back({piece, x + left, y + run.top});
+    };
+    std::vector<bool> inked(columns);
+    // One band past the last closes the runs still open.
+    for (int top = 0; top < height + tile; top += tile) {
+        const int bottom = std::min(top + tile, height);
+        std::fill(inked.begin(), inked.end(), false);
+        for (int row = top; row < bottom; ++row) {
+            const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + std::size_t(row) * stride);
+            for (int column = 0; column < width; ++column)
+                if (pixel[column] >> 24) inked[column / tile] = true;
+        }
+        next.clear();
+        for (int column = 0; column < columns;) {
+            if (!inked[column]) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < columns && inked[end])
+                ++end;
+            auto same = std::find_if(open.begin(), open.end(),
+                                     [&](const Open& run) { return run.from == column && run.to == end; });
+            next.push_back({column, end, same == open.end() ? top : same->top});
+            if (same != open.end()) open.erase(same);
+            column = end;
+        }
+        for (const Open& run : open)
+            close(run, std::min(top, height));
+        open.swap(next);
+    }
+    return pieces;
+}
+
+void KeptShapeBitmaps::paintPieces(cairo_t* target, const Entry& entry, double ax, double ay) {
     cairo_save(target);
     cairo_identity_matrix(target);
-    const double left = ax + entry.x, top = ay + entry.y;
-    cairo_set_source_surface(target, entry.image, left, top);
-    cairo_rectangle(target, left, top, cairo_image_surface_get_width(entry.image),
-                    cairo_image_surface_get_height(entry.image));
-    cairo_fill(target);
+    for (const Piece& piece : entry.pieces) {
+        const double left = ax + piece.x, top = ay + piece.y;
+        cairo_set_source_surface(target, piece.image, left, top);
+        cairo_rectangle(target, left, top, cairo_image_surface_get_width(piece.image),
+                        cairo_image_surface_get_height(piece.image));
+        cairo_fill(target);
+    }
     cairo_restore(target);
-    return true;
 }
 
 bool KeptShapeBitmaps::paintText(cairo_t* target, const std::string& key, Point origin, const Rect& ink, RGBA color,
@@ -146,13 +248,14 @@ bool KeptShapeBitmaps::paintText(cairo_t* target, const std::string& key, Point 
         cairo_destroy(cr);
         cairo_surface_flush(image);
         textPixels_ += std::size_t(width) * height;
-        found = texts_.emplace(std::move(fullKey), Entry{{}, image, x, y}).first;
+        found = texts_.emplace(std::move(fullKey), Entry{{}, {{image, x, y}}, std::size_t(width) * height}).first;
     }
     const auto& entry = found->second;
     cairo_save(target);
     cairo_identity_matrix(target);
     cairo_set_source_rgba(target, color.red, color.green, color.blue, color.alpha);
-    cairo_mask_surface(target, entry.image, ax + entry.x, ay + entry.y);
+    const Piece& coverage = entry.pieces.front();
+    cairo_mask_surface(target, coverage.image, ax + coverage.x, ay + coverage.y);
     cairo_restore(target);
     return true;
 }

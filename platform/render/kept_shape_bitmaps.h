@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/geometry/geometry.h"
@@ -38,25 +39,48 @@ class KeptShapeBitmaps {
                    const std::function<void(cairo_t*)>& draw);
 
     // The pixels held, shapes and lines of text together.
-    std::size_t pixels() const { return shapePixels_ + textPixels_; }
+    std::size_t pixels() const { return shapePixels_ + bigShapePixels_ + textPixels_; }
+    // The pixels held by the pieces of big strokes alone.
+    std::size_t bigShapePixels() const { return bigShapePixels_; }
 
     // Beyond these the kept bitmaps are dropped and kept again as they are met.
     static constexpr std::size_t maximumShapePixels = std::size_t(2) << 20;
     static constexpr std::size_t maximumTextPixels = std::size_t(2) << 20;
     static constexpr double largestSide = 192;
+    // Strokes bigger than small shapes are kept as the pieces of them that
+    // hold ink (runs of `tile`-pixel tiles), up to this size and in a budget
+    // of their own.
+    static constexpr double largestBigSide = 4096;
+    static constexpr std::size_t largestBigArea = std::size_t(8) << 20;
+    static constexpr std::size_t maximumBigShapePixels = std::size_t(1) << 20;
+    static constexpr int tile = 16;
     static constexpr int widestText = 2048, tallestText = 192;
 
   private:
-    struct Entry {
-        std::vector<double> key;
+    struct Piece {
         cairo_surface_t* image = nullptr;
         int x = 0, y = 0;  // the image's origin from the anchor pixel
     };
+    struct Entry {
+        std::vector<double> key;
+        std::vector<Piece> pieces;  // a small shape or line of text: one, all of it
+        std::size_t pixels = 0;
+    };
+    // The pieces of `image` (whose origin is `x`, `y` from the anchor pixel)
+    // that hold ink.
+    static std::vector<Piece> inkedPieces(cairo_surface_t* image, int x, int y);
+    static void paintPieces(cairo_t* target, const Entry& entry, double ax, double ay);
+    static void destroyPieces(Entry& entry);
     void clearShapes();
+    void clearBigShapes();
     void clearTexts();
 
     std::unordered_map<std::uint64_t, Entry> shapes_;
     std::size_t shapePixels_ = 0;
+    std::unordered_map<std::uint64_t, Entry> bigShapes_;
+    // Big strokes with more ink than the budget: drawn directly.
+    std::unordered_set<std::uint64_t> refusedBigShapes_;
+    std::size_t bigShapePixels_ = 0;
     // Lines of text: one byte of coverage a pixel, keyed by what they show
     // and where they fall on the pixel grid.
     std::unordered_map<std::string, Entry> texts_;

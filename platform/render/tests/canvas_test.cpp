@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/render/kept_shape_bitmaps.h"
 #include "platform/render/picture_difference.h"
 #include "platform/render/text_engine.h"
 
@@ -283,6 +284,74 @@ TEST(Canvas, ABigStrokeAroundItsHollowDrawsWhatCairoDraws) {
         auto difference = differenceBetween(canvas, *c.shape.drawnByCairo(size));
         ASSERT_TRUE(difference);
         EXPECT_LE(difference->largestDifference, 1);
+    }
+}
+
+TEST(Canvas, KeptBigStrokesDrawWhatCairoDrawsAndFollowEveryChange) {
+    // As for small shapes: each drawn after the one before on one canvas.
+    const SmallShape outline{{10.25, 6, 280, 180}, 26, Paint::solid({0.2, 0.2, 0.3, 0.5}), StrokeStyle{1}};
+    auto with = [&](std::function<void(SmallShape&)> change) {
+        SmallShape s = outline;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* change;
+        SmallShape shape;
+    } steps[] = {
+        {"an outline", outline},
+        {"moved by whole pixels", with([](SmallShape& s) { s.rect = s.rect.offsetBy(4, 3.5); })},
+        {"moved by a quarter pixel", with([](SmallShape& s) { s.rect = s.rect.offsetBy(4.125, 3.5); })},
+        {"another colour", with([](SmallShape& s) {
+             s.paint = Paint::solid({0.9, 0.1, 0.1, 1});
+         })},
+        {"a gradient", with([](SmallShape& s) {
+             s.paint = Paint::linear({{{1, 1, 1, 0.9}, 0}, {{1, 1, 1, 0}, 0.2}}, {0.5, 0}, {0.5, 1});
+         })},
+        {"another size", with([](SmallShape& s) { s.rect.size.height = 150; })},
+        {"another corner", with([](SmallShape& s) { s.radius = 8; })},
+        {"a wider line", with([](SmallShape& s) { s.stroke = StrokeStyle{6}; })},
+        {"scaled", with([](SmallShape& s) { s.scale = 0.75; })},
+    };
+    const Size size{300, 200};
+    Canvas canvas(size, 2);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        canvas.clear({0, 0, 0, 0});
+        step.shape.draw(canvas);
+        auto difference = differenceBetween(canvas, *step.shape.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 1);
+        const SmallShape& shape = step.shape;
+        EXPECT_GT(canvas.pixelAt({shape.rect.midX() * shape.scale, shape.rect.minY() * shape.scale + 0.25}).a, 0);
+    }
+    // What is kept of an outline is its ink, not the area it spans.
+    Canvas fresh(size, 2);
+    outline.draw(fresh);
+    EXPECT_GT(fresh.keptBitmapPixels(), 0u);
+    EXPECT_LT(fresh.keptBitmapPixels(), std::size_t(fresh.pixelWidth()) * fresh.pixelHeight() / 4);
+}
+
+TEST(Canvas, KeptBigStrokesStayWithinTheirBudget) {
+    const Size size{600, 600};
+    Canvas canvas(size, 2);
+    std::size_t most = 0;
+    for (int i = 0; i < 40; ++i) {
+        SmallShape s{{10, 10, 300.0 + 5 * i, 400}, 20, Paint::solid({0.1, 0.3, 0.8, 0.7}), StrokeStyle{2}};
+        s.draw(canvas);
+        most = std::max(most, canvas.keptBitmapPixels());
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, KeptShapeBitmaps::maximumBigShapePixels);
+    // A stroke with more ink than the whole budget is drawn directly, rightly.
+    const SmallShape heavy{{100, 100, 400, 400}, 40, Paint::solid({0.8, 0.2, 0.1, 0.9}), StrokeStyle{150}};
+    for (int time = 0; time < 2; ++time) {
+        canvas.clear({0, 0, 0, 0});
+        heavy.draw(canvas);
+        auto difference = differenceBetween(canvas, *heavy.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 1);
+        EXPECT_LE(canvas.keptBitmapPixels(), KeptShapeBitmaps::maximumBigShapePixels);
     }
 }
 
