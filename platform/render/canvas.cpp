@@ -94,13 +94,24 @@ Path& Path::addCapsule(const Rect& r) {
 }
 
 Rect Path::bounds() const {
-    Rect b = Rect::null();
+    // Points at infinity are left out, as a union of null rectangles leaves them.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
     for (const auto& op : ops_) {
         int n = op.kind == Op::Kind::curve ? 3 : op.kind == Op::Kind::close ? 0 : 1;
-        for (int i = 0; i < n; ++i)
-            b = b.unionWith(Rect(op.p[i].x, op.p[i].y, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            const Point& p = op.p[i];
+            if (std::isinf(p.x) || std::isinf(p.y)) continue;
+            if (!any) {
+                x0 = x1 = p.x, y0 = y1 = p.y;
+                any = true;
+                continue;
+            }
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
     }
-    return b;
+    return any ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect::null();
 }
 
 Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit) {
@@ -110,6 +121,11 @@ Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endU
     p.endUnit = endUnit;
     if (!p.stops.empty()) p.color = p.stops.front().color;
     return p;
+}
+
+bool Paint::invisible() const {
+    if (stops.empty()) return color.alpha <= 0;
+    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return s.color.alpha <= 0; });
 }
 
 // ---- Canvas ----
@@ -193,7 +209,12 @@ bool Canvas::paintTextBitmap(const std::string& key, Point origin, const Rect& i
     return keptShapes().paintText(cr_, key, origin, ink, color, draw);
 }
 
+bool Canvas::paintsNothing(const Paint& paint) const {
+    return paint.invisible() && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER;
+}
+
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
+    if (paintsNothing(paint)) return;
     ++generation_;
     if (keptShapes().paintShape(cr_, path, paint, nullptr, evenOdd, size_)) return;
     setPaint(paint, path.bounds());
@@ -223,6 +244,7 @@ cairo_operator_t toCairo(BlendMode m) {
 }  // namespace
 
 void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow) {
+    if (paintsNothing(paint)) return;
     ++generation_;
     if (keptShapes().paintShape(cr_, path, paint, &style, false, size_)) return;
     const Rect bounds = path.bounds();

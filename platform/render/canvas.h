@@ -79,6 +79,8 @@ struct Paint {
         return p;
     }
     static Paint linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit);
+    // Whether every colour it paints is fully transparent.
+    bool invisible() const;
 };
 
 // Strokes are described as the view layer describes them.
@@ -227,6 +229,8 @@ class Canvas {
     };
     PixelBounds pixelBounds(const Rect& region) const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
+    // A paint that leaves every pixel as it is: transparent, composited over.
+    bool paintsNothing(const Paint& paint) const;
     // Paints a line of text in `color` from its coverage kept under `key`
     // (what it shows, in which font), drawing it first with `draw` at the
     // user-space `origin`; `ink` (points, from the origin) bounds what it

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -153,6 +154,37 @@ TEST(Canvas, SamePixelsAnswersByGenerationAndComparesWhatItCannotTell) {
     cairo_image_surface_get_data(surface)[4 * 3] ^= 0xff;
     cairo_surface_mark_dirty(surface);
     EXPECT_FALSE(other.samePixelsAs(region, copy));
+}
+
+TEST(Canvas, TransparentPaintDrawsNothingAndLeavesTheGenerationAlone) {
+    Canvas canvas({40, 30}, 2);
+    canvas.fill(Path().addRect({0, 0, 40, 30}), Paint::solid(red));
+    const std::uint64_t drawn = canvas.generation();
+    const Path square = Path().addRect({5, 5, 20, 20});
+    canvas.fill(square, Paint::solid({0, 0, 1, 0}));
+    canvas.stroke(square, {.lineWidth = 3}, Paint::linear({{{0, 0, 1, 0}, 0}, {{1, 1, 1, 0}, 1}}, {0, 0}, {1, 1}));
+    EXPECT_EQ(canvas.generation(), drawn);
+    EXPECT_EQ(canvas.pixelAt({10, 10}), (Pixel{255, 0, 0, 255}));
+    // One visible stop is enough to draw.
+    canvas.fill(square, Paint::linear({{{0, 0, 1, 0}, 0}, {{0, 0, 1, 1}, 1}}, {0, 0}, {1, 0}));
+    EXPECT_GT(canvas.generation(), drawn);
+    EXPECT_GT(canvas.pixelAt({24, 10}).b, 200);
+    // Under an operator that replaces what lies beneath, transparent paint clears.
+    cairo_set_operator(canvas.context(), CAIRO_OPERATOR_SOURCE);
+    canvas.fill(square, Paint::solid({0, 0, 1, 0}));
+    cairo_set_operator(canvas.context(), CAIRO_OPERATOR_OVER);
+    EXPECT_EQ(canvas.pixelAt({10, 10}).a, 0);
+    EXPECT_EQ(canvas.pixelAt({30, 10}).a, 255);
+}
+
+TEST(Path, BoundsHoldEveryPointAndControlPoint) {
+    EXPECT_TRUE(Path().bounds().isNull());
+    EXPECT_TRUE(Path().close().bounds().isNull());
+    EXPECT_EQ(Path().moveTo({3, 4}).bounds(), Rect(3, 4, 0, 0));
+    const Path curve = Path().moveTo({10, 10}).curveTo({-5, 20}, {30, -2}, {12, 8}).close().lineTo({11, 40});
+    EXPECT_EQ(curve.bounds(), Rect(-5, -2, 35, 42));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Path().moveTo({inf, 1}).lineTo({2, 3}).lineTo({4, -inf}).bounds(), Rect(2, 3, 0, 0));
 }
 
 // A small shape as Cairo draws it directly, for reference.
