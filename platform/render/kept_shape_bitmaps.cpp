@@ -119,16 +119,21 @@ bool KeptShapeBitmaps::paintShape(cairo_t* target, const Path& path, const Paint
         cairo_destroy(cr);
         cairo_surface_flush(image);
         Entry entry{std::move(key), {}, 0};
+        // Only what holds ink is kept: the margins left for miters and
+        // antialiasing are mostly empty.
         if (small) {
-            entry.pieces.push_back({image, x, y});
-            entry.pixels = std::size_t(width) * height;
-            shapePixels_ += entry.pixels;
+            if (const Box box = inkedBox(image); box.right > box.left)
+                entry.pieces.push_back({copyOf(image, box), x + box.left, y + box.top});
         } else {
             entry.pieces = inkedPieces(image, x, y);
-            cairo_surface_destroy(image);
-            for (const Piece& piece : entry.pieces)
-                entry.pixels += std::size_t(cairo_image_surface_get_width(piece.image)) *
-                                cairo_image_surface_get_height(piece.image);
+        }
+        cairo_surface_destroy(image);
+        for (const Piece& piece : entry.pieces)
+            entry.pixels +=
+                std::size_t(cairo_image_surface_get_width(piece.image)) * cairo_image_surface_get_height(piece.image);
+        if (small) {
+            shapePixels_ += entry.pixels;
+        } else {
             if (entry.pixels > maximumBigShapePixels) {
                 // Too much ink to keep: drawn directly, and not tried again.
                 destroyPieces(entry);
@@ -157,16 +162,8 @@ std::vector<KeptShapeBitmaps::Piece> KeptShapeBitmaps::inkedPieces(cairo_surface
     std::vector<Open> open, next;
     std::vector<Piece> pieces;
     auto close = [&](const Open& run, int bottom) {
-        const int left = run.from * tile, right = std::min(run.to * tile, width);
-        cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - run.top);
-        cairo_surface_flush(piece);
-        unsigned char* to = cairo_image_surface_get_data(piece);
-        const int toStride = cairo_image_surface_get_stride(piece);
-        for (int row = run.top; row < bottom; ++row)
-            std::memcpy(to + std::size_t(row - run.top) * toStride, data + std::size_t(row) * stride + left * 4,
-                        std::size_t(right - left) * 4);
-        cairo_surface_mark_dirty(piece);
-        pieces.push_back({piece, x + left, y + run.top});
+        const Box box{run.from * tile, run.top, std::min(run.to * tile, width), bottom};
+        pieces.push_back({copyOf(image, box), x + box.left, y + box.top});
     };
     std::vector<bool> inked(columns);
     // One band past the last closes the runs still open.
@@ -200,15 +197,48 @@ std::vector<KeptShapeBitmaps::Piece> KeptShapeBitmaps::inkedPieces(cairo_surface
     return pieces;
 }
 
+KeptShapeBitmaps::Box KeptShapeBitmaps::inkedBox(cairo_surface_t* image) {
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    Box box{width, height, 0, 0};
+    for (int row = 0; row < height; ++row) {
+        const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + std::size_t(row) * stride);
+        int first = 0, last = width - 1;
+        while (first < width && !(pixel[first] >> 24))
+            ++first;
+        if (first == width) continue;
+        while (!(pixel[last] >> 24))
+            --last;
+        box.left = std::min(box.left, first), box.right = std::max(box.right, last + 1);
+        box.top = std::min(box.top, row), box.bottom = row + 1;
+    }
+    return box;
+}
+
+cairo_surface_t* KeptShapeBitmaps::copyOf(cairo_surface_t* image, const Box& box) {
+    const unsigned char* from = cairo_image_surface_get_data(image);
+    const int fromStride = cairo_image_surface_get_stride(image);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.right - box.left, box.bottom - box.top);
+    cairo_surface_flush(copy);
+    unsigned char* to = cairo_image_surface_get_data(copy);
+    const int toStride = cairo_image_surface_get_stride(copy);
+    for (int row = box.top; row < box.bottom; ++row)
+        std::memcpy(to + std::size_t(row - box.top) * toStride, from + std::size_t(row) * fromStride + box.left * 4,
+                    std::size_t(box.right - box.left) * 4);
+    cairo_surface_mark_dirty(copy);
+    return copy;
+}
+
 void KeptShapeBitmaps::paintPieces(cairo_t* target, const Entry& entry, double ax, double ay) {
     cairo_save(target);
     cairo_identity_matrix(target);
     for (const Piece& piece : entry.pieces) {
         const double left = ax + piece.x, top = ay + piece.y;
+        // Painting a bounded image goes no further than the image, and costs
+        // Cairo less than filling its rectangle.
         cairo_set_source_surface(target, piece.image, left, top);
-        cairo_rectangle(target, left, top, cairo_image_surface_get_width(piece.image),
-                        cairo_image_surface_get_height(piece.image));
-        cairo_fill(target);
+        cairo_paint(target);
     }
     cairo_restore(target);
 }

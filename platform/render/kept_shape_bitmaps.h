@@ -66,6 +66,12 @@ class KeptShapeBitmaps {
         std::vector<Piece> pieces;  // a small shape or line of text: one, all of it
         std::size_t pixels = 0;
     };
+    struct Box {
+        int left, top, right, bottom;  // pixels of an image, right and bottom past the last
+    };
+    // The smallest box of `image` that holds all its ink; empty when none.
+    static Box inkedBox(cairo_surface_t* image);
+    static cairo_surface_t* copyOf(cairo_surface_t* image, const Box& box);
     // The pieces of `image` (whose origin is `x`, `y` from the anchor pixel)
     // that hold ink.
     static std::vector<Piece> inkedPieces(cairo_surface_t* image, int x, int y);
