@@ -122,7 +122,7 @@ bool KeptShapeBitmaps::paintShape(cairo_t* target, const Path& path, const Paint
         // Only what holds ink is kept: the margins left for miters and
         // antialiasing are mostly empty.
         if (small) {
-            if (const Box box = inkedBox(image); box.right > box.left)
+            if (const Box box = inkedBox(image, {0, 0, width, height}); box.right > box.left)
                 entry.pieces.push_back({copyOf(image, box), x + box.left, y + box.top});
         } else {
             entry.pieces = inkedPieces(image, x, y);
@@ -162,7 +162,8 @@ std::vector<KeptShapeBitmaps::Piece> KeptShapeBitmaps::inkedPieces(cairo_surface
     std::vector<Open> open, next;
     std::vector<Piece> pieces;
     auto close = [&](const Open& run, int bottom) {
-        const Box box{run.from * tile, run.top, std::min(run.to * tile, width), bottom};
+        // A run of tiles holds the line crossing it in a few of its pixels.
+        const Box box = inkedBox(image, {run.from * tile, run.top, std::min(run.to * tile, width), bottom});
         pieces.push_back({copyOf(image, box), x + box.left, y + box.top});
     };
     std::vector<bool> inked(columns);
@@ -197,17 +198,16 @@ std::vector<KeptShapeBitmaps::Piece> KeptShapeBitmaps::inkedPieces(cairo_surface
     return pieces;
 }
 
-KeptShapeBitmaps::Box KeptShapeBitmaps::inkedBox(cairo_surface_t* image) {
-    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+KeptShapeBitmaps::Box KeptShapeBitmaps::inkedBox(cairo_surface_t* image, const Box& within) {
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    Box box{width, height, 0, 0};
-    for (int row = 0; row < height; ++row) {
+    Box box{within.right, within.bottom, within.left, within.top};
+    for (int row = within.top; row < within.bottom; ++row) {
         const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + std::size_t(row) * stride);
-        int first = 0, last = width - 1;
-        while (first < width && !(pixel[first] >> 24))
+        int first = within.left, last = within.right - 1;
+        while (first < within.right && !(pixel[first] >> 24))
             ++first;
-        if (first == width) continue;
+        if (first == within.right) continue;
         while (!(pixel[last] >> 24))
             --last;
         box.left = std::min(box.left, first), box.right = std::max(box.right, last + 1);

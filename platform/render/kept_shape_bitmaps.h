@@ -53,7 +53,7 @@ class KeptShapeBitmaps {
     static constexpr double largestBigSide = 4096;
     static constexpr std::size_t largestBigArea = std::size_t(8) << 20;
     static constexpr std::size_t maximumBigShapePixels = std::size_t(1) << 20;
-    static constexpr int tile = 16;
+    static constexpr int tile = 32;
     static constexpr int widestText = 2048, tallestText = 192;
 
   private:
@@ -69,8 +69,9 @@ class KeptShapeBitmaps {
     struct Box {
         int left, top, right, bottom;  // pixels of an image, right and bottom past the last
     };
-    // The smallest box of `image` that holds all its ink; empty when none.
-    static Box inkedBox(cairo_surface_t* image);
+    // The smallest box of `image` that holds all its ink `within` a box;
+    // empty when none.
+    static Box inkedBox(cairo_surface_t* image, const Box& within);
     static cairo_surface_t* copyOf(cairo_surface_t* image, const Box& box);
     // The pieces of `image` (whose origin is `x`, `y` from the anchor pixel)
     // that hold ink.
