@@ -233,8 +233,16 @@ cairo_surface_t* KeptShapeBitmaps::copyOf(cairo_surface_t* image, const Box& box
 void KeptShapeBitmaps::paintPieces(cairo_t* target, const Entry& entry, double ax, double ay) {
     cairo_save(target);
     cairo_identity_matrix(target);
+    // A partial redraw's clip leaves out most pieces of a big shape: Cairo
+    // would find each empty only after setting up its paint.
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    if (entry.pieces.size() > 1) cairo_clip_extents(target, &clipLeft, &clipTop, &clipRight, &clipBottom);
     for (const Piece& piece : entry.pieces) {
         const double left = ax + piece.x, top = ay + piece.y;
+        if (entry.pieces.size() > 1 &&
+            (left >= clipRight || top >= clipBottom || left + cairo_image_surface_get_width(piece.image) <= clipLeft ||
+             top + cairo_image_surface_get_height(piece.image) <= clipTop))
+            continue;
         // Painting a bounded image goes no further than the image, and costs
         // Cairo less than filling its rectangle.
         cairo_set_source_surface(target, piece.image, left, top);

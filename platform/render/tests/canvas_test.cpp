@@ -357,6 +357,23 @@ TEST(Canvas, KeptBigStrokesDrawWhatCairoDrawsAndFollowEveryChange) {
         const SmallShape& shape = step.shape;
         EXPECT_GT(canvas.pixelAt({shape.rect.midX() * shape.scale, shape.rect.minY() * shape.scale + 0.25}).a, 0);
     }
+    // Under a clip that leaves out most of its pieces, as a partial redraw's does.
+    canvas.clear({0, 0, 0, 0});
+    canvas.save();
+    canvas.clip(Path().addRect({250, 120, 60, 90}));
+    outline.draw(canvas);
+    canvas.restore();
+    auto clipped = outline.drawnByCairo(size);
+    cairo_t* cr = clipped->context();
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, 0, 0, 600, 240);
+    cairo_rectangle(cr, 0, 240, 500, 160);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    auto difference = differenceBetween(canvas, *clipped);
+    ASSERT_TRUE(difference);
+    EXPECT_LE(difference->largestDifference, 1);
+    EXPECT_GT(canvas.pixelAt({290.25, 130}).a, 0);
     // What is kept of an outline is its ink, not the area it spans.
     Canvas fresh(size, 2);
     outline.draw(fresh);
