@@ -201,14 +201,18 @@ std::vector<KeptShapeBitmaps::Piece> KeptShapeBitmaps::inkedPieces(cairo_surface
 KeptShapeBitmaps::Box KeptShapeBitmaps::inkedBox(cairo_surface_t* image, const Box& within) {
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
+    const bool coverage = cairo_image_surface_get_format(image) == CAIRO_FORMAT_A8;
     Box box{within.right, within.bottom, within.left, within.top};
     for (int row = within.top; row < within.bottom; ++row) {
-        const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + std::size_t(row) * stride);
+        const unsigned char* line = data + std::size_t(row) * stride;
+        auto inked = [&](int column) {
+            return coverage ? line[column] != 0 : reinterpret_cast<const std::uint32_t*>(line)[column] >> 24 != 0;
+        };
         int first = within.left, last = within.right - 1;
-        while (first < within.right && !(pixel[first] >> 24))
+        while (first < within.right && !inked(first))
             ++first;
         if (first == within.right) continue;
-        while (!(pixel[last] >> 24))
+        while (!inked(last))
             --last;
         box.left = std::min(box.left, first), box.right = std::max(box.right, last + 1);
         box.top = std::min(box.top, row), box.bottom = row + 1;
@@ -219,13 +223,15 @@ KeptShapeBitmaps::Box KeptShapeBitmaps::inkedBox(cairo_surface_t* image, const B
 cairo_surface_t* KeptShapeBitmaps::copyOf(cairo_surface_t* image, const Box& box) {
     const unsigned char* from = cairo_image_surface_get_data(image);
     const int fromStride = cairo_image_surface_get_stride(image);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.right - box.left, box.bottom - box.top);
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    const std::size_t bytes = format == CAIRO_FORMAT_A8 ? 1 : 4;
+    cairo_surface_t* copy = cairo_image_surface_create(format, box.right - box.left, box.bottom - box.top);
     cairo_surface_flush(copy);
     unsigned char* to = cairo_image_surface_get_data(copy);
     const int toStride = cairo_image_surface_get_stride(copy);
     for (int row = box.top; row < box.bottom; ++row)
-        std::memcpy(to + std::size_t(row - box.top) * toStride, from + std::size_t(row) * fromStride + box.left * 4,
-                    std::size_t(box.right - box.left) * 4);
+        std::memcpy(to + std::size_t(row - box.top) * toStride, from + std::size_t(row) * fromStride + box.left * bytes,
+                    std::size_t(box.right - box.left) * bytes);
     cairo_surface_mark_dirty(copy);
     return copy;
 }
@@ -285,10 +291,18 @@ bool KeptShapeBitmaps::paintText(cairo_t* target, const std::string& key, Point 
         draw(cr);
         cairo_destroy(cr);
         cairo_surface_flush(image);
-        textPixels_ += std::size_t(width) * height;
-        found = texts_.emplace(std::move(fullKey), Entry{{}, {{image, x, y}}, std::size_t(width) * height}).first;
+        // Only the box the glyphs ink is kept; a line of spaces keeps nothing.
+        Entry entry;
+        if (const Box box = inkedBox(image, {0, 0, width, height}); box.right > box.left) {
+            entry.pieces.push_back({copyOf(image, box), x + box.left, y + box.top});
+            entry.pixels = std::size_t(box.right - box.left) * (box.bottom - box.top);
+        }
+        cairo_surface_destroy(image);
+        textPixels_ += entry.pixels;
+        found = texts_.emplace(std::move(fullKey), std::move(entry)).first;
     }
     const auto& entry = found->second;
+    if (entry.pieces.empty()) return true;
     cairo_save(target);
     cairo_identity_matrix(target);
     cairo_set_source_rgba(target, color.red, color.green, color.blue, color.alpha);

@@ -476,6 +476,17 @@ TEST(TextEngine, KeptLinesDrawWhatPangoDrawsAndFollowEveryChange) {
     }
 }
 
+TEST(TextEngine, AKeptLineWithoutInkPaintsNothing) {
+    Canvas canvas({200, 40}, 2);
+    Label blank;
+    blank.text = "   ";
+    for (int time = 0; time < 2; ++time)
+        blank.draw(canvas, true);
+    EXPECT_EQ(canvas.keptBitmapPixels(), 0u);
+    for (double x = 0; x < 200; x += 0.5)
+        ASSERT_EQ(canvas.pixelAt({x, 16}).a, 0);
+}
+
 TEST(TextEngine, KeptLinesStayWithinTheirBudget) {
     Canvas canvas({300, 40}, 2);
     std::size_t most = 0;
