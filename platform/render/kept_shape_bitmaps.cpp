@@ -20,6 +20,9 @@ void KeptShapeBitmaps::destroyPieces(Entry& entry) {
     for (const Piece& piece : entry.pieces)
         cairo_surface_destroy(piece.image);
     entry.pieces.clear();
+    if (entry.coloured) cairo_surface_destroy(entry.coloured);
+    entry.coloured = nullptr;
+    entry.colouredIn.reset();
 }
 
 void KeptShapeBitmaps::clearShapes() {
@@ -301,13 +304,40 @@ bool KeptShapeBitmaps::paintText(cairo_t* target, const std::string& key, Point 
         textPixels_ += entry.pixels;
         found = texts_.emplace(std::move(fullKey), std::move(entry)).first;
     }
-    const auto& entry = found->second;
+    auto& entry = found->second;
     if (entry.pieces.empty()) return true;
+    const Piece& coverage = entry.pieces.front();
+    const int coverageWidth = cairo_image_surface_get_width(coverage.image);
+    const int coverageHeight = cairo_image_surface_get_height(coverage.image);
+    const std::size_t colouredPixels = std::size_t(coverageWidth) * coverageHeight;
+    if (!entry.coloured && textPixels_ + colouredPixels <= maximumTextPixels) {
+        entry.coloured = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, coverageWidth, coverageHeight);
+        textPixels_ += colouredPixels;
+        entry.pixels += colouredPixels;
+        entry.colouredIn.reset();
+    }
+    if (entry.coloured && entry.colouredIn != color) {
+        // The colour through the coverage onto nothing: the pixels the mask
+        // would composite.
+        cairo_t* cr = cairo_create(entry.coloured);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_mask_surface(cr, coverage.image, 0, 0);
+        cairo_destroy(cr);
+        cairo_surface_flush(entry.coloured);
+        entry.colouredIn = color;
+    }
     cairo_save(target);
     cairo_identity_matrix(target);
-    cairo_set_source_rgba(target, color.red, color.green, color.blue, color.alpha);
-    const Piece& coverage = entry.pieces.front();
-    cairo_mask_surface(target, coverage.image, ax + coverage.x, ay + coverage.y);
+    if (entry.coloured) {
+        cairo_set_source_surface(target, entry.coloured, ax + coverage.x, ay + coverage.y);
+        cairo_paint(target);
+    } else {
+        cairo_set_source_rgba(target, color.red, color.green, color.blue, color.alpha);
+        cairo_mask_surface(target, coverage.image, ax + coverage.x, ay + coverage.y);
+    }
     cairo_restore(target);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,6 +66,10 @@ class KeptShapeBitmaps {
         std::vector<double> key;
         std::vector<Piece> pieces;  // a small shape or line of text: one, all of it
         std::size_t pixels = 0;
+        // A line's coverage in the colour it was last painted in: Cairo
+        // paints an image for less than it composites a colour through a mask.
+        cairo_surface_t* coloured = nullptr;
+        std::optional<RGBA> colouredIn;
     };
     struct Box {
         int left, top, right, bottom;  // pixels of an image, right and bottom past the last
