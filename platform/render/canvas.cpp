@@ -11,6 +11,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/render/cairo_drawing.h"
+#include "platform/render/kept_shape_bitmaps.h"
+
 namespace pellucor::platform::render {
 
 // ---- Path ----
@@ -91,13 +94,24 @@ Path& Path::addCapsule(const Rect& r) {
 }
 
 Rect Path::bounds() const {
-    Rect b = Rect::null();
+    // Points at infinity are left out, as a union of null rectangles leaves them.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
     for (const auto& op : ops_) {
         int n = op.kind == Op::Kind::curve ? 3 : op.kind == Op::Kind::close ? 0 : 1;
-        for (int i = 0; i < n; ++i)
-            b = b.unionWith(Rect(op.p[i].x, op.p[i].y, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            const Point& p = op.p[i];
+            if (std::isinf(p.x) || std::isinf(p.y)) continue;
+            if (!any) {
+                x0 = x1 = p.x, y0 = y1 = p.y;
+                any = true;
+                continue;
+            }
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
     }
-    return b;
+    return any ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect::null();
 }
 
 Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit) {
@@ -107,6 +121,11 @@ Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endU
     p.endUnit = endUnit;
     if (!p.stops.empty()) p.color = p.stops.front().color;
     return p;
+}
+
+bool Paint::invisible() const {
+    if (stops.empty()) return color.alpha <= 0;
+    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return s.color.alpha <= 0; });
 }
 
 // ---- Canvas ----
@@ -189,58 +208,6 @@ std::uint64_t ClipRecord::key() const {
     return h;
 }
 
-namespace {
-void appendPathTo(cairo_t* cr, const Path& path) {
-    cairo_new_path(cr);
-    for (const auto& op : path.ops()) {
-        switch (op.kind) {
-            case Path::Op::Kind::move:
-                cairo_move_to(cr, op.p[0].x, op.p[0].y);
-                break;
-            case Path::Op::Kind::line:
-                cairo_line_to(cr, op.p[0].x, op.p[0].y);
-                break;
-            case Path::Op::Kind::curve:
-                cairo_curve_to(cr, op.p[0].x, op.p[0].y, op.p[1].x, op.p[1].y, op.p[2].x, op.p[2].y);
-                break;
-            case Path::Op::Kind::close:
-                cairo_close_path(cr);
-                break;
-        }
-    }
-}
-
-void setPaintOn(cairo_t* cr, const Paint& paint, const Rect& pathBounds, Size canvasSize) {
-    if (paint.stops.empty()) {
-        cairo_set_source_rgba(cr, paint.color.red, paint.color.green, paint.color.blue, paint.color.alpha);
-        return;
-    }
-    Rect box = paint.box.isNull() ? pathBounds : paint.box;
-    if (box.isNull()) box = Rect(0, 0, canvasSize.width, canvasSize.height);
-    double x0 = box.minX() + paint.startUnit.x * box.width();
-    double y0 = box.minY() + paint.startUnit.y * box.height();
-    double x1 = box.minX() + paint.endUnit.x * box.width();
-    double y1 = box.minY() + paint.endUnit.y * box.height();
-    cairo_pattern_t* pattern = cairo_pattern_create_linear(x0, y0, x1, y1);
-    for (const auto& s : paint.stops)
-        cairo_pattern_add_color_stop_rgba(pattern, s.location, s.color.red, s.color.green, s.color.blue, s.color.alpha);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
-}
-
-cairo_line_cap_t toCairo(LineCap c);
-cairo_line_join_t toCairo(LineJoin j);
-
-void setStrokeOn(cairo_t* cr, const StrokeStyle& style) {
-    cairo_set_line_width(cr, style.lineWidth);
-    cairo_set_line_cap(cr, toCairo(style.lineCap));
-    cairo_set_line_join(cr, toCairo(style.lineJoin));
-    cairo_set_miter_limit(cr, style.miterLimit);
-    cairo_set_dash(cr, style.dash.empty() ? nullptr : style.dash.data(), static_cast<int>(style.dash.size()),
-                   style.dashPhase);
-}
-}  // namespace
-
 void Canvas::setPaint(const Paint& paint, const Rect& pathBounds) { setPaintOn(cr_, paint, pathBounds, size_); }
 
 PixelBox Canvas::clipBox() const {
@@ -275,196 +242,35 @@ void Canvas::underClips(const Rect& userBounds, const std::function<void()>& op,
 }
 void Canvas::appendPath(const Path& path) { appendPathTo(cr_, path); }
 
-// Small fills and strokes kept as the pixels they paint, by what they are
-// relative to the device pixel their bounds start in: the same tile
-// backgrounds, outlines and pictograms are drawn frame after frame, and
-// Cairo's work for one small shape is far more than painting a small image.
-struct Canvas::ShapeBitmaps {
-    struct Entry {
-        std::vector<double> key;
-        cairo_surface_t* image = nullptr;
-        int x = 0, y = 0;  // the image's origin from the anchor pixel
-    };
-    std::unordered_map<std::uint64_t, Entry> entries;
-    std::size_t pixels = 0;
-    // Beyond this the kept bitmaps are dropped and kept again as they are met.
-    static constexpr std::size_t maximumPixels = std::size_t(2) << 20;
-    static constexpr double largestSide = 192;
-    // Lines of text: one byte of coverage a pixel, keyed by what they show
-    // and where they fall on the pixel grid.
-    std::unordered_map<std::string, Entry> texts;
-    std::size_t textPixels = 0;
-    static constexpr std::size_t maximumTextPixels = std::size_t(2) << 20;
-    static constexpr int widestText = 2048, tallestText = 192;
-
-    ~ShapeBitmaps() {
-        clear();
-        clearTexts();
-    }
-    void clear() {
-        for (auto& [hash, entry] : entries)
-            cairo_surface_destroy(entry.image);
-        entries.clear();
-        pixels = 0;
-    }
-    void clearTexts() {
-        for (auto& [key, entry] : texts)
-            cairo_surface_destroy(entry.image);
-        texts.clear();
-        textPixels = 0;
-    }
-};
-
 Canvas::~Canvas() {
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
 }
 
-bool Canvas::paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
-    // Only shapes that land on the pixel grid as they were kept: no rotation
-    // or flip, and composited as they would be drawn.
-    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || path.empty()) return false;
-    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER || cairo_get_antialias(cr_) != CAIRO_ANTIALIAS_DEFAULT)
-        return false;
-    const Rect b = path.bounds();
-    // How far ink reaches past the path: half a line, more at miters and square caps.
-    double grow = style ? style->lineWidth / 2 * std::max(style->miterLimit, 1.5) : 0;
-    if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
-        !std::isfinite(grow))
-        return false;
-    if ((b.width() + 2 * grow) * m.xx > ShapeBitmaps::largestSide ||
-        (b.height() + 2 * grow) * m.yy > ShapeBitmaps::largestSide)
-        return false;
-    const Point o = b.origin;
-    const double dx = m.xx * o.x + m.x0, dy = m.yy * o.y + m.y0;
-    const double ax = std::floor(dx), ay = std::floor(dy);
-    const double fx = dx - ax, fy = dy - ay;
-    // The key: everything relative to the bounds' origin and the anchor pixel.
-    std::vector<double> key{style ? 1.0 : 0.0, double(evenOdd),  m.xx, m.yy, fx, fy, paint.color.red, paint.color.green,
-                            paint.color.blue,  paint.color.alpha};
-    if (!paint.stops.empty()) {
-        key.insert(key.end(), {paint.startUnit.x, paint.startUnit.y, paint.endUnit.x, paint.endUnit.y});
-        if (!paint.box.isNull())
-            key.insert(key.end(),
-                       {paint.box.minX() - o.x, paint.box.minY() - o.y, paint.box.width(), paint.box.height()});
-        for (const auto& stop : paint.stops)
-            key.insert(key.end(), {stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha});
-    }
-    if (style) {
-        key.insert(key.end(), {style->lineWidth, double(style->lineCap), double(style->lineJoin), style->miterLimit,
-                               style->dashPhase, double(style->dash.size())});
-        key.insert(key.end(), style->dash.begin(), style->dash.end());
-    }
-    for (const auto& op : path.ops()) {
-        key.push_back(double(op.kind));
-        int n = op.kind == Path::Op::Kind::curve ? 3 : op.kind == Path::Op::Kind::close ? 0 : 1;
-        for (int i = 0; i < n; ++i)
-            key.insert(key.end(), {op.p[i].x - o.x, op.p[i].y - o.y});
-    }
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (double v : key)
-        hash = (hash ^ std::hash<double>{}(v)) * 0x100000001b3ull;
-    if (!shapeBitmaps_) shapeBitmaps_ = std::make_unique<ShapeBitmaps>();
-    auto& kept = *shapeBitmaps_;
-    auto found = kept.entries.find(hash);
-    if (found != kept.entries.end() && found->second.key != key) return false;
-    if (found == kept.entries.end()) {
-        const int x = int(std::floor(fx - grow * m.xx)) - 2, y = int(std::floor(fy - grow * m.yy)) - 2;
-        const int width = int(std::ceil(fx + (b.width() + grow) * m.xx)) + 2 - x;
-        const int height = int(std::ceil(fy + (b.height() + grow) * m.yy)) + 2 - y;
-        if (kept.pixels + std::size_t(width) * height > ShapeBitmaps::maximumPixels) kept.clear();
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(image);
-        cairo_set_tolerance(cr, cairo_get_tolerance(cr_));
-        cairo_matrix_t at{m.xx, 0, 0, m.yy, fx - x - m.xx * o.x, fy - y - m.yy * o.y};
-        cairo_set_matrix(cr, &at);
-        setPaintOn(cr, paint, b, size_);
-        appendPathTo(cr, path);
-        if (style) {
-            setStrokeOn(cr, *style);
-            cairo_stroke(cr);
-        } else {
-            cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-            cairo_fill(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_flush(image);
-        kept.pixels += std::size_t(width) * height;
-        found = kept.entries.emplace(hash, ShapeBitmaps::Entry{std::move(key), image, x, y}).first;
-    }
-    const auto& entry = found->second;
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    const double left = ax + entry.x, top = ay + entry.y;
-    cairo_set_source_surface(cr_, entry.image, left, top);
-    cairo_rectangle(cr_, left, top, cairo_image_surface_get_width(entry.image),
-                    cairo_image_surface_get_height(entry.image));
-    cairo_fill(cr_);
-    cairo_restore(cr_);
-    return true;
-}
+std::size_t Canvas::keptBitmapPixels() const { return keptShapes_ ? keptShapes_->pixels() : 0; }
 
-std::size_t Canvas::keptBitmapPixels() const {
-    return shapeBitmaps_ ? shapeBitmaps_->pixels + shapeBitmaps_->textPixels : 0;
+KeptShapeBitmaps& Canvas::keptShapes() {
+    if (!keptShapes_) keptShapes_ = std::make_unique<KeptShapeBitmaps>();
+    return *keptShapes_;
 }
 
 bool Canvas::paintTextBitmap(const std::string& key, Point origin, const Rect& ink, RGBA color,
                              const std::function<void(cairo_t*)>& draw) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
-    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(ink.minX()) ||
-        !std::isfinite(ink.minY()) || !std::isfinite(ink.maxX()) || !std::isfinite(ink.maxY()))
-        return false;
-    const double dx = m.xx * origin.x + m.x0, dy = m.yy * origin.y + m.y0;
-    if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
-    const double ax = std::floor(dx), ay = std::floor(dy);
-    const double fx = dx - ax, fy = dy - ay;
-    // Glyph edges reach a pixel past their ink box at most; two keep clear of it.
-    const double left = std::floor(fx + ink.minX() * m.xx) - 2, top = std::floor(fy + ink.minY() * m.yy) - 2;
-    const double right = std::ceil(fx + ink.maxX() * m.xx) + 2, bottom = std::ceil(fy + ink.maxY() * m.yy) + 2;
-    if (right - left > ShapeBitmaps::widestText || bottom - top > ShapeBitmaps::tallestText) return false;
-    const int x = int(left), y = int(top), width = int(right - left), height = int(bottom - top);
-    std::string fullKey = key;
-    for (double v : {m.xx, m.yy, fx, fy})
-        fullKey.append(reinterpret_cast<const char*>(&v), sizeof v);
-    if (!shapeBitmaps_) shapeBitmaps_ = std::make_unique<ShapeBitmaps>();
-    auto& kept = *shapeBitmaps_;
-    auto found = kept.texts.find(fullKey);
-    if (found == kept.texts.end()) {
-        if (kept.textPixels + std::size_t(width) * height > ShapeBitmaps::maximumTextPixels) kept.clearTexts();
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-        cairo_t* cr = cairo_create(image);
-        cairo_matrix_t at{m.xx, 0, 0, m.yy, fx - x - m.xx * origin.x, fy - y - m.yy * origin.y};
-        cairo_set_matrix(cr, &at);
-        // Glyphs add up as they do when drawn straight onto the canvas.
-        cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        draw(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(image);
-        kept.textPixels += std::size_t(width) * height;
-        found = kept.texts.emplace(std::move(fullKey), ShapeBitmaps::Entry{{}, image, x, y}).first;
-    }
-    const auto& entry = found->second;
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha);
-    cairo_mask_surface(cr_, entry.image, ax + entry.x, ay + entry.y);
-    cairo_restore(cr_);
-    return true;
+    return keptShapes().paintText(cr_, key, origin, ink, color, draw);
+}
+
+bool Canvas::paintsNothing(const Paint& paint) const {
+    return paint.invisible() && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER;
 }
 
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
+    if (paintsNothing(paint)) return;
     // A fill is masked by its own outline in the pieces too: it is filled once.
     if (insideClips_.active())
         return underClips(
             path.bounds(), [&] { fill(path, paint, evenOdd); }, false);
     ++generation_;
-    if (paintShapeBitmap(path, paint, nullptr, evenOdd)) return;
+    if (keptShapes().paintShape(cr_, path, paint, nullptr, evenOdd, size_)) return;
     setPaint(paint, path.bounds());
     appendPath(path);
     if (evenOdd) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
@@ -473,26 +279,6 @@ void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
 }
 
 namespace {
-cairo_line_cap_t toCairo(LineCap c) {
-    switch (c) {
-        case LineCap::round:
-            return CAIRO_LINE_CAP_ROUND;
-        case LineCap::square:
-            return CAIRO_LINE_CAP_SQUARE;
-        default:
-            return CAIRO_LINE_CAP_BUTT;
-    }
-}
-cairo_line_join_t toCairo(LineJoin j) {
-    switch (j) {
-        case LineJoin::round:
-            return CAIRO_LINE_JOIN_ROUND;
-        case LineJoin::bevel:
-            return CAIRO_LINE_JOIN_BEVEL;
-        default:
-            return CAIRO_LINE_JOIN_MITER;
-    }
-}
 cairo_operator_t toCairo(BlendMode m) {
     switch (m) {
         case BlendMode::destinationOut:
@@ -512,6 +298,7 @@ cairo_operator_t toCairo(BlendMode m) {
 }  // namespace
 
 void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow) {
+    if (paintsNothing(paint)) return;
     if (insideClips_.active()) {
         const double reach = style.lineWidth / 2 * std::max(style.miterLimit, 1.5);
         // Stroking costs more than the mask: the line is stroked once.
@@ -519,7 +306,7 @@ void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& pai
             path.bounds().insetBy(-reach, -reach), [&] { stroke(path, style, paint, hollow); }, false);
     }
     ++generation_;
-    if (paintShapeBitmap(path, paint, &style, false)) return;
+    if (keptShapes().paintShape(cr_, path, paint, &style, false, size_)) return;
     const Rect bounds = path.bounds();
     setPaint(paint, bounds);
     setStrokeOn(cr_, style);

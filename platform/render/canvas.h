@@ -81,12 +81,16 @@ struct Paint {
         return p;
     }
     static Paint linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit);
+    // Whether every colour it paints is fully transparent.
+    bool invisible() const;
 };
 
 // Strokes are described as the view layer describes them.
 using LineCap = ui::LineCap;
 using LineJoin = ui::LineJoin;
 using StrokeStyle = ui::StrokeStyle;
+
+class KeptShapeBitmaps;
 
 enum class BlendMode { normal, destinationOut, sourceIn, multiply, screen, plusLighter };
 
@@ -238,17 +242,17 @@ class Canvas {
     // The device pixels the current clip lets through.
     PixelBox clipBox() const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
-    // Paints a small fill or stroke (`style`) from its kept bitmap, keeping
-    // it first; false when the shape is not one to keep.
-    bool paintShapeBitmap(const Path& path, const Paint& paint, const StrokeStyle* style, bool evenOdd);
+    // A paint that leaves every pixel as it is: transparent, composited over.
+    bool paintsNothing(const Paint& paint) const;
     // Paints a line of text in `color` from its coverage kept under `key`
     // (what it shows, in which font), drawing it first with `draw` at the
     // user-space `origin`; `ink` (points, from the origin) bounds what it
     // covers. False when the transform or the size rules it out.
     bool paintTextBitmap(const std::string& key, Point origin, const Rect& ink, RGBA color,
                          const std::function<void(cairo_t*)>& draw);
-    struct ShapeBitmaps;
-    std::unique_ptr<ShapeBitmaps> shapeBitmaps_;
+    // The bitmaps kept of small shapes and lines of text, made when first needed.
+    KeptShapeBitmaps& keptShapes();
+    std::unique_ptr<KeptShapeBitmaps> keptShapes_;
     void appendPath(const Path& path);
     cairo_pattern_t* popGroup();
 

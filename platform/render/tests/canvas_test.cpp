@@ -5,9 +5,11 @@
 #include <cairo.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
+#include "platform/render/kept_shape_bitmaps.h"
 #include "platform/render/picture_difference.h"
 #include "platform/render/text_engine.h"
 
@@ -154,6 +156,37 @@ TEST(Canvas, SamePixelsAnswersByGenerationAndComparesWhatItCannotTell) {
     EXPECT_FALSE(other.samePixelsAs(region, copy));
 }
 
+TEST(Canvas, TransparentPaintDrawsNothingAndLeavesTheGenerationAlone) {
+    Canvas canvas({40, 30}, 2);
+    canvas.fill(Path().addRect({0, 0, 40, 30}), Paint::solid(red));
+    const std::uint64_t drawn = canvas.generation();
+    const Path square = Path().addRect({5, 5, 20, 20});
+    canvas.fill(square, Paint::solid({0, 0, 1, 0}));
+    canvas.stroke(square, {.lineWidth = 3}, Paint::linear({{{0, 0, 1, 0}, 0}, {{1, 1, 1, 0}, 1}}, {0, 0}, {1, 1}));
+    EXPECT_EQ(canvas.generation(), drawn);
+    EXPECT_EQ(canvas.pixelAt({10, 10}), (Pixel{255, 0, 0, 255}));
+    // One visible stop is enough to draw.
+    canvas.fill(square, Paint::linear({{{0, 0, 1, 0}, 0}, {{0, 0, 1, 1}, 1}}, {0, 0}, {1, 0}));
+    EXPECT_GT(canvas.generation(), drawn);
+    EXPECT_GT(canvas.pixelAt({24, 10}).b, 200);
+    // Under an operator that replaces what lies beneath, transparent paint clears.
+    cairo_set_operator(canvas.context(), CAIRO_OPERATOR_SOURCE);
+    canvas.fill(square, Paint::solid({0, 0, 1, 0}));
+    cairo_set_operator(canvas.context(), CAIRO_OPERATOR_OVER);
+    EXPECT_EQ(canvas.pixelAt({10, 10}).a, 0);
+    EXPECT_EQ(canvas.pixelAt({30, 10}).a, 255);
+}
+
+TEST(Path, BoundsHoldEveryPointAndControlPoint) {
+    EXPECT_TRUE(Path().bounds().isNull());
+    EXPECT_TRUE(Path().close().bounds().isNull());
+    EXPECT_EQ(Path().moveTo({3, 4}).bounds(), Rect(3, 4, 0, 0));
+    const Path curve = Path().moveTo({10, 10}).curveTo({-5, 20}, {30, -2}, {12, 8}).close().lineTo({11, 40});
+    EXPECT_EQ(curve.bounds(), Rect(-5, -2, 35, 42));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Path().moveTo({inf, 1}).lineTo({2, 3}).lineTo({4, -inf}).bounds(), Rect(2, 3, 0, 0));
+}
+
 // A small shape as Cairo draws it directly, for reference.
 struct SmallShape {
     Rect rect{10.25, 6, 30, 18};
@@ -286,6 +319,91 @@ TEST(Canvas, ABigStrokeAroundItsHollowDrawsWhatCairoDraws) {
     }
 }
 
+TEST(Canvas, KeptBigStrokesDrawWhatCairoDrawsAndFollowEveryChange) {
+    // As for small shapes: each drawn after the one before on one canvas.
+    const SmallShape outline{{10.25, 6, 280, 180}, 26, Paint::solid({0.2, 0.2, 0.3, 0.5}), StrokeStyle{1}};
+    auto with = [&](std::function<void(SmallShape&)> change) {
+        SmallShape s = outline;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* change;
+        SmallShape shape;
+    } steps[] = {
+        {"an outline", outline},
+        {"moved by whole pixels", with([](SmallShape& s) { s.rect = s.rect.offsetBy(4, 3.5); })},
+        {"moved by a quarter pixel", with([](SmallShape& s) { s.rect = s.rect.offsetBy(4.125, 3.5); })},
+        {"another colour", with([](SmallShape& s) {
+             s.paint = Paint::solid({0.9, 0.1, 0.1, 1});
+         })},
+        {"a gradient", with([](SmallShape& s) {
+             s.paint = Paint::linear({{{1, 1, 1, 0.9}, 0}, {{1, 1, 1, 0}, 0.2}}, {0.5, 0}, {0.5, 1});
+         })},
+        {"another size", with([](SmallShape& s) { s.rect.size.height = 150; })},
+        {"another corner", with([](SmallShape& s) { s.radius = 8; })},
+        {"a wider line", with([](SmallShape& s) { s.stroke = StrokeStyle{6}; })},
+        {"scaled", with([](SmallShape& s) { s.scale = 0.75; })},
+    };
+    const Size size{300, 200};
+    Canvas canvas(size, 2);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        canvas.clear({0, 0, 0, 0});
+        step.shape.draw(canvas);
+        auto difference = differenceBetween(canvas, *step.shape.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 1);
+        const SmallShape& shape = step.shape;
+        EXPECT_GT(canvas.pixelAt({shape.rect.midX() * shape.scale, shape.rect.minY() * shape.scale + 0.25}).a, 0);
+    }
+    // Under a clip that leaves out most of its pieces, as a partial redraw's does.
+    canvas.clear({0, 0, 0, 0});
+    canvas.save();
+    canvas.clip(Path().addRect({250, 120, 60, 90}));
+    outline.draw(canvas);
+    canvas.restore();
+    auto clipped = outline.drawnByCairo(size);
+    cairo_t* cr = clipped->context();
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, 0, 0, 600, 240);
+    cairo_rectangle(cr, 0, 240, 500, 160);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    auto difference = differenceBetween(canvas, *clipped);
+    ASSERT_TRUE(difference);
+    EXPECT_LE(difference->largestDifference, 1);
+    EXPECT_GT(canvas.pixelAt({290.25, 130}).a, 0);
+    // What is kept of an outline is its ink, not the area it spans.
+    Canvas fresh(size, 2);
+    outline.draw(fresh);
+    EXPECT_GT(fresh.keptBitmapPixels(), 0u);
+    EXPECT_LT(fresh.keptBitmapPixels(), std::size_t(fresh.pixelWidth()) * fresh.pixelHeight() / 4);
+}
+
+TEST(Canvas, KeptBigStrokesStayWithinTheirBudget) {
+    const Size size{600, 600};
+    Canvas canvas(size, 2);
+    std::size_t most = 0;
+    for (int i = 0; i < 40; ++i) {
+        SmallShape s{{10, 10, 300.0 + 5 * i, 400}, 20, Paint::solid({0.1, 0.3, 0.8, 0.7}), StrokeStyle{2}};
+        s.draw(canvas);
+        most = std::max(most, canvas.keptBitmapPixels());
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, KeptShapeBitmaps::maximumBigShapePixels);
+    // A stroke with more ink than the whole budget is drawn directly, rightly.
+    const SmallShape heavy{{100, 100, 400, 400}, 40, Paint::solid({0.8, 0.2, 0.1, 0.9}), StrokeStyle{150}};
+    for (int time = 0; time < 2; ++time) {
+        canvas.clear({0, 0, 0, 0});
+        heavy.draw(canvas);
+        auto difference = differenceBetween(canvas, *heavy.drawnByCairo(size));
+        ASSERT_TRUE(difference);
+        EXPECT_LE(difference->largestDifference, 1);
+        EXPECT_LE(canvas.keptBitmapPixels(), KeptShapeBitmaps::maximumBigShapePixels);
+    }
+}
+
 // A line drawn through its kept coverage against the same line laid out and
 // drawn straight onto a fresh canvas.
 struct Label {
@@ -356,6 +474,17 @@ TEST(TextEngine, KeptLinesDrawWhatPangoDrawsAndFollowEveryChange) {
                 inked += canvas.pixelAt({x, y}).a > 128;
         EXPECT_GT(inked, 50);
     }
+}
+
+TEST(TextEngine, AKeptLineWithoutInkPaintsNothing) {
+    Canvas canvas({200, 40}, 2);
+    Label blank;
+    blank.text = "   ";
+    for (int time = 0; time < 2; ++time)
+        blank.draw(canvas, true);
+    EXPECT_EQ(canvas.keptBitmapPixels(), 0u);
+    for (double x = 0; x < 200; x += 0.5)
+        ASSERT_EQ(canvas.pixelAt({x, 16}).a, 0);
 }
 
 TEST(TextEngine, KeptLinesStayWithinTheirBudget) {
