@@ -11,6 +11,7 @@
 
 #include "platform/ui/default_button_style.h"
 #include "platform/ui/environment_scope.h"
+#include "platform/ui/node_equality.h"
 
 namespace pellucor::platform::ui {
 
@@ -144,8 +145,8 @@ void Evaluator::evaluateInto(const View& view, std::string identity,
     out.push_back(evaluateNode(node, std::move(identity), env, parent, axis, animation));
 }
 
-std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& identity) {
-    auto& storage = records_[identity].storage;
+std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& identity, IdentityRecord& record) {
+    auto& storage = record.storage;
     if (!storage) {
         storage = std::make_shared<ComponentStorage>();
         // A change may arrive after the host is gone.
@@ -157,37 +158,69 @@ std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& ident
     return storage;
 }
 
-void Evaluator::evaluateComponent(Element& e, const std::shared_ptr<const EnvironmentValues>& env,
-                                  std::optional<Axis> axis, const std::optional<Animation>& animation) {
+View Evaluator::runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env) {
     const auto& data = std::get<ComponentData>(e.node->payload);
     e.componentValue = data.clone(data.value.get());
-    e.storage = storageFor(e.identity);
+    e.storage = storageFor(e.identity, e.record ? *e.record : records_[e.identity]);
     registerComponent(e.componentValue.get(), data.size, e.storage);
-    View body;
-    {
-        auto savedStorage = currentStorage();
-        setCurrentStorage(e.storage.get());
-        EnvironmentScope scope(env.get());
-        body = data.body(e.componentValue.get());
-        setCurrentStorage(savedStorage);
+    auto savedStorage = currentStorage();
+    setCurrentStorage(e.storage.get());
+    EnvironmentScope scope(env.get());
+    View body = data.body(e.componentValue.get());
+    setCurrentStorage(savedStorage);
+    return body;
+}
+
+View Evaluator::buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv) {
+    const auto style = buttonStyleOf(*e.env);
+    ButtonStyleConfiguration config{e.node->children.empty() ? View() : e.node->children.front(),
+                                    isPressed_(e.identity), std::get<ButtonData>(e.node->payload).role};
+    EnvironmentScope scope(childEnv.get());
+    return style->makeBody(config);
+}
+
+std::shared_ptr<const EnvironmentValues> Evaluator::changedEnvironment(const Node& node, const EnvironmentValues& env) {
+    auto changed = std::make_shared<EnvironmentValues>(env);
+    std::get<EnvironmentData>(node.payload).change(*changed);
+    return changed;
+}
+
+void Evaluator::noteAnimationValue(const Element& e, std::optional<Animation>& animation) {
+    if (auto a = std::get_if<AnimationEffect>(&std::get<Effect>(e.node->payload))) {
+        // Changes inside animate when the watched value differs from the last evaluation's.
+        auto& seen = (e.record ? *e.record : records_[e.identity]).animationValue;
+        if (seen && !a->equal(*seen, a->value)) animation = a->animation;
+        seen = a->value;
     }
-    evaluateInto(body, joinedIdentity(e.identity, "/b"), env, &e, axis, animation, e.children);
+}
+
+// The identity of an element made from `node` at `base`: an id or a view
+// type's name is part of it.
+static std::string& completeIdentity(std::string& base, const Node& node) {
+    if (node.kind == NodeKind::identity) base.append("=").append(std::get<IdentityData>(node.payload).id);
+    if (node.kind == NodeKind::component)
+        base.append(":").append(componentNameOf(*std::get<ComponentData>(node.payload).type));
+    return base;
 }
 
 std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Node>& node, std::string identity,
                                                  std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                                  std::optional<Axis> axis, std::optional<Animation> animation) {
+    completeIdentity(identity, *node);
+    return makeElement(node, std::move(identity), std::move(env), parent, axis, std::move(animation));
+}
+
+std::unique_ptr<Element> Evaluator::makeElement(const std::shared_ptr<const Node>& node, std::string identity,
+                                                std::shared_ptr<const EnvironmentValues> env, Element* parent,
+                                                std::optional<Axis> axis, std::optional<Animation> animation) {
     auto e = std::make_unique<Element>();
     e->changedAt = e->subtreeChangedAt = takeChangeStamp();
     e->kind = node->kind;
     e->node = node;
     e->parent = parent;
     e->stackAxis = axis;
-    if (node->kind == NodeKind::identity) identity.append("=").append(std::get<IdentityData>(node->payload).id);
-    if (node->kind == NodeKind::component) {
+    if (node->kind == NodeKind::component)
         e->componentName = componentNameOf(*std::get<ComponentData>(node->payload).type);
-        identity.append(":").append(e->componentName);
-    }
     e->identity = std::move(identity);
     const std::string& id = e->identity;
     e->animation = animation;
@@ -195,37 +228,18 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
     std::optional<Axis> childAxis;
     if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
     if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
-    if (node->kind == NodeKind::environment) {
-        auto changed = std::make_shared<EnvironmentValues>(*env);
-        std::get<EnvironmentData>(node->payload).change(*changed);
-        childEnv = changed;
-    }
+    if (node->kind == NodeKind::environment) childEnv = changedEnvironment(*node, *env);
     e->env = env;
-    if (node->kind == NodeKind::effect) {
-        if (auto a = std::get_if<AnimationEffect>(&std::get<Effect>(node->payload))) {
-            // Changes inside animate when the watched value differs from the last evaluation's.
-            auto& seen = records_[id].animationValue;
-            if (seen && !a->equal(*seen, a->value)) animation = a->animation;
-            seen = a->value;
-        }
-    }
+    if (node->kind == NodeKind::effect) noteAnimationValue(*e, animation);
     Element* raw = e.get();
     switch (node->kind) {
         case NodeKind::component:
-            evaluateComponent(*e, env, axis, animation);
+            evaluateInto(runBody(*e, env), joinedIdentity(id, "/b"), env, raw, axis, animation, e->children);
             break;
-        case NodeKind::button: {
-            const auto style = buttonStyleOf(*env);
-            ButtonStyleConfiguration config{node->children.empty() ? View() : node->children.front(), isPressed_(id),
-                                            std::get<ButtonData>(node->payload).role};
-            View body;
-            {
-                EnvironmentScope scope(childEnv.get());
-                body = style->makeBody(config);
-            }
-            evaluateInto(body, joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation, e->children);
+        case NodeKind::button:
+            evaluateInto(buttonBody(*e, childEnv), joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation,
+                         e->children);
             break;
-        }
         case NodeKind::sheet: {
             if (!node->children.empty())
                 evaluateInto(node->children.front(), joinedIdentity(id, "/0"), childEnv, raw, std::nullopt, animation,
@@ -259,6 +273,140 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
             break;
     }
     // Made before its children: it covers their stamps.
+    for (const auto& c : e->children)
+        e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);
+    return e;
+}
+
+std::vector<Evaluator::Replacement> Evaluator::reevaluateRoot(ElementTree& tree, const View& root,
+                                                              std::shared_ptr<const EnvironmentValues> env,
+                                                              const std::optional<Animation>& animation) {
+    std::vector<Replacement> replaced;
+    Element& old = *tree.root;
+    if (old.env && sameEnvironment(*old.env, *env)) env = old.env;
+    std::string identity;
+    completeIdentity(identity, *root.node());
+    if (auto fresh = reevaluateNode(old, root.node(), std::move(identity), env, std::nullopt, animation, replaced)) {
+        Element* freshRaw = fresh.get();
+        replaced.push_back({std::move(tree.root), freshRaw});
+        tree.root = std::move(fresh);
+    }
+    return replaced;
+}
+
+void Evaluator::releaseRetired() {
+    for (auto& value : retired_)
+        if (value) unregisterComponent(value.get());
+    retired_.clear();
+}
+
+void Evaluator::plan(const View& view, std::string identity, std::optional<Axis> axis, std::vector<Planned>& out) {
+    const auto& node = view.node();
+    if (!node || node->kind == NodeKind::empty) return;
+    if (node->kind == NodeKind::list) {
+        for (std::size_t i = 0; i < node->children.size(); ++i)
+            plan(node->children[i],
+                 node->keys.empty() ? joinedIdentity(identity, i) : joinedIdentity(identity, "/#", node->keys[i]), axis,
+                 out);
+        return;
+    }
+    completeIdentity(identity, *node);
+    out.push_back({&node, std::move(identity), axis});
+}
+
+namespace {
+
+// The old element's children are the ones planned, in order, none leaving.
+bool samePlaces(const Element& old, const std::vector<Evaluator::Planned>& planned) {
+    if (old.children.size() != planned.size()) return false;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const Element& c = *old.children[i];
+        if (c.removing || c.outOfFlow || c.identity != planned[i].identity) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shared_ptr<const Node>& node,
+                                                   std::string identity,
+                                                   const std::shared_ptr<const EnvironmentValues>& env,
+                                                   std::optional<Axis> axis, std::optional<Animation> animation,
+                                                   std::vector<Replacement>& replaced) {
+    const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
+                      old.stackAxis == axis && old.identity == identity && sameDescription(*old.node, *node);
+    if (!keep) return makeElement(node, std::move(identity), env, old.parent, axis, std::move(animation));
+    old.node = node;
+    old.animation = animation;
+    auto childEnv = env;
+    std::optional<Axis> childAxis;
+    if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
+    if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
+    if (node->kind == NodeKind::environment) {
+        childEnv = changedEnvironment(*node, *env);
+        // The same values under the same pointer: what is inside compares by pointer.
+        if (!old.children.empty() && sameEnvironment(*old.children.front()->env, *childEnv))
+            childEnv = old.children.front()->env;
+    }
+    if (node->kind == NodeKind::effect) noteAnimationValue(old, animation);
+    // Its offset may have moved: it is placed again, and so is the way to it.
+    if (node->kind == NodeKind::scroll)
+        for (Element* x = &old; x; x = x->parent)
+            x->placedWith.reset();
+
+    if (plans_.size() <= depth_) plans_.emplace_back();
+    std::vector<Planned>& planned = plans_[depth_];
+    planned.clear();
+    View body;
+    switch (node->kind) {
+        case NodeKind::component:
+            retired_.push_back(std::move(old.componentValue));
+            body = runBody(old, env);
+            plan(body, joinedIdentity(old.identity, "/b"), axis, planned);
+            break;
+        case NodeKind::button:
+            body = buttonBody(old, childEnv);
+            plan(body, joinedIdentity(old.identity, "/s"), std::nullopt, planned);
+            break;
+        default:
+            for (std::size_t i = 0; i < node->children.size(); ++i) {
+                const bool inStack = i == 0 && old.isWrapper() && node->kind != NodeKind::menu;
+                plan(node->children[i], joinedIdentity(old.identity, i), inStack ? axis : childAxis, planned);
+            }
+            break;
+    }
+    if (!samePlaces(old, planned)) return remade(old, planned, childEnv, animation);
+    ++depth_;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        auto fresh = reevaluateNode(*old.children[i], *planned[i].node, std::move(planned[i].identity), childEnv,
+                                    planned[i].axis, animation, replaced);
+        if (!fresh) continue;
+        replaced.push_back({std::move(old.children[i]), fresh.get()});
+        old.children[i] = std::move(fresh);
+        markChanged(old);
+    }
+    --depth_;
+    return nullptr;
+}
+
+std::unique_ptr<Element> Evaluator::remade(Element& old, std::vector<Planned>& planned,
+                                           const std::shared_ptr<const EnvironmentValues>& childEnv,
+                                           const std::optional<Animation>& animation) {
+    auto e = std::make_unique<Element>();
+    e->changedAt = e->subtreeChangedAt = takeChangeStamp();
+    e->kind = old.kind;
+    e->node = old.node;
+    e->env = old.env;
+    e->parent = old.parent;
+    e->stackAxis = old.stackAxis;
+    e->identity = old.identity;
+    e->componentName = old.componentName;
+    e->animation = old.animation;
+    e->componentValue = std::move(old.componentValue);
+    e->storage = old.storage;
+    e->children.reserve(planned.size());
+    for (auto& p : planned)
+        e->children.push_back(makeElement(*p.node, std::move(p.identity), childEnv, e.get(), p.axis, animation));
     for (const auto& c : e->children)
         e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);
     return e;

@@ -5,6 +5,7 @@
 // styles make their bodies, sheets add their content, and a geometry reader's
 // content is made once layout knows its size.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,23 @@ class Evaluator {
                                              const std::optional<Animation>& animation);
     // A geometry reader's content for the size it was given.
     void evaluateGeometry(Element& reader, Size size);
+    // Evaluates the whole tree again (every body runs) and keeps in place the
+    // elements whose node, environment and place are the same as before,
+    // with what they hold (layout, presented values, index entry); only the
+    // subtrees that differ are made afresh and returned.
+    std::vector<Replacement> reevaluateRoot(ElementTree& tree, const View& root,
+                                            std::shared_ptr<const EnvironmentValues> env,
+                                            const std::optional<Animation>& animation);
+    // The view values kept elements held before: they live until the update
+    // is over, as the old tree's do.
+    void releaseRetired();
+
+    // One child an element's description makes: its node and identity.
+    struct Planned {
+        const std::shared_ptr<const detail::Node>* node = nullptr;
+        std::string identity;
+        std::optional<Axis> axis;
+    };
 
   private:
     void evaluateInto(const View& view, std::string identity, const std::shared_ptr<const EnvironmentValues>& env,
@@ -47,14 +65,34 @@ class Evaluator {
     std::unique_ptr<Element> evaluateNode(const std::shared_ptr<const detail::Node>& node, std::string identity,
                                           std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                           std::optional<Axis> axis, std::optional<Animation> animation);
-    void evaluateComponent(Element& e, const std::shared_ptr<const EnvironmentValues>& env, std::optional<Axis> axis,
-                           const std::optional<Animation>& animation);
-    std::shared_ptr<detail::ComponentStorage> storageFor(const std::string& identity);
+    std::unique_ptr<Element> makeElement(const std::shared_ptr<const detail::Node>& node, std::string identity,
+                                         std::shared_ptr<const EnvironmentValues> env, Element* parent,
+                                         std::optional<Axis> axis, std::optional<Animation> animation);
+    // Keeps `old` (answers null) or answers the element made in its place.
+    std::unique_ptr<Element> reevaluateNode(Element& old, const std::shared_ptr<const detail::Node>& node,
+                                            std::string identity, const std::shared_ptr<const EnvironmentValues>& env,
+                                            std::optional<Axis> axis, std::optional<Animation> animation,
+                                            std::vector<Replacement>& replaced);
+    // `old` made again with the children planned for it.
+    std::unique_ptr<Element> remade(Element& old, std::vector<Planned>& planned,
+                                    const std::shared_ptr<const EnvironmentValues>& childEnv,
+                                    const std::optional<Animation>& animation);
+    void plan(const View& view, std::string identity, std::optional<Axis> axis, std::vector<Planned>& out);
+    View runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env);
+    View buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv);
+    static std::shared_ptr<const EnvironmentValues> changedEnvironment(const detail::Node& node,
+                                                                       const EnvironmentValues& env);
+    void noteAnimationValue(const Element& e, std::optional<Animation>& animation);
+    std::shared_ptr<detail::ComponentStorage> storageFor(const std::string& identity, IdentityRecord& record);
 
     IdentityRecords& records_;
     std::weak_ptr<bool> hostAlive_;
     std::function<void(const std::string&, std::optional<Animation>)> invalidate_;
     std::function<bool(const std::string&)> isPressed_;
+    // Planned children per depth of the walk, kept for the next walk.
+    std::deque<std::vector<Planned>> plans_;
+    std::size_t depth_ = 0;
+    std::vector<std::shared_ptr<void>> retired_;
 };
 
 }  // namespace pellucor::platform::ui
