@@ -286,7 +286,7 @@ std::vector<Evaluator::Replacement> Evaluator::reevaluateRoot(ElementTree& tree,
     if (old.env && sameEnvironment(*old.env, *env)) env = old.env;
     std::string identity;
     completeIdentity(identity, *root.node());
-    if (auto fresh = reevaluateNode(old, root.node(), std::move(identity), env, std::nullopt, animation, replaced)) {
+    if (auto fresh = reevaluateNode(old, root.node(), identity, env, std::nullopt, animation, replaced)) {
         Element* freshRaw = fresh.get();
         replaced.push_back({std::move(tree.root), freshRaw});
         tree.root = std::move(fresh);
@@ -300,28 +300,41 @@ void Evaluator::releaseRetired() {
     retired_.clear();
 }
 
-void Evaluator::plan(const View& view, std::string identity, std::optional<Axis> axis, std::vector<Planned>& out) {
+void Evaluator::plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
+                     std::optional<Axis> axis, Plan& out) {
     const auto& node = view.node();
     if (!node || node->kind == NodeKind::empty) return;
     if (node->kind == NodeKind::list) {
-        for (std::size_t i = 0; i < node->children.size(); ++i)
-            plan(node->children[i],
-                 node->keys.empty() ? joinedIdentity(identity, i) : joinedIdentity(identity, "/#", node->keys[i]), axis,
-                 out);
+        const std::string listIdentity = joinedIdentity(base, separator, key);
+        char digits[24];
+        for (std::size_t i = 0; i < node->children.size(); ++i) {
+            if (!node->keys.empty()) {
+                plan(node->children[i], listIdentity, "/#", node->keys[i], axis, out);
+            } else {
+                const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+                plan(node->children[i], listIdentity, "/", std::string_view(digits, std::size_t(end - digits)), axis,
+                     out);
+            }
+        }
         return;
     }
-    completeIdentity(identity, *node);
-    out.push_back({&node, std::move(identity), axis});
+    // The entries and their identities' room are kept from walk to walk.
+    if (out.count == out.entries.size()) out.entries.emplace_back();
+    Planned& entry = out.entries[out.count++];
+    entry.identity.assign(base).append(separator).append(key);
+    completeIdentity(entry.identity, *node);
+    entry.node = &node;
+    entry.axis = axis;
 }
 
 namespace {
 
 // The old element's children are the ones planned, in order, none leaving.
-bool samePlaces(const Element& old, const std::vector<Evaluator::Planned>& planned) {
-    if (old.children.size() != planned.size()) return false;
-    for (std::size_t i = 0; i < planned.size(); ++i) {
+bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
+    if (old.children.size() != planned.count) return false;
+    for (std::size_t i = 0; i < planned.count; ++i) {
         const Element& c = *old.children[i];
-        if (c.removing || c.outOfFlow || c.identity != planned[i].identity) return false;
+        if (c.removing || c.outOfFlow || c.identity != planned.entries[i].identity) return false;
     }
     return true;
 }
@@ -329,13 +342,13 @@ bool samePlaces(const Element& old, const std::vector<Evaluator::Planned>& plann
 }  // namespace
 
 std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shared_ptr<const Node>& node,
-                                                   std::string identity,
+                                                   const std::string& identity,
                                                    const std::shared_ptr<const EnvironmentValues>& env,
                                                    std::optional<Axis> axis, std::optional<Animation> animation,
                                                    std::vector<Replacement>& replaced) {
     const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
                       old.stackAxis == axis && old.identity == identity && sameDescription(*old.node, *node);
-    if (!keep) return makeElement(node, std::move(identity), env, old.parent, axis, std::move(animation));
+    if (!keep) return makeElement(node, identity, env, old.parent, axis, std::move(animation));
     old.node = node;
     old.animation = animation;
     auto childEnv = env;
@@ -355,31 +368,34 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
             x->placedWith.reset();
 
     if (plans_.size() <= depth_) plans_.emplace_back();
-    std::vector<Planned>& planned = plans_[depth_];
-    planned.clear();
+    Plan& planned = plans_[depth_];
+    planned.count = 0;
     View body;
     switch (node->kind) {
         case NodeKind::component:
             retired_.push_back(std::move(old.componentValue));
             body = runBody(old, env);
-            plan(body, joinedIdentity(old.identity, "/b"), axis, planned);
+            plan(body, old.identity, "/b", {}, axis, planned);
             break;
         case NodeKind::button:
             body = buttonBody(old, childEnv);
-            plan(body, joinedIdentity(old.identity, "/s"), std::nullopt, planned);
+            plan(body, old.identity, "/s", {}, std::nullopt, planned);
             break;
         default:
             for (std::size_t i = 0; i < node->children.size(); ++i) {
                 const bool inStack = i == 0 && old.isWrapper() && node->kind != NodeKind::menu;
-                plan(node->children[i], joinedIdentity(old.identity, i), inStack ? axis : childAxis, planned);
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+                plan(node->children[i], old.identity, "/", std::string_view(digits, std::size_t(end - digits)),
+                     inStack ? axis : childAxis, planned);
             }
             break;
     }
     if (!samePlaces(old, planned)) return remade(old, planned, childEnv, animation);
     ++depth_;
-    for (std::size_t i = 0; i < planned.size(); ++i) {
-        auto fresh = reevaluateNode(*old.children[i], *planned[i].node, std::move(planned[i].identity), childEnv,
-                                    planned[i].axis, animation, replaced);
+    for (std::size_t i = 0; i < planned.count; ++i) {
+        const Planned& p = planned.entries[i];
+        auto fresh = reevaluateNode(*old.children[i], *p.node, p.identity, childEnv, p.axis, animation, replaced);
         if (!fresh) continue;
         replaced.push_back({std::move(old.children[i]), fresh.get()});
         old.children[i] = std::move(fresh);
@@ -389,7 +405,7 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     return nullptr;
 }
 
-std::unique_ptr<Element> Evaluator::remade(Element& old, std::vector<Planned>& planned,
+std::unique_ptr<Element> Evaluator::remade(Element& old, const Plan& planned,
                                            const std::shared_ptr<const EnvironmentValues>& childEnv,
                                            const std::optional<Animation>& animation) {
     auto e = std::make_unique<Element>();
@@ -404,9 +420,11 @@ std::unique_ptr<Element> Evaluator::remade(Element& old, std::vector<Planned>& p
     e->animation = old.animation;
     e->componentValue = std::move(old.componentValue);
     e->storage = old.storage;
-    e->children.reserve(planned.size());
-    for (auto& p : planned)
-        e->children.push_back(makeElement(*p.node, std::move(p.identity), childEnv, e.get(), p.axis, animation));
+    e->children.reserve(planned.count);
+    for (std::size_t i = 0; i < planned.count; ++i) {
+        const Planned& p = planned.entries[i];
+        e->children.push_back(makeElement(*p.node, p.identity, childEnv, e.get(), p.axis, animation));
+    }
     for (const auto& c : e->children)
         e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);
     return e;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/element_tree.h"
@@ -57,6 +58,11 @@ class Evaluator {
         std::string identity;
         std::optional<Axis> axis;
     };
+    // The children planned for one element: the first `count` entries.
+    struct Plan {
+        std::vector<Planned> entries;
+        std::size_t count = 0;
+    };
 
   private:
     void evaluateInto(const View& view, std::string identity, const std::shared_ptr<const EnvironmentValues>& env,
@@ -70,14 +76,18 @@ class Evaluator {
                                          std::optional<Axis> axis, std::optional<Animation> animation);
     // Keeps `old` (answers null) or answers the element made in its place.
     std::unique_ptr<Element> reevaluateNode(Element& old, const std::shared_ptr<const detail::Node>& node,
-                                            std::string identity, const std::shared_ptr<const EnvironmentValues>& env,
+                                            const std::string& identity,
+                                            const std::shared_ptr<const EnvironmentValues>& env,
                                             std::optional<Axis> axis, std::optional<Animation> animation,
                                             std::vector<Replacement>& replaced);
     // `old` made again with the children planned for it.
-    std::unique_ptr<Element> remade(Element& old, std::vector<Planned>& planned,
+    std::unique_ptr<Element> remade(Element& old, const Plan& planned,
                                     const std::shared_ptr<const EnvironmentValues>& childEnv,
                                     const std::optional<Animation>& animation);
-    void plan(const View& view, std::string identity, std::optional<Axis> axis, std::vector<Planned>& out);
+    // Adds the elements `view` makes at `base` + `separator` + `key` (lists
+    // flattened, empty views left out).
+    void plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
+              std::optional<Axis> axis, Plan& out);
     View runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env);
     View buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv);
     static std::shared_ptr<const EnvironmentValues> changedEnvironment(const detail::Node& node,
@@ -90,7 +100,7 @@ class Evaluator {
     std::function<void(const std::string&, std::optional<Animation>)> invalidate_;
     std::function<bool(const std::string&)> isPressed_;
     // Planned children per depth of the walk, kept for the next walk.
-    std::deque<std::vector<Planned>> plans_;
+    std::deque<Plan> plans_;
     std::size_t depth_ = 0;
     std::vector<std::shared_ptr<void>> retired_;
 };
