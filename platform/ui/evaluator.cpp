@@ -32,8 +32,13 @@ std::string demangle(const std::type_info& type) {
 // other threads need no lock).
 const std::string& componentNameOf(const std::type_info& type) {
     thread_local std::unordered_map<std::type_index, std::string> names;
+    // Hashing a type hashes its mangled name: the usual few types are found
+    // by the address of their description first.
+    thread_local std::unordered_map<const std::type_info*, const std::string*> seen;
+    if (auto known = seen.find(&type); known != seen.end()) return *known->second;
     auto [it, fresh] = names.try_emplace(type);
     if (fresh) it->second = demangle(type);
+    seen.emplace(&type, &it->second);
     return it->second;
 }
 
