@@ -361,10 +361,15 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
     if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
     if (node->kind == NodeKind::environment) {
-        childEnv = changedEnvironment(*node, *env);
-        // The same values under the same pointer: what is inside compares by pointer.
-        if (!old.children.empty() && sameEnvironment(*old.children.front()->env, *childEnv))
+        // Changed in a scratch copy first (its map nodes reused): the same
+        // values as before keep the same pointer, so what is inside compares
+        // by pointer and nothing is allocated.
+        scratchEnvironment_ = *env;
+        std::get<EnvironmentData>(node->payload).change(scratchEnvironment_);
+        if (!old.children.empty() && sameEnvironment(*old.children.front()->env, scratchEnvironment_))
             childEnv = old.children.front()->env;
+        else
+            childEnv = std::make_shared<const EnvironmentValues>(scratchEnvironment_);
     }
     if (node->kind == NodeKind::effect) noteAnimationValue(old, animation);
     // Its offset may have moved: it is placed again, and so is the way to it.

@@ -103,6 +103,7 @@ class Evaluator {
     std::deque<Plan> plans_;
     std::size_t depth_ = 0;
     std::vector<std::shared_ptr<void>> retired_;
+    EnvironmentValues scratchEnvironment_;
 };
 
 }  // namespace pellucor::platform::ui
