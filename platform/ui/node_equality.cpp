@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 
 namespace pellucor::platform::ui {
 
@@ -183,16 +184,19 @@ struct SamePayload {
 // The environment's own values of the types the layer and its users keep
 // there; any other type counts as different.
 bool sameCustomValue(const std::any& a, const std::any& b) {
-    if (a.type() != b.type()) return false;
-    if (auto x = std::any_cast<double>(&a)) return *x == *std::any_cast<double>(&b);
-    if (auto x = std::any_cast<bool>(&a)) return *x == *std::any_cast<bool>(&b);
-    if (auto x = std::any_cast<int>(&a)) return *x == *std::any_cast<int>(&b);
-    if (auto x = std::any_cast<std::string>(&a)) return *x == *std::any_cast<std::string>(&b);
-    if (auto x = std::any_cast<std::optional<Color>>(&a)) return *x == *std::any_cast<std::optional<Color>>(&b);
-    if (auto x = std::any_cast<std::shared_ptr<const ButtonStyle>>(&a))
-        return *x == *std::any_cast<std::shared_ptr<const ButtonStyle>>(&b);
-    if (auto x = std::any_cast<std::shared_ptr<const LabelStyle>>(&a))
-        return *x == *std::any_cast<std::shared_ptr<const LabelStyle>>(&b);
+    const std::type_info& type = a.type();
+    if (type != b.type()) return false;
+    auto equalAs = [&]<typename T>(T*) { return *std::any_cast<T>(&a) == *std::any_cast<T>(&b); };
+    // The styles first: every button and label is inside one.
+    if (type == typeid(std::shared_ptr<const ButtonStyle>))
+        return equalAs(static_cast<std::shared_ptr<const ButtonStyle>*>(nullptr));
+    if (type == typeid(std::shared_ptr<const LabelStyle>))
+        return equalAs(static_cast<std::shared_ptr<const LabelStyle>*>(nullptr));
+    if (type == typeid(double)) return equalAs(static_cast<double*>(nullptr));
+    if (type == typeid(bool)) return equalAs(static_cast<bool*>(nullptr));
+    if (type == typeid(int)) return equalAs(static_cast<int*>(nullptr));
+    if (type == typeid(std::string)) return equalAs(static_cast<std::string*>(nullptr));
+    if (type == typeid(std::optional<Color>)) return equalAs(static_cast<std::optional<Color>*>(nullptr));
     return false;
 }
 
