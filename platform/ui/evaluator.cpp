@@ -291,7 +291,10 @@ std::vector<Evaluator::Replacement> Evaluator::reevaluateRoot(ElementTree& tree,
     if (old.env && sameEnvironment(*old.env, *env)) env = old.env;
     std::string identity;
     completeIdentity(identity, *root.node());
-    if (auto fresh = reevaluateNode(old, root.node(), identity, env, std::nullopt, animation, replaced)) {
+    auto fresh = identity == old.identity
+                     ? reevaluateNode(old, root.node(), env, std::nullopt, animation, replaced)
+                     : makeElement(root.node(), std::move(identity), env, nullptr, std::nullopt, animation);
+    if (fresh) {
         Element* freshRaw = fresh.get();
         replaced.push_back({std::move(tree.root), freshRaw});
         tree.root = std::move(fresh);
@@ -305,30 +308,59 @@ void Evaluator::releaseRetired() {
     retired_.clear();
 }
 
+std::string_view Evaluator::Planned::keyText() const { return key.empty() ? std::string_view(position) : key; }
+
+bool Evaluator::Planned::names(const std::string& identity) const {
+    std::string_view rest = identity;
+    auto take = [&rest](std::string_view part) {
+        if (rest.compare(0, part.size(), part) != 0) return false;
+        rest.remove_prefix(part.size());
+        return true;
+    };
+    if (!take(*base) || !take(separator) || !take(keyText())) return false;
+    const Node& n = **node;
+    if (n.kind == NodeKind::identity && !(take("=") && take(std::get<IdentityData>(n.payload).id))) return false;
+    if (n.kind == NodeKind::component &&
+        !(take(":") && take(componentNameOf(*std::get<ComponentData>(n.payload).type))))
+        return false;
+    return rest.empty();
+}
+
+std::string Evaluator::Planned::identity() const {
+    std::string out = joinedIdentity(*base, separator, keyText());
+    return completeIdentity(out, **node);
+}
+
 void Evaluator::plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
-                     std::optional<Axis> axis, Plan& out) {
+                     std::size_t position, std::optional<Axis> axis, Plan& out) {
     const auto& node = view.node();
     if (!node || node->kind == NodeKind::empty) return;
     if (node->kind == NodeKind::list) {
-        const std::string listIdentity = joinedIdentity(base, separator, key);
-        char digits[24];
-        for (std::size_t i = 0; i < node->children.size(); ++i) {
-            if (!node->keys.empty()) {
-                plan(node->children[i], listIdentity, "/#", node->keys[i], axis, out);
-            } else {
-                const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-                plan(node->children[i], listIdentity, "/", std::string_view(digits, std::size_t(end - digits)), axis,
-                     out);
-            }
+        // Kept with the plan, room and all, from walk to walk.
+        if (out.listCount == out.lists.size()) out.lists.emplace_back();
+        std::string& listIdentity = out.lists[out.listCount++];
+        listIdentity.assign(base).append(separator);
+        if (key.empty()) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+            listIdentity.append(digits, end);
+        } else {
+            listIdentity.append(key);
         }
+        for (std::size_t i = 0; i < node->children.size(); ++i)
+            plan(node->children[i], listIdentity, node->keys.empty() ? "/" : "/#",
+                 node->keys.empty() ? std::string_view() : std::string_view(node->keys[i]), i, axis, out);
         return;
     }
-    // The entries and their identities' room are kept from walk to walk.
     if (out.count == out.entries.size()) out.entries.emplace_back();
     Planned& entry = out.entries[out.count++];
-    entry.identity.assign(base).append(separator).append(key);
-    completeIdentity(entry.identity, *node);
     entry.node = &node;
+    entry.base = &base;
+    entry.separator = separator;
+    entry.key = key;
+    entry.position[0] = 0;
+    if (key.empty() && separator == "/")
+        *std::to_chars(entry.position, entry.position + sizeof entry.position - 1, position).ptr = 0;
     entry.axis = axis;
 }
 
@@ -339,7 +371,7 @@ bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
     if (old.children.size() != planned.count) return false;
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Element& c = *old.children[i];
-        if (c.removing || c.outOfFlow || c.identity != planned.entries[i].identity) return false;
+        if (c.removing || c.outOfFlow || !planned.entries[i].names(c.identity)) return false;
     }
     return true;
 }
@@ -347,13 +379,12 @@ bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
 }  // namespace
 
 std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shared_ptr<const Node>& node,
-                                                   const std::string& identity,
                                                    const std::shared_ptr<const EnvironmentValues>& env,
                                                    std::optional<Axis> axis, std::optional<Animation> animation,
                                                    std::vector<Replacement>& replaced) {
     const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
-                      old.stackAxis == axis && old.identity == identity && sameDescription(*old.node, *node);
-    if (!keep) return makeElement(node, identity, env, old.parent, axis, std::move(animation));
+                      old.stackAxis == axis && sameDescription(*old.node, *node);
+    if (!keep) return makeElement(node, old.identity, env, old.parent, axis, std::move(animation));
     old.node = node;
     old.animation = animation;
     auto childEnv = env;
@@ -380,24 +411,22 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     if (plans_.size() <= depth_) plans_.emplace_back();
     Plan& planned = plans_[depth_];
     planned.count = 0;
+    planned.listCount = 0;
     View body;
     switch (node->kind) {
         case NodeKind::component:
             retired_.push_back(std::move(old.componentValue));
             body = runBody(old, env);
-            plan(body, old.identity, "/b", {}, axis, planned);
+            plan(body, old.identity, "/b", {}, 0, axis, planned);
             break;
         case NodeKind::button:
             body = buttonBody(old, childEnv);
-            plan(body, old.identity, "/s", {}, std::nullopt, planned);
+            plan(body, old.identity, "/s", {}, 0, std::nullopt, planned);
             break;
         default:
             for (std::size_t i = 0; i < node->children.size(); ++i) {
                 const bool inStack = i == 0 && old.isWrapper() && node->kind != NodeKind::menu;
-                char digits[24];
-                const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-                plan(node->children[i], old.identity, "/", std::string_view(digits, std::size_t(end - digits)),
-                     inStack ? axis : childAxis, planned);
+                plan(node->children[i], old.identity, "/", {}, i, inStack ? axis : childAxis, planned);
             }
             break;
     }
@@ -405,7 +434,7 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     ++depth_;
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Planned& p = planned.entries[i];
-        auto fresh = reevaluateNode(*old.children[i], *p.node, p.identity, childEnv, p.axis, animation, replaced);
+        auto fresh = reevaluateNode(*old.children[i], *p.node, childEnv, p.axis, animation, replaced);
         if (!fresh) continue;
         replaced.push_back({std::move(old.children[i]), fresh.get()});
         old.children[i] = std::move(fresh);
@@ -433,7 +462,7 @@ std::unique_ptr<Element> Evaluator::remade(Element& old, const Plan& planned,
     e->children.reserve(planned.count);
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Planned& p = planned.entries[i];
-        e->children.push_back(makeElement(*p.node, p.identity, childEnv, e.get(), p.axis, animation));
+        e->children.push_back(makeElement(*p.node, p.identity(), childEnv, e.get(), p.axis, animation));
     }
     for (const auto& c : e->children)
         e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);

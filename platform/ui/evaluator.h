@@ -53,15 +53,27 @@ class Evaluator {
     void releaseRetired();
 
     // One child an element's description makes: its node and identity.
+    // Its identity is `base`, `separator` and `key` (a ForEach key or its
+    // position), then what its node adds; it is only spelled out for an
+    // element made afresh.
     struct Planned {
         const std::shared_ptr<const detail::Node>* node = nullptr;
-        std::string identity;
+        const std::string* base = nullptr;
+        std::string_view separator;
+        std::string_view key;
+        char position[24] = {};
         std::optional<Axis> axis;
+        std::string_view keyText() const;
+        bool names(const std::string& identity) const;
+        std::string identity() const;
     };
-    // The children planned for one element: the first `count` entries.
+    // The children planned for one element: the first `count` entries, and
+    // the identities of the lists among them (their children's bases).
     struct Plan {
         std::vector<Planned> entries;
         std::size_t count = 0;
+        std::deque<std::string> lists;
+        std::size_t listCount = 0;
     };
 
   private:
@@ -75,8 +87,8 @@ class Evaluator {
                                          std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                          std::optional<Axis> axis, std::optional<Animation> animation);
     // Keeps `old` (answers null) or answers the element made in its place.
+    // `node` stands where `old` does, under the same identity.
     std::unique_ptr<Element> reevaluateNode(Element& old, const std::shared_ptr<const detail::Node>& node,
-                                            const std::string& identity,
                                             const std::shared_ptr<const EnvironmentValues>& env,
                                             std::optional<Axis> axis, std::optional<Animation> animation,
                                             std::vector<Replacement>& replaced);
@@ -84,10 +96,10 @@ class Evaluator {
     std::unique_ptr<Element> remade(Element& old, const Plan& planned,
                                     const std::shared_ptr<const EnvironmentValues>& childEnv,
                                     const std::optional<Animation>& animation);
-    // Adds the elements `view` makes at `base` + `separator` + `key` (lists
-    // flattened, empty views left out).
+    // Adds the elements `view` makes at `base` + `separator` + `key` (or
+    // `position`, when there is no key; lists flattened, empty views left out).
     void plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
-              std::optional<Axis> axis, Plan& out);
+              std::size_t position, std::optional<Axis> axis, Plan& out);
     View runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env);
     View buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv);
     static std::shared_ptr<const EnvironmentValues> changedEnvironment(const detail::Node& node,
