@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Look {
     double padding = 2;
     std::vector<std::string> rows{"a", "b"};
     bool dark = false;
+    bool extra = false;
     int generation = 0;
 };
 
@@ -73,7 +75,7 @@ struct Panel {
                                })})
                         .environment(rowSpacing, look.spacing),
                     fill(RoundedRectangle(look.corner), Color::dynamic(Color::white(), Color::black())).frame(40, 10),
-                    Text("end").padding(look.padding)})
+                    Group({look.extra ? Text("extra") : EmptyView(), Text("end").padding(look.padding)})})
             .colorScheme(look.dark ? ColorScheme::dark : ColorScheme::light);
     }
 };
@@ -84,6 +86,15 @@ struct Seen {
     std::optional<RGBA> foreground;
     std::vector<std::string> lines;
     friend bool operator==(const Seen&, const Seen&) = default;
+    friend void PrintTo(const Seen& s, std::ostream* out) {
+        *out << "(" << s.frame.minX() << ", " << s.frame.minY() << ", " << s.frame.width() << " x " << s.frame.height()
+             << ")";
+        if (s.foreground)
+            *out << " rgba " << s.foreground->red << " " << s.foreground->green << " " << s.foreground->blue << " "
+                 << s.foreground->alpha;
+        for (const auto& line : s.lines)
+            *out << " \"" << line << "\"";
+    }
 };
 
 std::map<std::string, Seen> snapshot(ViewHost& host) {
@@ -129,6 +140,7 @@ TEST(WholeUpdates, AKeptTreeMatchesOneMadeAfresh) {
         {"row removed", [](Look& l) { l.rows.erase(l.rows.begin()); }},
         {"rows reordered", [](Look& l) { std::swap(l.rows[0], l.rows[1]); }},
         {"appearance", [](Look& l) { l.dark = true; }},
+        {"view shown in a group", [](Look& l) { l.extra = true; }},
     };
     for (const auto& [name, change] : changes) {
         Shared shared;
