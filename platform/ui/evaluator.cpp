@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ui/default_button_style.h"
 #include "platform/ui/environment_scope.h"
@@ -163,11 +164,13 @@ std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& ident
     return storage;
 }
 
-View Evaluator::runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env) {
+View Evaluator::runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env, bool keepValue) {
     const auto& data = std::get<ComponentData>(e.node->payload);
-    e.componentValue = data.clone(data.value.get());
     e.storage = storageFor(e.identity, e.record ? *e.record : records_[e.identity]);
-    registerComponent(e.componentValue.get(), data.size, e.storage);
+    if (!keepValue) {
+        e.componentValue = data.clone(data.value.get());
+        registerComponent(e.componentValue.get(), data.size, e.storage);
+    }
     auto savedStorage = currentStorage();
     setCurrentStorage(e.storage.get());
     EnvironmentScope scope(env.get());
@@ -239,7 +242,7 @@ std::unique_ptr<Element> Evaluator::makeElement(const std::shared_ptr<const Node
     Element* raw = e.get();
     switch (node->kind) {
         case NodeKind::component:
-            evaluateInto(runBody(*e, env), joinedIdentity(id, "/b"), env, raw, axis, animation, e->children);
+            evaluateInto(runBody(*e, env, false), joinedIdentity(id, "/b"), env, raw, axis, animation, e->children);
             break;
         case NodeKind::button:
             evaluateInto(buttonBody(*e, childEnv), joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation,
@@ -385,7 +388,8 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
                       old.stackAxis == axis && sameDescription(*old.node, *node);
     if (!keep) return makeElement(node, old.identity, env, old.parent, axis, std::move(animation));
-    old.node = node;
+    // The node it was made from lives until its value is compared.
+    const std::shared_ptr<const Node> previous = std::exchange(old.node, node);
     old.animation = animation;
     auto childEnv = env;
     std::optional<Axis> childAxis;
@@ -414,11 +418,20 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     planned.listCount = 0;
     View body;
     switch (node->kind) {
-        case NodeKind::component:
-            retired_.push_back(std::move(old.componentValue));
-            body = runBody(old, env);
+        case NodeKind::component: {
+            // A value equal to the one the host holds keeps the host's copy;
+            // one of a type with an equality that differs changes the element.
+            const auto& now = std::get<ComponentData>(node->payload);
+            const auto& before = std::get<ComponentData>(previous->payload);
+            const bool sameValue = now.equal && before.value && now.equal(before.value.get(), now.value.get());
+            if (!sameValue) {
+                retired_.push_back(std::move(old.componentValue));
+                if (now.equal) markChanged(old);
+            }
+            body = runBody(old, env, sameValue);
             plan(body, old.identity, "/b", {}, 0, axis, planned);
             break;
+        }
         case NodeKind::button:
             body = buttonBody(old, childEnv);
             plan(body, old.identity, "/s", {}, 0, std::nullopt, planned);

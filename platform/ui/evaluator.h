@@ -100,7 +100,9 @@ class Evaluator {
     // `position`, when there is no key; lists flattened, empty views left out).
     void plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
               std::size_t position, std::optional<Axis> axis, Plan& out);
-    View runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env);
+    // Runs a component's body on a copy of its value, or on the host's copy
+    // it already holds (`keepValue`).
+    View runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env, bool keepValue);
     View buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv);
     static std::shared_ptr<const EnvironmentValues> changedEnvironment(const detail::Node& node,
                                                                        const EnvironmentValues& env);

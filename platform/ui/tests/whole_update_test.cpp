@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/element_tree.h"
+#include "platform/ui/glass_effect.h"
 #include "platform/ui/view_host.h"
 
 using namespace pellucor::platform::ui;
@@ -75,6 +76,7 @@ struct Panel {
                                })})
                         .environment(rowSpacing, look.spacing),
                     fill(RoundedRectangle(look.corner), Color::dynamic(Color::white(), Color::black())).frame(40, 10),
+                    View(GlassEffect{GlassEffect::Style::regular, look.corner, std::nullopt}).frame(40, 10),
                     Group({look.extra ? Text("extra") : EmptyView(), Text("end").padding(look.padding)})})
             .colorScheme(look.dark ? ColorScheme::dark : ColorScheme::light);
     }
@@ -202,4 +204,28 @@ TEST(WholeUpdates, ANewTextMeasurerLaysEverythingOutAgain) {
     const double narrow = host.findText("still").frame().width();
     host.setTextMeasurer(std::make_shared<Wide>());
     EXPECT_DOUBLE_EQ(host.findText("still").frame().width(), 2 * narrow);
+}
+
+// The renderer draws a backdrop from its value, not from its body: a value
+// that differs changes its element, an equal one keeps the host's copy.
+TEST(WholeUpdates, ABackdropsValueChangesItsElement) {
+    Shared shared;
+    ViewHost host(Panel{shared}, Size{200, 200});
+    auto glass = [&] {
+        return host.findAll([](const Element& e) { return e.componentName == "GlassEffect"; }).front().identity();
+    };
+    const void* copy = host.element(glass())->componentValue.get();
+    std::uint64_t seen = latestChangeStamp();
+    host.invalidate();
+    host.update();
+    EXPECT_LE(host.element(glass())->changedAt, seen);
+    EXPECT_EQ(host.element(glass())->componentValue.get(), copy);
+
+    shared.look->corner = 6;
+    seen = latestChangeStamp();
+    host.invalidate();
+    host.update();
+    const Element* changed = host.element(glass());
+    EXPECT_GT(changed->changedAt, seen);
+    EXPECT_EQ(static_cast<const GlassEffect*>(changed->componentValue.get())->cornerRadius, 6);
 }
