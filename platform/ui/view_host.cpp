@@ -250,8 +250,9 @@ void ViewHost::setRoot(View root) {
     impl_->rootDirty = true;
 }
 void ViewHost::setSize(std::optional<Size> size) {
+    // A window sets its size again whenever it moves: the same size keeps the tree.
+    if (!(impl_->size == size)) impl_->freshTree = true;
     impl_->size = size;
-    impl_->freshTree = true;
     impl_->rootDirty = true;
 }
 Size ViewHost::size() {

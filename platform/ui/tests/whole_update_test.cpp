@@ -229,3 +229,18 @@ TEST(WholeUpdates, ABackdropsValueChangesItsElement) {
     EXPECT_GT(changed->changedAt, seen);
     EXPECT_EQ(static_cast<const GlassEffect*>(changed->componentValue.get())->cornerRadius, 6);
 }
+
+TEST(WholeUpdates, TheSameSizeKeepsTheTreeAndANewOneLaysItOutAsAFreshTree) {
+    Shared shared;
+    ViewHost host(Panel{shared}, Size{200, 200});
+    host.update();
+    const auto before = elements(host);
+    host.setSize(Size{200, 200});
+    host.update();
+    EXPECT_EQ(elements(host), before);
+
+    host.setSize(Size{120, 300});
+    Shared again;
+    ViewHost fresh(Panel{again}, Size{120, 300});
+    EXPECT_EQ(snapshot(host), snapshot(fresh));
+}
