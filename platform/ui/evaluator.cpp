@@ -8,9 +8,11 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ui/default_button_style.h"
 #include "platform/ui/environment_scope.h"
+#include "platform/ui/node_equality.h"
 
 namespace pellucor::platform::ui {
 
@@ -31,8 +33,13 @@ std::string demangle(const std::type_info& type) {
 // other threads need no lock).
 const std::string& componentNameOf(const std::type_info& type) {
     thread_local std::unordered_map<std::type_index, std::string> names;
+    // Hashing a type hashes its mangled name: the usual few types are found
+    // by the address of their description first.
+    thread_local std::unordered_map<const std::type_info*, const std::string*> seen;
+    if (auto known = seen.find(&type); known != seen.end()) return *known->second;
     auto [it, fresh] = names.try_emplace(type);
     if (fresh) it->second = demangle(type);
+    seen.emplace(&type, &it->second);
     return it->second;
 }
 
@@ -144,8 +151,8 @@ void Evaluator::evaluateInto(const View& view, std::string identity,
     out.push_back(evaluateNode(node, std::move(identity), env, parent, axis, animation));
 }
 
-std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& identity) {
-    auto& storage = records_[identity].storage;
+std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& identity, IdentityRecord& record) {
+    auto& storage = record.storage;
     if (!storage) {
         storage = std::make_shared<ComponentStorage>();
         // A change may arrive after the host is gone.
@@ -157,37 +164,71 @@ std::shared_ptr<ComponentStorage> Evaluator::storageFor(const std::string& ident
     return storage;
 }
 
-void Evaluator::evaluateComponent(Element& e, const std::shared_ptr<const EnvironmentValues>& env,
-                                  std::optional<Axis> axis, const std::optional<Animation>& animation) {
+View Evaluator::runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env, bool keepValue) {
     const auto& data = std::get<ComponentData>(e.node->payload);
-    e.componentValue = data.clone(data.value.get());
-    e.storage = storageFor(e.identity);
-    registerComponent(e.componentValue.get(), data.size, e.storage);
-    View body;
-    {
-        auto savedStorage = currentStorage();
-        setCurrentStorage(e.storage.get());
-        EnvironmentScope scope(env.get());
-        body = data.body(e.componentValue.get());
-        setCurrentStorage(savedStorage);
+    e.storage = storageFor(e.identity, e.record ? *e.record : records_[e.identity]);
+    if (!keepValue) {
+        e.componentValue = data.clone(data.value.get());
+        registerComponent(e.componentValue.get(), data.size, e.storage);
     }
-    evaluateInto(body, joinedIdentity(e.identity, "/b"), env, &e, axis, animation, e.children);
+    auto savedStorage = currentStorage();
+    setCurrentStorage(e.storage.get());
+    EnvironmentScope scope(env.get());
+    View body = data.body(e.componentValue.get());
+    setCurrentStorage(savedStorage);
+    return body;
+}
+
+View Evaluator::buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv) {
+    const auto style = buttonStyleOf(*e.env);
+    ButtonStyleConfiguration config{e.node->children.empty() ? View() : e.node->children.front(),
+                                    isPressed_(e.identity), std::get<ButtonData>(e.node->payload).role};
+    EnvironmentScope scope(childEnv.get());
+    return style->makeBody(config);
+}
+
+std::shared_ptr<const EnvironmentValues> Evaluator::changedEnvironment(const Node& node, const EnvironmentValues& env) {
+    auto changed = std::make_shared<EnvironmentValues>(env);
+    std::get<EnvironmentData>(node.payload).change(*changed);
+    return changed;
+}
+
+void Evaluator::noteAnimationValue(const Element& e, std::optional<Animation>& animation) {
+    if (auto a = std::get_if<AnimationEffect>(&std::get<Effect>(e.node->payload))) {
+        // Changes inside animate when the watched value differs from the last evaluation's.
+        auto& seen = (e.record ? *e.record : records_[e.identity]).animationValue;
+        if (seen && !a->equal(*seen, a->value)) animation = a->animation;
+        seen = a->value;
+    }
+}
+
+// The identity of an element made from `node` at `base`: an id or a view
+// type's name is part of it.
+static std::string& completeIdentity(std::string& base, const Node& node) {
+    if (node.kind == NodeKind::identity) base.append("=").append(std::get<IdentityData>(node.payload).id);
+    if (node.kind == NodeKind::component)
+        base.append(":").append(componentNameOf(*std::get<ComponentData>(node.payload).type));
+    return base;
 }
 
 std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Node>& node, std::string identity,
                                                  std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                                  std::optional<Axis> axis, std::optional<Animation> animation) {
+    completeIdentity(identity, *node);
+    return makeElement(node, std::move(identity), std::move(env), parent, axis, std::move(animation));
+}
+
+std::unique_ptr<Element> Evaluator::makeElement(const std::shared_ptr<const Node>& node, std::string identity,
+                                                std::shared_ptr<const EnvironmentValues> env, Element* parent,
+                                                std::optional<Axis> axis, std::optional<Animation> animation) {
     auto e = std::make_unique<Element>();
     e->changedAt = e->subtreeChangedAt = takeChangeStamp();
     e->kind = node->kind;
     e->node = node;
     e->parent = parent;
     e->stackAxis = axis;
-    if (node->kind == NodeKind::identity) identity.append("=").append(std::get<IdentityData>(node->payload).id);
-    if (node->kind == NodeKind::component) {
+    if (node->kind == NodeKind::component)
         e->componentName = componentNameOf(*std::get<ComponentData>(node->payload).type);
-        identity.append(":").append(e->componentName);
-    }
     e->identity = std::move(identity);
     const std::string& id = e->identity;
     e->animation = animation;
@@ -195,37 +236,18 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
     std::optional<Axis> childAxis;
     if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
     if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
-    if (node->kind == NodeKind::environment) {
-        auto changed = std::make_shared<EnvironmentValues>(*env);
-        std::get<EnvironmentData>(node->payload).change(*changed);
-        childEnv = changed;
-    }
+    if (node->kind == NodeKind::environment) childEnv = changedEnvironment(*node, *env);
     e->env = env;
-    if (node->kind == NodeKind::effect) {
-        if (auto a = std::get_if<AnimationEffect>(&std::get<Effect>(node->payload))) {
-            // Changes inside animate when the watched value differs from the last evaluation's.
-            auto& seen = records_[id].animationValue;
-            if (seen && !a->equal(*seen, a->value)) animation = a->animation;
-            seen = a->value;
-        }
-    }
+    if (node->kind == NodeKind::effect) noteAnimationValue(*e, animation);
     Element* raw = e.get();
     switch (node->kind) {
         case NodeKind::component:
-            evaluateComponent(*e, env, axis, animation);
+            evaluateInto(runBody(*e, env, false), joinedIdentity(id, "/b"), env, raw, axis, animation, e->children);
             break;
-        case NodeKind::button: {
-            const auto style = buttonStyleOf(*env);
-            ButtonStyleConfiguration config{node->children.empty() ? View() : node->children.front(), isPressed_(id),
-                                            std::get<ButtonData>(node->payload).role};
-            View body;
-            {
-                EnvironmentScope scope(childEnv.get());
-                body = style->makeBody(config);
-            }
-            evaluateInto(body, joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation, e->children);
+        case NodeKind::button:
+            evaluateInto(buttonBody(*e, childEnv), joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation,
+                         e->children);
             break;
-        }
         case NodeKind::sheet: {
             if (!node->children.empty())
                 evaluateInto(node->children.front(), joinedIdentity(id, "/0"), childEnv, raw, std::nullopt, animation,
@@ -259,6 +281,202 @@ std::unique_ptr<Element> Evaluator::evaluateNode(const std::shared_ptr<const Nod
             break;
     }
     // Made before its children: it covers their stamps.
+    for (const auto& c : e->children)
+        e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);
+    return e;
+}
+
+std::vector<Evaluator::Replacement> Evaluator::reevaluateRoot(ElementTree& tree, const View& root,
+                                                              std::shared_ptr<const EnvironmentValues> env,
+                                                              const std::optional<Animation>& animation) {
+    std::vector<Replacement> replaced;
+    Element& old = *tree.root;
+    if (old.env && sameEnvironment(*old.env, *env)) env = old.env;
+    std::string identity;
+    completeIdentity(identity, *root.node());
+    auto fresh = identity == old.identity
+                     ? reevaluateNode(old, root.node(), env, std::nullopt, animation, replaced)
+                     : makeElement(root.node(), std::move(identity), env, nullptr, std::nullopt, animation);
+    if (fresh) {
+        Element* freshRaw = fresh.get();
+        replaced.push_back({std::move(tree.root), freshRaw});
+        tree.root = std::move(fresh);
+    }
+    return replaced;
+}
+
+void Evaluator::releaseRetired() {
+    for (auto& value : retired_)
+        if (value) unregisterComponent(value.get());
+    retired_.clear();
+}
+
+std::string_view Evaluator::Planned::keyText() const { return key.empty() ? std::string_view(position) : key; }
+
+bool Evaluator::Planned::names(const std::string& identity) const {
+    std::string_view rest = identity;
+    auto take = [&rest](std::string_view part) {
+        if (rest.compare(0, part.size(), part) != 0) return false;
+        rest.remove_prefix(part.size());
+        return true;
+    };
+    if (!take(*base) || !take(separator) || !take(keyText())) return false;
+    const Node& n = **node;
+    if (n.kind == NodeKind::identity && !(take("=") && take(std::get<IdentityData>(n.payload).id))) return false;
+    if (n.kind == NodeKind::component &&
+        !(take(":") && take(componentNameOf(*std::get<ComponentData>(n.payload).type))))
+        return false;
+    return rest.empty();
+}
+
+std::string Evaluator::Planned::identity() const {
+    std::string out = joinedIdentity(*base, separator, keyText());
+    return completeIdentity(out, **node);
+}
+
+void Evaluator::plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
+                     std::size_t position, std::optional<Axis> axis, Plan& out) {
+    const auto& node = view.node();
+    if (!node || node->kind == NodeKind::empty) return;
+    if (node->kind == NodeKind::list) {
+        // Kept with the plan, room and all, from walk to walk.
+        if (out.listCount == out.lists.size()) out.lists.emplace_back();
+        std::string& listIdentity = out.lists[out.listCount++];
+        listIdentity.assign(base).append(separator);
+        if (key.empty()) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+            listIdentity.append(digits, end);
+        } else {
+            listIdentity.append(key);
+        }
+        for (std::size_t i = 0; i < node->children.size(); ++i)
+            plan(node->children[i], listIdentity, node->keys.empty() ? "/" : "/#",
+                 node->keys.empty() ? std::string_view() : std::string_view(node->keys[i]), i, axis, out);
+        return;
+    }
+    if (out.count == out.entries.size()) out.entries.emplace_back();
+    Planned& entry = out.entries[out.count++];
+    entry.node = &node;
+    entry.base = &base;
+    entry.separator = separator;
+    entry.key = key;
+    entry.position[0] = 0;
+    if (key.empty() && separator == "/")
+        *std::to_chars(entry.position, entry.position + sizeof entry.position - 1, position).ptr = 0;
+    entry.axis = axis;
+}
+
+namespace {
+
+// The old element's children are the ones planned, in order, none leaving.
+bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
+    if (old.children.size() != planned.count) return false;
+    for (std::size_t i = 0; i < planned.count; ++i) {
+        const Element& c = *old.children[i];
+        if (c.removing || c.outOfFlow || !planned.entries[i].names(c.identity)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shared_ptr<const Node>& node,
+                                                   const std::shared_ptr<const EnvironmentValues>& env,
+                                                   std::optional<Axis> axis, std::optional<Animation> animation,
+                                                   std::vector<Replacement>& replaced) {
+    const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
+                      old.stackAxis == axis && sameDescription(*old.node, *node);
+    if (!keep) return makeElement(node, old.identity, env, old.parent, axis, std::move(animation));
+    // The node it was made from lives until its value is compared.
+    const std::shared_ptr<const Node> previous = std::exchange(old.node, node);
+    old.animation = animation;
+    auto childEnv = env;
+    std::optional<Axis> childAxis;
+    if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
+    if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
+    if (node->kind == NodeKind::environment) {
+        // Changed in a scratch copy first (its map nodes reused): the same
+        // values as before keep the same pointer, so what is inside compares
+        // by pointer and nothing is allocated.
+        scratchEnvironment_ = *env;
+        std::get<EnvironmentData>(node->payload).change(scratchEnvironment_);
+        if (!old.children.empty() && sameEnvironment(*old.children.front()->env, scratchEnvironment_))
+            childEnv = old.children.front()->env;
+        else
+            childEnv = std::make_shared<const EnvironmentValues>(scratchEnvironment_);
+    }
+    if (node->kind == NodeKind::effect) noteAnimationValue(old, animation);
+    // Its offset may have moved: it is placed again, and so is the way to it.
+    if (node->kind == NodeKind::scroll)
+        for (Element* x = &old; x; x = x->parent)
+            x->placedWith.reset();
+
+    if (plans_.size() <= depth_) plans_.emplace_back();
+    Plan& planned = plans_[depth_];
+    planned.count = 0;
+    planned.listCount = 0;
+    View body;
+    switch (node->kind) {
+        case NodeKind::component: {
+            // A value equal to the one the host holds keeps the host's copy;
+            // one of a type with an equality that differs changes the element.
+            const auto& now = std::get<ComponentData>(node->payload);
+            const auto& before = std::get<ComponentData>(previous->payload);
+            const bool sameValue = now.equal && before.value && now.equal(before.value.get(), now.value.get());
+            if (!sameValue) {
+                retired_.push_back(std::move(old.componentValue));
+                if (now.equal) markChanged(old);
+            }
+            body = runBody(old, env, sameValue);
+            plan(body, old.identity, "/b", {}, 0, axis, planned);
+            break;
+        }
+        case NodeKind::button:
+            body = buttonBody(old, childEnv);
+            plan(body, old.identity, "/s", {}, 0, std::nullopt, planned);
+            break;
+        default:
+            for (std::size_t i = 0; i < node->children.size(); ++i) {
+                const bool inStack = i == 0 && old.isWrapper() && node->kind != NodeKind::menu;
+                plan(node->children[i], old.identity, "/", {}, i, inStack ? axis : childAxis, planned);
+            }
+            break;
+    }
+    if (!samePlaces(old, planned)) return remade(old, planned, childEnv, animation);
+    ++depth_;
+    for (std::size_t i = 0; i < planned.count; ++i) {
+        const Planned& p = planned.entries[i];
+        auto fresh = reevaluateNode(*old.children[i], *p.node, childEnv, p.axis, animation, replaced);
+        if (!fresh) continue;
+        replaced.push_back({std::move(old.children[i]), fresh.get()});
+        old.children[i] = std::move(fresh);
+        markChanged(old);
+    }
+    --depth_;
+    return nullptr;
+}
+
+std::unique_ptr<Element> Evaluator::remade(Element& old, const Plan& planned,
+                                           const std::shared_ptr<const EnvironmentValues>& childEnv,
+                                           const std::optional<Animation>& animation) {
+    auto e = std::make_unique<Element>();
+    e->changedAt = e->subtreeChangedAt = takeChangeStamp();
+    e->kind = old.kind;
+    e->node = old.node;
+    e->env = old.env;
+    e->parent = old.parent;
+    e->stackAxis = old.stackAxis;
+    e->identity = old.identity;
+    e->componentName = old.componentName;
+    e->animation = old.animation;
+    e->componentValue = std::move(old.componentValue);
+    e->storage = old.storage;
+    e->children.reserve(planned.count);
+    for (std::size_t i = 0; i < planned.count; ++i) {
+        const Planned& p = planned.entries[i];
+        e->children.push_back(makeElement(*p.node, p.identity(), childEnv, e.get(), p.axis, animation));
+    }
     for (const auto& c : e->children)
         e->subtreeChangedAt = std::max(e->subtreeChangedAt, c->subtreeChangedAt);
     return e;

@@ -5,11 +5,13 @@
 // styles make their bodies, sheets add their content, and a geometry reader's
 // content is made once layout knows its size.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/element_tree.h"
@@ -39,6 +41,40 @@ class Evaluator {
                                              const std::optional<Animation>& animation);
     // A geometry reader's content for the size it was given.
     void evaluateGeometry(Element& reader, Size size);
+    // Evaluates the whole tree again (every body runs) and keeps in place the
+    // elements whose node, environment and place are the same as before,
+    // with what they hold (layout, presented values, index entry); only the
+    // subtrees that differ are made afresh and returned.
+    std::vector<Replacement> reevaluateRoot(ElementTree& tree, const View& root,
+                                            std::shared_ptr<const EnvironmentValues> env,
+                                            const std::optional<Animation>& animation);
+    // The view values kept elements held before: they live until the update
+    // is over, as the old tree's do.
+    void releaseRetired();
+
+    // One child an element's description makes: its node and identity.
+    // Its identity is `base`, `separator` and `key` (a ForEach key or its
+    // position), then what its node adds; it is only spelled out for an
+    // element made afresh.
+    struct Planned {
+        const std::shared_ptr<const detail::Node>* node = nullptr;
+        const std::string* base = nullptr;
+        std::string_view separator;
+        std::string_view key;
+        char position[24] = {};
+        std::optional<Axis> axis;
+        std::string_view keyText() const;
+        bool names(const std::string& identity) const;
+        std::string identity() const;
+    };
+    // The children planned for one element: the first `count` entries, and
+    // the identities of the lists among them (their children's bases).
+    struct Plan {
+        std::vector<Planned> entries;
+        std::size_t count = 0;
+        std::deque<std::string> lists;
+        std::size_t listCount = 0;
+    };
 
   private:
     void evaluateInto(const View& view, std::string identity, const std::shared_ptr<const EnvironmentValues>& env,
@@ -47,14 +83,41 @@ class Evaluator {
     std::unique_ptr<Element> evaluateNode(const std::shared_ptr<const detail::Node>& node, std::string identity,
                                           std::shared_ptr<const EnvironmentValues> env, Element* parent,
                                           std::optional<Axis> axis, std::optional<Animation> animation);
-    void evaluateComponent(Element& e, const std::shared_ptr<const EnvironmentValues>& env, std::optional<Axis> axis,
-                           const std::optional<Animation>& animation);
-    std::shared_ptr<detail::ComponentStorage> storageFor(const std::string& identity);
+    std::unique_ptr<Element> makeElement(const std::shared_ptr<const detail::Node>& node, std::string identity,
+                                         std::shared_ptr<const EnvironmentValues> env, Element* parent,
+                                         std::optional<Axis> axis, std::optional<Animation> animation);
+    // Keeps `old` (answers null) or answers the element made in its place.
+    // `node` stands where `old` does, under the same identity.
+    std::unique_ptr<Element> reevaluateNode(Element& old, const std::shared_ptr<const detail::Node>& node,
+                                            const std::shared_ptr<const EnvironmentValues>& env,
+                                            std::optional<Axis> axis, std::optional<Animation> animation,
+                                            std::vector<Replacement>& replaced);
+    // `old` made again with the children planned for it.
+    std::unique_ptr<Element> remade(Element& old, const Plan& planned,
+                                    const std::shared_ptr<const EnvironmentValues>& childEnv,
+                                    const std::optional<Animation>& animation);
+    // Adds the elements `view` makes at `base` + `separator` + `key` (or
+    // `position`, when there is no key; lists flattened, empty views left out).
+    void plan(const View& view, const std::string& base, std::string_view separator, std::string_view key,
+              std::size_t position, std::optional<Axis> axis, Plan& out);
+    // Runs a component's body on a copy of its value, or on the host's copy
+    // it already holds (`keepValue`).
+    View runBody(Element& e, const std::shared_ptr<const EnvironmentValues>& env, bool keepValue);
+    View buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv);
+    static std::shared_ptr<const EnvironmentValues> changedEnvironment(const detail::Node& node,
+                                                                       const EnvironmentValues& env);
+    void noteAnimationValue(const Element& e, std::optional<Animation>& animation);
+    std::shared_ptr<detail::ComponentStorage> storageFor(const std::string& identity, IdentityRecord& record);
 
     IdentityRecords& records_;
     std::weak_ptr<bool> hostAlive_;
     std::function<void(const std::string&, std::optional<Animation>)> invalidate_;
     std::function<bool(const std::string&)> isPressed_;
+    // Planned children per depth of the walk, kept for the next walk.
+    std::deque<Plan> plans_;
+    std::size_t depth_ = 0;
+    std::vector<std::shared_ptr<void>> retired_;
+    EnvironmentValues scratchEnvironment_;
 };
 
 }  // namespace pellucor::platform::ui

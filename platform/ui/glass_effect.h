@@ -19,6 +19,8 @@ struct GlassEffect {
     std::optional<Color> tint;
 
     View body() const { return ColorView(Color::clear()); }
+    // Drawn by the renderer from the value itself: an equal one draws the same.
+    friend bool operator==(const GlassEffect&, const GlassEffect&) = default;
 };
 
 // The platform's glass view: every setter call is counted, so callers can

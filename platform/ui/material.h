@@ -17,6 +17,8 @@ struct Material {
     static Material regular() { return {Thickness::regular}; }
 
     View body() const { return ColorView(Color::clear()); }
+    // Drawn by the renderer from the value itself: an equal one draws the same.
+    friend bool operator==(const Material&, const Material&) = default;
 };
 
 }  // namespace pellucor::platform::ui

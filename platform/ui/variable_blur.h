@@ -17,6 +17,8 @@ struct VariableBlur {
     bool normalizeEdges = true;
 
     View body() const { return ColorView(Color::clear()); }
+    // Drawn by the renderer from the value itself: an equal one draws the same.
+    friend bool operator==(const VariableBlur&, const VariableBlur&) = default;
 };
 
 }  // namespace pellucor::platform::ui

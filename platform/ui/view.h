@@ -19,6 +19,7 @@
 // modifier on it directly).
 
 #include <any>
+#include <concepts>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -620,6 +621,9 @@ struct ComponentData {
     std::shared_ptr<const void> value;
     std::function<std::shared_ptr<void>(const void*)> clone;
     std::function<View(const void*)> body;
+    // The type's own equality, where it offers one: a value read outside its
+    // body (a backdrop the renderer draws) changes its element when it differs.
+    bool (*equal)(const void*, const void*) = nullptr;
 };
 struct FrameData {
     std::optional<double> width, height;
@@ -831,6 +835,10 @@ View::View(const T& value) {
         return std::allocate_shared<T>(KeptBlockAllocator<T>(), *static_cast<const T*>(p));
     };
     data.body = [](const void* p) -> View { return static_cast<const T*>(p)->body(); };
+    if constexpr (std::equality_comparable<T>)
+        data.equal = [](const void* a, const void* b) {
+            return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+        };
     node->payload = std::move(data);
     node_ = std::move(node);
 }

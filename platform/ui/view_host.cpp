@@ -35,6 +35,10 @@ struct ViewHost::Impl {
     std::function<void(EnvironmentValues&)> envChange;
     std::set<std::string> dirty;
     bool rootDirty = true;
+    // What the tree was made with changed (root, size, environment, text
+    // measuring): the next update makes every element afresh instead of
+    // keeping those whose node is the same.
+    bool freshTree = true;
     bool notified = false;
     bool layoutAll = false;
     std::optional<std::optional<Animation>> pendingAnimation;
@@ -151,17 +155,24 @@ struct ViewHost::Impl {
         // The old trees live until the handlers have run.
         std::unique_ptr<Element> oldRoot;
         std::vector<Evaluator::Replacement> replaced;
-        const bool whole = rootDirty || !tree.root || layoutAll;
+        // A whole evaluation keeps the elements that did not change, unless
+        // what the tree was made with did.
+        const bool keeping = rootDirty && tree.root && !freshTree;
+        const bool afresh = (rootDirty && !keeping) || !tree.root;
+        const bool whole = afresh || layoutAll;
         layoutAll = false;
         // What this update changes is stamped after `since`.
-        const std::uint64_t since = rootDirty || !tree.root ? 0 : latestChangeStamp();
-        if (rootDirty || !tree.root) {
+        const std::uint64_t since = afresh ? 0 : latestChangeStamp();
+        if (afresh) {
             oldRoot = std::move(tree.root);
             tree.root = evaluator.evaluateRoot(rootView, rootEnvironment(), transaction);
+        } else if (keeping) {
+            replaced = evaluator.reevaluateRoot(tree, rootView, rootEnvironment(), transaction);
         } else {
             replaced = evaluator.evaluateChanged(tree, dirty, transaction);
         }
         rootDirty = false;
+        freshTree = false;
         dirty.clear();
 
         for (const auto& r : replaced)
@@ -189,7 +200,7 @@ struct ViewHost::Impl {
         if (oldRoot) tree.detach(*oldRoot);
         for (auto& r : replaced)
             tree.detach(*r.old);
-        tree.settle(since == 0);
+        tree.settle(since == 0 || keeping);
         animator.retarget(*tree.root, now(), since);
         auto calls = reconciler.handlersAfter(pairs, *tree.root, since);
         input.followFocusBindings(*tree.root, since);
@@ -198,6 +209,7 @@ struct ViewHost::Impl {
         // Handlers run after the tree is consistent; what they change is evaluated next time.
         for (auto& c : calls)
             c();
+        evaluator.releaseRetired();
     }
 
     void present() {
@@ -234,9 +246,12 @@ ViewHost::~ViewHost() {
 
 void ViewHost::setRoot(View root) {
     impl_->rootView = std::move(root);
+    impl_->freshTree = true;
     impl_->rootDirty = true;
 }
 void ViewHost::setSize(std::optional<Size> size) {
+    // A window sets its size again whenever it moves: the same size keeps the tree.
+    if (!(impl_->size == size)) impl_->freshTree = true;
     impl_->size = size;
     impl_->rootDirty = true;
 }
@@ -253,10 +268,12 @@ Size ViewHost::fittingSize() {
 }
 void ViewHost::setEnvironment(std::function<void(EnvironmentValues&)> change) {
     impl_->envChange = std::move(change);
+    impl_->freshTree = true;
     impl_->rootDirty = true;
 }
 void ViewHost::setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer) {
     measurer_ = std::move(measurer);
+    impl_->freshTree = true;
     impl_->rootDirty = true;
 }
 

@@ -35,6 +35,8 @@ struct VisualEffect {
     State state = State::active;
 
     View body() const { return ColorView(Color::clear()); }
+    // Drawn by the renderer from the value itself: an equal one draws the same.
+    friend bool operator==(const VisualEffect&, const VisualEffect&) = default;
 };
 
 }  // namespace pellucor::platform::ui
