@@ -84,15 +84,21 @@ class LaunchReasonDetectTest : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/launch-reason-XXXXXX";
         folder = mkdtemp(pattern);
-        defaults.emplace(std::make_shared<platform::PreferencesStorage>(folder), "app.ostermere.mosaq");
+        storage = std::make_shared<platform::PreferencesStorage>(folder);
+        defaults.emplace(storage, "app.ostermere.mosaq");
         LaunchReason::setLoginRecordSource([this] { return records; }, "ada");
     }
     void TearDown() override {
         LaunchReason::setLoginRecordSource(nullptr);
         platform::AppleEventManager::setCurrentEvent(std::nullopt);
+        // The writer thread may still be writing the last change.
+        defaults.reset();
+        storage->flush();
+        storage.reset();
         std::filesystem::remove_all(folder);
     }
     std::string folder;
+    std::shared_ptr<platform::PreferencesStorage> storage;
     std::optional<platform::UserDefaults> defaults;
     std::vector<LoginRecord> records;
 };
