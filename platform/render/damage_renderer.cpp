@@ -4,7 +4,7 @@
 
 namespace pellucor::platform::render {
 
-void DamageRenderer::invalidate() { tracker_.reset(); }
+void DamageRenderer::invalidate() { tracker_.damageEverything(); }
 
 void DamageRenderer::forgetKept() {
     tracker_.reset();

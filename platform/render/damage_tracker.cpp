@@ -674,10 +674,11 @@ std::vector<Rect> DamageTracker::update(const Element& root, const Rect& bounds,
         visit(root, *root_, added, mode);
     // Every stamp the tree held when it was walked is at most this.
     seenStamp_ = stamp;
-    if (!seen_) {
+    if (!seen_ || damageEverything_) {
         damage_.clear();
         addDamage(bounds);
     }
+    damageEverything_ = false;
     std::vector<Rect> damage = std::move(damage_);
     damage_.clear();
     if (seen_) {

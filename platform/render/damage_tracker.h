@@ -45,6 +45,10 @@ class DamageTracker {
     std::vector<Rect> update(const ui::Element& root, const Rect& bounds, bool outerClip = false);
     // The next update visits the whole tree and damages everything.
     void reset();
+    // The next update damages everything but compares the tree with its
+    // records as any update does: the pixels are drawn again, and what the
+    // records hold of the tree is still true.
+    void damageEverything() { damageEverything_ = true; }
     // As `reset`, and forgets every record (no tree is shown any more).
     void clear();
     bool isFull() const { return full_; }
@@ -89,6 +93,7 @@ class DamageTracker {
     bool outerClip_ = false;
     bool full_ = true;
     bool seen_ = false;
+    bool damageEverything_ = false;
 };
 
 // Merges overlapping rectangles (and ones whose union wastes little) so the
