@@ -198,6 +198,32 @@ TEST(DamageTrackerTest, AResetOrAnotherTreeDamagesEverything) {
     EXPECT_EQ(d.tracker.subtreeOf(d.host.findText("Note").element()), nullptr);
 }
 
+// Damaging everything once keeps the records: a change made with it is
+// still seen, so later frames damage what a tracker told nothing damages.
+TEST(DamageTrackerTest, DamagingEverythingKeepsWhatTheRecordsHold) {
+    VirtualMainLoop loop;
+    Drawn d, plain;
+    const Rect bounds(0, 0, 220, 220);
+    auto both = [&](const std::function<void(Drawn&)>& change) {
+        for (Drawn* x : {&d, &plain}) {
+            change(*x);
+            x->host.update();
+        }
+    };
+    both([](Drawn&) {});
+    d.tracker.update(*d.host.root(), bounds);
+    plain.tracker.update(*plain.host.root(), bounds);
+    d.tracker.damageEverything();
+    both([](Drawn& x) { x.model->width.set(120); });
+    EXPECT_EQ(d.tracker.update(*d.host.root(), bounds), std::vector<Rect>{bounds});
+    plain.tracker.update(*plain.host.root(), bounds);
+    EXPECT_TRUE(d.tracker.update(*d.host.root(), bounds).empty());
+    both([](Drawn& x) { x.model->width.set(60); });
+    const auto damage = d.tracker.update(*d.host.root(), bounds);
+    EXPECT_FALSE(damage.empty());
+    EXPECT_EQ(damage, plain.tracker.update(*plain.host.root(), bounds));
+}
+
 // Pixels replaced twice between two drawings: the second buffer may be made
 // where the first was freed, so the tracker must keep what it signed by address.
 TEST(DamageTrackerTest, NewPixelsAtAFreedAddressAreStillAChange) {
