@@ -52,6 +52,8 @@ class DamageTracker {
     // As `reset`, and forgets every record (no tree is shown any more).
     void clear();
     bool isFull() const { return full_; }
+    // The bounds of the last update, in the tree's coordinates.
+    const Rect& bounds() const { return bounds_; }
 
     // The subtree of an element of the tree last seen; null for an element
     // the tracker did not meet (the body of a backdrop, another tree).

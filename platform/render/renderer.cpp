@@ -167,7 +167,15 @@ Rect subtreeBounds(const Element& e) {
 
 }  // namespace
 
-void Renderer::draw(const Element& root) { drawElement(root); }
+void Renderer::draw(const Element& root) {
+    // Damage over all the tracker's bounds (a whole frame) leaves nothing
+    // to look up: what lies beyond the bounds is clipped away anyway.
+    const auto& d = damage_;
+    damageHoldsAll_ = d && d->damage && d->subtrees &&
+                      std::any_of(d->damage->begin(), d->damage->end(),
+                                  [&](const Rect& r) { return r.contains(d->subtrees->bounds()); });
+    drawElement(root);
+}
 
 void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, const std::function<void()>& end) {
     Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
@@ -235,7 +243,7 @@ void Renderer::clipToSubtree(const Element& e, double pad) {
 }
 
 bool Renderer::outsideDamage(const Element& e) const {
-    if (!damage_ || !damage_->damage || !damage_->subtrees || wholeDepth_ > 0) return false;
+    if (damageHoldsAll_ || !damage_ || !damage_->damage || !damage_->subtrees || wholeDepth_ > 0) return false;
     const auto* subtree = damage_->subtrees->subtreeOf(e);
     if (!subtree) return false;
     if (subtree->ink.isNull()) return true;

@@ -95,6 +95,7 @@ class Renderer {
     // scale and the pixels behind stay the same.
     void drawKeptBackdrop(const ui::Element& e, const std::vector<double>& look, const std::function<void()>& draw);
     bool outsideDamage(const ui::Element& e) const;
+    bool damageHoldsAll_ = false;
     // Whether a blurred layer is drawn whole, free of the damage clip.
     bool isolatesLayer() const;
     // Clips to a clip of the tree's own and keeps it for such layers.
