@@ -1,6 +1,8 @@
 // The menu-bar panel itself at 2x through the damage renderer: one whole
-// frame (evaluation, layout, drawing), and one frame after the hover moves
-// from one action tile to the next, as the pointer crosses the grid.
+// frame (evaluation, layout, drawing), a whole frame right after the hover
+// moved on (the tree no longer the same as last drawn), and one frame after
+// the hover moves from one action tile to the next, as the pointer crosses
+// the grid.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -103,6 +105,18 @@ void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& ne
     benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
 }
 
+// The pointer moves on to the next tile, and everything is evaluated and
+// drawn again: what changed is drawn in place, what did not from what was kept.
+void wholeAfterHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+    f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
+    f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
+    drawWhole(f, drawing);
+}
+
+[[gnu::noinline]] void wholeFrameAfterHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+    wholeAfterHover(f, drawing, next);
+}
+
 [[gnu::noinline]] void hoverFrame(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
     moveHover(f, drawing, next);
 }
@@ -110,12 +124,34 @@ void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& ne
 void BM_MenuBarPanelWholeFrameAt2x(benchmark::State& state) {
     PanelFixture f;
     render::DamageRenderer drawing;
-    // The first drawing makes the kept layers; the timed frames are the steady ones.
+    // The first drawings make the kept layers (a subtree is kept once it
+    // drew the same twice); the timed frames are the steady ones.
+    drawWhole(f, drawing);
     drawWhole(f, drawing);
     for (auto _ : state)
         wholeFrame(f, drawing);
+    state.counters["keptSubtreeMegapixels"] = double(drawing.keptSubtreePixels()) / 1e6;
 }
 BENCHMARK(BM_MenuBarPanelWholeFrameAt2x)->Unit(benchmark::kMillisecond);
+
+void BM_MenuBarPanelWholeFrameAfterHoverAt2x(benchmark::State& state) {
+    PanelFixture f;
+    if (f.tiles.size() < 2) {
+        state.SkipWithError("the panel shows no action tiles");
+        return;
+    }
+    render::DamageRenderer drawing;
+    drawWhole(f, drawing);
+    std::size_t next = 0;
+    // Twice across the grid first: every tile has been hovered and left, and
+    // what draws the same from frame to frame is kept.
+    for (std::size_t i = 0; i < 2 * f.tiles.size(); ++i)
+        wholeAfterHover(f, drawing, next);
+    for (auto _ : state)
+        wholeFrameAfterHover(f, drawing, next);
+    state.counters["keptSubtreeMegapixels"] = double(drawing.keptSubtreePixels()) / 1e6;
+}
+BENCHMARK(BM_MenuBarPanelWholeFrameAfterHoverAt2x)->Unit(benchmark::kMillisecond);
 
 void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     PanelFixture f;

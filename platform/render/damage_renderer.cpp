@@ -8,7 +8,7 @@ void DamageRenderer::invalidate() { tracker_.damageEverything(); }
 
 void DamageRenderer::forgetKept() {
     tracker_.reset();
-    layers_.entries.clear();
+    layers_.clear();
 }
 
 const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) {
@@ -42,7 +42,7 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         damage = tracker_.update(*root, bounds, frame.outerClip);
     } else {
         tracker_.clear();
-        layers_.entries.clear();
+        layers_.clear();
         frost_.entries.clear();
         damage = {bounds};
     }
@@ -75,7 +75,7 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
     }
     // Kept layers and blurs of elements that are gone go with them.
     for (const std::string& gone : tracker_.removedIdentities()) {
-        layers_.entries.erase(gone);
+        layers_.forget(gone);
         frost_.entries.erase(gone);
     }
     return *canvas_;

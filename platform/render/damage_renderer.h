@@ -41,6 +41,8 @@ class DamageRenderer {
     void invalidate();
     // What the last drawing painted, in the picture's points.
     const std::vector<Rect>& lastDamage() const { return lastDamage_; }
+    // The pixels held by the subtrees kept whole.
+    std::size_t keptSubtreePixels() const { return layers_.subtreePixels; }
 
   private:
     // A whole drawing with no kept layer (a new size or scale, or new pixels

@@ -261,6 +261,20 @@ std::optional<std::pair<double, bool>> frostReach(const Element& e) {
     return std::nullopt;
 }
 
+// Whether the effect composites its subtree onto what lies beneath other than over it.
+bool blendsWithBeneath(const d::Effect* effect) {
+    auto blend = effectAs<d::BlendModeEffect>(effect);
+    return blend && blend->mode != ui::BlendMode::normal;
+}
+
+// Whether the effect always draws its children into a layer of its own, so
+// that their blend modes meet only each other.
+bool layersChildren(const d::Effect* effect) {
+    return effectAs<d::CompositingGroupEffect>(effect) || effectAs<d::BlendModeEffect>(effect) ||
+           effectAs<d::MaskEffect>(effect) || effectAs<d::BrightnessEffect>(effect) ||
+           effectAs<d::SaturationEffect>(effect);
+}
+
 // How far a leaf's paint can reach past its frame: antialiasing, strokes
 // centred on the outline, glyphs that overhang their line box.
 double leafPad(const Element& e) {
@@ -590,6 +604,10 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     }
     std::uint64_t subtreeSignature = 0;
     Rect subtree = r.ink;
+    std::uint32_t elements = 1;
+    const auto frost = frostReach(e);
+    const bool readsHere = frost && frost->second;
+    bool readsBelow = false, blendsBelow = false;
     // Only the ancestors that map ink are walked for each element below.
     const bool maps = r.inkKey != 0;
     if (maps) inkMappers_.push_back(&e);
@@ -604,17 +622,22 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
         // The order children are drawn in follows from their order and z-indices.
         if (changedItself) signature = mix(signature, child.serial);
         subtreeSignature = mix(subtreeSignature, child.subtree.signature);
+        elements += child.subtree.elements;
+        readsBelow = readsBelow || child.subtree.readsBeneath;
+        blendsBelow = blendsBelow || child.subtree.blendsBeneath;
         const Rect& ink = child.subtree.ink;
         subtree = around(subtree, ink);
     }
     if (maps) inkMappers_.pop_back();
     r.signature = signature;
-    r.subtree = {subtree, mix(signature, subtreeSignature)};
-    if (auto frost = frostReach(e); frost && frost->second && finite(e.presented.frame)) {
+    const d::Effect* effect = effectOf(e);
+    const bool blendsHere = blendsWithBeneath(effect);
+    r.subtree = {subtree, mix(signature, subtreeSignature), elements, readsHere || readsBelow,
+                 blendsHere || (blendsBelow && !layersChildren(effect))};
+    if (readsHere && finite(e.presented.frame)) {
         const Rect read = e.presented.frame.insetBy(-frost->first, -frost->first);
         setRead(r, &read);
-    } else if (const d::Effect* effect = effectOf(e);
-               (effectAs<d::ShadowEffect>(effect) || effectAs<d::BlurEffect>(effect)) && !subtree.isNull() &&
+    } else if ((effectAs<d::ShadowEffect>(effect) || effectAs<d::BlurEffect>(effect)) && !subtree.isNull() &&
                outerClip_) {
         // Drawn free of the damage clip (with the tree's own clips) unless the
         // caller's clip around the drawing would be lost.

@@ -30,6 +30,15 @@ class DamageTracker {
     struct Subtree {
         Rect ink;
         std::uint64_t signature = 0;
+        // How many elements it holds, itself included.
+        std::uint32_t elements = 1;
+        // Something in it reads what the drawing holds beneath it (a frost
+        // within the window), or blends with it (a blend mode outside any
+        // layer of the subtree's own): drawn alone into a layer of its own,
+        // it would give other pixels.
+        bool readsBeneath = false;
+        bool blendsBeneath = false;
+        bool drawsAlone() const { return !readsBeneath && !blendsBeneath; }
     };
 
     DamageTracker();

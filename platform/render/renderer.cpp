@@ -243,7 +243,8 @@ void Renderer::clipToSubtree(const Element& e, double pad) {
 }
 
 bool Renderer::outsideDamage(const Element& e) const {
-    if (damageHoldsAll_ || !damage_ || !damage_->damage || !damage_->subtrees || wholeDepth_ > 0) return false;
+    if (damageHoldsAll_ || !damage_ || !damage_->damage || !damage_->subtrees || wholeDepth_ > 0 || keptDepth_ > 0)
+        return false;
     const auto* subtree = damage_->subtrees->subtreeOf(e);
     if (!subtree) return false;
     if (subtree->ink.isNull()) return true;
@@ -258,16 +259,90 @@ void Renderer::clipTree(const Path& outline, bool evenOdd, const Rect& inside) {
     treeClips_.push_back(canvas_.clipRecord(outline, evenOdd));
 }
 
+void LayerCache::drop(Subtree& subtree) {
+    subtreePixels -= subtree.pixels;
+    subtree.layer.reset();
+    subtree.pixels = 0;
+}
+
+void LayerCache::forget(const std::string& identity) {
+    entries.erase(identity);
+    if (auto it = subtrees.find(identity); it != subtrees.end()) {
+        drop(it->second);
+        subtrees.erase(it);
+    }
+}
+
+void LayerCache::clear() {
+    entries.clear();
+    subtrees.clear();
+    subtreePixels = 0;
+}
+
+bool Renderer::drawKeptSubtree(const Element& e) {
+    if (!layerCache_ || !damage_ || !damage_->subtrees || damage_->outerClip || wholeDepth_ > 0 || keptDepth_ > 0 ||
+        transformDepth_ > 0)
+        return false;
+    const DamageTracker::Subtree* s = damage_->subtrees->subtreeOf(e);
+    if (!s || s->elements < keptSubtreeElements || !s->drawsAlone()) return false;
+    const Rect visible = s->ink.intersection(damage_->subtrees->bounds());
+    if (visible.isNull() || visible.isEmpty() || !std::isfinite(visible.width()) || !std::isfinite(visible.height()))
+        return false;
+    LayerCache::Subtree& kept = layerCache_->subtrees[e.identity];
+    if (kept.seen != s->signature) {
+        // Changed since it was last drawn: what was kept of it is no use,
+        // and it is not kept before it draws the same twice.
+        layerCache_->drop(kept);
+        kept.seen = s->signature;
+        return false;
+    }
+    if (kept.layer) {
+        if (canvas_.paintKept(*kept.layer)) return true;
+        layerCache_->drop(kept);
+    }
+    // Drawn whole into its layer only where the damage takes all of it anyway.
+    if (!damageHoldsAll_ && std::none_of(damage_->damage->begin(), damage_->damage->end(),
+                                         [&](const Rect& d) { return d.contains(visible); }))
+        return false;
+    const double scale = canvas_.scale();
+    const auto pixels = std::size_t(std::ceil(visible.width() * scale + 1) * std::ceil(visible.height() * scale + 1));
+    const std::size_t budget =
+        keptSubtreeCanvases * std::size_t(canvas_.pixelWidth()) * std::size_t(canvas_.pixelHeight());
+    if (layerCache_->subtreePixels + pixels > budget) return false;
+    // The clips around it are the painted layer's, once: inside, it is drawn
+    // as if nothing clipped it, as a subtree drawn in place meets each clip once.
+    canvas_.save();
+    canvas_.beginLayerOutsideClip(visible);
+    auto around = std::exchange(treeClips_, {});
+    ++keptDepth_;
+    const auto& t = e.presented.transition;
+    drawInPlace(e, e.presented.opacity * t.opacity);
+    --keptDepth_;
+    treeClips_ = std::move(around);
+    kept.layer = canvas_.endLayerKept();
+    kept.pixels = pixels;
+    layerCache_->subtreePixels += pixels;
+    canvas_.restore();
+    return true;
+}
+
 void Renderer::drawElement(const Element& e) {
     if (outsideDamage(e)) return;
     const auto& t = e.presented.transition;
     double opacity = e.presented.opacity * t.opacity;
     if (opacity <= 0) return;
+    if (drawKeptSubtree(e)) return;
+    drawInPlace(e, opacity);
+}
+
+void Renderer::drawInPlace(const Element& e, double opacity) {
+    const auto& t = e.presented.transition;
     bool moved = t.offsetX != 0 || t.offsetY != 0 || t.scale != 1;
     bool layered = opacity < 1;
     // Only a transition's transform is set here; everything else that sets
     // state saves and restores it itself.
     if (moved) {
+        ++transformDepth_;
         canvas_.save();
         canvas_.translate(t.offsetX, t.offsetY);
         const Rect& f = e.presented.frame;
@@ -309,7 +384,10 @@ void Renderer::drawElement(const Element& e) {
     }
 
     if (layered) canvas_.endLayer(opacity);
-    if (moved) canvas_.restore();
+    if (moved) {
+        canvas_.restore();
+        --transformDepth_;
+    }
 }
 
 void Renderer::drawChildren(const Element& e) {
@@ -373,16 +451,20 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         canvas_.endLayer(1, mode);
     } else if (auto sc = std::get_if<d::ScaleEffect>(&effect)) {
         canvas_.save();
+        ++transformDepth_;
         // The presented scale is the animated one.
         canvas_.scaleAbout(e.presented.scaleX, e.presented.scaleY,
                            {f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()});
         drawChildren(e);
+        --transformDepth_;
         canvas_.restore();
     } else if (auto ro = std::get_if<d::RotationEffect>(&effect)) {
         canvas_.save();
+        ++transformDepth_;
         canvas_.rotateAbout(e.presented.rotation * std::numbers::pi / 180,
                             {f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()});
         drawChildren(e);
+        --transformDepth_;
         canvas_.restore();
     } else if (auto cl = std::get_if<d::ClipEffect>(&effect)) {
         canvas_.save();

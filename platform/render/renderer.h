@@ -46,13 +46,30 @@ struct FrostCache {
     std::optional<std::uint64_t> backdropKey;
 };
 
-// Blurred, shadowed and masked layers kept by element while their subtree draws the same.
+// Blurred, shadowed and masked layers kept by element while their subtree
+// draws the same, and subtrees kept whole once they drew the same twice.
 struct LayerCache {
     struct Entry {
         std::uint64_t signature = 0;
         std::shared_ptr<KeptLayer> layer;
     };
     ui::IdentityMap<Entry> entries;
+
+    // A subtree's signature when it was last drawn, and its pixels drawn
+    // with that signature, once kept.
+    struct Subtree {
+        std::uint64_t seen = 0;
+        std::shared_ptr<KeptLayer> layer;
+        std::size_t pixels = 0;
+    };
+    ui::IdentityMap<Subtree> subtrees;
+    // The pixels the kept subtrees hold together.
+    std::size_t subtreePixels = 0;
+
+    void drop(Subtree& subtree);
+    // Everything kept of an element that is gone.
+    void forget(const std::string& identity);
+    void clear();
 };
 
 // A partial redraw: only subtrees whose paint (the tracker's subtree ink,
@@ -77,8 +94,20 @@ class Renderer {
     // Draws `root` and everything inside it, in the tree's coordinates.
     void draw(const ui::Element& root);
 
+    // A subtree is kept whole only when it holds this many elements: a few
+    // shapes cost less drawn than a layer of their own.
+    static constexpr std::uint32_t keptSubtreeElements = 16;
+    // The kept subtrees hold at most this many canvases' worth of pixels.
+    static constexpr std::size_t keptSubtreeCanvases = 4;
+
   private:
     void drawElement(const ui::Element& e);
+    // The element and its subtree, in place: its transition, opacity, effect and content.
+    void drawInPlace(const ui::Element& e, double opacity);
+    // Paints a subtree from the pixels kept of it while it draws the same,
+    // keeping them when it drew the same last time and the damage holds all
+    // of it; false when it is to be drawn in place.
+    bool drawKeptSubtree(const ui::Element& e);
     void drawChildren(const ui::Element& e);
     void drawEffect(const ui::Element& e, const ui::detail::Effect& effect);
     void drawLeaf(const ui::Element& e);
@@ -119,6 +148,12 @@ class Renderer {
     LayerCache* layerCache_ = nullptr;
     std::optional<DamagedDrawing> damage_;
     int wholeDepth_ = 0;  // inside a layer drawn whole
+    // Inside a subtree being kept whole: drawn free of the damage clip, with
+    // the layers inside it kept as ever.
+    int keptDepth_ = 0;
+    // Inside a transform of the tree's own: what is drawn is no longer in
+    // the tree's coordinates, where the tracker's ink lies.
+    int transformDepth_ = 0;
     // The tree's clips around what is being drawn, set again inside layers
     // drawn free of the damage clip.
     std::vector<ClipRecord> treeClips_;

@@ -351,6 +351,79 @@ TEST_F(DamageRendererTest, AKeptMaskIsPaintedAgainOnlyWhileItDrawsTheSame) {
     });
 }
 
+TEST_F(DamageRendererTest, SubtreesKeptWholeDrawWhatTheyHold) {
+    // Rows of cards over a backdrop of the tree's own; `cut`: a row holds a
+    // shape that cuts through what lies beneath it, in a layer of the row's
+    // own or not.
+    enum class Cut { none, isolated, throughBeneath };
+    auto view = [](const std::string& title, Cut cut, bool pane) {
+        std::vector<View> rows{cardRow("A"), cardRow("B")};
+        View holed = cardRow("C");
+        if (cut != Cut::none) {
+            holed =
+                ZStack({holed, fill(Circle(), Color::black()).frame(30, 30).blendMode(ui::BlendMode::destinationOut)});
+            if (cut == Cut::isolated) holed = holed.compositingGroup();
+        }
+        rows.push_back(holed);
+        std::vector<View> layers{fill(Shape::rectangle(), Color::sRGB(0.2, 0.5, 0.3)),
+                                 VStack(HorizontalAlignment::leading, 10, rows).padding(10),
+                                 Text(title).font(Font::system(12)).offset(10, 190)};
+        if (pane) {
+            layers.push_back(View(VisualEffect{VisualEffect::Material::popover,
+                                               VisualEffect::BlendingMode::withinWindow, VisualEffect::State::active})
+                                 .frame(60, 35)
+                                 .offset(150, 175));
+        }
+        return ZStack(Alignment::topLeading(), layers).frame(220, 220);
+    };
+    struct Step {
+        const char* change;
+        std::function<void(DamageRendererTest&)> apply;
+        bool keeps;  // whether anything is kept whole after two whole redraws
+    };
+    auto show = [&](std::string title, Cut cut, bool pane) {
+        return [=](DamageRendererTest& t) { t.host.setRoot(view(title, cut, pane)); };
+    };
+    const Step steps[] = {
+        {"first drawings", show("one", Cut::none, false), true},
+        {"painted from what was kept", show("one", Cut::none, false), true},
+        {"a card hovered",
+         [](auto& t) {
+             t.host.hoverEnter(t.cardIdentity("A2"));
+             t.loop.advance(1);
+         },
+         true},
+        {"another text", show("two", Cut::none, false), true},
+        {"the same again", show("two", Cut::none, false), true},
+        {"a cut in a layer of its row's own", show("two", Cut::isolated, false), true},
+        {"the same again", show("two", Cut::isolated, false), true},
+        {"a cut through what lies beneath", show("two", Cut::throughBeneath, false), true},
+        {"the same again", show("two", Cut::throughBeneath, false), true},
+        {"a pane that reads the drawing", show("two", Cut::none, true), true},
+        {"the same again", show("two", Cut::none, true), true},
+        {"the scheme changes",
+         [&](auto& t) { t.host.setRoot(view("two", Cut::none, false).colorScheme(ColorScheme::dark)); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply(*this);
+        loop.advance(1);
+        // Twice: a subtree that drew the same is kept the second time.
+        for (int i = 0; i < 2; ++i) {
+            drawing.invalidate();
+            EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+        }
+        EXPECT_EQ(drawing.keptSubtreePixels() > 0, step.keeps);
+        // A partial redraw over what was kept.
+        host.hoverEnter(cardIdentity("B3"));
+        loop.advance(1);
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+        host.hoverLeave(cardIdentity("B3"));
+        loop.advance(1);
+        EXPECT_LE(maxChannelDifference(redraw(), *full()), 2);
+    }
+}
+
 TEST_F(DamageRendererTest, NothingChangedDrawsNothing) {
     redraw();
     redraw();
