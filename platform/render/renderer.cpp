@@ -279,15 +279,18 @@ void LayerCache::clear() {
     subtreePixels = 0;
 }
 
-bool Renderer::drawKeptSubtree(const Element& e) {
+bool Renderer::drawKeptSubtree(const Element& e, double opacity) {
     if (!layerCache_ || !damage_ || !damage_->subtrees || damage_->outerClip || wholeDepth_ > 0 || keptDepth_ > 0 ||
         transformDepth_ > 0)
         return false;
     const DamageTracker::Subtree* s = damage_->subtrees->subtreeOf(e);
     if (!s || s->elements < keptSubtreeElements || !s->drawsAlone()) return false;
-    const Rect visible = s->ink.intersection(damage_->subtrees->bounds());
+    // In whole points, so that the layer's edges fall on pixel edges and clip nothing softly.
+    Rect visible = s->ink.intersection(damage_->subtrees->bounds());
     if (visible.isNull() || visible.isEmpty() || !std::isfinite(visible.width()) || !std::isfinite(visible.height()))
         return false;
+    const double left = std::floor(visible.minX()), top = std::floor(visible.minY());
+    visible = Rect(left, top, std::ceil(visible.maxX()) - left, std::ceil(visible.maxY()) - top);
     LayerCache::Subtree& kept = layerCache_->subtrees[e.identity];
     if (kept.seen != s->signature) {
         // Changed since it was last drawn: what was kept of it is no use,
@@ -305,7 +308,7 @@ bool Renderer::drawKeptSubtree(const Element& e) {
                                          [&](const Rect& d) { return d.contains(visible); }))
         return false;
     const double scale = canvas_.scale();
-    const auto pixels = std::size_t(std::ceil(visible.width() * scale + 1) * std::ceil(visible.height() * scale + 1));
+    const auto pixels = std::size_t(visible.width() * scale * visible.height() * scale);
     const std::size_t budget =
         keptSubtreeCanvases * std::size_t(canvas_.pixelWidth()) * std::size_t(canvas_.pixelHeight());
     if (layerCache_->subtreePixels + pixels > budget) return false;
@@ -315,8 +318,7 @@ bool Renderer::drawKeptSubtree(const Element& e) {
     canvas_.beginLayerOutsideClip(visible);
     auto around = std::exchange(treeClips_, {});
     ++keptDepth_;
-    const auto& t = e.presented.transition;
-    drawInPlace(e, e.presented.opacity * t.opacity);
+    drawInPlace(e, opacity);
     --keptDepth_;
     treeClips_ = std::move(around);
     kept.layer = canvas_.endLayerKept();
@@ -331,7 +333,7 @@ void Renderer::drawElement(const Element& e) {
     const auto& t = e.presented.transition;
     double opacity = e.presented.opacity * t.opacity;
     if (opacity <= 0) return;
-    if (drawKeptSubtree(e)) return;
+    if (drawKeptSubtree(e, opacity)) return;
     drawInPlace(e, opacity);
 }
 

@@ -107,7 +107,7 @@ class Renderer {
     // Paints a subtree from the pixels kept of it while it draws the same,
     // keeping them when it drew the same last time and the damage holds all
     // of it; false when it is to be drawn in place.
-    bool drawKeptSubtree(const ui::Element& e);
+    bool drawKeptSubtree(const ui::Element& e, double opacity);
     void drawChildren(const ui::Element& e);
     void drawEffect(const ui::Element& e, const ui::detail::Effect& effect);
     void drawLeaf(const ui::Element& e);
