@@ -311,22 +311,51 @@ void Evaluator::releaseRetired() {
     retired_.clear();
 }
 
-std::string_view Evaluator::Planned::keyText() const { return key.empty() ? std::string_view(position) : key; }
+std::string_view Evaluator::Planned::keyText() const {
+    return key.empty() ? std::string_view(position, positionLength) : key;
+}
 
-bool Evaluator::Planned::names(const std::string& identity) const {
-    std::string_view rest = identity;
-    auto take = [&rest](std::string_view part) {
-        if (rest.compare(0, part.size(), part) != 0) return false;
-        rest.remove_prefix(part.size());
-        return true;
-    };
-    if (!take(*base) || !take(separator) || !take(keyText())) return false;
+namespace {
+
+// Short parts of identities, compared in line.
+bool sameChars(const char* a, std::string_view b) {
+    for (char c : b)
+        if (*a++ != c) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Evaluator::Planned::names(const Element& child, std::size_t known) const {
     const Node& n = **node;
-    if (n.kind == NodeKind::identity && !(take("=") && take(std::get<IdentityData>(n.payload).id))) return false;
-    if (n.kind == NodeKind::component &&
-        !(take(":") && take(componentNameOf(*std::get<ComponentData>(n.payload).type))))
-        return false;
-    return rest.empty();
+    std::string_view suffix;  // after its mark, '=' or ':'
+    bool suffixKnown = false;
+    if (n.kind == NodeKind::identity) {
+        suffix = std::get<IdentityData>(n.payload).id;
+    } else if (n.kind == NodeKind::component) {
+        const std::type_info* type = std::get<ComponentData>(n.payload).type;
+        // A child made from the same type ends in that type's name.
+        const auto* before = child.kind == NodeKind::component && child.node
+                                 ? std::get_if<ComponentData>(&child.node->payload)
+                                 : nullptr;
+        suffixKnown = before && before->type == type;
+        suffix = suffixKnown ? std::string_view(child.componentName) : std::string_view(componentNameOf(*type));
+    }
+    const std::string_view keyPart = keyText();
+    const std::string& identity = child.identity;
+    const std::size_t marked = n.kind == NodeKind::identity || n.kind == NodeKind::component ? 1 : 0;
+    // Lengths first: most identities that differ differ there.
+    if (identity.size() != base->size() + separator.size() + keyPart.size() + marked + suffix.size()) return false;
+    const char* at = identity.data() + known;
+    if (!sameChars(at, std::string_view(*base).substr(known))) return false;
+    at += base->size() - known;
+    if (!sameChars(at, separator)) return false;
+    at += separator.size();
+    if (!sameChars(at, keyPart)) return false;
+    at += keyPart.size();
+    if (!marked) return true;
+    if (*at++ != (n.kind == NodeKind::identity ? '=' : ':')) return false;
+    return suffixKnown || suffix == std::string_view(at, suffix.size());
 }
 
 std::string Evaluator::Planned::identity() const {
@@ -361,20 +390,24 @@ void Evaluator::plan(const View& view, const std::string& base, std::string_view
     entry.base = &base;
     entry.separator = separator;
     entry.key = key;
-    entry.position[0] = 0;
+    entry.positionLength = 0;
     if (key.empty() && separator == "/")
-        *std::to_chars(entry.position, entry.position + sizeof entry.position - 1, position).ptr = 0;
+        entry.positionLength = std::uint8_t(
+            std::to_chars(entry.position, entry.position + sizeof entry.position, position).ptr - entry.position);
     entry.axis = axis;
 }
 
 namespace {
 
 // The old element's children are the ones planned, in order, none leaving.
+// Every child's identity starts with its parent's, and so does every base
+// planned: that much is not compared again.
 bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
     if (old.children.size() != planned.count) return false;
+    const std::size_t known = old.identity.size();
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Element& c = *old.children[i];
-        if (c.removing || c.outOfFlow || !planned.entries[i].names(c.identity)) return false;
+        if (c.removing || c.outOfFlow || !planned.entries[i].names(c, known)) return false;
     }
     return true;
 }

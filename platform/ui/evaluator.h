@@ -5,6 +5,7 @@
 // styles make their bodies, sheets add their content, and a geometry reader's
 // content is made once layout knows its size.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -61,10 +62,13 @@ class Evaluator {
         const std::string* base = nullptr;
         std::string_view separator;
         std::string_view key;
-        char position[24] = {};
+        char position[23] = {};
+        std::uint8_t positionLength = 0;
         std::optional<Axis> axis;
         std::string_view keyText() const;
-        bool names(const std::string& identity) const;
+        // Whether `child` carries the identity planned; the first `known`
+        // characters of both (its parent's identity) are taken as equal.
+        bool names(const Element& child, std::size_t known) const;
         std::string identity() const;
     };
     // The children planned for one element: the first `count` entries, and
