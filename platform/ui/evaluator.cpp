@@ -445,11 +445,12 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
         for (Element* x = &old; x; x = x->parent)
             x->placedWith.reset();
 
-    if (plans_.size() <= depth_) plans_.emplace_back();
-    Plan& planned = plans_[depth_];
+    if (plans_.size() <= depth_) plans_.push_back(std::make_unique<Plan>());
+    Plan& planned = *plans_[depth_];
     planned.count = 0;
     planned.listCount = 0;
-    View body;
+    // Only components and buttons make a body; the rest plan their node's children.
+    std::optional<View> body;
     switch (node->kind) {
         case NodeKind::component: {
             // A value equal to the one the host holds keeps the host's copy;
@@ -462,12 +463,12 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
                 if (now.equal) markChanged(old);
             }
             body = runBody(old, env, sameValue);
-            plan(body, old.identity, "/b", {}, 0, axis, planned);
+            plan(*body, old.identity, "/b", {}, 0, axis, planned);
             break;
         }
         case NodeKind::button:
             body = buttonBody(old, childEnv);
-            plan(body, old.identity, "/s", {}, 0, std::nullopt, planned);
+            plan(*body, old.identity, "/s", {}, 0, std::nullopt, planned);
             break;
         default:
             for (std::size_t i = 0; i < node->children.size(); ++i) {

@@ -117,8 +117,9 @@ class Evaluator {
     std::weak_ptr<bool> hostAlive_;
     std::function<void(const std::string&, std::optional<Animation>)> invalidate_;
     std::function<bool(const std::string&)> isPressed_;
-    // Planned children per depth of the walk, kept for the next walk.
-    std::deque<Plan> plans_;
+    // Planned children per depth of the walk, kept for the next walk (each
+    // in its own block: a deeper walk adds depths while shallower plans are read).
+    std::vector<std::unique_ptr<Plan>> plans_;
     std::size_t depth_ = 0;
     std::vector<std::shared_ptr<void>> retired_;
     EnvironmentValues scratchEnvironment_;
