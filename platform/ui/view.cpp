@@ -12,12 +12,9 @@ NodeChildren nodeChildren(std::vector<View>&& views) {
     return NodeChildren(std::make_move_iterator(views.begin()), std::make_move_iterator(views.end()));
 }
 
-std::shared_ptr<Node> makeNode(NodeKind kind, Payload payload, NodeChildren children) {
-    auto node = std::allocate_shared<Node>(KeptBlockAllocator<Node>());
-    node->kind = kind;
-    node->payload = std::move(payload);
-    node->children = std::move(children);
-    return node;
+std::shared_ptr<Node> makeNode(NodeKind kind, Payload&& payload, NodeChildren&& children) {
+    // Made in place: the payload is moved once, not built empty and assigned.
+    return std::allocate_shared<Node>(KeptBlockAllocator<Node>(), kind, std::move(payload), std::move(children));
 }
 }  // namespace detail
 

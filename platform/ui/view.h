@@ -809,7 +809,7 @@ struct Node {
     std::vector<std::string> keys;
 };
 
-std::shared_ptr<Node> makeNode(NodeKind kind, Payload payload, NodeChildren children = {});
+std::shared_ptr<Node> makeNode(NodeKind kind, Payload&& payload, NodeChildren&& children = {});
 
 inline std::string keyString(const std::string& s) { return s; }
 inline std::string keyString(std::string_view s) { return std::string(s); }
