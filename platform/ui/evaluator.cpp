@@ -416,14 +416,18 @@ bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
 
 std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shared_ptr<const Node>& node,
                                                    const std::shared_ptr<const EnvironmentValues>& env,
-                                                   std::optional<Axis> axis, std::optional<Animation> animation,
+                                                   std::optional<Axis> axis, const std::optional<Animation>& inherited,
                                                    std::vector<Replacement>& replaced) {
     const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
                       old.stackAxis == axis && sameDescription(*old.node, *node);
-    if (!keep) return makeElement(node, old.identity, env, old.parent, axis, std::move(animation));
+    if (!keep) return makeElement(node, old.identity, env, old.parent, axis, inherited);
     // The node it was made from lives until its value is compared.
     const std::shared_ptr<const Node> previous = std::exchange(old.node, node);
-    old.animation = animation;
+    old.animation = inherited;
+    // What is inside animates as this element does, unless an animation
+    // modifier's watched value changed.
+    std::optional<Animation> watched;
+    const std::optional<Animation>* animation = &inherited;
     auto childEnv = env;
     std::optional<Axis> childAxis;
     if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
@@ -439,7 +443,11 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
         else
             childEnv = std::make_shared<const EnvironmentValues>(scratchEnvironment_);
     }
-    if (node->kind == NodeKind::effect) noteAnimationValue(old, animation);
+    if (node->kind == NodeKind::effect && std::holds_alternative<AnimationEffect>(std::get<Effect>(node->payload))) {
+        watched = inherited;
+        noteAnimationValue(old, watched);
+        animation = &watched;
+    }
     // Its offset may have moved: it is placed again, and so is the way to it.
     if (node->kind == NodeKind::scroll)
         for (Element* x = &old; x; x = x->parent)
@@ -477,11 +485,11 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
             }
             break;
     }
-    if (!samePlaces(old, planned)) return remade(old, planned, childEnv, animation);
+    if (!samePlaces(old, planned)) return remade(old, planned, childEnv, *animation);
     ++depth_;
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Planned& p = planned.entries[i];
-        auto fresh = reevaluateNode(*old.children[i], *p.node, childEnv, p.axis, animation, replaced);
+        auto fresh = reevaluateNode(*old.children[i], *p.node, childEnv, p.axis, *animation, replaced);
         if (!fresh) continue;
         replaced.push_back({std::move(old.children[i]), fresh.get()});
         old.children[i] = std::move(fresh);

@@ -94,7 +94,7 @@ class Evaluator {
     // `node` stands where `old` does, under the same identity.
     std::unique_ptr<Element> reevaluateNode(Element& old, const std::shared_ptr<const detail::Node>& node,
                                             const std::shared_ptr<const EnvironmentValues>& env,
-                                            std::optional<Axis> axis, std::optional<Animation> animation,
+                                            std::optional<Axis> axis, const std::optional<Animation>& inherited,
                                             std::vector<Replacement>& replaced);
     // `old` made again with the children planned for it.
     std::unique_ptr<Element> remade(Element& old, const Plan& planned,
