@@ -433,10 +433,11 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
     if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
     if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
     if (node->kind == NodeKind::environment) {
-        // Changed in a scratch copy first (its map nodes reused): the same
+        // Changed in a scratch copy first (its map nodes and custom values
+        // reused where they are the same): the same
         // values as before keep the same pointer, so what is inside compares
         // by pointer and nothing is allocated.
-        scratchEnvironment_ = *env;
+        assignEnvironment(scratchEnvironment_, *env);
         std::get<EnvironmentData>(node->payload).change(scratchEnvironment_);
         if (!old.children.empty() && sameEnvironment(*old.children.front()->env, scratchEnvironment_))
             childEnv = old.children.front()->env;

@@ -166,11 +166,16 @@ View View::onSubmit(std::function<void()> action) const {
 View View::onCancel(std::function<void()> action) const {
     return environment([action](EnvironmentValues& e) { e.onCancel = action; });
 }
+namespace {
+const EnvironmentKey<std::shared_ptr<const LabelStyle>> labelStyleKey{"ui.labelStyle", nullptr};
+const EnvironmentKey<std::shared_ptr<const ButtonStyle>> buttonStyleKey{"ui.buttonStyle", nullptr};
+}  // namespace
+
 View View::labelStyle(std::shared_ptr<const LabelStyle> style) const {
-    return environment([style](EnvironmentValues& e) { e.custom["ui.labelStyle"] = style; });
+    return environment([style](EnvironmentValues& e) { e.set(labelStyleKey, style); });
 }
 View View::buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
-    return environment([style](EnvironmentValues& e) { e.custom["ui.buttonStyle"] = style; });
+    return environment([style](EnvironmentValues& e) { e.set(buttonStyleKey, style); });
 }
 
 namespace {
