@@ -33,6 +33,7 @@ struct PlacePictogram {
     bool onAccent = false;
 
     platform::ui::View body() const;
+    friend bool operator==(const PlacePictogram&, const PlacePictogram&) = default;
 };
 
 struct ActionPictogram {
@@ -42,6 +43,7 @@ struct ActionPictogram {
     bool onAccent = false;
 
     platform::ui::View body() const;
+    friend bool operator==(const ActionPictogram&, const ActionPictogram&) = default;
 };
 
 }  // namespace pellucor

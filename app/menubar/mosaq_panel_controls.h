@@ -30,6 +30,7 @@ struct MosaqPanelKeyCaps {
     std::vector<std::string> keys;
 
     platform::ui::View body() const;
+    friend bool operator==(const MosaqPanelKeyCaps&, const MosaqPanelKeyCaps&) = default;
 };
 
 struct MosaqPanelGlyphs {
@@ -43,6 +44,7 @@ struct MosaqPanelGlyphs {
     static std::string spokenText(const std::optional<KeyShortcut>& shortcut);
 
     platform::ui::View body() const;
+    friend bool operator==(const MosaqPanelGlyphs&, const MosaqPanelGlyphs&) = default;
 };
 
 }  // namespace pellucor

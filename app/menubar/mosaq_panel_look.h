@@ -59,10 +59,12 @@ struct MosaqPanelGlass {
     struct OuterShadow {
         double cornerRadius = 26;
         platform::ui::View body() const;
+        friend bool operator==(const OuterShadow&, const OuterShadow&) = default;
     };
     struct TopEdge {
         double cornerRadius = 26;
         platform::ui::View body() const;
+        friend bool operator==(const TopEdge&, const TopEdge&) = default;
         // Where the highlight's gradient ends, in unit points down from the top.
         static double fadeEnd(double cornerRadius);
     };
@@ -72,6 +74,7 @@ platform::ui::View mosaqPanelGlass(const platform::ui::View& content, double cor
 // A separator as wide as offered and half a point tall.
 struct MosaqPanelHair {
     platform::ui::View body() const;
+    friend bool operator==(const MosaqPanelHair&, const MosaqPanelHair&) = default;
 };
 
 struct MosaqPanelPressFade : platform::ui::ButtonStyle {

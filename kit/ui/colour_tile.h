@@ -21,6 +21,7 @@ struct ColourTile {
     // The grey of a tile that is off.
     static const Color& offFill();
     View body() const;
+    friend bool operator==(const ColourTile&, const ColourTile&) = default;
 };
 
 struct ColourColumnRow {

@@ -24,7 +24,8 @@ struct EnvironmentKey {
     T defaultValue;
 };
 
-struct EnvironmentValues {
+// The layer's own values; `EnvironmentValues` adds those keyed from outside.
+struct EnvironmentFields {
     bool isEnabled = true;
     Appearance appearance = Appearance::aqua();
     bool reduceMotion = false;
@@ -54,7 +55,9 @@ struct EnvironmentValues {
     void setColorScheme(ColorScheme scheme) {
         appearance = scheme == ColorScheme::dark ? Appearance::darkAqua() : Appearance::aqua();
     }
+};
 
+struct EnvironmentValues : EnvironmentFields {
     template <typename T>
     T get(const EnvironmentKey<T>& key) const {
         auto it = custom.find(key.name);
@@ -64,7 +67,12 @@ struct EnvironmentValues {
     }
     template <typename T>
     void set(const EnvironmentKey<T>& key, T value) {
-        custom[key.name] = std::move(value);
+        // A value of the same type is assigned in place: its holder stays.
+        auto& slot = custom[key.name];
+        if (auto held = std::any_cast<T>(&slot))
+            *held = std::move(value);
+        else
+            slot = std::move(value);
     }
 
     std::map<std::string, std::any> custom;

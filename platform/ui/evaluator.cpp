@@ -311,22 +311,51 @@ void Evaluator::releaseRetired() {
     retired_.clear();
 }
 
-std::string_view Evaluator::Planned::keyText() const { return key.empty() ? std::string_view(position) : key; }
+std::string_view Evaluator::Planned::keyText() const {
+    return key.empty() ? std::string_view(position, positionLength) : key;
+}
 
-bool Evaluator::Planned::names(const std::string& identity) const {
-    std::string_view rest = identity;
-    auto take = [&rest](std::string_view part) {
-        if (rest.compare(0, part.size(), part) != 0) return false;
-        rest.remove_prefix(part.size());
-        return true;
-    };
-    if (!take(*base) || !take(separator) || !take(keyText())) return false;
+namespace {
+
+// Short parts of identities, compared in line.
+bool sameChars(const char* a, std::string_view b) {
+    for (char c : b)
+        if (*a++ != c) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Evaluator::Planned::names(const Element& child, std::size_t known) const {
     const Node& n = **node;
-    if (n.kind == NodeKind::identity && !(take("=") && take(std::get<IdentityData>(n.payload).id))) return false;
-    if (n.kind == NodeKind::component &&
-        !(take(":") && take(componentNameOf(*std::get<ComponentData>(n.payload).type))))
-        return false;
-    return rest.empty();
+    std::string_view suffix;  // after its mark, '=' or ':'
+    bool suffixKnown = false;
+    if (n.kind == NodeKind::identity) {
+        suffix = std::get<IdentityData>(n.payload).id;
+    } else if (n.kind == NodeKind::component) {
+        const std::type_info* type = std::get<ComponentData>(n.payload).type;
+        // A child made from the same type ends in that type's name.
+        const auto* before = child.kind == NodeKind::component && child.node
+                                 ? std::get_if<ComponentData>(&child.node->payload)
+                                 : nullptr;
+        suffixKnown = before && before->type == type;
+        suffix = suffixKnown ? std::string_view(child.componentName) : std::string_view(componentNameOf(*type));
+    }
+    const std::string_view keyPart = keyText();
+    const std::string& identity = child.identity;
+    const std::size_t marked = n.kind == NodeKind::identity || n.kind == NodeKind::component ? 1 : 0;
+    // Lengths first: most identities that differ differ there.
+    if (identity.size() != base->size() + separator.size() + keyPart.size() + marked + suffix.size()) return false;
+    const char* at = identity.data() + known;
+    if (!sameChars(at, std::string_view(*base).substr(known))) return false;
+    at += base->size() - known;
+    if (!sameChars(at, separator)) return false;
+    at += separator.size();
+    if (!sameChars(at, keyPart)) return false;
+    at += keyPart.size();
+    if (!marked) return true;
+    if (*at++ != (n.kind == NodeKind::identity ? '=' : ':')) return false;
+    return suffixKnown || suffix == std::string_view(at, suffix.size());
 }
 
 std::string Evaluator::Planned::identity() const {
@@ -361,20 +390,24 @@ void Evaluator::plan(const View& view, const std::string& base, std::string_view
     entry.base = &base;
     entry.separator = separator;
     entry.key = key;
-    entry.position[0] = 0;
+    entry.positionLength = 0;
     if (key.empty() && separator == "/")
-        *std::to_chars(entry.position, entry.position + sizeof entry.position - 1, position).ptr = 0;
+        entry.positionLength = std::uint8_t(
+            std::to_chars(entry.position, entry.position + sizeof entry.position, position).ptr - entry.position);
     entry.axis = axis;
 }
 
 namespace {
 
 // The old element's children are the ones planned, in order, none leaving.
+// Every child's identity starts with its parent's, and so does every base
+// planned: that much is not compared again.
 bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
     if (old.children.size() != planned.count) return false;
+    const std::size_t known = old.identity.size();
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Element& c = *old.children[i];
-        if (c.removing || c.outOfFlow || !planned.entries[i].names(c.identity)) return false;
+        if (c.removing || c.outOfFlow || !planned.entries[i].names(c, known)) return false;
     }
     return true;
 }
@@ -383,40 +416,50 @@ bool samePlaces(const Element& old, const Evaluator::Plan& planned) {
 
 std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shared_ptr<const Node>& node,
                                                    const std::shared_ptr<const EnvironmentValues>& env,
-                                                   std::optional<Axis> axis, std::optional<Animation> animation,
+                                                   std::optional<Axis> axis, const std::optional<Animation>& inherited,
                                                    std::vector<Replacement>& replaced) {
     const bool keep = old.kind == node->kind && !old.removing && !old.outOfFlow && old.env == env &&
                       old.stackAxis == axis && sameDescription(*old.node, *node);
-    if (!keep) return makeElement(node, old.identity, env, old.parent, axis, std::move(animation));
+    if (!keep) return makeElement(node, old.identity, env, old.parent, axis, inherited);
     // The node it was made from lives until its value is compared.
     const std::shared_ptr<const Node> previous = std::exchange(old.node, node);
-    old.animation = animation;
+    old.animation = inherited;
+    // What is inside animates as this element does, unless an animation
+    // modifier's watched value changed.
+    std::optional<Animation> watched;
+    const std::optional<Animation>* animation = &inherited;
     auto childEnv = env;
     std::optional<Axis> childAxis;
     if (node->kind == NodeKind::hstack) childAxis = Axis::horizontal;
     if (node->kind == NodeKind::vstack) childAxis = Axis::vertical;
     if (node->kind == NodeKind::environment) {
-        // Changed in a scratch copy first (its map nodes reused): the same
+        // Changed in a scratch copy first (its map nodes and custom values
+        // reused where they are the same): the same
         // values as before keep the same pointer, so what is inside compares
         // by pointer and nothing is allocated.
-        scratchEnvironment_ = *env;
+        assignEnvironment(scratchEnvironment_, *env);
         std::get<EnvironmentData>(node->payload).change(scratchEnvironment_);
         if (!old.children.empty() && sameEnvironment(*old.children.front()->env, scratchEnvironment_))
             childEnv = old.children.front()->env;
         else
             childEnv = std::make_shared<const EnvironmentValues>(scratchEnvironment_);
     }
-    if (node->kind == NodeKind::effect) noteAnimationValue(old, animation);
+    if (node->kind == NodeKind::effect && std::holds_alternative<AnimationEffect>(std::get<Effect>(node->payload))) {
+        watched = inherited;
+        noteAnimationValue(old, watched);
+        animation = &watched;
+    }
     // Its offset may have moved: it is placed again, and so is the way to it.
     if (node->kind == NodeKind::scroll)
         for (Element* x = &old; x; x = x->parent)
             x->placedWith.reset();
 
-    if (plans_.size() <= depth_) plans_.emplace_back();
-    Plan& planned = plans_[depth_];
+    if (plans_.size() <= depth_) plans_.push_back(std::make_unique<Plan>());
+    Plan& planned = *plans_[depth_];
     planned.count = 0;
     planned.listCount = 0;
-    View body;
+    // Only components and buttons make a body; the rest plan their node's children.
+    std::optional<View> body;
     switch (node->kind) {
         case NodeKind::component: {
             // A value equal to the one the host holds keeps the host's copy;
@@ -429,12 +472,12 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
                 if (now.equal) markChanged(old);
             }
             body = runBody(old, env, sameValue);
-            plan(body, old.identity, "/b", {}, 0, axis, planned);
+            plan(*body, old.identity, "/b", {}, 0, axis, planned);
             break;
         }
         case NodeKind::button:
             body = buttonBody(old, childEnv);
-            plan(body, old.identity, "/s", {}, 0, std::nullopt, planned);
+            plan(*body, old.identity, "/s", {}, 0, std::nullopt, planned);
             break;
         default:
             for (std::size_t i = 0; i < node->children.size(); ++i) {
@@ -443,11 +486,11 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
             }
             break;
     }
-    if (!samePlaces(old, planned)) return remade(old, planned, childEnv, animation);
+    if (!samePlaces(old, planned)) return remade(old, planned, childEnv, *animation);
     ++depth_;
     for (std::size_t i = 0; i < planned.count; ++i) {
         const Planned& p = planned.entries[i];
-        auto fresh = reevaluateNode(*old.children[i], *p.node, childEnv, p.axis, animation, replaced);
+        auto fresh = reevaluateNode(*old.children[i], *p.node, childEnv, p.axis, *animation, replaced);
         if (!fresh) continue;
         replaced.push_back({std::move(old.children[i]), fresh.get()});
         old.children[i] = std::move(fresh);

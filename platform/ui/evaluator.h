@@ -5,6 +5,7 @@
 // styles make their bodies, sheets add their content, and a geometry reader's
 // content is made once layout knows its size.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -61,10 +62,13 @@ class Evaluator {
         const std::string* base = nullptr;
         std::string_view separator;
         std::string_view key;
-        char position[24] = {};
+        char position[23] = {};
+        std::uint8_t positionLength = 0;
         std::optional<Axis> axis;
         std::string_view keyText() const;
-        bool names(const std::string& identity) const;
+        // Whether `child` carries the identity planned; the first `known`
+        // characters of both (its parent's identity) are taken as equal.
+        bool names(const Element& child, std::size_t known) const;
         std::string identity() const;
     };
     // The children planned for one element: the first `count` entries, and
@@ -90,7 +94,7 @@ class Evaluator {
     // `node` stands where `old` does, under the same identity.
     std::unique_ptr<Element> reevaluateNode(Element& old, const std::shared_ptr<const detail::Node>& node,
                                             const std::shared_ptr<const EnvironmentValues>& env,
-                                            std::optional<Axis> axis, std::optional<Animation> animation,
+                                            std::optional<Axis> axis, const std::optional<Animation>& inherited,
                                             std::vector<Replacement>& replaced);
     // `old` made again with the children planned for it.
     std::unique_ptr<Element> remade(Element& old, const Plan& planned,
@@ -113,8 +117,9 @@ class Evaluator {
     std::weak_ptr<bool> hostAlive_;
     std::function<void(const std::string&, std::optional<Animation>)> invalidate_;
     std::function<bool(const std::string&)> isPressed_;
-    // Planned children per depth of the walk, kept for the next walk.
-    std::deque<Plan> plans_;
+    // Planned children per depth of the walk, kept for the next walk (each
+    // in its own block: a deeper walk adds depths while shallower plans are read).
+    std::vector<std::unique_ptr<Plan>> plans_;
     std::size_t depth_ = 0;
     std::vector<std::shared_ptr<void>> retired_;
     EnvironmentValues scratchEnvironment_;

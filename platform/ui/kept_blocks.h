@@ -76,21 +76,45 @@ thread_local typename KeptBlocks<Size>::State KeptBlocks<Size>::state;
 template <std::size_t Size>
 thread_local typename KeptBlocks<Size>::Release KeptBlocks<Size>::release;
 
-// An allocator for `std::allocate_shared` that keeps single objects' blocks.
+// An allocator that keeps the blocks of single objects (`std::allocate_shared`)
+// and of short arrays (a view node's few children).
 template <typename T>
 struct KeptBlockAllocator {
     using value_type = T;
+    // Arrays up to this many objects are kept.
+    static constexpr std::size_t keptCount = 4;
+
     KeptBlockAllocator() = default;
     template <typename U>
     KeptBlockAllocator(const KeptBlockAllocator<U>&) {}
 
     T* allocate(std::size_t n) {
-        if (n == 1) return static_cast<T*>(KeptBlocks<blockSize()>::take());
-        return static_cast<T*>(::operator new(n * sizeof(T)));
+        switch (n) {
+            case 1:
+                return static_cast<T*>(KeptBlocks<blockSize<1>()>::take());
+            case 2:
+                return static_cast<T*>(KeptBlocks<blockSize<2>()>::take());
+            case 3:
+                return static_cast<T*>(KeptBlocks<blockSize<3>()>::take());
+            case 4:
+                return static_cast<T*>(KeptBlocks<blockSize<4>()>::take());
+            default:
+                return static_cast<T*>(::operator new(n * sizeof(T)));
+        }
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n == 1) return KeptBlocks<blockSize()>::give(p);
-        ::operator delete(p);
+        switch (n) {
+            case 1:
+                return KeptBlocks<blockSize<1>()>::give(p);
+            case 2:
+                return KeptBlocks<blockSize<2>()>::give(p);
+            case 3:
+                return KeptBlocks<blockSize<3>()>::give(p);
+            case 4:
+                return KeptBlocks<blockSize<4>()>::give(p);
+            default:
+                ::operator delete(p);
+        }
     }
     template <typename U>
     friend bool operator==(const KeptBlockAllocator&, const KeptBlockAllocator<U>&) {
@@ -98,9 +122,10 @@ struct KeptBlockAllocator {
     }
 
   private:
+    template <std::size_t Count>
     static constexpr std::size_t blockSize() {
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks have the heap's alignment");
-        return sizeof(T) < sizeof(void*) ? sizeof(void*) : sizeof(T);
+        return Count * sizeof(T) < sizeof(void*) ? sizeof(void*) : Count * sizeof(T);
     }
 };
 

@@ -200,6 +200,14 @@ bool sameCustomValue(const std::any& a, const std::any& b) {
     return false;
 }
 
+// Maps of the same size with the same keys and values.
+bool sameCustomValues(const std::map<std::string, std::any>& a, const std::map<std::string, std::any>& b) {
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first || !sameCustomValue(x->second, y->second)) return false;
+    }
+    return true;
+}
+
 bool same(const EnvironmentValues::Insets& a, const EnvironmentValues::Insets& b) {
     return a.top == b.top && a.leading == b.leading && a.bottom == b.bottom && a.trailing == b.trailing;
 }
@@ -222,10 +230,12 @@ bool sameEnvironment(const EnvironmentValues& a, const EnvironmentValues& b) {
           same(a.scrollIndicatorMargins, b.scrollIndicatorMargins) && a.scrollClipDisabled == b.scrollClipDisabled &&
           a.scrollBouncesOnlyWhenLarger == b.scrollBouncesOnlyWhenLarger && a.custom.size() == b.custom.size()))
         return false;
-    for (auto x = a.custom.begin(), y = b.custom.begin(); x != a.custom.end(); ++x, ++y) {
-        if (x->first != y->first || !sameCustomValue(x->second, y->second)) return false;
-    }
-    return true;
+    return sameCustomValues(a.custom, b.custom);
+}
+
+void assignEnvironment(EnvironmentValues& to, const EnvironmentValues& from) {
+    static_cast<EnvironmentFields&>(to) = from;
+    if (to.custom.size() != from.custom.size() || !sameCustomValues(to.custom, from.custom)) to.custom = from.custom;
 }
 
 }  // namespace pellucor::platform::ui

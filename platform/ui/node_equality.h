@@ -19,4 +19,8 @@ bool sameDescription(const detail::Node& a, const detail::Node& b);
 // Same values for everything a view can read or be drawn with.
 bool sameEnvironment(const EnvironmentValues& a, const EnvironmentValues& b);
 
+// `to = from`, except that custom values the same as `from`'s stay as they
+// are: what they hold is not copied again.
+void assignEnvironment(EnvironmentValues& to, const EnvironmentValues& from);
+
 }  // namespace pellucor::platform::ui

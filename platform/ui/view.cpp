@@ -8,12 +8,13 @@ namespace pellucor::platform::ui {
 using namespace detail;
 
 namespace detail {
-std::shared_ptr<Node> makeNode(NodeKind kind, Payload payload, std::vector<View> children) {
-    auto node = std::allocate_shared<Node>(KeptBlockAllocator<Node>());
-    node->kind = kind;
-    node->payload = std::move(payload);
-    node->children = std::move(children);
-    return node;
+NodeChildren nodeChildren(std::vector<View>&& views) {
+    return NodeChildren(std::make_move_iterator(views.begin()), std::make_move_iterator(views.end()));
+}
+
+std::shared_ptr<Node> makeNode(NodeKind kind, Payload&& payload, NodeChildren&& children) {
+    // Made in place: the payload is moved once, not built empty and assigned.
+    return std::allocate_shared<Node>(KeptBlockAllocator<Node>(), kind, std::move(payload), std::move(children));
 }
 }  // namespace detail
 
@@ -42,6 +43,7 @@ double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
 }  // namespace
 
 View View::wrap(std::shared_ptr<Node> node) const {
+    node->children.reserve(node->children.size() + 1);
     node->children.insert(node->children.begin(), *this);
     return View(std::shared_ptr<const Node>(std::move(node)));
 }
@@ -164,11 +166,16 @@ View View::onSubmit(std::function<void()> action) const {
 View View::onCancel(std::function<void()> action) const {
     return environment([action](EnvironmentValues& e) { e.onCancel = action; });
 }
+namespace {
+const EnvironmentKey<std::shared_ptr<const LabelStyle>> labelStyleKey{"ui.labelStyle", nullptr};
+const EnvironmentKey<std::shared_ptr<const ButtonStyle>> buttonStyleKey{"ui.buttonStyle", nullptr};
+}  // namespace
+
 View View::labelStyle(std::shared_ptr<const LabelStyle> style) const {
-    return environment([style](EnvironmentValues& e) { e.custom["ui.labelStyle"] = style; });
+    return environment([style](EnvironmentValues& e) { e.set(labelStyleKey, style); });
 }
 View View::buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
-    return environment([style](EnvironmentValues& e) { e.custom["ui.buttonStyle"] = style; });
+    return environment([style](EnvironmentValues& e) { e.set(buttonStyleKey, style); });
 }
 
 namespace {
@@ -388,33 +395,34 @@ View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::v
     StackData d;
     d.horizontal = alignment;
     d.spacing = spacing;
-    return View(std::shared_ptr<const Node>(makeNode(NodeKind::vstack, d, std::move(children))));
+    return View(std::shared_ptr<const Node>(makeNode(NodeKind::vstack, d, nodeChildren(std::move(children)))));
 }
 View LazyVStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
     StackData d;
     d.horizontal = alignment;
     d.spacing = spacing;
     d.lazy = true;
-    return View(std::shared_ptr<const Node>(makeNode(NodeKind::vstack, d, std::move(children))));
+    return View(std::shared_ptr<const Node>(makeNode(NodeKind::vstack, d, nodeChildren(std::move(children)))));
 }
 View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children) {
     StackData d;
     d.vertical = alignment;
     d.spacing = spacing;
-    return View(std::shared_ptr<const Node>(makeNode(NodeKind::hstack, d, std::move(children))));
+    return View(std::shared_ptr<const Node>(makeNode(NodeKind::hstack, d, nodeChildren(std::move(children)))));
 }
 View ZStack(Alignment alignment, std::vector<View> children) {
     StackData d;
     d.alignment = alignment;
-    return View(std::shared_ptr<const Node>(makeNode(NodeKind::zstack, d, std::move(children))));
+    return View(std::shared_ptr<const Node>(makeNode(NodeKind::zstack, d, nodeChildren(std::move(children)))));
 }
 View LazyVGrid(std::vector<GridItem> columns, HorizontalAlignment alignment, std::optional<double> spacing,
                std::vector<View> children) {
     return View(std::shared_ptr<const Node>(
-        makeNode(NodeKind::grid, GridData{std::move(columns), alignment, spacing}, std::move(children))));
+        makeNode(NodeKind::grid, GridData{std::move(columns), alignment, spacing}, nodeChildren(std::move(children)))));
 }
 View Group(std::vector<View> children) {
-    return View(std::shared_ptr<const Node>(makeNode(NodeKind::list, std::monostate{}, std::move(children))));
+    return View(
+        std::shared_ptr<const Node>(makeNode(NodeKind::list, std::monostate{}, nodeChildren(std::move(children)))));
 }
 View ScrollView(Axis axis, View content, bool showsIndicators) {
     return View(std::shared_ptr<const Node>(

@@ -797,15 +797,19 @@ using Payload =
                  PaddingData, OffsetData, PositionData, SecondaryData, PriorityData, AspectData, EnvironmentData,
                  Effect, IdentityData, ButtonData, TextFieldData, MenuData, SheetData>;
 
+// A node's children: most nodes have one to three, whose blocks are kept.
+using NodeChildren = std::vector<View, KeptBlockAllocator<View>>;
+NodeChildren nodeChildren(std::vector<View>&& views);
+
 struct Node {
     NodeKind kind = NodeKind::empty;
     Payload payload;
-    std::vector<View> children;
+    NodeChildren children;
     // Keys of a list's children (ForEach); empty: children are keyed by position.
     std::vector<std::string> keys;
 };
 
-std::shared_ptr<Node> makeNode(NodeKind kind, Payload payload, std::vector<View> children = {});
+std::shared_ptr<Node> makeNode(NodeKind kind, Payload&& payload, NodeChildren&& children = {});
 
 inline std::string keyString(const std::string& s) { return s; }
 inline std::string keyString(std::string_view s) { return std::string(s); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/view_host.h"
 
@@ -42,4 +43,31 @@ TEST(KeptBlocks, ATreeMadeOnOneThreadIsDroppedOnAnother) {
     host->update();
     EXPECT_TRUE(host->findText("a"));
     host.reset();
+}
+
+// Short arrays are kept by their size: a freed array of three serves the
+// next array of three, never one of another length, and a growing vector
+// hands each of its old arrays back under the length it was taken with.
+TEST(KeptBlocks, ShortArraysAreKeptByTheirLength) {
+    struct Item {
+        double a = 0, b = 0;
+    };
+    KeptBlockAllocator<Item> allocator;
+    Item* three = allocator.allocate(3);
+    allocator.deallocate(three, 3);
+    Item* two = allocator.allocate(2);
+    Item* threeAgain = allocator.allocate(3);
+    if (KeptBlocks<3 * sizeof(Item)>::capacity > 0) {
+        EXPECT_NE(two, three);
+        EXPECT_EQ(threeAgain, three);
+    }
+    allocator.deallocate(two, 2);
+    allocator.deallocate(threeAgain, 3);
+
+    std::vector<Item, KeptBlockAllocator<Item>> grown;
+    for (int i = 0; i < 9; ++i)
+        grown.push_back(Item{double(i), double(-i)});
+    ASSERT_EQ(grown.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(grown[std::size_t(i)].a, double(i));
 }

@@ -244,3 +244,52 @@ TEST(WholeUpdates, TheSameSizeKeepsTheTreeAndANewOneLaysItOutAsAFreshTree) {
     ViewHost fresh(Panel{again}, Size{120, 300});
     EXPECT_EQ(snapshot(host), snapshot(fresh));
 }
+
+namespace {
+
+// Two view types with names of one length, each counting in its own state.
+struct Alpha {
+    State<int> taps{0};
+    View body() const {
+        return Button("alpha " + std::to_string(*taps), [self = *this] { self.taps.set(*self.taps + 1); });
+    }
+};
+struct Bravo {
+    State<int> taps{0};
+    View body() const {
+        return Button("bravo " + std::to_string(*taps), [self = *this] { self.taps.set(*self.taps + 1); });
+    }
+};
+
+// Swaps what stands in one slot for something whose identity has the same
+// length and differs only past the slot's parent.
+struct Swapped {
+    std::shared_ptr<bool> other;
+    std::string kind;
+    View body() const {
+        if (kind == "type") return VStack({*other ? View(Bravo{}) : View(Alpha{})});
+        return VStack({View(Alpha{}).id(*other ? "two" : "one")});
+    }
+};
+
+}  // namespace
+
+// An identity that differs from the old one only past its parent's, in a
+// name of the same length, is another view: its state starts afresh.
+TEST(WholeUpdates, AnIdentityDifferingOnlyInItsLastPartIsAnotherView) {
+    for (const std::string kind : {"type", "id"}) {
+        auto other = std::make_shared<bool>(false);
+        ViewHost host(Swapped{other, kind}, Size{200, 100});
+        host.find(Text("alpha 0")).click();
+        ASSERT_TRUE(host.find(Text("alpha 1"))) << kind;
+        *other = true;
+        host.invalidate();
+        host.update();
+        EXPECT_TRUE(host.find(Text(kind == "type" ? "bravo 0" : "alpha 0"))) << kind;
+
+        ViewHost fresh(Swapped{std::make_shared<bool>(true), kind}, Size{200, 100});
+        fresh.update();
+        std::map<std::string, Seen> kept = snapshot(host), made = snapshot(fresh);
+        EXPECT_EQ(kept, made) << kind;
+    }
+}
