@@ -256,6 +256,7 @@ KeptShapeBitmaps& Canvas::keptShapes() {
 
 bool Canvas::paintTextBitmap(const std::string& key, Point origin, const Rect& ink, RGBA color,
                              const std::function<void(cairo_t*)>& draw) {
+    settleClear();
     return keptShapes().paintText(cr_, key, origin, ink, color, draw);
 }
 
@@ -264,6 +265,7 @@ bool Canvas::paintsNothing(const Paint& paint) const {
 }
 
 void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
+    settleClear();
     if (paintsNothing(paint)) return;
     // A fill is masked by its own outline in the pieces too: it is filled once.
     if (insideClips_.active())
@@ -298,6 +300,7 @@ cairo_operator_t toCairo(BlendMode m) {
 }  // namespace
 
 void Canvas::stroke(const Path& path, const StrokeStyle& style, const Paint& paint, const Rect& hollow) {
+    settleClear();
     if (paintsNothing(paint)) return;
     if (insideClips_.active()) {
         const double reach = style.lineWidth / 2 * std::max(style.miterLimit, 1.5);
@@ -359,31 +362,82 @@ void Canvas::clear(RGBA color) {
     ++generation_;
     save();
     cairo_identity_matrix(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha);
-    cairo_paint(cr_);
-    // The pixels the clip lets through whole are transparent now.
-    if (color.alpha == 0 && groupOutsideClip_.empty() && insideClips_.none()) {
-        std::vector<PixelBox> boxes;
+    const bool transparent = color.alpha == 0 && groupOutsideClip_.empty() && insideClips_.none();
+    // The pixels the clip lets through whole, and whether it lets through nothing else.
+    std::vector<PixelBox> boxes;
+    bool wholePixels = false;
+    if (transparent) {
         if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
             if (list->status == CAIRO_STATUS_SUCCESS) {
+                wholePixels = true;
                 const PixelBox canvas{0, 0, pixelWidth(), pixelHeight()};
                 for (int i = 0; i < list->num_rectangles; ++i) {
                     const cairo_rectangle_t& r = list->rectangles[i];
-                    boxes.push_back(PixelBox{int(std::ceil(r.x)), int(std::ceil(r.y)), int(std::floor(r.x + r.width)),
-                                             int(std::floor(r.y + r.height))}
-                                        .intersection(canvas));
+                    const PixelBox box{int(std::ceil(r.x)), int(std::ceil(r.y)), int(std::floor(r.x + r.width)),
+                                       int(std::floor(r.y + r.height))};
+                    wholePixels = wholePixels && box.x0 == r.x && box.y0 == r.y && box.x1 == r.x + r.width &&
+                                  box.y1 == r.y + r.height;
+                    boxes.push_back(box.intersection(canvas));
                 }
             }
             cairo_rectangle_list_destroy(list);
         }
+    }
+    if (wholePixels) {
+        // Cleared when first drawn on or read, but for what a kept layer is
+        // copied onto first.
+        for (const PixelBox& box : boxes)
+            if (!box.empty()) unclearedBoxes_.push_back(box);
+    } else {
+        settleClear();
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr_, color.red, color.green, color.blue, color.alpha);
+        cairo_paint(cr_);
+    }
+    // The pixels the clip lets through whole are transparent now.
+    if (transparent) {
         transparent_.reset(std::move(boxes));
         transparentGeneration_ = generation_;
     }
     restore();
 }
 
+bool Canvas::clipHoldsWhole(const PixelBox& box) const {
+    bool holds = false;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
+        if (list->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < list->num_rectangles && !holds; ++i) {
+                const cairo_rectangle_t& r = list->rectangles[i];
+                holds = r.x <= box.x0 && r.y <= box.y0 && r.x + r.width >= box.x1 && r.y + r.height >= box.y1;
+            }
+        }
+        cairo_rectangle_list_destroy(list);
+    }
+    cairo_restore(cr_);
+    return holds;
+}
+
+void Canvas::settleClear(const PixelBox& keep) const {
+    if (unclearedBoxes_.empty()) return;
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (const PixelBox& box : unclearedBoxes_) {
+        const PixelBox kept = box.intersection(keep);
+        for (const PixelBox& piece : kept.empty() ? std::vector<PixelBox>{box} : box.around(kept)) {
+            for (int y = piece.y0; y < piece.y1; ++y)
+                std::memset(data + std::size_t(y) * stride + std::size_t(piece.x0) * 4, 0,
+                            std::size_t(piece.x1 - piece.x0) * 4);
+            cairo_surface_mark_dirty_rectangle(surface_, piece.x0, piece.y0, piece.x1 - piece.x0, piece.y1 - piece.y0);
+        }
+    }
+    unclearedBoxes_.clear();
+}
+
 void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) {
+    settleClear();
     if (path.empty() || color.alpha <= 0) return;
     if (insideClips_.active()) return underClips(Rect::null(), [&] { shadow(path, color, radius, offset); });
     // Draw the silhouette into a scratch image with room for the blur, blur
@@ -399,6 +453,7 @@ void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) 
 }
 
 void Canvas::beginLayer(const std::vector<ClipRecord>& clipsInside) {
+    settleClear();
     if (clipsInside.empty()) {
         cairo_push_group(cr_);
         groupOutsideClip_.push_back(LayerClip::none);
@@ -421,6 +476,7 @@ void Canvas::beginLayer(const std::vector<ClipRecord>& clipsInside) {
 }
 
 void Canvas::beginLayerOutsideClip(const Rect& area) {
+    settleClear();
     cairo_save(cr_);
     ++depth_;
     insideClips_.isolate(depth_);
@@ -531,7 +587,13 @@ bool Canvas::paintKept(const KeptLayer& layer) {
             // composited, in whole-pixel pieces that meet without a seam.
             const PixelBox copied =
                 ontoCleared && !insideClips_.masking() ? transparent_.largestWithin(reach) : PixelBox{};
-            if (copied.area() * 4 < reach.area()) return cairo_paint(cr_);
+            if (copied.area() * 4 < reach.area()) {
+                settleClear();
+                return cairo_paint(cr_);
+            }
+            // What is copied over need not be cleared first, where the
+            // clip lets every pixel of it through.
+            settleClear(clipHoldsWhole(copied) ? copied : PixelBox{});
             auto paintIn = [&](const PixelBox& box, cairo_operator_t op) {
                 if (box.empty()) return;
                 cairo_save(cr_);
@@ -548,6 +610,7 @@ bool Canvas::paintKept(const KeptLayer& layer) {
                 paintIn(rest, CAIRO_OPERATOR_OVER);
             return;
         }
+        settleClear();
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         cairo_new_path(cr_);
@@ -612,6 +675,7 @@ void Canvas::endMaskedLayer() {
 }
 
 void Canvas::blur(const Rect& region, double radius) {
+    settleClear();
     ++generation_;
     cairo_surface_flush(surface_);
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
@@ -623,6 +687,7 @@ void Canvas::blur(const Rect& region, double radius) {
 }
 
 void Canvas::adjustColors(const Rect& region, double brightness, double saturation) {
+    settleClear();
     ++generation_;
     Rect px(region.minX() * scale_, region.minY() * scale_, region.width() * scale_, region.height() * scale_);
     Rect clipped = px.integral().intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
@@ -787,6 +852,7 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
 }
 
 void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
+    settleClear();
     if (insideClips_.active()) return underClips(d, [&] { drawImage(image, d, opacity); });
     ++generation_;
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
@@ -804,6 +870,8 @@ void Canvas::drawImage(cairo_surface_t* image, const Rect& d, double opacity) {
 }
 
 void Canvas::drawCanvas(const Canvas& other, Point origin, double opacity) {
+    settleClear();
+    other.settleClear();
     if (insideClips_.active())
         return underClips(Rect(origin.x, origin.y, other.size_.width, other.size_.height),
                           [&] { drawCanvas(other, origin, opacity); });
@@ -825,6 +893,7 @@ Canvas::PixelBounds Canvas::pixelBounds(const Rect& region) const {
 }
 
 std::uint64_t Canvas::pixelKey(const Rect& region) const {
+    settleClear();
     cairo_surface_flush(surface_);
     const auto [x0, y0, x1, y1] = pixelBounds(region);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
@@ -852,6 +921,7 @@ std::uint64_t Canvas::pixelKey(const Rect& region) const {
 }
 
 bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {
+    settleClear();
     const auto [x0, y0, x1, y1] = pixelBounds(region);
     std::size_t width = std::size_t(x1 - x0), rows = std::size_t(y1 - y0);
     // The region's corners lead, so a copy of another region never matches,
@@ -881,6 +951,7 @@ bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) 
 }
 
 Pixel Canvas::pixelAt(Point p) const {
+    settleClear();
     cairo_surface_flush(surface_);
     int x = static_cast<int>(std::floor(p.x * scale_));
     int y = static_cast<int>(std::floor(p.y * scale_));
@@ -895,6 +966,7 @@ Pixel Canvas::pixelAt(Point p) const {
 }
 
 bool Canvas::writePng(const std::string& path) const {
+    settleClear();
     cairo_surface_flush(surface_);
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

@@ -138,11 +138,13 @@ class Canvas {
     // Clips with a known inside are set on it in full first.
     cairo_t* context() const {
         writtenOutside_ = true;
+        settleClear();
         insideClips_.harden(cr_, depth_);
         return cr_;
     }
     cairo_surface_t* surface() const {
         writtenOutside_ = true;
+        settleClear();
         return surface_;
     }
     // Bumped by every operation that can change a pixel.
@@ -227,8 +229,16 @@ class Canvas {
     // The context for drawing through Pango, counted as a change.
     cairo_t* drawingContext() {
         ++generation_;
+        settleClear();
         return cr_;
     }
+    // Whether the clip lets through every pixel of `box` whole.
+    bool clipHoldsWhole(const PixelBox& box) const;
+    // Clears for real the pixels a clear left for later, but for those in `keep`.
+    void settleClear(const PixelBox& keep = {}) const;
+    // Pixels cleared to transparency in name only: cleared when first drawn
+    // on or read, so that a kept layer copied there first writes them once.
+    mutable std::vector<PixelBox> unclearedBoxes_;
     // A region in whole device pixels, clamped to the canvas.
     struct PixelBounds {
         int x0, y0, x1, y1;

@@ -121,6 +121,60 @@ TEST(InsideClips, AKeptLayerIsCompositedOverWhatWasDrawnSinceTheClear) {
     EXPECT_EQ(alone.r, 0);
 }
 
+TEST(InsideClips, AClearLeftForLaterIsDoneBeforeAnythingMeetsItsPixels) {
+    // A kept layer that holds a blue square in the canvas's middle.
+    Canvas canvas({100, 100}, 2);
+    canvas.beginLayerOutsideClip({30, 30, 40, 40});
+    canvas.fill(Path().addRect({30, 30, 40, 40}), Paint::solid({0, 0, 1, 1}));
+    auto kept = canvas.endLayerKept();
+    struct Case {
+        const char* after;
+        std::function<void(Canvas&)> draw;
+        Point blue, cleared;  // a pixel the step leaves blue, one it leaves transparent
+    };
+    const Case cases[] = {
+        {"nothing drawn: read", [](Canvas&) {}, {-1, -1}, {50, 50}},
+        {"a fill over part of it",
+         [](Canvas& c) {
+             c.fill(Path().addRect({0, 0, 20, 20}), Paint::solid({0, 0, 1, 1}));
+         },
+         {10, 10},
+         {50, 50}},
+        {"the kept layer copied onto it", [&](Canvas& c) { ASSERT_TRUE(c.paintKept(*kept)); }, {50, 50}, {10, 10}},
+        {"the kept layer under a clip smaller than the clear",
+         [&](Canvas& c) {
+             c.save();
+             c.clip(Path().addRect({40, 0, 60, 100}));
+             ASSERT_TRUE(c.paintKept(*kept));
+             c.restore();
+         },
+         {50, 50},
+         {35, 50}},
+        {"the kept layer under a round clip",
+         [&](Canvas& c) {
+             c.save();
+             c.clip(Path().addEllipse({30, 30, 40, 40}));
+             ASSERT_TRUE(c.paintKept(*kept));
+             c.restore();
+         },
+         {50, 50},
+         {31, 31}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        // Red everywhere, then a clear of whole pixels over most of it.
+        canvas.clear({1, 0, 0, 1});
+        canvas.save();
+        canvas.clip(Path().addRect({0, 0, 100, 90}));
+        canvas.clear({0, 0, 0, 0});
+        c.draw(canvas);
+        canvas.restore();
+        if (c.blue.x >= 0) EXPECT_EQ(canvas.pixelAt(c.blue), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(canvas.pixelAt(c.cleared).a, 0);
+        EXPECT_EQ(canvas.pixelAt({95, 95}), (Pixel{255, 0, 0, 255}));
+    }
+}
+
 TEST(InsideClips, ClipsEndWithTheirSaveLevelAndLayersDrawnFreeOfThem) {
     Canvas canvas({100, 100}, 2);
     canvas.save();
