@@ -127,6 +127,14 @@ TEST(InsideClips, AClearLeftForLaterIsDoneBeforeAnythingMeetsItsPixels) {
     canvas.beginLayerOutsideClip({30, 30, 40, 40});
     canvas.fill(Path().addRect({30, 30, 40, 40}), Paint::solid({0, 0, 1, 1}));
     auto kept = canvas.endLayerKept();
+    auto keptUnder = [&](Path clip) {
+        return [&kept, clip](Canvas& c) {
+            c.save();
+            c.clip(clip);
+            ASSERT_TRUE(c.paintKept(*kept));
+            c.restore();
+        };
+    };
     struct Case {
         const char* after;
         std::function<void(Canvas&)> draw;
@@ -142,23 +150,10 @@ TEST(InsideClips, AClearLeftForLaterIsDoneBeforeAnythingMeetsItsPixels) {
          {50, 50}},
         {"the kept layer copied onto it", [&](Canvas& c) { ASSERT_TRUE(c.paintKept(*kept)); }, {50, 50}, {10, 10}},
         {"the kept layer under a clip smaller than the clear",
-         [&](Canvas& c) {
-             c.save();
-             c.clip(Path().addRect({40, 0, 60, 100}));
-             ASSERT_TRUE(c.paintKept(*kept));
-             c.restore();
-         },
+         keptUnder(Path().addRect({40, 0, 60, 100})),
          {50, 50},
          {35, 50}},
-        {"the kept layer under a round clip",
-         [&](Canvas& c) {
-             c.save();
-             c.clip(Path().addEllipse({30, 30, 40, 40}));
-             ASSERT_TRUE(c.paintKept(*kept));
-             c.restore();
-         },
-         {50, 50},
-         {31, 31}},
+        {"the kept layer under a round clip", keptUnder(Path().addEllipse({30, 30, 40, 40})), {50, 50}, {31, 31}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
