@@ -421,18 +421,16 @@ bool Canvas::clipHoldsWhole(const PixelBox& box) const {
 
 void Canvas::settleClear(const PixelBox& keep) const {
     if (unclearedBoxes_.empty()) return;
-    cairo_surface_flush(surface_);
-    unsigned char* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
+    // A context of its own, so that the canvas's state (source, path, clip) stays as it is.
+    cairo_t* c = cairo_create(surface_);
+    cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
     for (const PixelBox& box : unclearedBoxes_) {
         const PixelBox kept = box.intersection(keep);
-        for (const PixelBox& piece : kept.empty() ? std::vector<PixelBox>{box} : box.around(kept)) {
-            for (int y = piece.y0; y < piece.y1; ++y)
-                std::memset(data + std::size_t(y) * stride + std::size_t(piece.x0) * 4, 0,
-                            std::size_t(piece.x1 - piece.x0) * 4);
-            cairo_surface_mark_dirty_rectangle(surface_, piece.x0, piece.y0, piece.x1 - piece.x0, piece.y1 - piece.y0);
-        }
+        for (const PixelBox& piece : kept.empty() ? std::vector<PixelBox>{box} : box.around(kept))
+            cairo_rectangle(c, piece.x0, piece.y0, piece.x1 - piece.x0, piece.y1 - piece.y0);
     }
+    cairo_fill(c);
+    cairo_destroy(c);
     unclearedBoxes_.clear();
 }
 
