@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace pellucor::platform::ui {
 
@@ -101,6 +103,16 @@ struct KeptBlockAllocator {
             default:
                 return static_cast<T*>(::operator new(n * sizeof(T)));
         }
+    }
+    // Aggregates (a view node made from its fields) are made with braces
+    // where a compiler has no aggregates made with parentheses.
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        void* at = const_cast<void*>(static_cast<const void*>(p));
+        if constexpr (std::is_constructible_v<U, Args...>)
+            ::new (at) U(std::forward<Args>(args)...);
+        else
+            ::new (at) U{std::forward<Args>(args)...};
     }
     void deallocate(T* p, std::size_t n) noexcept {
         switch (n) {

@@ -13,11 +13,8 @@ NodeChildren nodeChildren(std::vector<View>&& views) {
 }
 
 std::shared_ptr<Node> makeNode(NodeKind kind, Payload&& payload, NodeChildren&& children) {
-    // Moved from a whole node rather than built empty and assigned (and not
-    // made from the fields themselves, which takes aggregates made with
-    // parentheses: not every compiler of ours has them).
-    return std::allocate_shared<Node>(KeptBlockAllocator<Node>(),
-                                      Node{kind, std::move(payload), std::move(children), {}});
+    // Made in place: the payload is moved once, not built empty and assigned.
+    return std::allocate_shared<Node>(KeptBlockAllocator<Node>(), kind, std::move(payload), std::move(children));
 }
 }  // namespace detail
 
