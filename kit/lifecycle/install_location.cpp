@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -36,6 +37,30 @@ std::string standardized(const std::string& path) {
 }
 
 std::string lastComponent(const std::string& path) { return fs::path(standardized(path)).filename().string(); }
+
+// Why an item could not be moved or opened, as the user reads it: its own
+// name, never a path.
+std::string reasonFor(int code) {
+    switch (code) {
+        case EACCES:
+        case EPERM:
+            return "you don’t have permission to access it";
+        case ENOSPC:
+        case EDQUOT:
+            return "there isn’t enough space";
+        case EROFS:
+            return "the volume is read-only";
+        case ENOENT:
+            return "it doesn’t exist";
+        case ENOTDIR:
+            return "it isn’t a folder";
+        default: {
+            std::string text = std::strerror(code);
+            if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') text.front() += 'a' - 'A';
+            return "of an error (" + text + ")";
+        }
+    }
+}
 
 InstallError fileExists(const std::string& path) {
     return {
@@ -131,7 +156,10 @@ void showAlert(const std::string& message, const std::string& informative) {
 }  // namespace
 
 InstallError InstallError::fromOS(const platform::OSError& error, std::string path) {
-    return {error.code, error.message, std::move(path)};
+    const std::string name = lastComponent(path);
+    std::string sentence = name.empty() ? "The item" : "The file “" + name + "”";
+    sentence += " couldn’t be moved because " + reasonFor(error.code) + ".";
+    return {error.code, std::move(sentence), std::move(path)};
 }
 
 std::optional<bool> volumeIsReadOnlyByStatvfs(const std::string& path) {
@@ -162,6 +190,10 @@ void InstallLocation::offerMove(const std::string& displayName, const InstallEnv
     if (defaults.boolean(declinedMoveKey).value_or(false)) return;
     std::string source = platform::MainBundle::current().path;
     if (auto real = realLocation(source, environment)) source = *real;
+    // A bundle opened through a link is where the link leads.
+    std::error_code linkError;
+    if (fs::is_symlink(fs::symlink_status(source, linkError)))
+        if (const fs::path resolved = fs::canonical(source, linkError); !linkError) source = resolved.string();
     if (isInApplications(source, environment.homeFolder, environment)) return;
 
     platform::Alert alert;
@@ -230,14 +262,21 @@ platform::Result<std::string, InstallError> InstallLocation::install(const std::
                                                                      const std::string& folder,
                                                                      const std::optional<std::string>& bundleIdentifier,
                                                                      const InstallEnvironment& environment) {
-    const std::string destination = (fs::path(folder) / lastComponent(source)).string();
     std::error_code error;
+    // Moving a link would leave the link in Applications and, where it leads
+    // to the copy already there, put that copy in the Trash.
+    const fs::path real = fs::canonical(source, error);
+    if (error) return platform::fail(InstallError::fromOS({error.value(), error.message()}, source));
+    if (!fs::is_directory(fs::symlink_status(real, error)))
+        return platform::fail(InstallError::fromOS({ENOTDIR, "not a folder"}, real.string()));
+    const std::string destination = (fs::path(folder) / lastComponent(real.string())).string();
+    if (const fs::path there = fs::canonical(destination, error); !error && there == real) return destination;
     const bool occupied = fs::exists(fs::symlink_status(destination, error));
     if (occupied && (!bundleIdentifier || bundleIdentifier != InstallLocation::bundleIdentifier(destination)))
         return platform::fail(fileExists(destination));
 
-    const std::optional<std::string> runningDigest = contentDigest(source);
-    auto done = transfer(source, temporaryNameBeside(destination), environment);
+    const std::optional<std::string> runningDigest = contentDigest(real.string());
+    auto done = transfer(real.string(), temporaryNameBeside(destination), environment);
     if (!done) return platform::fail(done.error());
 
     // Only now does the copy already there give way.
@@ -245,14 +284,14 @@ platform::Result<std::string, InstallError> InstallLocation::install(const std::
     if (occupied) {
         auto moved = trashItem(destination, environment);
         if (!moved) {
-            undoTransfer(*done, source);
+            undoTransfer(*done, real.string());
             return platform::fail(moved.error());
         }
         trashed = *moved;
     }
     if (auto placed = platform::moveWithoutReplacing(done->temporary, destination); !placed) {
         if (trashed) (void)platform::moveWithoutReplacing(*trashed, destination);
-        undoTransfer(*done, source);
+        undoTransfer(*done, real.string());
         return platform::fail(InstallError::fromOS(placed.error(), destination));
     }
 
@@ -271,19 +310,57 @@ platform::Result<std::string, InstallError> InstallLocation::trashItem(const std
     const std::string name = lastComponent(path);
     const fs::path stem = fs::path(name).stem();
     const std::string extension = fs::path(name).extension().string();
+    // Across file systems the item goes as a whole copy; its own place is
+    // given up only once the copy is in the Trash.
+    std::optional<std::string> copy;
+    std::optional<std::string> aside;
+    auto giveUp = [&](const InstallError& failure) -> platform::Result<std::string, InstallError> {
+        std::error_code ignored;
+        if (aside) (void)std::rename(aside->c_str(), path.c_str());
+        if (copy) fs::remove_all(*copy, ignored);
+        return platform::fail(failure);
+    };
     for (int attempt = 1;; ++attempt) {
         const std::string candidate =
             (fs::path(trash) / (attempt == 1 ? name : stem.string() + " " + std::to_string(attempt) + extension))
                 .string();
-        auto moved = platform::moveWithoutReplacing(path, candidate);
-        if (moved) return candidate;
-        if (moved.error().code != EEXIST) return platform::fail(InstallError::fromOS(moved.error(), path));
+        auto moved = platform::moveWithoutReplacing(copy ? *copy : path, candidate);
+        if (moved) {
+            std::error_code ignored;
+            if (aside) fs::remove_all(*aside, ignored);
+            return candidate;
+        }
+        if (moved.error().code == EXDEV && !copy) {
+            copy = temporaryNameBeside((fs::path(trash) / name).string());
+            if (auto copied = copyItem(path, *copy); !copied) {
+                copy.reset();
+                return giveUp(InstallError::fromOS({copied.error().code, copied.error().localizedDescription}, path));
+            }
+            aside = temporaryNameBeside(path);
+            if (std::rename(path.c_str(), aside->c_str()) != 0) {
+                aside.reset();
+                return giveUp(InstallError::fromOS(platform::OSError::fromErrno("cannot set aside " + path), path));
+            }
+            --attempt;
+            continue;
+        }
+        if (moved.error().code != EEXIST) return giveUp(InstallError::fromOS(moved.error(), path));
     }
 }
 
 std::string InstallLocation::relaunchScript(pid_t waitFor, const std::string& openTool) {
-    return "while /bin/kill -0 " + std::to_string(waitFor) + " 2>/dev/null; do /bin/sleep 0.1; done; " + openTool +
-           " \"$1\"";
+    return "while /bin/kill -0 " + std::to_string(waitFor) + " 2>/dev/null; do /bin/sleep 0.1; done; " +
+           (openTool.empty() ? std::string("exec") : openTool) + " \"$1\"";
+}
+
+platform::Result<std::string, InstallError> InstallLocation::relaunchTarget(const std::string& bundle,
+                                                                            const InstallEnvironment& environment) {
+    const std::string program = environment.openTool.empty() ? bundleExecutable(bundle) : environment.openTool;
+    if (access(program.c_str(), X_OK) == 0) return environment.openTool.empty() ? program : bundle;
+    const int code = errno;
+    const std::string what = environment.openTool.empty() ? "“" + lastComponent(bundle) + "” has no program to open"
+                                                          : "the tool that opens it isn’t there";
+    return platform::fail(InstallError{code, "It couldn’t be opened because " + what + ".", program});
 }
 
 platform::Result<pid_t, platform::OSError> InstallLocation::startRelaunchLoop(pid_t waitFor, const std::string& bundle,
@@ -299,13 +376,22 @@ platform::Result<pid_t, platform::OSError> InstallLocation::startRelaunchLoop(pi
 
 std::optional<InstallError> InstallLocation::relaunch(const std::string& destination,
                                                       const InstallEnvironment& environment) {
-    auto started = startRelaunchLoop(getpid(), destination, environment);
-    if (!started) return InstallError::fromOS(started.error(), destination);
+    auto target = relaunchTarget(destination, environment);
+    if (!target) return target.error();
+    auto started = startRelaunchLoop(getpid(), *target, environment);
+    if (!started) {
+        const std::string shell = lastComponent(environment.shell);
+        return InstallError{started.error().code,
+                            "It couldn’t be opened because the shell “" + shell + "” couldn’t be started.",
+                            environment.shell};
+    }
     if (environment.endProcess) environment.endProcess();
     return std::nullopt;
 }
 
-std::optional<std::string> InstallLocation::bundleIdentifier(const std::string& bundle) {
+namespace {
+
+std::optional<std::string> infoString(const std::string& bundle, const std::string& key) {
     auto bytes = platform::readFile((fs::path(bundle) / "Contents" / "Info.plist").string(), largestInfoFile);
     if (!bytes) return std::nullopt;
     auto info =
@@ -313,9 +399,23 @@ std::optional<std::string> InstallLocation::bundleIdentifier(const std::string& 
     if (!info) return std::nullopt;
     const auto* dictionary = info->asDictionary();
     if (!dictionary) return std::nullopt;
-    auto found = dictionary->find("CFBundleIdentifier");
+    auto found = dictionary->find(key);
     if (found == dictionary->end() || !found->second.asString()) return std::nullopt;
     return *found->second.asString();
+}
+
+}  // namespace
+
+std::optional<std::string> InstallLocation::bundleIdentifier(const std::string& bundle) {
+    return infoString(bundle, "CFBundleIdentifier");
+}
+
+std::string InstallLocation::bundleExecutable(const std::string& bundle) {
+    std::string name = infoString(bundle, "CFBundleExecutable").value_or("");
+    // A name is one component: the information file cannot point elsewhere.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        name = fs::path(lastComponent(bundle)).stem().string();
+    return (fs::path(bundle) / "Contents" / "MacOS" / name).string();
 }
 
 std::optional<std::string> InstallLocation::contentDigest(const std::string& bundle) {

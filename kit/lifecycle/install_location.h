@@ -29,14 +29,18 @@ struct InstallError {
     std::string localizedDescription;
     std::string filePath;
 
+    // A sentence for the user, naming only the item's own name; the path is
+    // kept for logs.
     static InstallError fromOS(const platform::OSError& error, std::string path = {});
 };
 
 struct InstallEnvironment {
     std::string root;
     std::string homeFolder;
-    // What the shell loop opens the installed bundle with.
-    std::string openTool = "/usr/bin/open";
+    // What the shell loop opens the installed bundle with; empty runs the
+    // bundle's own executable, as this platform has no tool that opens an
+    // application bundle.
+    std::string openTool;
     // The shell that runs the loop.
     std::string shell = "/bin/sh";
     // Whether the volume holding a path is read-only; none when unknown.
@@ -75,25 +79,35 @@ struct InstallLocation {
     static platform::Result<std::string, InstallError> applicationsFolder(const InstallEnvironment& environment);
     // Transfers under a temporary name first, so a failed transfer leaves any
     // copy already installed where it was; answers the installed bundle.
+    // A source behind symbolic links is installed as the folder they lead
+    // to; a source that is not a folder is refused.
     static platform::Result<std::string, InstallError> install(const std::string& source, const std::string& folder,
                                                                const std::optional<std::string>& bundleIdentifier,
                                                                const InstallEnvironment& environment);
-    // Answers where the item went in the Trash.
+    // Answers where the item went in the Trash; across file systems it is
+    // copied there first and removed only once the copy is whole.
     static platform::Result<std::string, InstallError> trashItem(const std::string& path,
                                                                  const InstallEnvironment& environment);
     // Starts the shell loop and ends the process; returns, with the error,
     // only when the loop could not be started.
     static std::optional<InstallError> relaunch(const std::string& destination, const InstallEnvironment& environment);
 
-    // The loop's script: the bundle is its first positional parameter, never
-    // part of its text.
+    // The loop's script: what it opens is its first positional parameter,
+    // never part of its text. Without an open tool it runs that program.
     static std::string relaunchScript(pid_t waitFor, const std::string& openTool);
+    // What the loop's $1 is for a bundle: the bundle for an open tool, else
+    // the bundle's executable; fails when the tool or executable is missing.
+    static platform::Result<std::string, InstallError> relaunchTarget(const std::string& bundle,
+                                                                      const InstallEnvironment& environment);
     // Starts the shell with the script in a session of its own; answers its pid.
     static platform::Result<pid_t, platform::OSError> startRelaunchLoop(pid_t waitFor, const std::string& bundle,
                                                                         const InstallEnvironment& environment);
 
     // The identifier in a bundle's Contents/Info.plist; none for anything else.
     static std::optional<std::string> bundleIdentifier(const std::string& bundle);
+    // Contents/MacOS/ and the information file's executable name, else the
+    // bundle's own name without its extension.
+    static std::string bundleExecutable(const std::string& bundle);
     // A digest of every item's relative path, kind and contents (links by
     // their target), attributes left out.
     static std::optional<std::string> contentDigest(const std::string& bundle);

@@ -1,6 +1,7 @@
 #include "kit/lifecycle/install_location.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +261,101 @@ TEST_F(InstallLocationTest, TrashKeepsEarlierItemsOfTheSameName) {
     EXPECT_EQ(readText(environment.trash() + "/a.app"), "1");
 }
 
+// A source that is a link, absolute or relative, to the copy already in
+// Applications: that copy stays, nothing goes to the Trash, and no link
+// takes its place.
+TEST_F(InstallLocationTest, SourceBehindALinkIsTheFolderItLeadsTo) {
+    const std::string installedCopy = applications("Pellucor Mosaq.app");
+    makeBundle(installedCopy, ownIdentifier, "real");
+    const struct {
+        const char* what;
+        std::string target;
+    } links[] = {
+        {"absolute", installedCopy},
+        {"relative", "../../disk/Applications/Pellucor Mosaq.app"},
+    };
+    for (const auto& link : links) {
+        const std::string source = downloads("Pellucor Mosaq.app");
+        fs::remove(source);
+        fs::create_symlink(link.target, source);
+        auto installed = InstallLocation::install(source, environment.applications(), ownIdentifier, environment);
+        ASSERT_TRUE(installed.ok()) << link.what << ": " << installed.error().localizedDescription;
+        EXPECT_EQ(*installed, installedCopy) << link.what;
+        EXPECT_FALSE(fs::is_symlink(installedCopy)) << link.what;
+        EXPECT_EQ(readText(installedCopy + "/Contents/MacOS/mosaq"), "real") << link.what;
+        EXPECT_TRUE(trashed().empty()) << link.what;
+    }
+    // A link elsewhere installs the folder it leads to, under that folder's name.
+    const std::string elsewhere = folder / "elsewhere/Real Mosaq.app";
+    makeBundle(elsewhere, ownIdentifier, "moved");
+    fs::remove(downloads("Pellucor Mosaq.app"));
+    fs::create_symlink(elsewhere, downloads("Pellucor Mosaq.app"));
+    auto installed = InstallLocation::install(downloads("Pellucor Mosaq.app"), environment.applications(),
+                                              ownIdentifier, environment);
+    ASSERT_TRUE(installed.ok());
+    EXPECT_EQ(*installed, applications("Real Mosaq.app"));
+    EXPECT_FALSE(fs::is_symlink(*installed));
+    EXPECT_EQ(readText(*installed + "/Contents/MacOS/mosaq"), "moved");
+
+    // A link to a file, or one that leads nowhere, is refused.
+    writeText(folder / "plain-file", "x");
+    for (const std::string& target : {std::string(folder / "plain-file"), std::string(folder / "nowhere.app")}) {
+        fs::remove(downloads("Other.app"));
+        fs::create_symlink(target, downloads("Other.app"));
+        EXPECT_FALSE(
+            InstallLocation::install(downloads("Other.app"), environment.applications(), ownIdentifier, environment)
+                .ok())
+            << target;
+    }
+}
+
+// /dev/shm is its own file system here, so a Trash there is across file
+// systems from the temporary folder.
+TEST_F(InstallLocationTest, TrashOnAnotherFileSystemGetsAWholeCopy) {
+    TemporaryFolder memoryHome("/dev/shm");
+    struct stat here {
+    }, there{};
+    ASSERT_EQ(::stat(folder.path().c_str(), &here), 0);
+    ASSERT_EQ(::stat(memoryHome.path().c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "no second file system";
+    environment.homeFolder = memoryHome.path();
+
+    makeBundle(applications("Pellucor Mosaq.app"), ownIdentifier, "old");
+    auto moved = InstallLocation::trashItem(applications("Pellucor Mosaq.app"), environment);
+    ASSERT_TRUE(moved.ok()) << moved.error().localizedDescription;
+    EXPECT_EQ(*moved, environment.trash() + "/Pellucor Mosaq.app");
+    EXPECT_EQ(readText(*moved + "/Contents/MacOS/mosaq"), "old");
+    EXPECT_TRUE(applicationsListing().empty());
+    EXPECT_EQ(trashed(), std::vector<std::string>{"Pellucor Mosaq.app"});
+
+    // Updating in place across file systems: the old copy goes to the Trash whole.
+    makeBundle(applications("Pellucor Mosaq.app"), ownIdentifier, "old 2");
+    const std::string source = downloads("Pellucor Mosaq.app");
+    makeBundle(source, ownIdentifier, "new");
+    auto installed = InstallLocation::install(source, environment.applications(), ownIdentifier, environment);
+    ASSERT_TRUE(installed.ok()) << installed.error().localizedDescription;
+    EXPECT_EQ(readText(*installed + "/Contents/MacOS/mosaq"), "new");
+    EXPECT_EQ(readText(environment.trash() + "/Pellucor Mosaq 2.app/Contents/MacOS/mosaq"), "old 2");
+}
+
+TEST_F(InstallLocationTest, ErrorsAreSentencesWithoutPaths) {
+    const struct {
+        int code;
+        const char* sentence;
+    } cases[] = {
+        {EACCES, "The file “Mosaq.app” couldn’t be moved because you don’t have permission to access it."},
+        {ENOSPC, "The file “Mosaq.app” couldn’t be moved because there isn’t enough space."},
+        {ENOENT, "The file “Mosaq.app” couldn’t be moved because it doesn’t exist."},
+        {EXDEV, "The file “Mosaq.app” couldn’t be moved because of an error (invalid cross-device link)."},
+    };
+    for (const auto& c : cases) {
+        const InstallError error = InstallError::fromOS(
+            platform::OSError::fromErrno("cannot move /a/.Mosaq.app.installing-1-0 to /b", c.code), "/b/Mosaq.app");
+        EXPECT_EQ(error.localizedDescription, c.sentence);
+        EXPECT_EQ(error.filePath, "/b/Mosaq.app");
+    }
+}
+
 TEST_F(InstallLocationTest, ContentDigestSeesContentsAndNamesButNotAttributes) {
     makeBundle(folder / "a.app", ownIdentifier, "same");
     makeBundle(folder / "b.app", ownIdentifier, "same");
@@ -389,12 +485,64 @@ TEST_F(OfferMoveTest, FailedMoveIsShownAndStartUpGoesOn) {
 }
 
 TEST_F(OfferMoveTest, RelaunchThatCannotStartIsShownAndTheProcessGoesOn) {
-    environment.shell = folder / "no-such-shell";
-    offer();
-    ASSERT_EQ(messages(), (std::vector<std::string>{"Move Pellucor Mosaq to Applications?",
-                                                    "Pellucor Mosaq couldn’t be reopened"}));
-    EXPECT_EQ(endings, 0);
-    EXPECT_TRUE(fs::exists(applications("Pellucor Mosaq.app")));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no shell",
+         [&] {
+             environment.openTool = "/bin/true";
+             environment.shell = folder / "no-such-shell";
+         }},
+        {"no open tool", [&] { environment.openTool = folder / "no-such-tool"; }},
+        {"no program in the bundle", [&] { environment.openTool.clear(); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(applications("Pellucor Mosaq.app"));
+        makeBundle(bundle, ownIdentifier, "new");
+        platform::Alert::reset();
+        platform::Alert::answerNext({platform::alertFirstButtonReturn, false});
+        c.arrange();
+        offer();
+        ASSERT_EQ(messages(), (std::vector<std::string>{"Move Pellucor Mosaq to Applications?",
+                                                        "Pellucor Mosaq couldn’t be reopened"}))
+            << c.what;
+        // The folder it is in now, and no other path.
+        const std::string& text = platform::Alert::shown()[1].informativeText;
+        EXPECT_EQ(text.find(folder.path() + "/no-such"), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(text.find("/Contents/"), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(endings, 0) << c.what;
+        EXPECT_TRUE(fs::exists(applications("Pellucor Mosaq.app"))) << c.what;
+    }
+}
+
+// With no open tool, the loop runs the installed bundle's own program.
+TEST_F(OfferMoveTest, InstalledProgramItselfIsStartedWhenThereIsNoOpenTool) {
+    const std::string marker = folder / "reopened";
+    writeText(bundle + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>app.ostermere.mosaq</string>"
+              "<key>CFBundleExecutable</key><string>start</string></dict></plist>\n");
+    writeText(bundle + "/Contents/MacOS/start", "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
+    fs::permissions(bundle + "/Contents/MacOS/start", fs::perms::owner_all);
+    EXPECT_EQ(InstallLocation::bundleExecutable(bundle), bundle + "/Contents/MacOS/start");
+
+    const std::string installed = applications("Pellucor Mosaq.app");
+    auto target = InstallLocation::relaunchTarget(installed, environment);
+    EXPECT_FALSE(target.ok()) << "nothing is installed yet";
+    auto moved = InstallLocation::install(bundle, environment.applications(), ownIdentifier, environment);
+    ASSERT_TRUE(moved.ok());
+    target = InstallLocation::relaunchTarget(installed, environment);
+    ASSERT_TRUE(target.ok());
+    EXPECT_EQ(*target, installed + "/Contents/MacOS/start");
+
+    // The loop waits for a process that has already gone, then runs it.
+    auto loop = InstallLocation::startRelaunchLoop(999999, *target, environment);
+    ASSERT_TRUE(loop.ok());
+    int status = 0;
+    ASSERT_EQ(waitpid(*loop, &status, 0), *loop);
+    EXPECT_EQ(readText(marker), installed + "/Contents/MacOS/start\n");
 }
 
 }  // namespace

@@ -13,9 +13,11 @@ namespace pellucor::platform::testing {
 
 class TemporaryFolder {
   public:
-    TemporaryFolder() {
-        char pattern[] = "/tmp/pellucor-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+    TemporaryFolder() : TemporaryFolder("/tmp") {}
+    // Under another folder, e.g. one on another file system.
+    explicit TemporaryFolder(const std::string& base) {
+        std::string pattern = base + "/pellucor-test-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
         path_ = made ? made : "";
     }
     ~TemporaryFolder() {
