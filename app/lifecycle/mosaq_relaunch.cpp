@@ -202,6 +202,7 @@ void MosaqRelaunch::scheduleRelaunch() {
         defaults().remove(settingsKey);
     synchronizeDefaults();
     isPending_.set(true);
+    lastFailure_.reset();
     const double delay = step ? delayWithWelcome : delayWithoutWelcome;
     logEvent("Accessibility on after launch (" + permissionSummary() + "): relaunching in " + formatted("%.1f", delay) +
                  " s; welcome " + (step ? std::string(step->markerName()) : "-") + ", settings " + place.value_or("-") +
@@ -241,9 +242,7 @@ void MosaqRelaunch::relaunchNow(const std::string& reason) {
     const bool activates = defaults().string(welcomeStepKey) || defaults().string(settingsKey);
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    logEvent("relaunching (" + reason + "): " + (error ? std::string("?") : program.string()) + " " + arguments[0] +
-                 " " + arguments[1],
-             true);
+    logEvent(relaunchingLine(reason, error ? std::string("?") : program.string(), arguments), true);
     LaunchReason::markRelaunch(defaults(), platform::Date::now());
     synchronizeDefaults();
     auto launched = launcher_(arguments, activates);
@@ -261,6 +260,14 @@ void MosaqRelaunch::relaunchNow(const std::string& reason) {
     });
 }
 
+std::string MosaqRelaunch::relaunchingLine(const std::string& reason, const std::string& program,
+                                           const std::vector<std::string>& arguments) {
+    std::string line = "relaunching (" + reason + "): " + platform::escapedForOneLine(program);
+    for (const std::string& argument : arguments)
+        line += " " + platform::escapedForOneLine(argument);
+    return line;
+}
+
 void MosaqRelaunch::newCopyOpened(std::optional<std::int32_t> pid) {
     logEvent("the new copy (" + (pid ? std::to_string(*pid) : std::string("?")) + ") is open: quitting");
     platform::Application::shared().terminate();
@@ -268,6 +275,7 @@ void MosaqRelaunch::newCopyOpened(std::optional<std::int32_t> pid) {
 
 void MosaqRelaunch::relaunchFailed(const std::string& description) {
     logEvent("relaunch failed: " + description + "; this copy stays and makes its tap again", true, true);
+    lastFailure_ = description;
     if (watch_) watch_->relaunchFailed();
     for (std::string_view key : {forAccessKey, welcomeStepKey, settingsKey, LaunchReason::relaunchMarkKey})
         defaults().remove(key);

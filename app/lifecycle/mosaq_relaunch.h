@@ -69,6 +69,12 @@ class MosaqRelaunch : public std::enable_shared_from_this<MosaqRelaunch> {
     std::optional<double> waited() const { return waited_; }
     bool isWaiting() const { return isWaiting_; }
     const std::deque<std::string>& events() const { return events_; }
+    // Why the latest relaunch did not start; none once another is scheduled.
+    const std::optional<std::string>& lastFailure() const { return lastFailure_; }
+    // The log line of a relaunch: the program's path escaped, so a path
+    // with a line break cannot make a line of its own.
+    static std::string relaunchingLine(const std::string& reason, const std::string& program,
+                                       const std::vector<std::string>& arguments);
 
     // A grant then only remakes the tap, logged with `why`: for a copy whose
     // state cannot follow it into a new one (a script's simulated world).
@@ -105,6 +111,7 @@ class MosaqRelaunch : public std::enable_shared_from_this<MosaqRelaunch> {
     std::deque<std::string> events_;
     Launcher launcher_;
     std::optional<std::string> keepReason_;
+    std::optional<std::string> lastFailure_;
 };
 
 }  // namespace pellucor

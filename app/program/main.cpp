@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,10 +65,9 @@ void writeLines(std::FILE* stream, std::string_view prefix, std::string_view tex
 
 void printLine(const std::string& text) { writeLines(stdout, "", text); }
 
-// The rest of the script, for a new copy to read as its standard input; -1
-// when it cannot be handed on.
-int restOfScript(std::istream& input) {
-    std::string rest{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+// The rest of the script in a memory file, for a new copy to read as its
+// standard input; -1 when it cannot be handed on.
+int scriptFile(const std::string& rest) {
     const int descriptor = memfd_create("mosaq-script", MFD_CLOEXEC);
     if (descriptor < 0) return -1;
     std::size_t written = 0;
@@ -182,19 +182,30 @@ int main(int argc, char** argv) {
     MosaqRelaunch::shared().keepThisCopyOnGrant("the script's world stays here; relaunch starts a new copy");
     // A relaunch hands the rest of the script to the new copy, which prints
     // where this one did.
-    MosaqRelaunch::shared().setLauncher(
-        [input](const std::vector<std::string>& arguments, bool) -> platform::Result<std::int32_t, std::string> {
-            // Typed commands keep coming from the terminal itself.
-            if (input == &std::cin && ::isatty(STDIN_FILENO))
-                return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
-            const int rest = restOfScript(*input);
-            if (rest < 0) return platform::Failure<std::string>{"cannot hand the script on"};
-            std::fflush(stdout);
-            std::fflush(stderr);
-            auto launched = MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::from(rest));
-            ::close(rest);
-            return launched;
-        });
+    auto leftover = std::make_shared<std::stringbuf>();
+    MosaqRelaunch::shared().setLauncher([input, leftover](const std::vector<std::string>& arguments,
+                                                          bool) -> platform::Result<std::int32_t, std::string> {
+        // Typed commands keep coming from the terminal itself.
+        if (input == &std::cin && ::isatty(STDIN_FILENO))
+            return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
+        std::string rest{std::istreambuf_iterator<char>(*input), std::istreambuf_iterator<char>()};
+        // When no new copy takes the rest, this copy runs it.
+        auto keepRest = [&] {
+            leftover->str(std::move(rest));
+            input->rdbuf(leftover.get());
+        };
+        const int descriptor = scriptFile(rest);
+        if (descriptor < 0) {
+            keepRest();
+            return platform::Failure<std::string>{"cannot hand the script on"};
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        auto launched = MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::from(descriptor));
+        ::close(descriptor);
+        if (!launched) keepRest();
+        return launched;
+    });
 
     int status = 0;
     platform::Application& app = platform::Application::shared();

@@ -142,6 +142,7 @@ TEST_F(MosaqRelaunchTest, TheFailureRoadClearsTheKeysAndRemakesTheTapASecondLate
                                  LaunchReason::relaunchMarkKey})
         EXPECT_FALSE(hasKey(key)) << key;
     EXPECT_TRUE(logged("relaunch failed: no such program; this copy stays and makes its tap again"));
+    EXPECT_EQ(relaunch().lastFailure(), std::optional<std::string>("no such program"));
     EXPECT_TRUE(relaunch().watch()->spent);
     loop.advance(0.99);
     EXPECT_EQ(engineLines("event tap made again"), 0);
@@ -155,6 +156,12 @@ TEST_F(MosaqRelaunchTest, TheFailureRoadClearsTheKeysAndRemakesTheTapASecondLate
     loop.advance(1.0);
     EXPECT_EQ(engineLines("event tap made again"), 2);
     EXPECT_EQ(launches.size(), 1u);
+}
+
+TEST(MosaqRelaunchLineTest, TheProgramPathStaysOnOneLine) {
+    EXPECT_EQ(MosaqRelaunch::relaunchingLine("Accessibility switched on", "/tmp/a\nengine: forged/mosaq",
+                                             {"-pellucorRelaunchedFrom", "42"}),
+              "relaunching (Accessibility switched on): /tmp/a\\nengine: forged/mosaq -pellucorRelaunchedFrom 42");
 }
 
 TEST_F(MosaqRelaunchTest, ACopyKeptOnGrantRemakesItsTapButStillRelaunchesWhenAsked) {

@@ -48,6 +48,8 @@ Outcome relaunch(ScriptSession& session, const Arguments& arguments) {
     relaunch.scheduleRelaunch();
     session.loop().advance(MosaqRelaunch::delayWithoutWelcome);
     session.loop().drain();
+    if (const auto& failed = relaunch.lastFailure())
+        return platform::Failure<std::string>{"the relaunch failed: " + *failed};
     if (relaunch.isPending() && !session.hasQuit())
         return platform::Failure<std::string>{"the relaunch did not happen"};
     return {};

@@ -1,6 +1,7 @@
 // Two real copies of the program: the first relaunches itself as the grant
 // would and quits; the second waits for it and reopens where it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -104,6 +105,68 @@ TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheS
     EXPECT_TRUE(has(after, "settings: General › Accessibility (general/access), back; window open"));
     EXPECT_TRUE(has(after, "relaunch: Settings opens again at general.access"));
     EXPECT_FALSE(has(after, "gave up waiting"));
+}
+
+// A copy of the program that is deleted while it runs cannot start a new
+// copy: the rest of the script runs here, and the command reports it.
+TEST_F(MosaqRelaunchProgramTest, AFailedRelaunchKeepsTheRestOfTheScriptHere) {
+    const std::string copy = folder + "/mosaq-copy";
+    std::filesystem::copy_file(PELLUCOR_MOSAQ, copy);
+    const std::string errors = folder + "/errors.txt";
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(errorFile, 0);
+    platform::ProcessOptions options;
+    options.executable = copy;
+    options.arguments = {copy};
+    options.environment = {"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder + "/run", "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) options.environment->push_back(std::string(name) + "=" + value);
+    options.workingFolder = folder;
+    options.standardInput = platform::ProcessStream::pipe();
+    options.standardOutput = platform::ProcessStream::pipe();
+    options.standardError = platform::ProcessStream::from(errorFile);
+    auto child = platform::ChildProcess::spawn(options);
+    ::close(errorFile);
+    ASSERT_TRUE(child.ok());
+
+    std::string output;
+    // Reads until `text` has come, or the output ends, at most 30 s.
+    auto readUntil = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (output.find(text) == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{child->standardOutput(), POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(child->standardOutput(), buffer, sizeof buffer);
+            if (n <= 0) return false;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    auto send = [&](const std::string& lines) {
+        ASSERT_EQ(::write(child->standardInput(), lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    };
+    send("settings\n");
+    ASSERT_TRUE(readUntil("> settings"));
+    std::filesystem::remove(copy);
+    send("relaunch\nsettings\nwelcome\n");
+    child->closeStandardInput();
+    readUntil("\n-- never printed --");
+    const auto status = child->waitFor(10);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->succeeded());
+
+    EXPECT_NE(output.find("relaunch failed: "), std::string::npos) << output;
+    const std::size_t failed = output.find("> relaunch");
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_NE(output.find("> settings", failed), std::string::npos) << output;
+    EXPECT_NE(output.find("> welcome", failed), std::string::npos) << output;
+    std::ifstream in(errors);
+    const std::string errorText{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(errorText.find("mosaq: line 2: the relaunch failed: "), std::string::npos) << errorText;
 }
 
 }  // namespace
