@@ -2,6 +2,8 @@
 
 #include <unicode/unistr.h>
 
+#include "kit/shared/text_rules.h"
+
 namespace pellucor {
 
 namespace {
@@ -19,10 +21,7 @@ bool SettingsSearch::contains(std::string_view term, std::string_view query) {
 }
 
 std::vector<MosaqSettingsSection> SettingsSearch::shownSections(std::string_view search) {
-    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(search.data(), static_cast<int32_t>(search.size())));
-    unicode.trim();
-    std::string query;
-    unicode.toUTF8String(query);
+    const std::string query = kit::trimmedWhitespaceAndNewlines(search);
 
     std::vector<MosaqSettingsSection> shown;
     for (MosaqSettingsSection section : MosaqSettingsSection::allCases()) {

@@ -2,20 +2,13 @@
 
 #include <charconv>
 
+#include "kit/shared/text_rules.h"
+
 namespace pellucor {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Digits with one optional leading plus sign, and a value that fits.
 std::optional<std::int64_t> component(std::string_view text) {
@@ -47,8 +40,9 @@ std::size_t runEnd(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-std::optional<AppVersion> AppVersion::parse(std::string_view text) {
-    text = trimmed(text);
+std::optional<AppVersion> AppVersion::parse(std::string_view given) {
+    const std::string trimmed = kit::trimmedWhitespaceAndNewlines(given);
+    std::string_view text = trimmed;
     if (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
     auto hyphen = text.find('-');
     std::string_view release = text.substr(0, hyphen);

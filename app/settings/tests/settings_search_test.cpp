@@ -23,6 +23,10 @@ TEST(SettingsSearch, ListsTheSectionsWhoseTermsContainTheQuery) {
         {"pellucor", {Section::general, Section::about}},
         {"  gaps  ", {Section::look}},
         {"\nsnap\n", {Section::snapAreas}},
+        // Exactly white space and new lines: no-break and narrow spaces, NEL.
+        {"\u00A0gaps\u2007", {Section::look}},
+        {"\u202Fgaps\u0085", {Section::look}},
+        {"\u001Fgaps", {}},
         {"Open-Source", {Section::about}},
         {"zebra", {}},
         {"keys board", {}},  // a term shorter than the query never matches

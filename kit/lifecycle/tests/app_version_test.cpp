@@ -28,6 +28,9 @@ TEST(AppVersionTest, ParsesReleaseNumbersAndLabel) {
              {"1.2-", {1, 2}, std::nullopt, "1.2"},
              {"+1.2", {1, 2}, std::nullopt, "1.2"},
              {"9223372036854775807", {INT64_MAX}, std::nullopt, "9223372036854775807"},
+             // Unicode white space and new lines, as every other trim.
+             {"\u00A0 1.2 \u3000", {1, 2}, std::nullopt, "1.2"},
+             {"\u2028v1.2\u0085\u202F", {1, 2}, std::nullopt, "1.2"},
          }) {
         auto parsed = AppVersion::parse(c.text);
         ASSERT_TRUE(parsed) << c.text;
@@ -39,7 +42,7 @@ TEST(AppVersionTest, ParsesReleaseNumbersAndLabel) {
 
 TEST(AppVersionTest, RejectsWhatIsNotAVersion) {
     for (std::string_view text : {"", "   ", "v", "-1.2", "1..2", "1.2.", ".1.2", "1.x", "1. 2", "1.2b", "1.-2", "1.+",
-                                  "++1", "9223372036854775808", "1.99999999999999999999"})
+                                  "++1", "9223372036854775808", "1.99999999999999999999", "\u001F1.2", "\u00A0"})
         EXPECT_FALSE(AppVersion::parse(text)) << text;
 }
 
