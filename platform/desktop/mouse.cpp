@@ -110,10 +110,11 @@ bool Mouse::post(DesktopEvent event) {
     s.flags = event.modifierFlags;
     if (isPress(event.type)) s.buttons |= buttonOf(event.type);
     if (isRelease(event.type)) s.buttons &= ~buttonOf(event.type);
+    WindowList& windows = WindowList::current();
+    windows.trackPointer(event);
 
     if (!EventTap::deliver(event)) return false;
 
-    WindowList& windows = WindowList::current();
     if (isPress(event.type)) {
         const WindowInfo* hit = windows.windowAt(event.location);
         s.pressWentAbroad = !hit || !hit->delegate;

@@ -248,6 +248,17 @@ bool WindowList::deliverTo(WindowInfo& w, DesktopEvent event) {
     return true;
 }
 
+void WindowList::trackPointer(const DesktopEvent& event) {
+    using T = DesktopEvent::Type;
+    if (!event.isMouse()) return;
+    std::lock_guard guard(mutex_);
+    mouse_ = event.location;
+    if (event.type == T::leftMouseDown || event.type == T::rightMouseDown)
+        pressedButtons_ |= 1u << static_cast<unsigned>(event.type);
+    if (event.type == T::leftMouseUp || event.type == T::rightMouseUp)
+        pressedButtons_ &= ~(1u << (static_cast<unsigned>(event.type) - 1));
+}
+
 bool WindowList::post(DesktopEvent event) {
     using T = DesktopEvent::Type;
     if (!event.isMouse()) {
@@ -264,11 +275,9 @@ bool WindowList::post(DesktopEvent event) {
         w = key_ ? window(*key_) : nullptr;  // a monitor or the menu may have closed it
         return !passed || (w && w->onScreen && deliverTo(*w, *passed));
     }
-    mouse_ = event.location;
+    trackPointer(event);
     bool press = event.type == T::leftMouseDown || event.type == T::rightMouseDown;
     bool release = event.type == T::leftMouseUp || event.type == T::rightMouseUp;
-    if (press) pressedButtons_ |= 1u << static_cast<unsigned>(event.type);
-    if (release) pressedButtons_ &= ~(1u << (static_cast<unsigned>(event.type) - 1));
     if (press) StatusItem::pressWillBeDelivered(event);
     bool drag = event.type == T::leftMouseDragged || event.type == T::rightMouseDragged;
 

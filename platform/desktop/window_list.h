@@ -214,6 +214,9 @@ class WindowList {
     // the one it left), keys to the key window. Answers whether a window or
     // item of this process took it.
     bool post(DesktopEvent event);
+    // Takes the pointer's place and buttons from a mouse event, as the
+    // hardware reports them: before any tap, monitor or window sees it.
+    void trackPointer(const DesktopEvent& event);
     Point mouseLocation() const { return mouse_; }
     // Bits (1 << press type) of the mouse buttons held down.
     unsigned pressedMouseButtons() const { return pressedButtons_; }

@@ -84,6 +84,23 @@ TEST_F(MouseTest, TapsComeFirstAndASwallowedEventReachesNoMonitorOrWindow) {
     EXPECT_TRUE(tap.onTapThread);
 }
 
+TEST_F(MouseTest, GlobalMonitorsHearAPressWithThePointerAndButtonsAlreadyThere) {
+    Point heardAt;
+    unsigned heardButtons = 0;
+    auto token = EventMonitor::addGlobalEventMonitor(
+        eventMask(MouseEventType::leftMouseDown) | eventMask(MouseEventType::leftMouseUp), [&](const DesktopEvent&) {
+            heardAt = WindowList::current().mouseLocation();
+            heardButtons = WindowList::current().pressedMouseButtons();
+        });
+    Mouse::post(Type::leftMouseDown, {300, 200});
+    EXPECT_EQ(heardAt, (Point{300, 200}));
+    EXPECT_NE(heardButtons, 0u);
+    Mouse::post(Type::leftMouseUp, {310, 210});
+    EXPECT_EQ(heardAt, (Point{310, 210}));
+    EXPECT_EQ(heardButtons, 0u);
+    EventMonitor::removeMonitor(*token);
+}
+
 TEST_F(MouseTest, ADisabledTapHearsTheNoticeOnItsThreadAndMayEnableItselfAgain) {
     ThreadTap tap;
     EventTap::disableAll(EventTap::Notice::disabledByUserInput);
