@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (command) (void)command->arguments.admits(read->words.size() - 1);
         for (const auto& word : read->words) {
             (void)KeyCombination::parse(word);
+            (void)KeyCombination::parseModifiers(word);
             if (auto seconds = parseDuration(word); seconds && !(*seconds >= 0)) __builtin_trap();
         }
     }

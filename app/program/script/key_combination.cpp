@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/desktop/hot_key_service.h"
+#include "platform/desktop/window_list.h"
 
 namespace pellucor {
 
@@ -13,20 +14,30 @@ namespace {
 
 struct ModifierName {
     std::string_view name;
-    std::uint32_t bit;
+    std::uint32_t bit;  // Carbon's
+    unsigned eventFlag;
 };
 
+using Event = platform::DesktopEvent;
 constexpr ModifierName modifierNames[] = {
-    {"ctrl", platform::controlKey}, {"control", platform::controlKey}, {"⌃", platform::controlKey},
-    {"opt", platform::optionKey},   {"option", platform::optionKey},   {"alt", platform::optionKey},
-    {"⌥", platform::optionKey},     {"shift", platform::shiftKey},     {"⇧", platform::shiftKey},
-    {"cmd", platform::cmdKey},      {"command", platform::cmdKey},     {"⌘", platform::cmdKey},
+    {"ctrl", platform::controlKey, Event::controlFlag}, {"control", platform::controlKey, Event::controlFlag},
+    {"⌃", platform::controlKey, Event::controlFlag},    {"opt", platform::optionKey, Event::optionFlag},
+    {"option", platform::optionKey, Event::optionFlag}, {"alt", platform::optionKey, Event::optionFlag},
+    {"⌥", platform::optionKey, Event::optionFlag},      {"shift", platform::shiftKey, Event::shiftFlag},
+    {"⇧", platform::shiftKey, Event::shiftFlag},        {"cmd", platform::cmdKey, Event::commandFlag},
+    {"command", platform::cmdKey, Event::commandFlag},  {"⌘", platform::cmdKey, Event::commandFlag},
 };
 
 std::optional<std::uint32_t> modifierBit(std::string_view part) {
     for (const auto& modifier : modifierNames)
         if (modifier.name == part) return modifier.bit;
     return std::nullopt;
+}
+
+std::string lowercased(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lowered;
 }
 
 const std::map<std::string, std::uint32_t, std::less<>>& keyCodes() {
@@ -66,8 +77,7 @@ const std::map<std::string, std::uint32_t, std::less<>>& keyCodes() {
 }  // namespace
 
 platform::Result<KeyCombination, std::string> KeyCombination::parse(std::string_view text) {
-    std::string rest(text);
-    std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string rest = lowercased(text);
     const std::string unknown = "unknown key combination '" + std::string(text) + "'";
     KeyCombination combination;
     std::optional<std::uint32_t> key;
@@ -95,6 +105,28 @@ platform::Result<KeyCombination, std::string> KeyCombination::parse(std::string_
     if (!key) return platform::fail("'" + std::string(text) + "' has no key");
     combination.keyCode = *key;
     return combination;
+}
+
+platform::Result<std::uint32_t, std::string> KeyCombination::parseModifiers(std::string_view text) {
+    std::uint32_t modifiers = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find('+', start), text.size());
+        const std::string name = lowercased(text.substr(start, end - start));
+        const auto bit = modifierBit(name);
+        if (!bit) return platform::fail("'" + name + "' is not a modifier key (ctrl, opt, shift, cmd)");
+        if (modifiers & *bit) return platform::fail("'" + name + "' is named twice");
+        modifiers |= *bit;
+        start = end + 1;
+    }
+    return modifiers;
+}
+
+unsigned KeyCombination::eventFlags(std::uint32_t modifiers) {
+    unsigned flags = 0;
+    for (const auto& modifier : modifierNames)
+        if (modifiers & modifier.bit) flags |= modifier.eventFlag;
+    return flags;
 }
 
 }  // namespace pellucor

@@ -4,7 +4,6 @@
 // answers to alerts. Points are the calculator's (origin at the bottom-left
 // of the main display).
 
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -16,7 +15,6 @@
 #include "app/program/script/script_session.h"
 #include "platform/desktop/alert.h"
 #include "platform/desktop/event_monitor.h"
-#include "platform/desktop/hot_key_service.h"
 #include "platform/desktop/mouse.h"
 
 namespace pellucor {
@@ -26,21 +24,6 @@ namespace {
 using Arguments = ScriptCommand::Arguments;
 using Outcome = ScriptCommand::Outcome;
 using Type = platform::DesktopEvent::Type;
-
-struct ModifierName {
-    std::string_view name;
-    unsigned flag;
-};
-constexpr std::array<ModifierName, 8> modifierNames{{
-    {"ctrl", platform::DesktopEvent::controlFlag},
-    {"control", platform::DesktopEvent::controlFlag},
-    {"opt", platform::DesktopEvent::optionFlag},
-    {"option", platform::DesktopEvent::optionFlag},
-    {"alt", platform::DesktopEvent::optionFlag},
-    {"shift", platform::DesktopEvent::shiftFlag},
-    {"cmd", platform::DesktopEvent::commandFlag},
-    {"command", platform::DesktopEvent::commandFlag},
-}};
 
 // Longest drag a script may ask for, so a typo cannot stall the run.
 constexpr double longestDrag = 60;
@@ -63,23 +46,6 @@ platform::Result<Point, std::string> point(std::string_view text) {
     return Point{*x, *y};
 }
 
-platform::Result<unsigned, std::string> modifiers(std::string_view text) {
-    unsigned flags = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto end = std::min(text.find('+', start), text.size());
-        const std::string name = asciiLowercased(text.substr(start, end - start));
-        const ModifierName* found = nullptr;
-        for (const auto& row : modifierNames)
-            if (row.name == name) found = &row;
-        if (!found) return platform::fail("'" + name + "' is not a modifier key (ctrl, opt, shift, cmd)");
-        if (flags & found->flag) return platform::fail("'" + name + "' is named twice");
-        flags |= found->flag;
-        start = end + 1;
-    }
-    return flags;
-}
-
 // What may follow the points: "right", "with MODS", "over SECONDS".
 struct Options {
     bool right = false;
@@ -94,9 +60,9 @@ platform::Result<Options, std::string> options(const Arguments& arguments, std::
         if (word == "right" && !parsed.right) {
             parsed.right = true;
         } else if (word == "with" && i + 1 < arguments.size()) {
-            auto flags = modifiers(arguments[++i]);
-            if (!flags) return platform::fail(flags.error());
-            parsed.flags = *flags;
+            auto modifiers = KeyCombination::parseModifiers(arguments[++i]);
+            if (!modifiers) return platform::fail(modifiers.error());
+            parsed.flags = KeyCombination::eventFlags(*modifiers);
         } else if (word == "over" && takesOver && i + 1 < arguments.size()) {
             auto seconds = parseDuration(arguments[++i]);
             if (!seconds || *seconds <= 0 || *seconds > longestDrag)
@@ -231,17 +197,10 @@ std::string charactersOf(std::string_view combination) {
 Outcome key(ScriptSession& session, const Arguments& arguments) {
     auto combination = KeyCombination::parse(arguments[0]);
     if (!combination) return platform::fail(combination.error());
-    static const std::pair<std::uint32_t, unsigned> flags[] = {
-        {platform::cmdKey, platform::DesktopEvent::commandFlag},
-        {platform::shiftKey, platform::DesktopEvent::shiftFlag},
-        {platform::optionKey, platform::DesktopEvent::optionFlag},
-        {platform::controlKey, platform::DesktopEvent::controlFlag},
-    };
     platform::DesktopEvent event;
     event.type = Type::keyDown;
     event.keyCode = static_cast<std::uint16_t>(combination->keyCode);
-    for (const auto& [carbon, flag] : flags)
-        if (combination->modifiers & carbon) event.modifierFlags |= flag;
+    event.modifierFlags = KeyCombination::eventFlags(combination->modifiers);
     event.characters = charactersOf(arguments[0]);
     auto& list = platform::WindowList::current();
     const std::size_t alerts = platform::Alert::shown().size();

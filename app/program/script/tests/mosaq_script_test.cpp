@@ -17,6 +17,7 @@
 #include "app/program/script/script_duration.h"
 #include "app/program/script/script_line.h"
 #include "platform/desktop/hot_key_service.h"
+#include "platform/desktop/window_list.h"
 
 namespace pellucor {
 namespace {
@@ -58,6 +59,25 @@ TEST(MosaqScriptTest, KeyCombinations) {
             EXPECT_EQ(parsed->modifiers, c.modifiers) << c.text;
         }
     }
+}
+
+// A pointer command's modifiers take every name a key combination takes.
+TEST(MosaqScriptTest, ModifierNamesAreTheSameForKeysAndThePointer) {
+    using Event = platform::DesktopEvent;
+    for (const char* name :
+         {"ctrl", "Control", "⌃", "opt", "option", "alt", "⌥", "shift", "⇧", "cmd", "command", "⌘"}) {
+        auto alone = KeyCombination::parseModifiers(name);
+        auto combination = KeyCombination::parse(std::string(name) + "+left");
+        ASSERT_TRUE(alone) << name << ": " << alone.error();
+        ASSERT_TRUE(combination) << name;
+        EXPECT_EQ(*alone, combination->modifiers) << name;
+    }
+    auto both = KeyCombination::parseModifiers("⌃+⌥");
+    ASSERT_TRUE(both);
+    EXPECT_EQ(KeyCombination::eventFlags(*both), Event::controlFlag | Event::optionFlag);
+    EXPECT_EQ(KeyCombination::eventFlags(platform::cmdKey | platform::shiftKey), Event::commandFlag | Event::shiftFlag);
+    EXPECT_EQ(KeyCombination::parseModifiers("⌃+ctrl").error(), "'ctrl' is named twice");
+    EXPECT_EQ(KeyCombination::parseModifiers("ctrl+").error(), "'' is not a modifier key (ctrl, opt, shift, cmd)");
 }
 
 TEST(MosaqScriptTest, LinesReadIntoWordsWithCommentsOnlyOutsideQuotes) {
@@ -293,6 +313,7 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"mouse down 1,nan", "'1,nan' is not a point X,Y"},
         {"mouse down 1,1 with ctrl+hyper", "'hyper' is not a modifier key (ctrl, opt, shift, cmd)"},
         {"mouse down 1,1 with ctrl+ctrl", "'ctrl' is named twice"},
+        {"mouse down 1,1 with \u2303+\u2325+\u2303", "'\u2303' is named twice"},
         {"mouse fly 1,1", "usage: mouse down X,Y [right] [with MODS] | move X,Y | up"},
         {"drag 1,1 to 2,2 over 99", "'99' is not a duration up to a minute"},
         {"drag 1,1 from 2,2", "usage: drag X,Y to X,Y [right] [with MODS] [over SECONDS]"},
@@ -321,6 +342,20 @@ TEST_F(MosaqProgramTest, ThePanelOpensFromTheMenuBarAndItsCommandQQuits) {
     // Closed, the panel takes no keys; open, Command-Q ends the program.
     EXPECT_EQ(count(lines, "  (no window of ours takes keys)"), 1u);
     EXPECT_EQ(count(lines, "> lock"), 0u);
+}
+
+TEST_F(MosaqProgramTest, APlainClickElsewhereClosesThePanel) {
+    auto lines = run("click menubar\nclick 700,400\nkey cmd+q\nlock\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, "  (no window of ours takes keys)"), 1u);
+    EXPECT_EQ(count(lines, "> lock"), 1u);
+}
+
+TEST_F(MosaqProgramTest, ThePointerHoldsModifiersByTheirSymbolsToo) {
+    auto lines = run("mouse down 100,100 with \u2303+\u2325\nmouse up\ndrag 1,1 to 2,2 with \u2318+shift\n");
+    EXPECT_EQ(status, 0);
+    for (const auto& line : lines)
+        EXPECT_NE(line.rfind("mosaq: line", 0), 0u) << line;
 }
 
 TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
