@@ -97,20 +97,23 @@ LockScreenWindow::LockScreenWindow(platform::ui::View content, Rect frame)
     panel_->setLevel(level());
     panel_->setContentView(std::move(content), false);
     std::weak_ptr<bool> alive = alive_;
-    unlockObserver_ = platform::distributedNotificationCenter().addObserver(platform::kScreenIsUnlockedNotification,
-                                                                            std::nullopt, [this, alive](const auto&) {
-                                                                                if (alive.lock()) screenUnlocked();
-                                                                            });
+    for (const char* name : {platform::kScreenIsLockedNotification, platform::kScreenIsUnlockedNotification})
+        lockObservers_.push_back(
+            platform::distributedNotificationCenter().addObserver(name, std::nullopt, [this, alive](const auto&) {
+                if (alive.lock()) followLock();
+            }));
 }
 
 LockScreenWindow::~LockScreenWindow() {
-    if (unlockObserver_) platform::distributedNotificationCenter().removeObserver(*unlockObserver_);
+    for (const auto& token : lockObservers_)
+        platform::distributedNotificationCenter().removeObserver(token);
 }
 
 bool LockScreenWindow::show(Rect frame, bool allowWithoutSpace) {
     std::shared_ptr<LockScreenSpace> space;
     if (ScreenLock::isLocked()) space = LockScreenSpace::shared(true);
     if (!space && !allowWithoutSpace) return false;
+    followLock();
     panel_->setFrame(frame);
     panel_->orderFrontRegardless();
     // Only a move the window server confirmed puts the panel on the lock screen.
@@ -128,12 +131,12 @@ void LockScreenWindow::hide() {
 
 void LockScreenWindow::setInteractive(bool interactive) {
     wantsInteractive_ = interactive;
-    if (interactive && ScreenLock::isLocked()) return;  // until the unlock
-    panel_->setIgnoresMouseEvents(!interactive);
+    followLock();
 }
 
-void LockScreenWindow::screenUnlocked() {
-    if (wantsInteractive_ && !ScreenLock::isLocked()) panel_->setIgnoresMouseEvents(false);
+void LockScreenWindow::followLock() {
+    // Interactive only while unlocked: the lock turns it click-through, the unlock back.
+    panel_->setIgnoresMouseEvents(!wantsInteractive_ || ScreenLock::isLocked());
 }
 
 }  // namespace pellucor

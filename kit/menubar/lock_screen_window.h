@@ -8,13 +8,15 @@
 // panel when the caller allows it. Main thread only.
 //
 // The panel takes the mouse only when made interactive and never while the
-// screen is locked: a request made then waits for the unlock, so nobody at
-// a locked machine can operate the application through it.
+// screen is locked: the lock turns it click-through and a request made then
+// waits for the unlock, so nobody at a locked machine can operate the
+// application through it.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/desktop/private_library.h"
 #include "platform/foundation/distributed_notification_center.h"
@@ -108,12 +110,13 @@ class LockScreenWindow {
     LockScreenPanel& panel() { return *panel_; }
 
   private:
-    void screenUnlocked();
+    // Takes the mouse exactly when interactive was asked for and the screen is unlocked.
+    void followLock();
 
     std::unique_ptr<LockScreenPanel> panel_;
     bool isOnLockScreen_ = false;
     bool wantsInteractive_ = false;
-    std::optional<platform::DistributedNotificationCenter::Token> unlockObserver_;
+    std::vector<platform::DistributedNotificationCenter::Token> lockObservers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -150,5 +150,23 @@ TEST_F(LockScreenWindowTest, ClickThroughWhileLockedAndInteractiveOnlyAfterTheUn
     EXPECT_FALSE(window.isInteractive());
 }
 
+TEST_F(LockScreenWindowTest, TheLockTurnsAnInteractiveWindowClickThroughAndTheUnlockBack) {
+    auto window = make();
+    window.setInteractive(true);
+    ASSERT_TRUE(window.isInteractive());
+    world->setScreenLocked(true);
+    EXPECT_TRUE(loop.runUntil([&] { return !window.isInteractive(); }));
+    // Shown on the lock screen before the notice arrives, it is click-through too.
+    window.setInteractive(true);
+    world->setScreenLocked(false);
+    loop.drain();
+    ASSERT_TRUE(window.isInteractive());
+    world->setScreenLocked(true);
+    window.show(Rect(0, 0, 300, 200), true);
+    EXPECT_FALSE(window.isInteractive());
+    world->setScreenLocked(false);
+    EXPECT_TRUE(loop.runUntil([&] { return window.isInteractive(); }));
+}
+
 }  // namespace
 }  // namespace pellucor
