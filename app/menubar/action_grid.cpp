@@ -14,7 +14,8 @@ using namespace platform::ui;
 
 View ActionTile::body() const {
     const bool enabled = environment().isEnabled;
-    const bool lit = *pointerInside && enabled;
+    // Lit from the shared action, so one tile at most is lit whatever order the trackers report in.
+    const bool lit = hovered && observe(*hovered) == std::optional<WindowAction>(action) && enabled;
     Shape tile = RoundedRectangle(10);
     View label = VStack(HorizontalAlignment::center, 4,
                         {ActionPictogram{action, aspect, 31, lit},
@@ -24,14 +25,12 @@ View ActionTile::body() const {
                      .background(fill(tile, lit ? MosaqPanelPalette::accent() : Color::clear()))
                      .opacity(enabled ? 1 : 0.45)
                      .contentShape(tile);
-    auto inside = pointerInside.binding();
     auto shared = hovered;
     auto mine = action;
     std::string title(action.title());
     return Button(label, perform)
         .buttonStyle(PlainButtonStyle())
-        .onHover([inside, shared, mine](bool entered) {
-            inside.set(entered);
+        .onHover([shared, mine](bool entered) {
             if (!shared) return;
             if (entered) {
                 if (shared->value() != std::optional<WindowAction>(mine)) shared->set(mine);

@@ -17,9 +17,10 @@
 
 namespace pellucor {
 
-// The action under the pointer: the tiles set it, the caption reads it. It
-// is shared rather than kept as the section's state, so that moving from one
-// tile to the next evaluates those two tiles and the caption, not the grid.
+// The action under the pointer: the tiles set it and are lit from it, the
+// caption reads it. It is shared rather than kept as the section's state, so
+// that moving from one tile to the next evaluates the tiles and the caption,
+// not the grid.
 using HoveredAction = platform::Published<std::optional<WindowAction>>;
 
 struct ActionTile {
@@ -29,7 +30,6 @@ struct ActionTile {
     bool showsKeys = false;
     std::shared_ptr<HoveredAction> hovered;
     std::function<void()> perform;
-    platform::ui::State<bool> pointerInside{false};
 
     platform::ui::View body() const;
 };

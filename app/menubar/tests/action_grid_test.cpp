@@ -65,6 +65,16 @@ TEST_F(ActionGridTest, HoverNamesTheTileAndShowsItsKeys) {
     update();
     EXPECT_TRUE(find("Click one to move the front window"));
     EXPECT_EQ(litTiles(), 0u);
+
+    // The next tile's entry drawn before the last one's exit arrives.
+    host->hoverEnter(left);
+    host->hoverEnter(right);
+    update();
+    EXPECT_TRUE(find("Right half"));
+    EXPECT_EQ(litTiles(), 1u);
+    host->hoverLeave(left);
+    update();
+    EXPECT_EQ(litTiles(), 1u);
 }
 
 TEST_F(ActionGridTest, ATileUnderThePointerWhileDisabledIsNotLit) {
