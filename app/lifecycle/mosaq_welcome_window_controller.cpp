@@ -61,6 +61,7 @@ void MosaqWelcomeWindowController::show() {
                 window->animate(fadeInDuration, platform::ui::UnitCurve{0, 0, 0.58, 1}, std::nullopt, 1.0);
         });
     }
+    if (window->isMiniaturized()) window->deminiaturize();
     window->makeKeyAndOrderFront();
     application.activate();
 }

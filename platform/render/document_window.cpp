@@ -10,25 +10,7 @@
 
 namespace pellucor::platform::render {
 
-void DocumentWindow::miniaturize() {
-    if (miniaturized_) return;
-    miniaturized_ = true;
-    orderOut();
-    WindowList::current().withWindow(windowNumber(), [](WindowInfo& info) { info.minimized = true; });
-}
-
-void DocumentWindow::deminiaturize() {
-    if (!miniaturized_) return;
-    miniaturized_ = false;
-    WindowList::current().withWindow(windowNumber(), [](WindowInfo& info) { info.minimized = false; });
-    makeKeyAndOrderFront();
-}
-
 bool DocumentWindow::performAction(const std::string& action) {
-    if (action == "performMiniaturize:" && (styleMask() & WindowStyle::miniaturizable)) {
-        miniaturize();
-        return true;
-    }
     if (action == "performZoom:") {
         if (!isStandardButtonEnabled(StandardWindowButton::zoom)) return false;
         zoom();

@@ -1,8 +1,8 @@
 #pragma once
 
-// A titled document-style window: it can be miniaturised to the Dock and
-// back, centred on its screen, and remembers its frame in the defaults under
-// an autosave name ("NSWindow Frame " and the name, as "x y width height").
+// A titled document-style window: it can be zoomed and centred on its
+// screen, and remembers its frame in the defaults under an autosave name
+// ("NSWindow Frame " and the name, as "x y width height").
 
 #include <optional>
 #include <string>
@@ -16,12 +16,6 @@ class DocumentWindow : public Window {
     using Window::Window;
 
     static std::string frameDefaultsKey(const std::string& name) { return "NSWindow Frame " + name; }
-
-    // Miniaturised windows are off screen and not visible; brought back,
-    // the window is key again.
-    bool isMiniaturized() const { return miniaturized_; }
-    void miniaturize();
-    void deminiaturize();
 
     // Fills the main screen's visible frame, or goes back to the frame from
     // before.
@@ -41,8 +35,8 @@ class DocumentWindow : public Window {
     // with a positive size.
     static std::optional<Rect> parseSavedFrame(const std::string& text);
 
-    // "performMiniaturize:", "performZoom:" (when its button is enabled) and
-    // "arrangeInFront:" besides the window's own.
+    // "performZoom:" (when its button is enabled) and "arrangeInFront:"
+    // besides the window's own.
     bool performAction(const std::string& action) override;
 
   protected:
@@ -51,7 +45,6 @@ class DocumentWindow : public Window {
   private:
     void saveFrame() const;
 
-    bool miniaturized_ = false;
     std::optional<Rect> unzoomedFrame_;
     std::optional<std::string> autosaveName_;
 };

@@ -313,6 +313,20 @@ void Window::makeKeyAndOrderFront() {
     makeKey();
 }
 
+void Window::miniaturize() {
+    if (miniaturized_) return;
+    miniaturized_ = true;
+    orderOut();
+    WindowList::current().withWindow(number_, [](WindowInfo& info) { info.minimized = true; });
+}
+
+void Window::deminiaturize() {
+    if (!miniaturized_) return;
+    miniaturized_ = false;
+    WindowList::current().withWindow(number_, [](WindowInfo& info) { info.minimized = false; });
+    makeKeyAndOrderFront();
+}
+
 bool Window::isKeyWindow() const { return WindowList::current().keyWindow() == number_; }
 
 bool Window::canBecomeKeyWindow() const { return (styleMask_ & WindowStyle::titled) != 0; }
@@ -322,6 +336,10 @@ bool Window::activatesOnClick() const { return true; }
 bool Window::performAction(const std::string& action) {
     if (action == "performClose:" && (styleMask_ & WindowStyle::closable)) {
         if (!shouldClose || shouldClose()) close();
+        return true;
+    }
+    if (action == "performMiniaturize:" && (styleMask_ & WindowStyle::miniaturizable)) {
+        miniaturize();
         return true;
     }
     return false;

@@ -159,6 +159,12 @@ class Window : public WindowDelegate {
     void orderOut();
     void makeKeyAndOrderFront();
     void makeKey();
+    // A miniaturised window is off screen and not visible; brought back, it
+    // is key again. Every window can be; its title bar's button and
+    // "performMiniaturize:" need the miniaturizable style.
+    bool isMiniaturized() const { return miniaturized_; }
+    void miniaturize();
+    void deminiaturize();
     bool isKeyWindow() const;
     virtual bool canBecomeKeyWindow() const;
     // Orders out and, unlike `orderOut`, tells the close handler. An
@@ -199,7 +205,8 @@ class Window : public WindowDelegate {
 
     void refresh() override;
     void resignedKey() override {}
-    // "performClose:" closes a closable window.
+    // "performClose:" closes a closable window, "performMiniaturize:"
+    // miniaturises a miniaturizable one.
     bool performAction(const std::string& action) override;
 
     // Sheets: a window attached to the top of this one's content, which
@@ -249,6 +256,7 @@ class Window : public WindowDelegate {
     WindowAnimationBehavior animationBehavior_ = WindowAnimationBehavior::automatic;
     unsigned collectionBehavior_ = 0;
     bool visible_ = false;
+    bool miniaturized_ = false;
     bool sizesToFit_ = true;
     bool pressed_ = false;
     bool titlebarTransparent_ = false;

@@ -166,5 +166,24 @@ TEST_F(MosaqWelcomeWindowControllerTest, AShowDuringTheFadeMakesANewWindowAndThe
     EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::regular);
 }
 
+TEST_F(MosaqWelcomeWindowControllerTest, ItsMinimiseButtonMiniaturisesAndAShowBringsItBack) {
+    showMeasured();
+    HouseWelcomeWindow* window = controller->window();
+    const Rect f = frame();
+    for (auto type : {platform::DesktopEvent::Type::leftMouseDown, platform::DesktopEvent::Type::leftMouseUp}) {
+        platform::DesktopEvent event;
+        event.type = type;
+        event.location = {f.minX() + 40, f.maxY() - 14};
+        platform::WindowList::current().post(event);
+    }
+    ASSERT_TRUE(window->isMiniaturized());
+    EXPECT_FALSE(window->isVisible());
+    controller->show();
+    EXPECT_EQ(controller->window(), window);
+    EXPECT_FALSE(window->isMiniaturized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isKeyWindow());
+}
+
 }  // namespace
 }  // namespace pellucor
