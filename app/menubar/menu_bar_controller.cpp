@@ -1,5 +1,6 @@
 #include "app/menubar/menu_bar_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/mosaq_system_watch.h"
@@ -88,9 +89,10 @@ bool MenuBarController::showPanel(platform::StatusBarButton&) {
     core.readMacTiling();
     core.refresh();
 
-    auto panel = makePanel();
     const Rect frame = itemWindow->frame;
-    placePanel(*panel, visibleFrameAt({frame.midX(), frame.midY()}), frame);
+    const std::optional<Rect> visible = visibleFrameAt({frame.midX(), frame.midY()});
+    auto panel = makePanel(roomBelow(visible, frame));
+    placePanel(*panel, visible, frame);
     panel->setAlphaValue(0);
     panel->makeKeyAndOrderFront();
     panel->animate(fadeInDuration, platform::ui::UnitCurve{}, std::nullopt, 1.0);
@@ -102,7 +104,12 @@ bool MenuBarController::showPanel(platform::StatusBarButton&) {
     return true;
 }
 
-std::shared_ptr<MenuBarPanelWindow> MenuBarController::makePanel() {
+std::optional<double> MenuBarController::roomBelow(std::optional<Rect> screenVisibleFrame, Rect itemWindowFrame) {
+    if (!screenVisibleFrame) return std::nullopt;
+    return std::max(0.0, itemWindowFrame.minY() - gapBelowItem - screenVisibleFrame->minY() - edgeInset);
+}
+
+std::shared_ptr<MenuBarPanelWindow> MenuBarController::makePanel(std::optional<double> maxPanelHeight) {
     std::weak_ptr<MenuBarController> weak = weak_from_this();
     auto with = [weak](void (*step)(MenuBarController&)) {
         return [weak, step] {
@@ -122,6 +129,8 @@ std::shared_ptr<MenuBarPanelWindow> MenuBarController::makePanel() {
         }),
         with([](MenuBarController& c) { c.closePanel(); }),
         with([](MenuBarController& c) { c.fitPanel(); }),
+        nullptr,
+        maxPanelHeight,
     };
     auto panel = std::make_shared<MenuBarPanelWindow>(1, 1);
     // The controller fits the window itself, keeping its top under the item.

@@ -37,7 +37,10 @@ class MenuBarController : public std::enable_shared_from_this<MenuBarController>
     bool showPanel(platform::StatusBarButton& button);
 
     void showState(const MosaqState& state);
-    std::shared_ptr<MenuBarPanelWindow> makePanel();
+    // With a limit, the visible panel is at most that high (its middle scrolls).
+    std::shared_ptr<MenuBarPanelWindow> makePanel(std::optional<double> maxPanelHeight = std::nullopt);
+    // The room under the item down to the visible frame's bottom edge, less the inset.
+    static std::optional<double> roomBelow(std::optional<Rect> screenVisibleFrame, Rect itemWindowFrame);
     void placePanel(MenuBarPanelWindow& panel, std::optional<Rect> screenVisibleFrame, Rect itemWindowFrame);
     void fitPanel();
     void watchEvents(platform::StatusItemWindow itemWindow);

@@ -135,6 +135,29 @@ View MenuBarPanelContent::commands(const MosaqState& state) const {
         .padding(6);
 }
 
+View MenuBarPanelContent::cappedColumn(const MosaqState& state, View prompt, View front) const {
+    auto owner = orShared(controller);
+    auto measured = [](const State<double>& height) {
+        auto binding = height.binding();
+        return [binding](Size size) {
+            if (binding.get() != size.height) binding.set(size.height);
+        };
+    };
+    View middle = VStack(HorizontalAlignment::leading, 0,
+                         {std::move(prompt), std::move(front), MosaqPanelHair{}, ActionSection{state, done, owner},
+                          MosaqPanelHair{}, PanelLayoutsModule{state.mayAct(), done, owner}})
+                      .onSizeChange(measured(middleHeight));
+    // The header and the commands stay; what lies between scrolls once the
+    // whole would pass the limit (measured heights come a pass later).
+    View scrolled = ScrollView(Axis::vertical, std::move(middle));
+    const double room = std::max(minimumScrollHeight, *maxHeight - *headerHeight - *commandsHeight);
+    if (*middleHeight > room) scrolled = scrolled.frame(std::nullopt, room);
+    return VStack(HorizontalAlignment::leading, 0,
+                  {header(state).onSizeChange(measured(headerHeight)), std::move(scrolled),
+                   VStack(HorizontalAlignment::leading, 0, {MosaqPanelHair{}, commands(state)})
+                       .onSizeChange(measured(commandsHeight))});
+}
+
 View MenuBarPanelContent::body() const {
     auto owner = orShared(controller);
     const MosaqState& state = observe(owner->state());
@@ -151,18 +174,20 @@ View MenuBarPanelContent::body() const {
     View front = state.frontApp ? VStack(HorizontalAlignment::leading, 0,
                                          {MosaqPanelHair{}, frontAppRow(*state.frontApp, state.frontAppIgnored)})
                                 : EmptyView();
-    View column = VStack(HorizontalAlignment::leading, 0,
-                         {header(state), prompt, front, MosaqPanelHair{}, ActionSection{state, done, owner},
-                          MosaqPanelHair{}, PanelLayoutsModule{active, done, owner}, MosaqPanelHair{}, commands(state)})
-                      .frame(width, std::nullopt)
-                      .foregroundStyle(MosaqPanelPalette::ink());
+    View column =
+        maxHeight
+            ? cappedColumn(state, prompt, front)
+            : VStack(HorizontalAlignment::leading, 0,
+                     {header(state), prompt, front, MosaqPanelHair{}, ActionSection{state, done, owner},
+                      MosaqPanelHair{}, PanelLayoutsModule{active, done, owner}, MosaqPanelHair{}, commands(state)});
+    column = column.frame(width, std::nullopt).foregroundStyle(MosaqPanelPalette::ink());
     return mosaqPanelGlass(column, 26).animation(PellucorMotion::standard(), pause);
 }
 
 View MenuBarPanelView::body() const {
     auto self = *this;
     auto resized = this->resized;
-    return View(MenuBarPanelContent{openSettings, hideIcon, quit, done, controller})
+    return View(MenuBarPanelContent{openSettings, hideIcon, quit, done, controller, maxContentHeight})
         .scaleEffect(*appeared ? 1 : 0.94, UnitPoint::top())
         .padding(EdgeInsets{.top = marginTop, .leading = marginSides, .bottom = marginBottom, .trailing = marginSides})
         .fixedSize()

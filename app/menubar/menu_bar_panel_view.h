@@ -29,9 +29,17 @@ struct PanelRow {
 struct MenuBarPanelContent {
     static constexpr double width = 364;
 
+    // The least the scrolling part keeps when the limit leaves less.
+    static constexpr double minimumScrollHeight = 120;
+
     std::function<void()> openSettings, hideIcon, quit, done;
     // None: the shared controller.
     std::shared_ptr<MosaqController> controller;
+    // The most the column may be high (the room on the screen under the
+    // item): past it the part between the header and the commands scrolls.
+    // None: as high as it needs.
+    std::optional<double> maxHeight;
+    platform::ui::State<double> headerHeight{0}, middleHeight{0}, commandsHeight{0};
 
     // The size picker's keys: the user's choice, else the recommended one; empty when cleared.
     static std::string sizePickerKeys(const MosaqPreferences& preferences);
@@ -45,6 +53,7 @@ struct MenuBarPanelContent {
     platform::ui::View header(const MosaqState& state) const;
     platform::ui::View frontAppRow(const MosaqFrontApp& app, bool ignored) const;
     platform::ui::View commands(const MosaqState& state) const;
+    platform::ui::View cappedColumn(const MosaqState& state, platform::ui::View prompt, platform::ui::View front) const;
 };
 
 struct MenuBarPanelView {
@@ -53,6 +62,8 @@ struct MenuBarPanelView {
 
     std::function<void()> openSettings, hideIcon, quit, done, resized;
     std::shared_ptr<MosaqController> controller;
+    // The visible panel's limit (the content's `maxHeight`).
+    std::optional<double> maxContentHeight;
     platform::ui::State<bool> appeared{false};
 
     platform::ui::View body() const;

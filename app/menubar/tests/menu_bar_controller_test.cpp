@@ -1,10 +1,12 @@
 #include "app/menubar/menu_bar_controller.h"
 
+#include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_stub_engine.h"
 #include "app/core/settings_window_opener.h"
 #include "kit/menubar/tests/menubar_test_world.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/local_event_monitor.h"
+#include "platform/desktop/mouse.h"
 
 namespace pellucor {
 namespace {
@@ -187,6 +189,63 @@ TEST_F(MenuBarControllerTest, APanelThatCannotShowIsNotCountedAsOpen) {
     controller().icon()->clicks().clickedButton();
     EXPECT_FALSE(controller().icon()->clicks().isOpen());
     EXPECT_FALSE(isOpen());
+}
+
+TEST_F(MenuBarControllerTest, APlainPressElsewhereClosesThePanelWithoutAMoveFirst) {
+    clickItem();
+    ASSERT_TRUE(isOpen());
+    platform::Mouse::post(Type::leftMouseDown, {700, 300});
+    platform::Mouse::post(Type::leftMouseUp, {700, 300});
+    EXPECT_FALSE(isOpen());
+}
+
+// On the 982-point display the panel ends above the visible frame's bottom
+// edge, and the commands under the scrolling middle take clicks.
+TEST_F(MenuBarControllerTest, ThePanelStaysOnTheScreenWithEveryCommandInReach) {
+    struct Case {
+        int layouts;
+        bool trusted;
+    } cases[] = {{3, true}, {2, false}, {0, true}};
+    auto& preferences = MosaqController::shared().preferences();
+    // Mail in front: its row stands in the panel too.
+    auto mail = world->launchApplication(std::string("com.example.mail"), std::string("Mail"));
+    world->activate(mail->processIdentifier());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layouts);
+        for (const auto& layout : std::vector(preferences.layouts()))
+            preferences.deleteLayout(layout.id);
+        for (int i = 0; i < c.layouts; ++i) {
+            SavedLayout layout;
+            layout.id = "layout-" + std::to_string(i);
+            layout.name = "Layout " + std::to_string(i + 1);
+            layout.display = LayoutDisplay{"display-1", "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}};
+            layout.windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 756, 950}, 0},
+                              LayoutWindow{"com.example.notes", "Notes", "Notes", {756, 0, 756, 950}, 0}};
+            ASSERT_TRUE(preferences.addLayout(layout));
+        }
+        world->setTrusted(c.trusted);
+        quits = 0;
+        clickItem();
+        ASSERT_TRUE(isOpen());
+        loop.advance(1);
+        auto* panel = controller().panel();
+        const Rect f = panel->frame();
+        EXPECT_GE(f.minY() + MenuBarController::panelRoom.bottom, MenuBarController::edgeInset - 0.5);
+        EXPECT_DOUBLE_EQ(f.maxY() - MenuBarController::panelRoom.top, itemFrame().minY() - 6);
+        if (c.layouts == 3) panel->writePng(::testing::TempDir() + "panel-three-layouts.png", 1);
+        if (!c.trusted) panel->writePng(::testing::TempDir() + "panel-prompt-two-layouts.png", 1);
+        for (const char* command : {"Settings…", "Hide menu bar icon…", "Quit Pellucor Mosaq"}) {
+            auto row = panel->host()->findText(command);
+            ASSERT_TRUE(row) << command;
+            const Rect r = row.frame();
+            EXPECT_GE(f.maxY() - r.maxY(), MenuBarController::edgeInset - 0.5) << command;
+        }
+        const Rect quit = panel->host()->findText("Quit Pellucor Mosaq").frame();
+        click({f.minX() + quit.midX(), f.maxY() - quit.midY()});
+        EXPECT_EQ(quits, 1);
+        controller().closePanel();
+        loop.advance(1);
+    }
 }
 
 }  // namespace
