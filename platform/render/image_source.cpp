@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <vector>
+
+#include "platform/render/scaled_png_reader.h"
 
 namespace pellucor::platform::render {
 
@@ -34,22 +35,13 @@ ui::Image imageFromSurface(cairo_surface_t* surface) {
 std::optional<ui::Image> thumbnailOfImageFile(const std::string& path, int maxPixelSize) {
     std::error_code ec;
     if (maxPixelSize < 1 || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> source(
-        cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
-    if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    int w = cairo_image_surface_get_width(source.get()), h = cairo_image_surface_get_height(source.get());
-    if (w <= 0 || h <= 0) return std::nullopt;
-    double factor = std::min(1.0, double(maxPixelSize) / std::max(w, h));
-    int tw = std::max(1, int(std::lround(w * factor))), th = std::max(1, int(std::lround(h * factor)));
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> thumb(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th), cairo_surface_destroy);
-    cairo_t* cr = cairo_create(thumb.get());
-    cairo_scale(cr, double(tw) / w, double(th) / h);
-    cairo_set_source_surface(cr, source.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return imageFromSurface(thumb.get());
+    auto thumbnail = ScaledPngReader::read(path, [maxPixelSize](Size source) {
+        const double factor = std::min(1.0, maxPixelSize / std::max(source.width, source.height));
+        return Size{std::max(1.0, std::round(source.width * factor)),
+                    std::max(1.0, std::round(source.height * factor))};
+    });
+    if (!thumbnail) return std::nullopt;
+    return imageFromSurface(thumbnail.get());
 }
 
 }  // namespace pellucor::platform::render

@@ -15,7 +15,8 @@ namespace pellucor::platform::render {
 ui::Image imageFromSurface(cairo_surface_t* surface);
 
 // The first image of a PNG file, scaled down so that its longer side is at
-// most `maxPixelSize` pixels (never up). None when the file cannot be read.
+// most `maxPixelSize` pixels (never up), as it is read. None when the file
+// cannot be read or has more pixels than a picture may.
 std::optional<ui::Image> thumbnailOfImageFile(const std::string& path, int maxPixelSize);
 
 }  // namespace pellucor::platform::render

@@ -15,6 +15,7 @@
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/date.h"
 #include "platform/render/renderer.h"
+#include "platform/render/scaled_png_reader.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
 #include "platform/render/window.h"
@@ -25,22 +26,22 @@ namespace {
 
 constexpr double cornerRadius = 10;
 
-// The desktop picture scaled to fill the screen (cropped, not stretched).
+// The desktop picture scaled to fill the screen (cropped, not stretched),
+// read at the size it is drawn at.
 bool drawDesktopPicture(Canvas& canvas, const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(image) <= 0 ||
-        cairo_image_surface_get_height(image) <= 0) {
-        cairo_surface_destroy(image);
-        return false;
-    }
-    double w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    Size size = canvas.size();
-    double factor = std::max(size.width / w, size.height / h);
-    canvas.drawImage(image,
-                     Rect((size.width - w * factor) / 2, (size.height - h * factor) / 2, w * factor, h * factor));
-    cairo_surface_destroy(image);
+    const Size size = canvas.size();
+    Size source;
+    auto image = ScaledPngReader::read(path, [&](Size full) {
+        source = full;
+        const double factor = std::max(size.width / full.width, size.height / full.height);
+        return Size{std::ceil(full.width * factor), std::ceil(full.height * factor)};
+    });
+    if (!image) return false;
+    const double factor = std::max(size.width / source.width, size.height / source.height);
+    const double w = source.width * factor, h = source.height * factor;
+    canvas.drawImage(image.get(), Rect((size.width - w) / 2, (size.height - h) / 2, w, h));
     return true;
 }
 
