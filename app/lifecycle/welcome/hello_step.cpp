@@ -21,9 +21,11 @@ std::string shortcutText(WindowAction action, const char* fallback) {
 
 }  // namespace
 
-View welcomePicture(const View& scene, Size size) {
+View welcomePicture(const ScreenScene& scene, Size size) {
     Shape shape = RoundedRectangle(16);
-    return scene.frame(size.width, size.height)
+    const Size fitted = ScreenScene::fittedSize(size, scene.aspect);
+    return View(scene)
+        .frame(fitted.width, fitted.height)
         .clipShape(shape)
         .overlay(strokeBorder(shape, Color::black().opacity(0.08), 0.5).allowsHitTesting(false));
 }

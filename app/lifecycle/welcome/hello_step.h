@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/menubar/screen_scene.h"
 #include "platform/ui/view.h"
 
 namespace pellucor {
@@ -19,8 +20,9 @@ struct HelloStep {
     platform::ui::View body() const;
 };
 
-// A step's picture: framed, cut to a rounded rectangle of radius 16 and
-// outlined inside it by a faint hairline.
-platform::ui::View welcomePicture(const platform::ui::View& scene, Size size);
+// A step's picture: the scene framed to the part of `size` its screen
+// takes (so the outline is the screen's own), cut to a rounded rectangle of
+// radius 16 and outlined inside it by a faint hairline.
+platform::ui::View welcomePicture(const ScreenScene& scene, Size size);
 
 }  // namespace pellucor

@@ -203,5 +203,29 @@ TEST_F(WelcomeStepsTest, TryItAfterAMoveNamesThePlace) {
     EXPECT_FALSE(MosaqWelcome::shared().isShowing());
 }
 
+// On the 1512 × 982 built-in display the pictures' outline is the screen the
+// scene draws, not the wider box it stands in.
+TEST_F(WelcomeStepsTest, TheHelloAndTryItPicturesAreAsWideAsTheirOutlines) {
+    changeState([](MosaqState& state) {
+        MosaqDisplay display;
+        display.frame = {0, 0, 1512, 982};
+        display.visibleFrame = {0, 0, 1512, 950};
+        state.displays = {display};
+    });
+    auto check = [](View page, Size box) {
+        ViewHost host(page, Size{700, 900});
+        host.update();
+        const Element* scene = testing::component<ScreenScene>(*host.root());
+        ASSERT_TRUE(scene);
+        const Size drawn = ScreenScene::fittedSize(scene->frame.size, 1512.0 / 982);
+        EXPECT_NEAR(scene->frame.width(), drawn.width, 0.5);
+        EXPECT_NEAR(scene->frame.height(), drawn.height, 0.5);
+        EXPECT_NEAR(scene->frame.height(), box.height, 0.5);
+    };
+    check(HelloStep{}, {320, 200});
+    walkTo(Step::tryIt);
+    check(TryStep{}, {300, 186});
+}
+
 }  // namespace
 }  // namespace pellucor
