@@ -216,14 +216,19 @@ View SystemSettingsGuideView::body() const {
     return HStack(VerticalAlignment::center, 12,
                   {
                       icon,
-                      VStack(HorizontalAlignment::leading, 2,
-                             {
-                                 Text(granted ? texts.grantedTitle : texts.title)
-                                     .font(Font::system(13, Font::Weight::semibold)),
-                                 Text(granted ? texts.grantedDetail : texts.detail)
-                                     .font(Font::system(11))
-                                     .foregroundStyle(House::inkSecondary()),
-                             })
+                      // Each pair of texts is a view of its own, laid out in
+                      // its own room, so the cross-fade never lays the
+                      // outgoing pair out anew over the incoming one.
+                      ZStack(Alignment::leading(), {VStack(HorizontalAlignment::leading, 2,
+                                                           {
+                                                               Text(granted ? texts.grantedTitle : texts.title)
+                                                                   .font(Font::system(13, Font::Weight::semibold)),
+                                                               Text(granted ? texts.grantedDetail : texts.detail)
+                                                                   .font(Font::system(11))
+                                                                   .foregroundStyle(House::inkSecondary()),
+                                                           })
+                                                        .id(granted ? "granted" : "asking")
+                                                        .transition(Transition::opacity())})
                           // The texts take their room before the spacer.
                           .layoutPriority(1),
                       Spacer(8),

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/main_bundle.h"
 #include "platform/desktop/window_list.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/virtual_main_loop.h"
+#include "platform/render/renderer.h"
 
 namespace pellucor {
 namespace {
@@ -213,6 +219,40 @@ TEST_F(SystemSettingsGuideTest, CapsuleShowsTheTextsThenTheGrantedCheck) {
 
     platform::MainBundle::setCurrent({"", {}});
     EXPECT_TRUE(applicationDragItems().empty());
+}
+
+// Mid-fade, the outgoing texts stay wrapped in their column: nothing of
+// them reaches into the room before the symbol or under it.
+TEST_F(SystemSettingsGuideTest, TheCrossFadeKeepsTheOutgoingTextsClearOfTheCheckMark) {
+    guide->show("Pellucor Mosaq", "Turn on Pellucor Mosaq",
+                "Find Pellucor Mosaq in the list above. Not there? Drag this icon in.", "Pellucor Mosaq is on",
+                "Taking you back\u2026");
+    auto* host = guide->panel()->host();
+    host->update();
+    double symbolLeft = 0;
+    for (auto& node : host->findAll([](const platform::ui::Element&) { return true; }))
+        if (node.kind() == "image") symbolLeft = std::max(symbolLeft, node.frame().minX());
+    ASSERT_GT(symbolLeft, 100);
+    guide->markGranted();
+    std::vector<std::unique_ptr<render::Canvas>> pictures;
+    for (double step : {0.05, 0.05, 2.0}) {
+        loop.advance(step);
+        host->update();
+        pictures.push_back(render::renderHost(*host, 1));
+    }
+    const render::Canvas& settled = *pictures.back();
+    for (std::size_t i = 0; i + 1 < pictures.size(); ++i) {
+        int largest = 0;
+        for (double x = symbolLeft - 12; x < symbolLeft - 4; ++x) {
+            for (double y = 0; y < SystemSettingsGuide::panelSize.height; ++y) {
+                const render::Pixel a = pictures[i]->pixelAt({x + 0.5, y + 0.5}),
+                                    b = settled.pixelAt({x + 0.5, y + 0.5});
+                largest = std::max(
+                    {largest, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+            }
+        }
+        EXPECT_LT(largest, 48) << "picture " << i;
+    }
 }
 
 }  // namespace
