@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         }
         args.erase(args.begin(), args.begin() + 2);
     }
-    const std::string folder = SharedDocuments::folder();
+    const std::string folder = SharedDocuments::folderPath();
     if (args.size() == 1 && args[0] == "list") {
         for (const auto& name : documentNames(folder)) {
             const auto envelope = stored(folder, name).value_or(std::nullopt);
