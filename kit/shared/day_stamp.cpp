@@ -78,6 +78,12 @@ std::optional<platform::Date> DayStamp::date(std::string_view text, const DayCal
     UErrorCode status = U_ZERO_ERROR;
     const UDate milliseconds = gregorian->getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
+    // Past the calendar's range a day either wraps round to the other end
+    // of time or is clamped to its last instant: it must read back as the
+    // year asked for, at the same instant.
+    gregorian->setTime(milliseconds, status);
+    const int32_t readBack = gregorian->get(UCAL_EXTENDED_YEAR, status);
+    if (U_FAILURE(status) || readBack != year || gregorian->getTime(status) != milliseconds) return std::nullopt;
     return platform::Date::fromUnixTime(milliseconds / 1000.0);
 }
 

@@ -30,7 +30,8 @@ class DayStamp {
     static std::string string(platform::Date date, const DayCalendar& calendar = DayCalendar::current());
     // Pieces between "-" (empty ones dropped) that are [+]digits; exactly
     // three must remain, month 1…12 and day 1…31. An excess day carries into
-    // the next month (2023-02-30 is 2 March).
+    // the next month (2023-02-30 is 2 March). A year beyond the calendar's
+    // range (about 5.8 million years either way) is none.
     static std::optional<platform::Date> date(std::string_view text,
                                               const DayCalendar& calendar = DayCalendar::current());
 };

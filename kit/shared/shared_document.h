@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,9 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     ChangeHandler onChange;
 
     // Applies `transform` to the newest stored value (or the fallback) under
-    // the lock and writes the result. True when the file was written.
+    // the lock and writes the result. True when the file was written; false,
+    // logged once, when the lock cannot be taken or the file is there but
+    // cannot be read (nothing is ever written without the lock or over it).
     bool update(const std::function<void(Value&)>& transform) {
         auto keepAlive = this->shared_from_this();
         const Value old = value();
@@ -90,39 +93,53 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
 
     struct Loaded {
         std::optional<Stored> stored;
-        // An unreadable file that could not be set aside: never write over it.
-        bool stuck = false;
+        // Why the file must never be written over, when it must not: it
+        // cannot be read, or it does not decode and cannot be set aside.
+        std::optional<std::string> stuck;
     };
 
     Loaded load(bool lockHeld) {
         // A second round reads whatever replaced a file that was set aside.
         for (int round = 0; round < 2; ++round) {
             auto read = file_.read();
-            if (!read) return {};
-            if (auto envelope = parseEnvelope(read->bytes)) {
-                if (auto value = Value::fromJson(envelope->value))
-                    return {Stored{envelope->revision, std::move(*value)}};
+            if (read.found == SharedDocumentFile::Found::nothing) return {};
+            if (read.found == SharedDocumentFile::Found::unreadable) return {std::nullopt, read.problem};
+            if (read.found == SharedDocumentFile::Found::contents) {
+                if (auto envelope = parseEnvelope(read.bytes))
+                    if (auto value = Value::fromJson(envelope->value))
+                        return {Stored{envelope->revision, std::move(*value)}};
             }
-            if (!file_.setAside(*read, lockHeld)) return {std::nullopt, true};
+            if (auto setAside = file_.setAside(read, lockHeld); !setAside)
+                return {std::nullopt, "cannot set it aside: " + setAside.error().message};
         }
         return {};
     }
 
+    // Takes on a stored state; a refusal logged before no longer holds.
     void adopt(std::int64_t revision, Value value) {
+        refusal_.reset();
         revision_ = revision;
         value_.set(std::move(value));
     }
 
-    // Read-modify-write under the lock. With `onlyWhenUnstored` (seeding),
-    // a state another application stored meanwhile is adopted instead.
+    // A write that cannot happen is logged once, not at every update, until
+    // a write goes through again.
+    bool refuse(std::string why) {
+        if (refusal_ != why) SharedDocumentFile::log().error(why);
+        refusal_ = std::move(why);
+        return false;
+    }
+
+    // Read-modify-write under the lock, never without it. With
+    // `onlyWhenUnstored` (seeding), a state another application stored
+    // meanwhile is adopted instead.
     bool write(const std::function<void(Value&)>& transform, bool onlyWhenUnstored) {
         if (!file_.isUsable()) return false;
         auto lock = file_.lock();
-        auto loaded = load(lock.has_value());
-        if (loaded.stuck) {
-            SharedDocumentFile::log().error("not writing \"" + name_ + "\" over a file that cannot be read");
-            return false;
-        }
+        if (!lock) return refuse("not writing \"" + name_ + "\": its lock cannot be taken: " + lock.error().message);
+        auto loaded = load(true);
+        if (loaded.stuck)
+            return refuse("not writing \"" + name_ + "\" over a file that cannot be read: " + *loaded.stuck);
         const bool fileExists = loaded.stored.has_value();
         Stored working = fileExists ? std::move(*loaded.stored) : Stored{0, fallback_};
         if (onlyWhenUnstored && working.revision != 0) {
@@ -135,8 +152,12 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
             adopt(working.revision, std::move(working.value));
             return false;
         }
+        if (working.revision == std::numeric_limits<std::int64_t>::max())
+            return refuse("not writing \"" + name_ + "\": its revision is the largest there is");
         auto bytes = encodeEnvelope(working.revision + 1, candidate.toJson());
-        if (!bytes || !file_.replace(*bytes)) return false;
+        if (!bytes) return false;
+        if (auto replaced = file_.replace(*bytes); !replaced)
+            return refuse("cannot write \"" + name_ + "\": " + replaced.error().message);
         adopt(working.revision + 1, std::move(candidate));
         return true;
     }
@@ -166,6 +187,7 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     platform::Published<Value> value_;
     SharedDocumentFile file_;
     std::int64_t revision_ = 0;
+    std::optional<std::string> refusal_;
     std::shared_ptr<platform::DistributedNotificationCenter> center_;
     platform::DistributedNotificationCenter::Token observer_{};
 };

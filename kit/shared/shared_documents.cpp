@@ -24,6 +24,10 @@ Settings& settings() {
     return instance;
 }
 
+std::string sharedRoot() {
+    return SharedDocuments::baseOverride().value_or(SharedDocuments::applicationSupportFolder()) + "/Pellucor/Shared";
+}
+
 }  // namespace
 
 void createPrivateFolder(const std::string& path) {
@@ -63,14 +67,18 @@ std::string SharedDocuments::applicationSupportFolder() {
 }
 
 std::string SharedDocuments::folder() {
-    const auto base = baseOverride().value_or(applicationSupportFolder());
-    std::string shared = base + "/Pellucor/Shared";
+    std::string shared = sharedRoot();
     createPrivateFolder(shared);
     if (auto name = namespaceName()) {
         shared += "/" + *name;
         createPrivateFolder(shared);
     }
     return shared;
+}
+
+std::string SharedDocuments::folderPath() {
+    const auto name = namespaceName();
+    return sharedRoot() + (name ? "/" + *name : "");
 }
 
 std::string SharedDocuments::documentKey(std::string_view name) {

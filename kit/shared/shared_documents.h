@@ -29,6 +29,8 @@ class SharedDocuments {
     static std::string applicationSupportFolder();
     // The shared folder, made (mode 0700) at every call.
     static std::string folder();
+    // The same path, for looking only: nothing is made.
+    static std::string folderPath();
     // namespace + "/" + name with a namespace, else the name.
     static std::string documentKey(std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "kit/shared/shared_json.h"
 
 #include "layout/json_integer.h"
+#include "layout/stored_json.h"
 #include "platform/foundation/base64.h"
 
 #include <cmath>
@@ -39,11 +40,7 @@ std::optional<std::string> encodeSharedJson(const Json& value) {
     return out;
 }
 
-std::optional<Json> parseSharedJson(std::string_view text) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
+std::optional<Json> parseSharedJson(std::string_view text) { return parseStoredJson(text); }
 
 Json dateJson(platform::Date date) { return date.timeIntervalSinceReferenceDate(); }
 

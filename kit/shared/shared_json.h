@@ -19,7 +19,9 @@ namespace pellucor::kit {
 using Json = nlohmann::json;
 
 std::optional<std::string> encodeSharedJson(const Json& value);
-// None for text that is not JSON.
+// None for text that is not JSON or nests deeper than 64 levels: reading,
+// copying and writing a value recurse once per level, and other
+// applications' files are outside input.
 std::optional<Json> parseSharedJson(std::string_view text);
 
 Json dateJson(platform::Date date);

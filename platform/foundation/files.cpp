@@ -26,6 +26,8 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -37,8 +39,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 Result<void, OSError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
     std::string temp = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";

@@ -13,6 +13,10 @@
 
 namespace pellucor::platform {
 
+// Writes all of `bytes` to `fd`, going on after short writes and signals;
+// false (errno set) on an error.
+bool writeAll(int fd, std::string_view bytes);
+
 // Writes `bytes` to a temporary file in the destination's folder, gives it
 // `mode`, flushes it to disk and renames it over `path`, so readers see either
 // the old contents or the new ones, never a mixture.

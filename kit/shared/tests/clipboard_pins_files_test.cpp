@@ -206,6 +206,27 @@ TEST_F(ClipboardImportTest, OpeningImportsOnceCopiesImagesAndPostsOnce) {
     EXPECT_EQ(posts.size(), 1u);  // stored now: no second import
 }
 
+TEST_F(ClipboardImportTest, NestingPastSixtyFourLevelsIsSetAsideBeforeAnythingRecurses) {
+    auto nothing = [] { return std::optional<std::string>(); };
+    // Four levels (envelope, value, pins, pin) around an unknown member.
+    auto stored = [&](std::size_t depth) {
+        writeText("clipboard-pins.json", R"({"revision":4,"value":{"pins":[{"kind":"text","text":"a","x":)" +
+                                             std::string(depth - 4, '[') + std::string(depth - 4, ']') + "}]}}");
+    };
+    stored(64);
+    EXPECT_EQ(ClipboardPins::makeDocument(nothing, nothing)->revision(), 4);
+    for (const std::size_t depth : {65, 50000}) {
+        stored(depth);
+        auto document = ClipboardPins::makeDocument(nothing, nothing);
+        EXPECT_EQ(document->revision(), 0) << depth;
+        EXPECT_EQ(document->value(), ClipboardPins()) << depth;
+    }
+    const auto names = files();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.starts_with("clipboard-pins (unreadable "); }),
+              2);
+}
+
 TEST_F(ClipboardImportTest, ANamespaceTakesSourcesOnlyFromTheRedirectionKeys) {
     auto storage = std::make_shared<platform::PreferencesStorage>(temporary / "Preferences");
     platform::UserDefaults application(storage, "app.ostermere.mosaq");

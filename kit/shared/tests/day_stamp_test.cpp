@@ -25,11 +25,15 @@ TEST(DayStamp, WritesZeroPaddedDaysOfTheCalendarsZone) {
 }
 
 TEST(DayStamp, ReadsDaysLeniently) {
+    // The last rows are at and past the end of the calendar's range, where
+    // days would wrap round or be clamped.
     const std::pair<const char*, std::optional<const char*>> table[] = {
-        {"2024-3-5", "2024-03-05"},    {"--2024-03-05--", "2024-03-05"}, {"2024-x-03-05", "2024-03-05"},
-        {"+2024-03-05", "2024-03-05"}, {"2023-02-30", "2023-03-02"},     {"2024-03", std::nullopt},
-        {"2024-13-01", std::nullopt},  {"2024-02-00", std::nullopt},     {"2024-02-32", std::nullopt},
-        {"2024- 3-05", std::nullopt},  {"1582-10-04", "1582-10-04"},     {"12345-01-02", "12345-01-02"},
+        {"2024-3-5", "2024-03-05"},         {"--2024-03-05--", "2024-03-05"}, {"2024-x-03-05", "2024-03-05"},
+        {"+2024-03-05", "2024-03-05"},      {"2023-02-30", "2023-03-02"},     {"2024-03", std::nullopt},
+        {"2024-13-01", std::nullopt},       {"2024-02-00", std::nullopt},     {"2024-02-32", std::nullopt},
+        {"2024- 3-05", std::nullopt},       {"1582-10-04", "1582-10-04"},     {"12345-01-02", "12345-01-02"},
+        {"5828963-01-01", "5828963-01-01"}, {"5828963-12-31", std::nullopt},  {"5881460-01-01", std::nullopt},
+        {"6000000-01-01", std::nullopt},
     };
     for (const auto& [text, day] : table) {
         auto date = DayStamp::date(text, utc);

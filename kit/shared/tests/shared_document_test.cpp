@@ -6,10 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 #include "platform/foundation/logger.h"
 
@@ -21,6 +24,7 @@ using ::testing::HasSubstr;
 using testing::SharedFolderFixture;
 using ::testing::SizeIs;
 using testing::Tally;
+using ::testing::UnorderedElementsAre;
 using Document = SharedDocument<Tally>;
 
 auto add(const std::string& who, std::int64_t by = 1) {
@@ -134,9 +138,9 @@ TEST_F(SharedDocumentTest, SetAsideSparesAFileWrittenAfterTheBadRead) {
     writeText("counts.json", "garbage");
     SharedDocumentFile file(sharedFolder(), "counts");
     auto bad = file.read();
-    ASSERT_TRUE(bad);
+    ASSERT_EQ(bad.found, SharedDocumentFile::Found::contents);
     writeText("counts.json", R"({"revision":2,"value":{}})");  // another writer replaced it meanwhile
-    EXPECT_TRUE(file.setAside(*bad, false));
+    EXPECT_TRUE(file.setAside(bad, false));
     EXPECT_EQ(fileText("counts.json"), R"({"revision":2,"value":{}})");
     EXPECT_EQ(files().size(), 2u);  // the file and the lock, nothing set aside
 }
@@ -203,14 +207,110 @@ TEST_F(SharedDocumentTest, DestroyedDocumentStopsReloadingAndLeavesItsFiles) {
     EXPECT_THAT(files(), ElementsAre(".counts.lock", "counts.json"));
 }
 
-TEST_F(SharedDocumentTest, LockFileThatCannotBeOpenedIsLogged) {
+TEST_F(SharedDocumentTest, WithoutItsLockNothingIsWrittenAndTheFailureIsLoggedOnce) {
     std::filesystem::create_directories(sharedFolder() + "/.counts.lock");  // a folder cannot be locked read-write
     platform::LogStore::shared().clear();
     auto document = Document::create("counts", Tally{});
-    EXPECT_TRUE(document->update(add("a")));
+    EXPECT_FALSE(document->update(add("a")));
+    EXPECT_FALSE(document->update(add("b")));
+    loop.drain();
+    EXPECT_EQ(document->value(), Tally{});
+    EXPECT_EQ(document->revision(), 0);
+    EXPECT_FALSE(std::filesystem::exists(document->url()));
+    EXPECT_TRUE(posts.empty());
     const auto entries = platform::LogStore::shared().entries("app.ostermere.shared", "documents");
     ASSERT_THAT(entries, SizeIs(1));
-    EXPECT_THAT(entries[0].message, HasSubstr("without its lock"));
+    EXPECT_THAT(entries[0].message, HasSubstr("lock cannot be taken"));
+}
+
+TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
+    const std::string path = sharedFolder() + "/counts.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool skipAsRoot = false;
+    };
+    const Case cases[] = {
+        {"a link", [&] { std::filesystem::create_symlink("elsewhere.json", path); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},  // opening it for reading would block
+        {"a folder", [&] { std::filesystem::create_directory(path); }},
+        {"a file without permission",
+         [&] {
+             writeText("counts.json", R"({"revision":2,"value":{"kept":1}})");
+             ::chmod(path.c_str(), 0);
+         },
+         true},
+    };
+    writeText("elsewhere.json", R"({"revision":5,"value":{"target":1}})");
+    for (const auto& c : cases) {
+        if (c.skipAsRoot && ::geteuid() == 0) continue;  // root reads it anyway
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0) << c.what;
+        platform::LogStore::shared().clear();
+        auto document = Document::create("counts", Tally{});
+        EXPECT_EQ(document->revision(), 0) << c.what;
+        EXPECT_FALSE(document->update(add("a"))) << c.what;
+        EXPECT_FALSE(document->update(add("b"))) << c.what;
+        EXPECT_EQ(document->value(), Tally{}) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what << " was replaced";
+        const auto entries = platform::LogStore::shared().entries("app.ostermere.shared", "documents");
+        ASSERT_THAT(entries, SizeIs(1)) << c.what;
+        EXPECT_THAT(entries[0].message, HasSubstr("cannot be read")) << c.what;
+        ::chmod(path.c_str(), 0600);
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(fileText("elsewhere.json"), R"({"revision":5,"value":{"target":1}})");
+    EXPECT_THAT(files(), ElementsAre(".counts.lock", "elsewhere.json"));
+}
+
+TEST_F(SharedDocumentTest, FileLargerThanTheBoundIsSetAsideUnread) {
+    std::string text = R"({"revision":3,"value":{"a":1}})";
+    text.resize(SharedDocumentFile::maxBytes + 1, ' ');  // a document that would read
+    writeText("counts.json", text);
+    auto document = Document::create("counts", Tally{});
+    EXPECT_EQ(document->revision(), 0);
+    EXPECT_EQ(document->value(), Tally{});
+    EXPECT_TRUE(document->update(add("a")));
+    EXPECT_EQ(fileText("counts.json"), R"({"revision":1,"value":{"a":1}})");
+    const auto names = files();
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                            [](const std::string& name) { return name.starts_with("counts (unreadable "); }));
+}
+
+TEST_F(SharedDocumentTest, LargestRevisionIsNeverWrappedRound) {
+    const std::string largest = R"({"revision":9223372036854775807,"value":{"a":1}})";
+    writeText("counts.json", largest);
+    platform::LogStore::shared().clear();
+    auto document = Document::create("counts", Tally{});
+    EXPECT_EQ(document->revision(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_FALSE(document->update(add("b")));
+    EXPECT_FALSE(document->update(add("c")));
+    EXPECT_EQ(fileText("counts.json"), largest);
+    EXPECT_EQ(document->value().counts.count("b"), 0u);
+    EXPECT_THAT(platform::LogStore::shared().entries("app.ostermere.shared", "documents"), SizeIs(1));
+}
+
+TEST_F(SharedDocumentTest, WritesRemoveTemporaryFilesOfWritersThatAreGone) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> left = {
+        ".counts.json.writing-" + std::to_string(gone) + "-a1b2c3",
+        ".counts.json.writing-" + std::to_string(::getpid()) + "-a1b2c3",  // this process holds the lock
+        ".counts.json.writing-" + alive + "-a1b2c3",                       // another writer's, still running
+        ".other.json.writing-" + std::to_string(gone) + "-a1b2c3",         // another document's
+        ".counts.json.writing-x-a1b2c3",
+    };
+    for (const auto& name : left)
+        writeText(name, "half");
+    EXPECT_TRUE(Document::create("counts", Tally{})->update(add("a")));
+    EXPECT_THAT(files(), UnorderedElementsAre(".counts.json.writing-" + alive + "-a1b2c3",
+                                              ".counts.json.writing-x-a1b2c3", ".counts.lock", "counts.json",
+                                              ".other.json.writing-" + std::to_string(gone) + "-a1b2c3"));
 }
 
 // The load: helper processes each add 200 to their own count at once.

@@ -41,9 +41,12 @@ std::vector<std::string> documentNames(const std::string& folder) {
     return names;
 }
 
-std::optional<StoredEnvelope> stored(const std::string& folder, const std::string& name) {
-    auto read = SharedDocumentFile(folder, name).read();
-    return read ? parseEnvelope(read->bytes) : std::nullopt;
+// None when nothing is stored, else the envelope when it decodes.
+std::optional<std::optional<StoredEnvelope>> stored(const std::string& folder, const std::string& name) {
+    const auto read = SharedDocumentFile(folder, name).read();
+    if (read.found == SharedDocumentFile::Found::nothing) return std::nullopt;
+    if (read.found != SharedDocumentFile::Found::contents) return std::optional<StoredEnvelope>();
+    return parseEnvelope(read.bytes);
 }
 
 }  // namespace
@@ -57,10 +60,10 @@ int main(int argc, char** argv) {
         }
         args.erase(args.begin(), args.begin() + 2);
     }
-    const std::string folder = SharedDocuments::folder();
+    const std::string folder = SharedDocuments::folderPath();
     if (args.size() == 1 && args[0] == "list") {
         for (const auto& name : documentNames(folder)) {
-            auto envelope = stored(folder, name);
+            const auto envelope = stored(folder, name).value_or(std::nullopt);
             std::cout << name << "\t" << (envelope ? std::to_string(envelope->revision) : "unreadable") << "\n";
         }
         return 0;
@@ -71,11 +74,12 @@ int main(int argc, char** argv) {
             std::cerr << "pellucor-documents: \"" << name << "\" is not a document name\n";
             return exitUsage;
         }
-        if (!std::filesystem::exists(folder + "/" + name + ".json")) {
+        const auto found = stored(folder, name);
+        if (!found) {
             std::cerr << "pellucor-documents: no document \"" << name << "\" in " << folder << "\n";
             return exitMissing;
         }
-        auto envelope = stored(folder, name);
+        const auto& envelope = *found;
         if (!envelope) {
             std::cerr << "pellucor-documents: \"" << name << "\" cannot be read\n";
             return exitUnreadable;
