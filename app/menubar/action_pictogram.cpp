@@ -13,7 +13,8 @@ using namespace platform::ui;
 
 double pictogramAspect(double aspect) {
     if (std::isnan(aspect)) return 1.6;
-    return std::clamp(aspect, 0.1, 10.0);
+    // Beyond 3200 the pretend screen, 1600 points wide, would round to no height at all.
+    return std::clamp(aspect, 0.1, 3200.0);
 }
 
 double pictogramHeight(double width, double aspect) {

@@ -13,8 +13,9 @@
 
 namespace pellucor {
 
-// A width-over-height ratio safe to divide by: at least 0.1, at most 10, and
-// the usual 1.6 for a ratio that is not a number.
+// A width-over-height ratio safe to divide by and to divide with: at least
+// 0.1 (as the pretend screen is), at most 3200 (so that screen is still a
+// point tall), and the usual 1.6 for a ratio that is not a number.
 double pictogramAspect(double aspect);
 
 // The action's place as a unit rectangle (origin top left, y down) on a

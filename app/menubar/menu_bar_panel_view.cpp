@@ -73,8 +73,7 @@ View MenuBarPanelContent::header(const MosaqState& state) const {
                             .font(MosaqPanelFonts::body())
                             .foregroundStyle(MosaqPanelPalette::inkSecondary())
                             .contentTransition(ContentTransition::opacity())})
-                    .lineLimit(1)
-                    .layoutPriority(1),
+                    .lineLimit(1),
                 Spacer(8),
                 View(HouseSwitch{"Pellucor Mosaq", enabled, 40, 24})
                     .help(state.isEnabled ? "Turn shortcuts and snap areas off for now"
@@ -97,8 +96,7 @@ View MenuBarPanelContent::frontAppRow(const MosaqFrontApp& app, bool ignored) co
                             .font(MosaqPanelFonts::detail())
                             .foregroundStyle(MosaqPanelPalette::inkSecondary())
                             .contentTransition(ContentTransition::opacity())})
-                    .lineLimit(1)
-                    .layoutPriority(1),
+                    .lineLimit(1),
                 Spacer(8),
                 View(HouseSwitch{"Ignore " + app.name, ignoring, 40, 24})
                     .help(ignored ? "Move " + app.name + "’s windows again"

@@ -1,9 +1,9 @@
 #include "app/menubar/panel_layouts_module.h"
 
 #include "app/core/mosaq_preferences.h"
+#include "app/menubar/layout_pictogram.h"
 #include "app/menubar/mosaq_panel_controls.h"
 #include "app/menubar/mosaq_panel_look.h"
-#include "app/menubar/panel_layout_pictogram.h"
 #include "app/menubar/preference_changes.h"
 #include "platform/foundation/run_loop.h"
 
@@ -14,7 +14,7 @@ using namespace platform::ui;
 View LayoutPanelRow::body() const {
     const bool lit = *hovering && environment().isEnabled;
     View picture = this->picture
-                       ? View(PanelLayoutPictogram{*this->picture, 31})
+                       ? View(LayoutPictogram{*this->picture, 31})
                              .padding(2)
                              .background(fill(RoundedRectangle(6), lit ? Color::white().opacity(0.9) : Color::clear()))
                        : Symbol("plus.rectangle.on.rectangle")
@@ -105,8 +105,8 @@ View PanelLayoutsModule::body() const {
             auto done = this->done;
             std::string id = layout.id;
             rows.push_back(
-                View(LayoutPanelRow{layout.name, panelWindowsSummary(layout), found ? found->shortcut : std::nullopt,
-                                    layout, [owner, id, done] { restore(*owner, id, done); }})
+                View(LayoutPanelRow{layout.name, windowsSummary(layout), found ? found->shortcut : std::nullopt, layout,
+                                    [owner, id, done] { restore(*owner, id, done); }})
                     .id("layout:" + layout.id));
             ids.push_back(layout.id);
         }

@@ -56,16 +56,12 @@ View MosaqDetailBar::body() const {
             .overlay(strokeBorder(Capsule(), MosaqSettingsPalette::navStroke(), 0.5).allowsHitTesting(false));
     bool hasSubtitle = subtitle && !subtitle->empty();
     return HStack(VerticalAlignment::center, 12,
-                  {history,
-                   // The title keeps its width before the subtitle gives way.
-                   Text(title).font(Font::system(15, Font::Weight::bold)).lineLimit(1).layoutPriority(1),
+                  {history, Text(title).font(Font::system(15, Font::Weight::bold)).lineLimit(1),
                    hasSubtitle ? Text(*subtitle)
                                      .font(Font::system(11.5))
                                      .foregroundStyle(MosaqSettingsPalette::inkSecondary())
                                      .lineLimit(1)
                                      .contentTransition(ContentTransition::opacity())
-                                     // Then the subtitle, before the spacer.
-                                     .layoutPriority(0.5)
                                : EmptyView(),
                    Spacer(8), trailing})
         .padding(Edges::horizontal(), 20)

@@ -228,9 +228,7 @@ View SystemSettingsGuideView::body() const {
                                                                    .foregroundStyle(House::inkSecondary()),
                                                            })
                                                         .id(granted ? "granted" : "asking")
-                                                        .transition(Transition::opacity())})
-                          // The texts take their room before the spacer.
-                          .layoutPriority(1),
+                                                        .transition(Transition::opacity())}),
                       Spacer(8),
                       symbol,
                   })

@@ -21,10 +21,7 @@ View ColourSidebarItem::body() const {
                                   : EmptyView();
     View label = HStack(VerticalAlignment::center, 10,
                         {symbolDisc,
-                         // Sized before the spacer, so a short title never wraps.
-                         Text(title)
-                             .font(Font::system(13.5, selected ? Font::Weight::semibold : Font::Weight::medium))
-                             .layoutPriority(1),
+                         Text(title).font(Font::system(13.5, selected ? Font::Weight::semibold : Font::Weight::medium)),
                          Spacer(0)})
                      .padding(EdgeInsets{.leading = 6, .trailing = 10})
                      .frame(std::nullopt, 40)

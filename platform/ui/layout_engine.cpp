@@ -19,7 +19,7 @@ void setTextLayout(Element& e, TextLayout layout) {
     markChanged(e);
 }
 
-constexpr double kDefaultSpacing = 8;
+constexpr double kDefaultSpacing = LayoutEngine::defaultSpacing;
 constexpr double kDefaultSize = 10;
 
 // The children that take part in layout: most elements have a few, kept in place.
@@ -155,13 +155,29 @@ Size LayoutEngine::stack(const Element& e, ProposedSize p, StackSizes* out, Stac
                 if (priorities[i] == level) group.push_back(i);
                 if (priorities[i] < level) reserved += minimum[i];
             }
-            std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
-                return maximum[a] - minimum[a] < maximum[b] - minimum[b];
-            });
+            // A child that takes whatever it is offered (a spacer, a shape, a
+            // frame without a maximum) is the most flexible, so it comes last
+            // and takes what the others leave. The others share what remains
+            // beyond those children's minimums: a text beside a spacer is
+            // offered the whole row, not half of it.
+            auto elastic = [&](std::size_t i) { return !std::isfinite(maximum[i]); };
+            auto flexibility = [&](std::size_t i) { return elastic(i) ? infinity : maximum[i] - minimum[i]; };
+            std::stable_sort(group.begin(), group.end(),
+                             [&](std::size_t a, std::size_t b) { return flexibility(a) < flexibility(b); });
+            double elasticMinimum = 0;
+            std::size_t firm = 0;
+            for (auto i : group) {
+                if (elastic(i)) {
+                    elasticMinimum += minimum[i];
+                } else {
+                    ++firm;
+                }
+            }
             double available = remaining - reserved;
             std::size_t left = group.size();
             for (auto i : group) {
-                const double proposal = std::max(0.0, available) / double(left);
+                const double proposal = elastic(i) ? std::max(0.0, available) / double(left)
+                                                   : std::max(0.0, available - elasticMinimum) / double(firm--);
                 proposals[i] = make(axis, proposal, cross);
                 sizes[i] = sizeThatFits(*kids[i], proposals[i]);
                 available -= along(sizes[i], axis);

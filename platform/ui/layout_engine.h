@@ -28,6 +28,9 @@ class LayoutEngine {
     double firstBaseline(const Element& e, Size size) const;
 
     static TextStyle textStyle(const EnvironmentValues& env);
+    // Between a stack's children when it names no spacing; a spacer's least
+    // length when it names none.
+    static constexpr double defaultSpacing = 8;
 
   private:
     Size compute(const Element& e, ProposedSize p) const;

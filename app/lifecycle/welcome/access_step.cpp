@@ -32,8 +32,7 @@ View paneRow() {
                       Text("Privacy & Security › " + AccessStep::paneName())
                           .font(Font::system(13, Font::Weight::semibold))
                           .lineLimit(1)
-                          .minimumScaleFactor(0.8)
-                          .layoutPriority(1),
+                          .minimumScaleFactor(0.8),
                       Spacer(),
                   })
         .padding(Edges::horizontal(), 14)
@@ -60,8 +59,7 @@ View appRow(bool allowed) {
                       {
                           MosaqMarkTile{26},
                           VStack(HorizontalAlignment::leading, 1,
-                                 {Text("Pellucor Mosaq").font(Font::system(13, Font::Weight::semibold)), second})
-                              .layoutPriority(1),
+                                 {Text("Pellucor Mosaq").font(Font::system(13, Font::Weight::semibold)), second}),
                           Spacer(),
                           trailing.id(allowed ? "allowed" : "allow"),
                       })

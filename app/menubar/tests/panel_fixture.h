@@ -57,6 +57,14 @@ class PanelTest : public CoreTest {
         s.frontAppIgnored = false;
         return s;
     }
+    // The next capture finds Mail and Notes side by side on the built-in display.
+    void capturesMailAndNotes() {
+        LayoutCapture capture;
+        capture.display = LayoutDisplay{"display-1", "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}};
+        capture.windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 756, 950}, 0},
+                           LayoutWindow{"com.example.notes", "Notes", "Notes", {756, 0, 756, 950}, 0}};
+        capturing->capture = capture;
+    }
     // Publishes and lets the pause's animation settle.
     void publish(const MosaqState& state) {
         controller->state().set(state);

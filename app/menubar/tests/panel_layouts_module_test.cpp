@@ -5,10 +5,14 @@
 
 #include "app/core/mosaq_preferences.h"
 #include "app/menubar/panel_layouts_module.h"
+#include "kit/ui/house.h"
+#include "kit/ui/tests/kit_test_support.h"
 #include "panel_fixture.h"
 
 namespace pellucor::testing {
 namespace {
+
+using platform::ui::Color;
 
 class LayoutsModuleTest : public PanelTest {
   protected:
@@ -95,6 +99,25 @@ TEST_F(LayoutsModuleTest, ALayoutsShortcutShowsAtTheRowsEnd) {
                              ShortcutTarget::layout(layout.id));
     update();
     EXPECT_TRUE(label("Bring back " + layout.name).findText("⌃⌥L"));
+}
+
+TEST_F(LayoutsModuleTest, ARowsPictureIsTheLayoutPictogramTheSettingsShow) {
+    // A super-wide display: its aspect is clamped to 3, so the 31-point picture is 10 high.
+    LayoutCapture capture;
+    capture.display = LayoutDisplay{"display-2", "Studio", {0, 0, 5120, 1440}, {0, 0, 5120, 1415}};
+    capture.windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 2560, 1415}, 0},
+                       LayoutWindow{"com.example.notes", "Notes", "Notes", {2560, 0, 2560, 1415}, 0}};
+    capturing->capture = capture;
+    controller->saveNewLayout(std::nullopt, std::nullopt);
+    open();
+    const Element& row = *host->element(label("Bring back " + preferences->layouts().at(0).name).identity());
+    const auto screens = paintedWith(row, House::tileFill());
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0]->frame.size, (Size{31, 10}));
+    // The front window at full accent, the one behind at 62 %, both rimmed in white at 70 %.
+    EXPECT_EQ(paintedWith(row, House::accent()).size(), 1u);
+    EXPECT_EQ(paintedWith(row, House::accent().opacity(0.62)).size(), 1u);
+    EXPECT_EQ(paintedWith(row, Color::white().opacity(0.7)).size(), 2u);
 }
 
 }  // namespace

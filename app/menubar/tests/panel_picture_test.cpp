@@ -19,11 +19,7 @@ using namespace platform::ui;
 namespace render = platform::render;
 
 TEST_F(PanelTest, ReferencePictureOfTheOpenPanel) {
-    LayoutCapture capture;
-    capture.display = LayoutDisplay{"display-1", "Built-in", {0, 0, 1512, 982}, {0, 0, 1512, 950}};
-    capture.windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 756, 950}, 0},
-                       LayoutWindow{"com.example.notes", "Notes", "Notes", {756, 0, 756, 950}, 0}};
-    capturing->capture = capture;
+    capturesMailAndNotes();
     controller->saveNewLayout(std::string("Writing"), std::nullopt);
     publish(ready());
 

@@ -8,6 +8,7 @@
 
 #include "app/menubar/action_pictogram.h"
 #include "app/menubar/action_symbols.h"
+#include "app/menubar/screen_scene.h"
 #include "kit/ui/house.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -58,6 +59,17 @@ TEST(PictogramRect, RatiosThatCannotBeDividedByStayFinite) {
     EXPECT_EQ(pictogramHeight(31, 0), 310);
     EXPECT_EQ(pictogramHeight(31, std::numeric_limits<double>::quiet_NaN()), 19);
     EXPECT_EQ(pictogramHeight(std::numeric_limits<double>::infinity(), 1.6), 0);
+}
+
+TEST(PictogramRect, VeryWideRatiosKeepTheirOwnProportions) {
+    // 20 is a pretend screen 80 points tall: the window 45 high, 18 from the bottom.
+    expectRect(pictogramRect(WindowAction::restore, 20), 0.27, 17.0 / 80, 0.46, 45.0 / 80);
+    EXPECT_EQ(pictogramHeight(31, 20), 2);  // 1.55
+    EXPECT_EQ(pictogramHeight(1600, 800), 2);
+    EXPECT_EQ(ScreenScene::fittedSize({500, 500}, 20), (Size{500, 25}));
+    // 3200 is a screen one point tall; wider ratios are drawn as that one.
+    for (double aspect : {3200.0, 5000.0, std::numeric_limits<double>::infinity()})
+        expectRect(pictogramRect(WindowAction::restore, aspect), 0.27, 0, 0.46, 1);
 }
 
 TEST(PictogramSymbol, OnlyActionsWithoutAPlaceOfTheirOwnHaveOne) {

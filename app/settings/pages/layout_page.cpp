@@ -4,13 +4,14 @@
 #include <ctime>
 #include <limits>
 
+#include "app/menubar/layout_pictogram.h"
 #include "app/menubar/preference_changes.h"
 #include "app/settings/components/mosaq_app_icon.h"
 #include "app/settings/components/mosaq_pill_style.h"
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
-#include "app/settings/pages/layout_pictogram.h"
+#include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/settings_write.h"
 #include "app/settings/pages/shortcut_recorder.h"

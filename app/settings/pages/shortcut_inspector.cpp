@@ -2,6 +2,7 @@
 
 #include "app/menubar/action_pictogram.h"
 #include "app/menubar/action_symbols.h"
+#include "app/menubar/layout_pictogram.h"
 #include "app/menubar/preference_changes.h"
 #include "app/menubar/screen_scene.h"
 #include "app/settings/components/mosaq_app_icon.h"
@@ -10,7 +11,7 @@
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
-#include "app/settings/pages/layout_pictogram.h"
+#include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/setting_change.h"
 #include "app/settings/pages/settings_page_colours.h"

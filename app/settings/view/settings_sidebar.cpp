@@ -88,9 +88,7 @@ View sectionRow(const std::shared_ptr<MosaqSettingsRouter>& router, MosaqSetting
                         {badge,
                          Text(std::string(section.title()))
                              .font(Font::system(13, selected ? Font::Weight::medium : Font::Weight::regular))
-                             .lineLimit(1)
-                             // The title before the spacer: it shrinks only when the row is too narrow for it.
-                             .layoutPriority(1),
+                             .lineLimit(1),
                          Spacer(0)})
                      .padding(Edges::horizontal(), 8)
                      .frame(std::nullopt, 30)

@@ -31,11 +31,46 @@ TEST(Layout, SpacerMinimumLengthHoldsWhenSpaceRunsOut) {
     ViewHost host(HStack(VerticalAlignment::center, 0,
                          {Text("aaaaaaaaaa").lineLimit(1), Spacer(20), Text("bbbbbbbbbb").lineLimit(1)}),
                   Size{120, 40});
-    // The less flexible texts are sized first, each to a third; the spacer takes the rest.
+    // The texts share what the spacer's 20 leave, 50 each; the spacer takes the rest.
     const double texts = host.findText("aaaaaaaaaa").frame().width() + host.findText("bbbbbbbbbb").frame().width();
     EXPECT_NEAR(host.findKind("spacer").frame().width(), 120 - texts, 1e-9);
     EXPECT_GE(host.findKind("spacer").frame().width(), 20);
-    EXPECT_EQ(host.findText("aaaaaaaaaa").element().textLayout.lines.at(0), "aaaaa…");
+    EXPECT_EQ(host.findText("aaaaaaaaaa").element().textLayout.lines.at(0), "aaaaaa…");
+}
+
+TEST(Layout, TextsTakeTheirWidthBeforeWhatTakesAnyWidth) {
+    // 13-point texts: "aaaaaaaaaa" needs 65, "bb" 13. Rows of 100 points, spacing 0.
+    const View long10 = Text("aaaaaaaaaa").lineLimit(1), short2 = Text("bb").lineLimit(1);
+    const View fixed = ColorView(Color::black()).frame(20, 10);
+    struct Case {
+        const char* name;
+        std::vector<View> children;
+        double longWidth;
+    } cases[] = {
+        {"beside a spacer", {long10, Spacer()}, 65},
+        {"between two spacers", {Spacer(), long10, Spacer()}, 65},
+        {"beside a colour", {long10, ColorView(Color::black())}, 65},
+        {"with a fixed view and a spacer", {fixed, long10, Spacer(8), fixed}, 52},
+        {"beside a short text", {long10, short2, Spacer(0)}, 65},
+        {"beside a spacer whose least length leaves too little", {long10, Spacer(50)}, 45.5},
+        {"beside a second long text", {long10, Text("cccccccccc").lineLimit(1), Spacer(0)}, 45.5},
+    };
+    for (const Case& c : cases) {
+        ViewHost host(HStack(VerticalAlignment::center, 0, c.children).frame(100, 20), Size{100, 20});
+        const NodeRef text = host.findText("aaaaaaaaaa");
+        EXPECT_NEAR(text.frame().width(), c.longWidth, 1e-9) << c.name;
+        EXPECT_EQ(text.element().textLayout.truncated, c.longWidth < 65) << c.name;
+    }
+    // A wrapping text wraps at the width the spacer leaves, not at half of it.
+    ViewHost wrapped(HStack(VerticalAlignment::top, 0, {Text("aaaa bbbb cccc"), Spacer(10)}).frame(100, 60),
+                     Size{100, 60});
+    EXPECT_EQ(wrapped.findText("aaaa bbbb cccc").element().textLayout.lines,
+              (std::vector<std::string>{"aaaa bbbb", "cccc"}));
+    // Down a column too: a spacer takes what the texts leave.
+    ViewHost column(VStack(HorizontalAlignment::leading, 0, {Text("a"), Spacer(), Text("b")}).frame(40, 100),
+                    Size{40, 100});
+    EXPECT_NEAR(column.findText("b").frame().maxY(), 100, 1e-9);
+    EXPECT_NEAR(column.findKind("spacer").frame().height(), 100 - 2 * kLine13, 1e-9);
 }
 
 TEST(Layout, VStackAlignsAndSpacesWithPadding) {

@@ -5,7 +5,7 @@
 
 #include "app/menubar/screen_scene.h"
 #include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/pages/layout_pictogram.h"
+#include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/shortcut_column_row.h"

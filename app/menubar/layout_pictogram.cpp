@@ -1,11 +1,9 @@
-#include "app/settings/pages/layout_pictogram.h"
+#include "app/menubar/layout_pictogram.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/menubar/action_pictogram.h"
-#include "app/menubar/panel_layout_pictogram.h"
-#include "app/menubar/screen_scene.h"
 #include "kit/ui/house.h"
 
 namespace pellucor {
@@ -41,13 +39,10 @@ View LayoutPictogram::body() const {
     return ZStack(Alignment::topLeading(), std::move(layers)).frame(W, H).accessibilityHidden(true);
 }
 
-View LayoutScene::body() const {
-    std::vector<Rect> places;
-    for (const LayoutWindow& window : layout.windows)
-        places.push_back(layout.unitRect(window));
-    return ScreenScene{std::move(places), layoutAspect(layout), layout.name, std::nullopt, std::nullopt, 10, 14};
+std::string windowsSummary(const SavedLayout& layout) {
+    std::size_t n = layout.windows.size();
+    std::string count = n == 1 ? "1 window" : std::to_string(n) + " windows";
+    return count + " · " + layout.display.name;
 }
-
-std::string windowsSummary(const SavedLayout& layout) { return panelWindowsSummary(layout); }
 
 }  // namespace pellucor

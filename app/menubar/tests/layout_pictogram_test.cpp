@@ -1,11 +1,10 @@
-// The saved-layout pictogram's proportions and marks, the scene it hands to
-// the screen drawing, and the windows summary.
+// The saved-layout pictogram's proportions and marks, and the windows
+// summary.
 
-#include "app/settings/pages/layout_pictogram.h"
+#include "app/menubar/layout_pictogram.h"
 
 #include <gtest/gtest.h>
 
-#include "app/menubar/screen_scene.h"
 #include "kit/ui/house.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -65,20 +64,8 @@ TEST(LayoutPictogram, TheFirstWindowLiesOnTopAtFullAccent) {
     EXPECT_EQ(behind[0]->frame.size, (Size{1, 1}));
 }
 
-TEST(LayoutPictogram, TheSceneAndTheSummary) {
-    platform::VirtualMainLoop loop;
-    SavedLayout layout = layoutOn(1080, 1920, {Rect(0, 960, 1080, 960)});
-    ViewHost host(LayoutScene{layout});
-    host.update();
-    const ScreenScene* scene = testing::componentValue<ScreenScene>(*host.root());
-    ASSERT_TRUE(scene);
-    EXPECT_EQ(scene->places, (std::vector<Rect>{layout.unitRect(layout.windows[0])}));
-    EXPECT_DOUBLE_EQ(scene->aspect, 0.5625);
-    EXPECT_EQ(scene->label, "Writing");
-    EXPECT_EQ(scene->area, std::nullopt);
-    EXPECT_EQ(scene->cornerRadius, 14);
-
-    EXPECT_EQ(windowsSummary(layout), "1 window · Studio");
+TEST(LayoutPictogram, TheSummary) {
+    EXPECT_EQ(windowsSummary(layoutOn(1080, 1920, {Rect(0, 960, 1080, 960)})), "1 window · Studio");
     EXPECT_EQ(windowsSummary(layoutOn(1, 1, {})), "0 windows · Studio");
     EXPECT_EQ(windowsSummary(layoutOn(1, 1, {Rect(), Rect()})), "2 windows · Studio");
 }

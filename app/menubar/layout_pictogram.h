@@ -1,9 +1,9 @@
 #pragma once
 
-// How a saved layout is drawn wherever it is listed: a small pictogram of its
-// display with its windows, the first saved window on top; a larger screen
-// scene for the layout's page; and the one line that sums up its windows and
-// display. All three read only the layout they are given.
+// How a saved layout is drawn wherever it is listed, in the panel and in the
+// settings: a small pictogram of its display with its windows, the first
+// saved window on top; and the one line that sums up its windows and
+// display. Both read only the layout they are given.
 
 #include <string>
 
@@ -19,12 +19,6 @@ double layoutAspect(const SavedLayout& layout);
 struct LayoutPictogram {
     SavedLayout layout;
     double width = 34;
-
-    platform::ui::View body() const;
-};
-
-struct LayoutScene {
-    SavedLayout layout;
 
     platform::ui::View body() const;
 };
