@@ -20,10 +20,15 @@ using namespace pellucor::platform;
 
 namespace {
 
+// In memory where the system has a RAM folder: every input is written and
+// flushed, and flushing to a disk would leave the fuzzer a few inputs a second.
 const std::string& folder() {
     static const std::string path = [] {
-        char name[] = "/tmp/pellucor-fuzz-XXXXXX";
-        return std::string(mkdtemp(name));
+        std::string pattern =
+            (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/pellucor-fuzz-XXXXXX");
+        const char* made = mkdtemp(pattern.data());
+        if (!made) __builtin_trap();
+        return std::string(made);
     }();
     return path;
 }

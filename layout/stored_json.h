@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,13 @@ bool jsonNestsWithin(std::string_view text, std::size_t maxDepth = storedJsonMax
 std::optional<nlohmann::json> parseStoredJson(std::string_view text);
 // The same for stored bytes, which are UTF-8 text.
 std::optional<nlohmann::json> parseStoredJson(std::span<const std::uint8_t> bytes);
+
+// The text of each element of the JSON array in `text`, as it stands, with
+// the spaces around it left out; none when `text` is not one JSON array.
+// Checked without building the value, so an element of any depth is found:
+// a list whose elements are read one by one then loses only the ones too
+// deep to read, and can write their text back unchanged.
+std::optional<std::vector<std::string_view>> storedJsonArrayElements(std::string_view text);
 
 // What a from_json hook of ours throws when a value has the right JSON type
 // but names nothing we know, where the message is shown as it is.

@@ -5,6 +5,7 @@
 
 #include "layout/stored_json.h"
 #include "layout/unicode_text.h"
+#include "platform/foundation/logger.h"
 
 namespace pellucor {
 
@@ -20,6 +21,23 @@ std::optional<nlohmann::json> parseJson(const std::optional<platform::Data>& dat
 // The store's plain text ends at a NUL, and holds only UTF-8.
 bool isStorableText(std::string_view text) {
     return text.find('\0') == std::string_view::npos && isWellFormedUtf8(text);
+}
+
+const platform::Logger& preferencesLog() {
+    static const platform::Logger logger("app.ostermere.mosaq", "preferences");
+    return logger;
+}
+
+// A non-empty set of the four modifier keys: no drag could hold any other bit.
+bool isKnownModifierSet(KeyModifiers modifiers) {
+    const auto known = (KeyModifiers::control | KeyModifiers::option | KeyModifiers::shift | KeyModifiers::command);
+    return modifiers.rawValue() != 0 && (modifiers.rawValue() & ~known.rawValue()) == 0;
+}
+
+// An ignored application's bundle identifier, as setIgnored would take it.
+bool isIgnorableID(const PropertyValue& element) {
+    const std::string* text = element.asString();
+    return text && !text->empty() && isStorableText(*text);
 }
 
 // Whole points, halves away from zero, inside the gap range; not a number
@@ -49,13 +67,13 @@ void MosaqPreferences::readAll() {
     auto boolean = [&](std::string_view key, bool fallback) { return defaults_.boolean(key).value_or(fallback); };
 
     isEnabled_ = boolean(Keys::enabled, true);
-    shortcutOverrides_ = readShortcutOverrides(defaults_.data(Keys::shortcuts)).value_or(ShortcutOverrides{});
+    readShortcuts();
     gap_ = normalisedGap(defaults_.number(Keys::gap).value_or(0));
     if (auto text = defaults_.string(Keys::repeatMode)) {
         if (auto mode = RepeatMode::fromRawValue(*text)) repeatMode_ = *mode;
     }
     animates_ = boolean(Keys::animates, true);
-    ignoredApps_ = defaults_.stringArray(Keys::ignoredApps).value_or(std::vector<std::string>{});
+    readIgnoredApps();
     snapAreasOn_ = boolean(Keys::snapAreas, true);
     if (auto json = parseJson(defaults_.data(Keys::landscapeAreas))) {
         if (auto areas = SnapAreaLayout::fromJson(*json)) landscapeAreas_ = *areas;
@@ -73,7 +91,7 @@ void MosaqPreferences::readAll() {
         if (auto strip = TodoStrip::fromJson(*json)) todoStrip_ = *strip;
     }
     anywhere_.isOn = boolean(Keys::anywhere, true);
-    if (auto raw = defaults_.integer(Keys::anywhereModifiers); raw && *raw != 0) {
+    if (auto raw = defaults_.integer(Keys::anywhereModifiers); raw && isKnownModifierSet(KeyModifiers(*raw))) {
         anywhere_.modifiers = KeyModifiers(*raw);
     }
     macTilingHandover_ = boolean(Keys::macTilingHandover, false);
@@ -81,17 +99,61 @@ void MosaqPreferences::readAll() {
     if (auto text = defaults_.string(Keys::pickerGrid)) {
         if (auto grid = PickerGrid::fromStorageValue(*text)) pickerGrid_ = *grid;
     }
+    readLayouts();
+}
 
-    // Layouts read one by one: one that does not read costs only itself,
-    // and is kept as stored so the next write does not lose it.
-    if (auto list = parseJson(defaults_.data(Keys::layouts)); list && list->is_array()) {
-        for (const auto& element : *list) {
-            if (auto layout = SavedLayout::fromJson(element)) {
-                layouts_.push_back(std::move(*layout));
-            } else {
-                unreadableLayouts_.push_back(element);
-            }
+void MosaqPreferences::readIgnoredApps() {
+    auto stored = defaults_.object(Keys::ignoredApps);
+    if (!stored) return;
+    const platform::PropertyArray* list = stored->asArray();
+    if (!list) return keepUnreadable(Keys::ignoredApps, std::move(*stored));
+    // One by one: an element that does not read costs only itself, and is
+    // written back as it was, unless the store would refuse it; then the
+    // whole list is set aside first.
+    bool keepsAll = true;
+    for (const auto& element : *list) {
+        if (isIgnorableID(element)) {
+            ignoredApps_.push_back(*element.asString());
+        } else if (platform::isStorable(Keys::ignoredApps, element)) {
+            unreadableIgnored_.push_back(element);
+        } else {
+            keepsAll = false;
         }
+    }
+    if (!keepsAll) keepUnreadable(Keys::ignoredApps, std::move(*stored));
+}
+
+void MosaqPreferences::keepUnreadable(std::string_view key, PropertyValue value) {
+    unreadableValues_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void MosaqPreferences::setAsideUnreadable(std::string_view key) {
+    auto found = unreadableValues_.find(key);
+    if (found == unreadableValues_.end()) return;
+    PropertyValue value = std::move(found->second);
+    unreadableValues_.erase(found);
+    platform::PreferencesStorage& storage = defaults_.storage();
+    // Only what is still there: another process may have replaced it since.
+    if (storage.copyAppValue(key, defaults_.domain()) != value) return;
+    std::string aside = setAsideKey(key);
+    for (int count = 2; storage.copyAppValue(aside, defaults_.domain()); ++count)
+        aside = setAsideKey(key) + "." + std::to_string(count);
+    // A value the store refuses (text with a NUL) goes as the bytes of a
+    // property list that holds it.
+    if (!platform::isStorable(aside, value)) {
+        const std::string bytes = platform::encodePropertyList({{std::string(key), value}}).value_or("");
+        value = PropertyValue(platform::Data(bytes.begin(), bytes.end()));
+    }
+    defaults_.set(aside, std::move(value));
+    preferencesLog().notice("set aside the unreadable value of " + std::string(key) + " as " + aside);
+}
+
+void MosaqPreferences::store(std::string_view key, std::optional<PropertyValue> value) {
+    setAsideUnreadable(key);
+    if (value) {
+        defaults_.set(key, std::move(*value));
+    } else {
+        defaults_.remove(key);
     }
 }
 
@@ -102,7 +164,11 @@ bool MosaqPreferences::writeJson(std::string_view key, const nlohmann::json& val
     } catch (const nlohmann::json::exception&) {
         return false;  // text that is not UTF-8: leave the stored value as it was
     }
-    defaults_.set(key, PropertyValue(platform::Data(text.begin(), text.end())));
+    return writeJsonText(key, text);
+}
+
+bool MosaqPreferences::writeJsonText(std::string_view key, const std::string& text) {
+    store(key, PropertyValue(platform::Data(text.begin(), text.end())));
     return true;
 }
 
@@ -127,7 +193,8 @@ bool MosaqPreferences::setIgnored(const std::string& bundleID, bool ignored) {
     platform::PropertyArray array;
     for (const auto& id : ignoredApps_)
         array.emplace_back(id);
-    defaults_.set(Keys::ignoredApps, PropertyValue(std::move(array)));
+    array.insert(array.end(), unreadableIgnored_.begin(), unreadableIgnored_.end());
+    store(Keys::ignoredApps, PropertyValue(std::move(array)));
     notify(Setting::ignoredApps);
     return true;
 }
@@ -220,7 +287,7 @@ void MosaqPreferences::setTodoStrip(TodoStrip::Side side, double width) {
 }
 
 void MosaqPreferences::setAnywhere(bool isOn, KeyModifiers modifiers) {
-    if (modifiers.rawValue() == 0) return;
+    if (!isKnownModifierSet(modifiers)) return;
     if (anywhere_.isOn == isOn && anywhere_.modifiers == modifiers) return;
     anywhere_ = AnywhereSettings{isOn, modifiers};
     defaults_.set(Keys::anywhere, PropertyValue(isOn));

@@ -7,11 +7,18 @@
 // text (not UTF-8, or a NUL where the store keeps plain text) or could not
 // write it, and changed nothing.
 //
+// A stored value that does not read is never lost to a write: a list keeps
+// the elements that did not read and writes them back unchanged, and a value
+// that does not read as a whole is set aside under a key of its own (logged)
+// when its setting is next written.
+//
 // The object tells only its observers (`changed`); whoever changes a
 // setting then asks the controller to refresh and the engine to apply it.
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +72,12 @@ class MosaqPreferences {
 
     // A target's entry: a shortcut, or none for an explicit "no shortcut".
     using ShortcutOverrides = std::unordered_map<ShortcutTarget, std::optional<KeyShortcut>>;
+    // The stored table: the entries that read, and the members that did not
+    // (an unknown target, keys that do not read) as they were stored.
+    struct StoredShortcuts {
+        ShortcutOverrides overrides;
+        nlohmann::json unreadable = nlohmann::json::object();
+    };
 
     struct Keys {
         static constexpr std::string_view enabled = "mosaq.enabled";
@@ -170,8 +183,8 @@ class MosaqPreferences {
     std::optional<ShortcutTarget> shortcutOwner(const KeyShortcut& shortcut, const ShortcutTarget& excluded) const;
     void freeShortcut(const ShortcutTarget& target);
     void saveShortcutOverrides();
-    // None when the data does not read as a whole.
-    static std::optional<ShortcutOverrides> readShortcutOverrides(const std::optional<platform::Data>& data);
+    // None when the data is not one JSON object; a missing value is an empty table.
+    static std::optional<StoredShortcuts> readShortcutOverrides(const std::optional<platform::Data>& data);
 
     // Saved layouts.
     std::optional<SavedLayout> layout(std::string_view id) const;
@@ -186,10 +199,22 @@ class MosaqPreferences {
     std::optional<SavedLayout> restoreOnConnectLayout(std::string_view displayID) const;
     bool saveLayouts();
 
+    // The key a stored value that did not read is set aside under.
+    static std::string setAsideKey(std::string_view key) { return std::string(key) + ".unreadable"; }
+
   private:
     void readAll();
+    void readShortcuts();
+    void readIgnoredApps();
+    void readLayouts();
     void notify(Setting setting) { changed_.send(setting); }
     bool writeJson(std::string_view key, const nlohmann::json& value);
+    bool writeJsonText(std::string_view key, const std::string& text);
+    // Sets or (for none) removes a stored value, setting aside first what
+    // did not read there.
+    void store(std::string_view key, std::optional<platform::PropertyValue> value);
+    void keepUnreadable(std::string_view key, platform::PropertyValue value);
+    void setAsideUnreadable(std::string_view key);
     void setBoolean(bool& member, bool value, std::string_view key, Setting setting);
     template <typename Update>
     bool updateLayout(std::string_view id, Update update);
@@ -223,9 +248,13 @@ class MosaqPreferences {
     bool welcomeFinished_ = false;
     PickerGrid pickerGrid_ = PickerGrid::standard();
     std::vector<SavedLayout> layouts_;
-    // Stored layouts that did not read, kept as they were so that writing
-    // the list never loses them.
-    std::vector<nlohmann::json> unreadableLayouts_;
+    // What did not read, kept as it was so that writing never loses it:
+    // layouts as their JSON text, shortcut entries by name, ignored
+    // applications as stored; and whole values by key, until set aside.
+    std::vector<std::string> unreadableLayouts_;
+    nlohmann::json unreadableShortcuts_ = nlohmann::json::object();
+    platform::PropertyArray unreadableIgnored_;
+    std::map<std::string, platform::PropertyValue, std::less<>> unreadableValues_;
 };
 
 }  // namespace pellucor

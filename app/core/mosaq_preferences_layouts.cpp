@@ -2,12 +2,16 @@
 // restored when that display connects.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_window_engine.h"
 #include "layout/layout_scaling.h"
+#include "layout/stored_json.h"
 #include "layout/unicode_text.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/logger.h"
+#include "platform/foundation/uuid.h"
 
 namespace pellucor {
 
@@ -23,6 +27,37 @@ bool isWellFormedText(const SavedLayout& layout) {
 }
 
 }  // namespace
+
+void MosaqPreferences::readLayouts() {
+    auto stored = defaults_.object(Keys::layouts);
+    if (!stored) return;
+    const platform::Data* data = stored->asData();
+    const auto elements =
+        data ? storedJsonArrayElements(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))
+             : std::nullopt;
+    if (!elements) return keepUnreadable(Keys::layouts, std::move(*stored));
+    // One by one: an element that does not read (or nests too deep to read)
+    // costs only itself, and is written back as its stored text.
+    std::unordered_set<std::string> ids;
+    for (std::string_view text : *elements) {
+        auto json = parseStoredJson(text);
+        auto layout = json ? SavedLayout::fromJson(*json) : std::nullopt;
+        if (!layout) {
+            unreadableLayouts_.emplace_back(text);
+            continue;
+        }
+        // Two layouts with one id could be told apart by nothing else.
+        if (!ids.insert(layout->id).second) {
+            std::string fresh = platform::UUID::random().uuidString();
+            platform::Logger("app.ostermere.mosaq", "preferences")
+                .notice("the saved layout \"" + layout->name + "\" had the id " + layout->id +
+                        " of an earlier one; it is now " + fresh);
+            layout->id = fresh;
+            ids.insert(fresh);
+        }
+        layouts_.push_back(std::move(*layout));
+    }
+}
 
 const SavedLayout* MosaqPreferences::findLayout(std::string_view id) const {
     for (const auto& layout : layouts_) {
@@ -126,15 +161,23 @@ bool MosaqPreferences::saveLayouts() { return writeLayouts(layouts_); }
 
 bool MosaqPreferences::writeLayouts(const std::vector<SavedLayout>& layouts) {
     if (layouts.empty() && unreadableLayouts_.empty()) {
-        defaults_.remove(Keys::layouts);
+        store(Keys::layouts, std::nullopt);
         return true;
     }
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& layout : layouts)
-        list.push_back(layout.toJson());
+    std::string list = "[";
+    const auto append = [&](const std::string& element) {
+        if (list.size() > 1) list += ',';
+        list += element;
+    };
+    try {
+        for (const auto& layout : layouts)
+            append(layout.toJson().dump());
+    } catch (const nlohmann::json::exception&) {
+        return false;  // text that is not UTF-8: leave the stored list as it was
+    }
     for (const auto& element : unreadableLayouts_)
-        list.push_back(element);
-    return writeJson(Keys::layouts, list);
+        append(element);
+    return writeJsonText(Keys::layouts, list + "]");
 }
 
 }  // namespace pellucor

@@ -66,6 +66,7 @@ void MosaqPreferences::setShortcut(const std::optional<KeyShortcut>& keys, const
         setLayoutShortcut(*layoutID, keys);
         return;
     }
+    unreadableShortcuts_.erase(target.rawValue());  // the user's choice replaces whatever was stored
     const auto recommended = target.defaultShortcut();
     if (keys) {
         if (recommended == keys) {
@@ -87,6 +88,7 @@ void MosaqPreferences::freeShortcut(const ShortcutTarget& target) {
         clearLayoutShortcut(*id);
         return;
     }
+    unreadableShortcuts_.erase(target.rawValue());
     shortcutOverrides_.insert_or_assign(target, std::nullopt);
     if (!target.defaultShortcut()) shortcutOverrides_.erase(target);
     notify(Setting::shortcutOverrides);
@@ -94,8 +96,10 @@ void MosaqPreferences::freeShortcut(const ShortcutTarget& target) {
 }
 
 void MosaqPreferences::resetShortcuts() {
+    // Whatever did not read goes too: the user asked for the recommended set.
     shortcutOverrides_.clear();
-    defaults_.remove(Keys::shortcuts);
+    unreadableShortcuts_ = nlohmann::json::object();
+    store(Keys::shortcuts, std::nullopt);
     notify(Setting::shortcutOverrides);
 
     std::unordered_set<KeyShortcut> recommended;
@@ -112,29 +116,39 @@ void MosaqPreferences::resetShortcuts() {
 }
 
 void MosaqPreferences::saveShortcutOverrides() {
-    nlohmann::json object = nlohmann::json::object();
+    nlohmann::json object = unreadableShortcuts_;
     for (const auto& [target, keys] : shortcutOverrides_) {
         object[target.rawValue()] = keys ? nlohmann::json(*keys) : nlohmann::json(nullptr);
     }
     writeJson(Keys::shortcuts, object);
 }
 
-std::optional<MosaqPreferences::ShortcutOverrides> MosaqPreferences::readShortcutOverrides(
+void MosaqPreferences::readShortcuts() {
+    auto stored = defaults_.object(Keys::shortcuts);
+    if (!stored) return;
+    auto table = stored->asData() ? readShortcutOverrides(*stored->asData()) : std::nullopt;
+    if (!table) return keepUnreadable(Keys::shortcuts, std::move(*stored));
+    shortcutOverrides_ = std::move(table->overrides);
+    unreadableShortcuts_ = std::move(table->unreadable);
+}
+
+std::optional<MosaqPreferences::StoredShortcuts> MosaqPreferences::readShortcutOverrides(
     const std::optional<platform::Data>& data) {
-    if (!data) return ShortcutOverrides{};
-    const auto parsed = parseStoredJson(*data);
+    if (!data) return StoredShortcuts{};
+    auto parsed = parseStoredJson(*data);
     if (!parsed || !parsed->is_object()) return std::nullopt;
-    ShortcutOverrides overrides;
-    for (const auto& [name, value] : parsed->items()) {
-        // Every value must read, even under a name we drop.
-        std::optional<KeyShortcut> keys;
-        if (!value.is_null()) {
-            keys = KeyShortcut::fromJson(value);
-            if (!keys) return std::nullopt;
+    // Entry by entry: one that does not read costs only itself.
+    StoredShortcuts table;
+    for (auto& [name, value] : parsed->items()) {
+        auto target = ShortcutTarget::fromRawValue(name);
+        std::optional<KeyShortcut> keys = value.is_null() ? std::nullopt : KeyShortcut::fromJson(value);
+        if (target && (value.is_null() || keys)) {
+            table.overrides.insert_or_assign(*target, keys);
+        } else {
+            table.unreadable[name] = std::move(value);
         }
-        if (auto target = ShortcutTarget::fromRawValue(name)) overrides.insert_or_assign(*target, keys);
     }
-    return overrides;
+    return table;
 }
 
 }  // namespace pellucor

@@ -43,6 +43,18 @@ TEST(StoredJson, ParsingRefusesDeepOrMalformedText) {
     EXPECT_EQ((*withBrackets)[0].get<std::string>().size(), 87'000u);
 }
 
+TEST(StoredJson, ArrayElementsAreFoundWhateverTheirDepth) {
+    const std::string deep = nested(87'000);
+    const std::string text = " [ {\"a\": \"],[\\\"\"} ,\n" + deep + ", 3,\"x\" ] ";
+    auto elements = storedJsonArrayElements(text);
+    ASSERT_TRUE(elements);
+    EXPECT_EQ(*elements, (std::vector<std::string_view>{"{\"a\": \"],[\\\"\"}", deep, "3", "\"x\""}));
+    EXPECT_EQ(storedJsonArrayElements(" [ ] "), std::vector<std::string_view>{});
+    for (const std::string& bad : {"", "{}", "[1, 2", "[1,]", "3", "[1] 2", "[1 2]"})
+        EXPECT_EQ(storedJsonArrayElements(bad), std::nullopt) << bad;
+    EXPECT_EQ(storedJsonArrayElements(std::string("[]\0\0, 2]", 8)), std::nullopt);
+}
+
 TEST(StoredJson, ReadingGivesNothingInsteadOfThrowing) {
     EXPECT_EQ(readJson<KeyShortcut>(nlohmann::json::parse(R"({"key": 36, "modifiers": 3})")),
               (KeyShortcut{KeyCode::returnKey, KeyModifiers(3)}));

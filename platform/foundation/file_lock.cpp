@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace pellucor::platform {
@@ -13,8 +14,19 @@ Result<FileLock, OSError> FileLock::acquire(const std::string& path) { return op
 
 Result<FileLock, OSError> FileLock::tryAcquire(const std::string& path) { return open(path, false); }
 
+Result<FileLock, OSError> FileLock::acquire(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto lock = open(path, false);
+        if (lock || lock.error().code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return lock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 Result<FileLock, OSError> FileLock::open(const std::string& path, bool wait) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link at the path is refused rather than followed: the lock file
+    // lives beside the user's files, and following a planted link would
+    // create or lock whatever it names.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return fail(OSError::fromErrno("cannot open the lock file " + path));
     int operation = wait ? LOCK_EX : LOCK_EX | LOCK_NB;
     while (::flock(fd, operation) != 0) {

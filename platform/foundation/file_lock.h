@@ -2,6 +2,7 @@
 
 // An exclusive advisory lock (flock) on a lock file, held for the object's life.
 
+#include <chrono>
 #include <string>
 
 #include "platform/foundation/os_error.h"
@@ -11,10 +12,15 @@ namespace pellucor::platform {
 
 class FileLock {
   public:
-    // Opens (creating with mode 0600) and locks `path`, waiting for other holders.
+    // Opens (creating with mode 0600, never through a symbolic link) and
+    // locks `path`, waiting for other holders.
     static Result<FileLock, OSError> acquire(const std::string& path);
     // As acquire, but fails with EWOULDBLOCK at once when another holder has it.
     static Result<FileLock, OSError> tryAcquire(const std::string& path);
+    // As acquire, but fails with EWOULDBLOCK once `deadline` has passed with
+    // another holder still there. Polled, on real time: the holder is
+    // another process, which no test clock moves.
+    static Result<FileLock, OSError> acquire(const std::string& path, std::chrono::steady_clock::time_point deadline);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

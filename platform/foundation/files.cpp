@@ -1,12 +1,16 @@
 #include "platform/foundation/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +44,26 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// ".NAME.tmp-PID-": what every temporary file of a writer of `path` begins with.
+std::string temporaryPrefix(const std::string& path) { return "." + nameOf(path) + ".tmp-"; }
+
+// The writer's process id in a temporary file's name after its prefix: the
+// digits up to a '-' followed by mkostemp's six characters.
+std::optional<pid_t> temporaryWriter(std::string_view rest) {
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || rest.size() != dash + 7) return std::nullopt;
+    pid_t pid = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc() || end != rest.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
 Result<void, OSError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string temp = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
+    std::string temp = folderOf(path) + "/" + temporaryPrefix(path) + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> buffer(temp.begin(), temp.end());
     buffer.push_back('\0');
     int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -70,6 +92,25 @@ Result<void, OSError> writeFileAtomically(const std::string& path, std::string_v
         return fail(error);
     }
     return {};
+}
+
+std::size_t removeStaleTemporaryFiles(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const std::string prefix = temporaryPrefix(path);
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        auto writer = temporaryWriter(name.substr(prefix.size()));
+        if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) stale.emplace_back(name);
+    }
+    ::closedir(listing);
+    std::size_t removed = 0;
+    for (const auto& name : stale)
+        removed += ::unlink((folder + "/" + name).c_str()) == 0;
+    return removed;
 }
 
 Result<std::string, OSError> readFile(const std::string& path, std::size_t maxBytes) {

@@ -19,8 +19,14 @@ bool writeAll(int fd, std::string_view bytes);
 
 // Writes `bytes` to a temporary file in the destination's folder, gives it
 // `mode`, flushes it to disk and renames it over `path`, so readers see either
-// the old contents or the new ones, never a mixture.
+// the old contents or the new ones, never a mixture. The temporary file's
+// name carries the writer's process id (see removeStaleTemporaryFiles).
 Result<void, OSError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// Removes the temporary files writeFileAtomically left beside `path` in
+// processes that have ended (killed between creating the file and renaming
+// it); those of live processes stay. Gives how many went.
+std::size_t removeStaleTemporaryFiles(const std::string& path);
 
 // The whole contents of a regular file (a link is followed) of at most
 // `maxBytes`, read without ever blocking on what is at the path: a FIFO,

@@ -19,6 +19,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/serial_queue.h"
+#include "platform/foundation/signals.h"
 
 namespace pellucor::platform {
 
@@ -37,11 +38,12 @@ const Logger& preferencesLog() {
 // Reading the file on first use takes neither across the disk.
 class PreferencesDomain {
   public:
-    PreferencesDomain(std::string folder, std::string name)
+    PreferencesDomain(std::string folder, std::string name, std::chrono::milliseconds firstReadLockWait)
         : folder_(std::move(folder)),
           name_(std::move(name)),
           path_(folder_ + "/" + name_ + ".plist"),
-          lockPath_(folder_ + "/." + name_ + ".lock") {}
+          lockPath_(folder_ + "/." + name_ + ".lock"),
+          firstReadLockWait_(firstReadLockWait) {}
 
     std::optional<PropertyValue> get(std::string_view key) {
         loadIfNeeded();
@@ -117,15 +119,14 @@ class PreferencesDomain {
         return ::stat(folder_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
 
-    // Waits for other holders as long as the thread's deadline allows.
-    Result<FileLock, OSError> acquireFileLock() {
-        const auto until = PreferencesStorage::BoundedWaits::deadline();
-        if (!until) return FileLock::acquire(lockPath_);
-        for (;;) {
-            auto lock = FileLock::tryAcquire(lockPath_);
-            if (lock || lock.error().code != EWOULDBLOCK || std::chrono::steady_clock::now() >= *until) return lock;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    // Waits for other holders as long as the thread's deadline and `limit`
+    // allow, open to termination: the holder may never let go.
+    Result<FileLock, OSError> acquireFileLock(
+        std::optional<std::chrono::steady_clock::time_point> limit = std::nullopt) {
+        auto until = PreferencesStorage::BoundedWaits::deadline();
+        if (limit) until = until ? std::min(*until, *limit) : *limit;
+        TerminableWait terminable;
+        return until ? FileLock::acquire(lockPath_, *until) : FileLock::acquire(lockPath_);
     }
 
     // Readers go on without the lock when it cannot be had: the file is
@@ -155,7 +156,19 @@ class PreferencesDomain {
             std::lock_guard guard(mutex_);
             if (loaded_) return;
         }
-        auto lock = lockIfFolderExists();
+        std::optional<FileLock> lock;
+        if (folderExists()) {
+            auto acquired = acquireFileLock(std::chrono::steady_clock::now() + firstReadLockWait_);
+            if (acquired) {
+                lock = std::move(acquired).value();
+            } else {
+                const bool held = acquired.error().code == EWOULDBLOCK;
+                preferencesLog().notice(
+                    "reading the preferences of " + name_ + " without their lock: " +
+                    (held ? "another process has held it for " + std::to_string(firstReadLockWait_.count()) + " ms"
+                          : acquired.error().message));
+            }
+        }
         Contents contents = readFromDisk();
         std::lock_guard guard(mutex_);
         if (!loaded_) adopt(std::move(contents.values), contents.writable);
@@ -230,10 +243,13 @@ class PreferencesDomain {
         if (!anyPending) {
             lock = lockIfFolderExists();
         } else {
-            if (!createFolders(folder_, 0700)) return recordFailure();
+            if (auto made = createFolders(folder_, 0700); !made) return recordFailure(made.error().message);
             auto acquired = acquireFileLock();
-            if (!acquired) return recordFailure();
+            if (!acquired) return recordFailure(acquired.error().message);
             lock = std::move(acquired).value();
+            // Under the lock no other writer is halfway: a temporary file of
+            // an ended process is debris of one killed mid-write.
+            removeStaleTemporaryFiles(path_);
         }
         Contents contents = readFromDisk();
         // Taken only now, so sets made while we waited for the lock and read
@@ -250,9 +266,14 @@ class PreferencesDomain {
         bool written = contents.writable;
         if (written && merged != contents.values) {
             auto bytes = encodePropertyList(merged);
-            written = bytes && writeFileAtomically(path_, *bytes, 0600);
+            if (!bytes) {
+                written = noteWriteFailure("they cannot be encoded");
+            } else if (auto replaced = writeFileAtomically(path_, *bytes, 0600); !replaced) {
+                written = noteWriteFailure(replaced.error().message);
+            }
         }
         lock.reset();
+        if (written) reportedWriteFailure_ = false;
 
         std::lock_guard guard(mutex_);
         if (written) {
@@ -267,9 +288,17 @@ class PreferencesDomain {
         return written;
     }
 
-    bool recordFailure() {
+    bool recordFailure(const std::string& reason) {
+        noteWriteFailure(reason);
         std::lock_guard guard(mutex_);
         failed_ = true;
+        return false;
+    }
+
+    // Once per spell of failures; false, for the write's outcome.
+    bool noteWriteFailure(const std::string& reason) {
+        if (!reportedWriteFailure_.exchange(true))
+            preferencesLog().error("cannot write the preferences of " + name_ + ": " + reason);
         return false;
     }
 
@@ -277,9 +306,11 @@ class PreferencesDomain {
     const std::string name_;
     const std::string path_;
     const std::string lockPath_;
+    const std::chrono::milliseconds firstReadLockWait_;
 
     std::mutex writeMutex_;
     std::atomic<bool> reportedUnreadable_ = false;
+    std::atomic<bool> reportedWriteFailure_ = false;
 
     std::mutex mutex_;
     bool loaded_ = false;
@@ -309,7 +340,8 @@ std::optional<std::chrono::steady_clock::time_point> PreferencesStorage::Bounded
     return threadDeadline;
 }
 
-PreferencesStorage::PreferencesStorage(std::string folder) : folder_(std::move(folder)) {
+PreferencesStorage::PreferencesStorage(std::string folder, std::chrono::milliseconds firstReadLockWait)
+    : folder_(std::move(folder)), firstReadLockWait_(firstReadLockWait) {
     // The writer's loop reads this clock until the storage ends; made first,
     // it also ends after a storage kept in a static.
     Clock::real();
@@ -373,7 +405,7 @@ std::shared_ptr<PreferencesDomain> PreferencesStorage::domainNamed(std::string_v
     if (!isValidDomainName(domain)) return nullptr;
     std::lock_guard guard(mutex_);
     auto& entry = domains_[std::string(domain)];
-    if (!entry) entry = std::make_shared<PreferencesDomain>(folder_, std::string(domain));
+    if (!entry) entry = std::make_shared<PreferencesDomain>(folder_, std::string(domain), firstReadLockWait_);
     return entry;
 }
 

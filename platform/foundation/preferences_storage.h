@@ -12,6 +12,12 @@
 // another process wrote become visible. The storage flushes when it is
 // destroyed, and the shared storage when the process exits normally.
 //
+// A domain's first read waits for another process's lock only
+// `firstReadLockWait`, then reads without it (the file is only ever replaced
+// whole) and logs so. A write that cannot take the lock fails and is logged.
+// Every wait for another process's lock leaves the termination signals free
+// to end the process.
+//
 // Only a regular file of at most `maxFileSize` bytes is read, without ever
 // blocking: one that is not a property list (or too large) is renamed aside
 // and the domain reads empty; it is never overwritten. A FIFO, device or
@@ -40,8 +46,12 @@ class PreferencesStorage {
     // domain, and small enough to read into memory.
     static constexpr std::size_t maxFileSize = 16 * 1024 * 1024;
     static constexpr std::string_view writerQueueLabel = "app.ostermere.mosaq.preferences";
+    // Long enough for any real write of another process; short enough that
+    // a launch behind a stuck one still starts.
+    static constexpr std::chrono::milliseconds defaultFirstReadLockWait{3000};
 
-    explicit PreferencesStorage(std::string folder);
+    explicit PreferencesStorage(std::string folder,
+                                std::chrono::milliseconds firstReadLockWait = defaultFirstReadLockWait);
     // Flushes every domain first.
     ~PreferencesStorage();
     PreferencesStorage(const PreferencesStorage&) = delete;
@@ -104,6 +114,7 @@ class PreferencesStorage {
     void scheduleWrite(const std::shared_ptr<PreferencesDomain>& domain);
 
     std::string folder_;
+    std::chrono::milliseconds firstReadLockWait_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<PreferencesDomain>> domains_;
     // Made on the first set; last, so it ends before the domains do.

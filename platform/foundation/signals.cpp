@@ -20,12 +20,17 @@
 
 namespace pellucor::platform {
 
+namespace {
+
+constexpr int terminationSignalList[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
 sigset_t terminationSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int signal : terminationSignalList)
+        sigaddset(&set, signal);
     return set;
 }
 
@@ -81,6 +86,12 @@ class SignalReader {
     void remove(const SignalSource::State* source) {
         std::lock_guard guard(mutex_);
         forget(source);
+    }
+
+    bool watches(int signal) {
+        std::lock_guard guard(mutex_);
+        auto found = sources_.find(signal);
+        return found != sources_.end() && !found->second.empty();
     }
 
   private:
@@ -193,6 +204,19 @@ class SignalReader {
 };
 
 }  // namespace
+
+TerminableWait::TerminableWait() {
+    sigemptyset(&unblocked_);
+    sigset_t blocked;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return;
+    for (int signal : terminationSignalList) {
+        if (sigismember(&blocked, signal) == 1 && !SignalReader::shared().watches(signal))
+            sigaddset(&unblocked_, signal);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &unblocked_, nullptr);
+}
+
+TerminableWait::~TerminableWait() { ::pthread_sigmask(SIG_BLOCK, &unblocked_, nullptr); }
 
 std::unique_ptr<SignalSource> SignalSource::make(int signal, SerialQueue& queue, Block handler) {
     sigset_t one;

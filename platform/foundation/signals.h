@@ -25,6 +25,21 @@ void prepareSignalsAtStart();
 // The set `prepareSignalsAtStart` blocks.
 sigset_t terminationSignals();
 
+// While one lives, the calling thread leaves unblocked the termination
+// signals that no source watches, so they end the process as they would
+// without `prepareSignalsAtStart`: for a wait on another process, which must
+// not outlast a request to end. Signals a source watches stay with it.
+class TerminableWait {
+  public:
+    TerminableWait();
+    ~TerminableWait();
+    TerminableWait(const TerminableWait&) = delete;
+    TerminableWait& operator=(const TerminableWait&) = delete;
+
+  private:
+    sigset_t unblocked_;
+};
+
 // Runs a handler on a serial queue each time one signal arrives.
 class SignalSource {
   public:

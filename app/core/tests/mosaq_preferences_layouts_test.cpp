@@ -2,6 +2,7 @@
 
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_window_engine.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "preferences_fixture.h"
 
@@ -9,6 +10,7 @@ namespace pellucor {
 namespace {
 
 using Keys = MosaqPreferences::Keys;
+using platform::PropertyValue;
 using Setting = MosaqPreferences::Setting;
 
 LayoutDisplay display(const std::string& id) {
@@ -203,26 +205,68 @@ TEST_F(LayoutsTest, OneUnreadableLayoutCostsOnlyItselfAndIsKept) {
     EXPECT_EQ(storedIDs(), (std::vector<std::string>{"broken"}));
 }
 
-TEST_F(LayoutsTest, AnUnreadableListIsLeftAloneUntilTheLayoutsChange) {
-    storeText(std::string(Keys::layouts), R"({"not": "a list"})");
-    auto prefs = make();
-    EXPECT_TRUE(prefs->layouts().empty());
+TEST_F(LayoutsTest, AnUnreadableListIsLeftAloneThenSetAsideWholeByTheNextSave) {
+    const std::string two =
+        nlohmann::json::array({savedLayout("a", "D1").toJson(), savedLayout("b", "D1").toJson()}).dump();
+    const std::vector<PropertyValue> damaged = {
+        PropertyValue(platform::Data(two.begin(), two.end() - 1)),  // the closing bracket dropped
+        PropertyValue(platform::Data{'{', '}'}),
+        PropertyValue("a list as text"),
+    };
+    const std::string aside = MosaqPreferences::setAsideKey(Keys::layouts);
+    for (const auto& value : damaged) {
+        SCOPED_TRACE(value.asString() ? *value.asString() : std::to_string(value.asData()->size()) + " bytes");
+        defaults().remove(aside);
+        defaults().set(Keys::layouts, value);
+        auto prefs = make();
+        EXPECT_TRUE(prefs->layouts().empty());
+        prefs->setGap(4);
+        prefs->setShortcut(KeyShortcut{KeyCode::l, KeyModifiers(11)}, WindowAction::leftHalf);
+        prefs->resetShortcuts();
+        EXPECT_EQ(defaults().object(Keys::layouts), value) << "changed before the layouts did";
 
-    prefs->setGap(4);
-    prefs->setShortcut(KeyShortcut{KeyCode::l, KeyModifiers(11)}, WindowAction::leftHalf);
-    prefs->resetShortcuts();
-    EXPECT_EQ(storedText(std::string(Keys::layouts)), R"({"not": "a list"})");
-
-    prefs->addLayout(savedLayout("a", "D1"));
-    EXPECT_EQ(storedIDs(), (std::vector<std::string>{"a"}));
+        platform::LogStore::shared().clear();
+        prefs->addLayout(savedLayout("c", "D1"));
+        EXPECT_EQ(storedIDs(), (std::vector<std::string>{"c"}));
+        EXPECT_EQ(defaults().object(aside), value) << "not kept byte for byte";
+        EXPECT_EQ(platform::LogStore::shared().entries("app.ostermere.mosaq", "preferences").size(), 1u);
+        prefs->addLayout(savedLayout("d", "D1"));
+        EXPECT_EQ(defaults().object(aside), value) << "set aside once, not at every save";
+    }
 }
 
-TEST_F(LayoutsTest, AListNestedTooDeepReadsAsNoLayouts) {
-    const std::string deep = std::string(87'000, '[') + std::string(87'000, ']');
-    storeText(std::string(Keys::layouts), deep);
+TEST_F(LayoutsTest, ALayoutNestedTooDeepCostsOnlyItselfAndIsWrittenBackAsItWas) {
+    const std::string deep =
+        R"({"id": "deep", "windows": )" + std::string(87'000, '[') + std::string(87'000, ']') + "}";
+    storeText(std::string(Keys::layouts), "[" + savedLayout("a", "D1").toJson().dump() + ", " + deep + "]");
     auto prefs = make();
-    EXPECT_TRUE(prefs->layouts().empty());
-    EXPECT_EQ(storedText(std::string(Keys::layouts)), deep);
+    ASSERT_EQ(prefs->layouts().size(), 1u);
+    EXPECT_EQ(prefs->layouts()[0].id, "a");
+
+    prefs->addLayout(savedLayout("b", "D1"));
+    prefs->deleteLayout("a");
+    EXPECT_EQ(storedText(std::string(Keys::layouts)), "[" + savedLayout("b", "D1").toJson().dump() + "," + deep + "]");
+    EXPECT_EQ(make()->layouts().size(), 1u);
+}
+
+TEST_F(LayoutsTest, ALaterLayoutWithATakenIdGetsAFreshOne) {
+    SavedLayout second = savedLayout("a", "D2");
+    second.name = "Second";
+    storeText(std::string(Keys::layouts),
+              nlohmann::json::array({savedLayout("a", "D1").toJson(), second.toJson()}).dump());
+    platform::LogStore::shared().clear();
+    auto prefs = make();
+    ASSERT_EQ(prefs->layouts().size(), 2u);
+    EXPECT_EQ(prefs->layouts()[0].id, "a");
+    const std::string fresh = prefs->layouts()[1].id;
+    EXPECT_NE(fresh, "a");
+    EXPECT_EQ(prefs->layout(fresh)->name, "Second");
+    auto entries = platform::LogStore::shared().entries("app.ostermere.mosaq", "preferences");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].message.find(fresh), std::string::npos);
+
+    prefs->deleteLayout("a");
+    EXPECT_EQ(storedIDs(), (std::vector<std::string>{fresh}));
 }
 
 }  // namespace

@@ -120,22 +120,42 @@ TEST_F(ShortcutsTest, ResetClearsOnlyClashingLayoutShortcuts) {
 }
 
 TEST_F(ShortcutsTest, StoredTableReading) {
+    using Overrides = MosaqPreferences::ShortcutOverrides;
     const auto read = [](const std::string& text) {
         return MosaqPreferences::readShortcutOverrides(platform::Data(text.begin(), text.end()));
     };
-    EXPECT_EQ(MosaqPreferences::readShortcutOverrides(std::nullopt), MosaqPreferences::ShortcutOverrides{});
-    EXPECT_EQ(read(R"({"sideways": null, "topHalf": {"key": 0, "modifiers": 2}, "layout:x": null})"),
-              (MosaqPreferences::ShortcutOverrides{{WindowAction::topHalf, KeyShortcut{KeyCode::a, KeyModifiers(2)}},
-                                                   {ShortcutTarget::layout("x"), std::nullopt}}));
-    for (const char* bad : {"[]", "not json", R"({"topHalf": {"key": 0}})", R"({"topHalf": 3})",
-                            R"({"unknown": {"key": "a", "modifiers": 1}})"}) {
-        EXPECT_EQ(read(bad), std::nullopt) << bad;
-    }
-    EXPECT_EQ(read(R"({"topHalf": )" + std::string(87'000, '[') + std::string(87'000, ']') + "}"), std::nullopt);
+    EXPECT_EQ(MosaqPreferences::readShortcutOverrides(std::nullopt)->overrides, Overrides{});
+    auto table = read(R"({"sideways": null, "topHalf": {"key": 0, "modifiers": 2}, "layout:x": null,
+                          "leftHalf": {"key": 0}, "rightHalf": 3})");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->overrides, (Overrides{{WindowAction::topHalf, KeyShortcut{KeyCode::a, KeyModifiers(2)}},
+                                           {ShortcutTarget::layout("x"), std::nullopt}}));
+    EXPECT_EQ(table->unreadable,
+              nlohmann::json::parse(R"({"sideways": null, "leftHalf": {"key": 0}, "rightHalf": 3})"));
+    for (const std::string& bad : {std::string("[]"), std::string("not json"), std::string(R"({"topHalf": null)"),
+                                   R"({"topHalf": )" + std::string(87'000, '[') + std::string(87'000, ']') + "}"})
+        EXPECT_EQ(read(bad), std::nullopt) << bad.substr(0, 40);
 }
 
-TEST_F(ShortcutsTest, AnUnreadableTableIsLeftAloneUntilShortcutsChange) {
-    const std::string bad = R"({"leftHalf": {"key": 1}, "rightHalf": null})";
+TEST_F(ShortcutsTest, EntriesThatDidNotReadAreWrittenBackUntilTheirTargetIsChosen) {
+    storeText(std::string(Keys::shortcuts), R"({"leftHalf": {"key": 1}, "rightHalf": null, "sideways": {"key": 2}})");
+    auto prefs = make();
+    EXPECT_EQ(prefs->shortcutOverrides(),
+              (MosaqPreferences::ShortcutOverrides{{WindowAction::rightHalf, std::nullopt}}));
+    EXPECT_EQ(prefs->shortcut(WindowAction::leftHalf), ShortcutTarget(WindowAction::leftHalf).defaultShortcut());
+
+    prefs->setShortcut(std::nullopt, WindowAction::center);
+    EXPECT_EQ(storedTable(), nlohmann::json::parse(R"({"center": null, "rightHalf": null, "leftHalf": {"key": 1},
+                                                      "sideways": {"key": 2}})"));
+    prefs->setShortcut(KeyShortcut{KeyCode::l, ctrlOptCmd}, WindowAction::leftHalf);
+    EXPECT_EQ(storedTable(), (nlohmann::json{{"center", nullptr},
+                                             {"rightHalf", nullptr},
+                                             {"leftHalf", nlohmann::json(KeyShortcut{KeyCode::l, ctrlOptCmd})},
+                                             {"sideways", {{"key", 2}}}}));
+}
+
+TEST_F(ShortcutsTest, AnUnreadableTableIsLeftAloneThenSetAsideByTheNextChange) {
+    const std::string bad = R"({"leftHalf": {"key": 1, "modifiers": 3}, "rightHalf": null)";
     storeText(std::string(Keys::shortcuts), bad);
     auto prefs = make();
     EXPECT_TRUE(prefs->shortcutOverrides().empty());
@@ -147,6 +167,9 @@ TEST_F(ShortcutsTest, AnUnreadableTableIsLeftAloneUntilShortcutsChange) {
 
     prefs->setShortcut(std::nullopt, WindowAction::center);
     EXPECT_EQ(storedTable(), (nlohmann::json{{"center", nullptr}}));
+    auto aside = defaults().data(MosaqPreferences::setAsideKey(Keys::shortcuts));
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(std::string(aside->begin(), aside->end()), bad);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/files.h"
+#include "platform/foundation/logger.h"
 #include "preferences_fixture.h"
 
 namespace pellucor {
@@ -86,7 +88,7 @@ TEST_F(MosaqPreferencesTest, MalformedValuesGiveDefaultsAndAreNotWrittenBack) {
     EXPECT_TRUE(prefs->isEnabled());
     EXPECT_EQ(prefs->repeatMode(), RepeatMode::cycleSizes);
     EXPECT_EQ(prefs->skipKey(), SnapSkipKey::none);
-    EXPECT_TRUE(prefs->ignoredApps().empty());
+    EXPECT_EQ(prefs->ignoredApps(), std::vector<std::string>{"a"});
     EXPECT_EQ(prefs->anywhere(), (AnywhereSettings{true, KeyModifiers(3)}));
     EXPECT_EQ(prefs->todoApp(), std::nullopt);
     EXPECT_EQ(prefs->pickerGrid(), PickerGrid::standard());
@@ -171,6 +173,43 @@ TEST_F(MosaqPreferencesTest, IgnoredApps) {
     EXPECT_EQ(defaults().stringArray(Keys::ignoredApps), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(MosaqPreferencesTest, IgnoredAppsReadOneByOneAndKeepWhatDidNotRead) {
+    using platform::PropertyArray;
+    // Written as another program might: the store itself refuses text with a NUL.
+    const PropertyValue list(PropertyArray{"com.example.mail", "", std::string("a\0b", 3), 5, "com.example.notes"});
+    ASSERT_TRUE(platform::createFolders(folder));
+    ASSERT_TRUE(platform::writeFileAtomically(
+        storage->pathOf(domain), platform::encodePropertyList({{std::string(Keys::ignoredApps), list}}).value()));
+    auto prefs = make();
+    EXPECT_EQ(prefs->ignoredApps(), (std::vector<std::string>{"com.example.mail", "com.example.notes"}));
+
+    ASSERT_TRUE(prefs->setIgnored("com.example.preview", true));
+    EXPECT_EQ(defaults().object(Keys::ignoredApps),
+              PropertyValue(PropertyArray{"com.example.mail", "com.example.notes", "com.example.preview", "", 5}));
+    // The element the store cannot hold is kept with the whole list as it was.
+    auto aside = defaults().data(MosaqPreferences::setAsideKey(Keys::ignoredApps));
+    ASSERT_TRUE(aside);
+    auto kept = platform::decodePropertyList(std::string(aside->begin(), aside->end()));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)[std::string(Keys::ignoredApps)], list);
+
+    auto reread = make();
+    EXPECT_EQ(reread->ignoredApps(),
+              (std::vector<std::string>{"com.example.mail", "com.example.notes", "com.example.preview"}));
+    reread->setIgnored("com.example.mail", false);
+    EXPECT_EQ(defaults().object(Keys::ignoredApps),
+              PropertyValue(PropertyArray{"com.example.notes", "com.example.preview", "", 5}));
+}
+
+TEST_F(MosaqPreferencesTest, IgnoredAppsThatAreNoListAreSetAsideByTheNextChange) {
+    defaults().set(Keys::ignoredApps, PropertyValue("com.example.mail"));
+    auto prefs = make();
+    EXPECT_TRUE(prefs->ignoredApps().empty());
+    prefs->setIgnored("com.example.notes", true);
+    EXPECT_EQ(defaults().stringArray(Keys::ignoredApps), std::vector<std::string>{"com.example.notes"});
+    EXPECT_EQ(defaults().string(MosaqPreferences::setAsideKey(Keys::ignoredApps)), "com.example.mail");
+}
+
 TEST_F(MosaqPreferencesTest, BundleIdentifiersThatAreNotPlainTextAreRefused) {
     auto prefs = make();
     ASSERT_TRUE(prefs->setIgnored("com.example.a", true));
@@ -234,6 +273,19 @@ TEST_F(MosaqPreferencesTest, MoveFromAnywhereRefusesAnEmptyModifierSet) {
     EXPECT_EQ(prefs->anywhere(), (AnywhereSettings{false, KeyModifiers(10)}));
     EXPECT_EQ(defaults().object(Keys::anywhere), PropertyValue(false));
     EXPECT_EQ(defaults().integer(Keys::anywhereModifiers), 10);
+}
+
+TEST_F(MosaqPreferencesTest, ModifierValuesOutsideTheFourKeysReadAsTheStandardSet) {
+    for (std::int64_t raw : {16, -1, 1 << 20, 19}) {
+        defaults().set(Keys::anywhereModifiers, PropertyValue(raw));
+        EXPECT_EQ(make()->anywhere().modifiers, AnywhereSettings::standardModifiers()) << raw;
+    }
+    defaults().set(Keys::anywhereModifiers, PropertyValue(15));
+    auto prefs = make();
+    EXPECT_EQ(prefs->anywhere().modifiers, KeyModifiers(15));
+    prefs->setAnywhere(true, KeyModifiers(16));
+    EXPECT_EQ(prefs->anywhere().modifiers, KeyModifiers(15));
+    EXPECT_EQ(defaults().integer(Keys::anywhereModifiers), 15);
 }
 
 TEST_F(MosaqPreferencesTest, SnapAreas) {

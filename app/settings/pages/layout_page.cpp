@@ -52,7 +52,10 @@ std::string wholeText(double value) {
 }  // namespace
 
 std::string savedText(const SavedLayout& layout, platform::Date now) {
-    if (!(layout.savedAt > 0) || !std::isfinite(layout.savedAt)) return "Saved";
+    // The last second of the year 9999: a later moment (a damaged stored
+    // value) has no day to name and would not fit the calendar's types.
+    constexpr double latestNamedMoment = 252'423'993'599;
+    if (!(layout.savedAt > 0) || !(layout.savedAt <= latestNamedMoment)) return "Saved";
     std::tm saved = localDay(layout.savedAt);
     std::tm today = localDay(now.timeIntervalSinceReferenceDate());
     // Noon keeps the day before clear of changes of the clocks.

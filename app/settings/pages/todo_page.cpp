@@ -111,6 +111,8 @@ std::string TodoPage::shortcutHint(const MosaqPreferences& preferences, TodoComm
 
 std::string TodoPage::widthLabel(double width) {
     width = readableWidth(width);
+    // A damaged stored width reads as the end of the slider it lies beyond.
+    if (width < 0 || width > sliderUpper) width = width < 0 ? sliderLower : sliderUpper;
     if (width <= 1) return wholeNumber(std::round(width * 100)) + " %";
     return wholeNumber(std::trunc(width)) + " pt";
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/files.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,56 @@ TEST(FilesTest, LockIsExclusiveUntilReleased) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(FileLock::acquire(folder / "absent/x.lock"));
+}
+
+TEST(FilesTest, LockGivesUpAtItsDeadline) {
+    TemporaryFolder folder;
+    const std::string path = folder / ".doc.lock";
+    auto held = FileLock::acquire(path);
+    ASSERT_TRUE(held);
+    auto waited = FileLock::acquire(path, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    ASSERT_FALSE(waited);
+    EXPECT_EQ(waited.error().code, EWOULDBLOCK);
+    held->release();
+    EXPECT_TRUE(FileLock::acquire(path, std::chrono::steady_clock::now()));
+}
+
+TEST(FilesTest, LockNeverFollowsALink) {
+    TemporaryFolder folder;
+    const std::string path = folder / ".doc.lock";
+    const std::string planted = folder / "planted";
+    ASSERT_EQ(::symlink(planted.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(FileLock::acquire(path));
+    EXPECT_FALSE(FileLock::tryAcquire(path));
+    EXPECT_FALSE(std::filesystem::exists(planted)) << "the link's target was created";
+
+    ASSERT_TRUE(writeFileAtomically(planted, "someone else's"));
+    EXPECT_FALSE(FileLock::acquire(path)) << "locked through the link";
+    EXPECT_EQ(readFile(planted, 100).value(), "someone else's");
+}
+
+TEST(FilesTest, TemporaryFilesOfEndedWritersAreRemoved) {
+    TemporaryFolder folder;
+    const pid_t ended = ::fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto temporary = [&](const std::string& document, pid_t writer) {
+        return folder / ("." + document + ".tmp-" + std::to_string(writer) + "-Ab12Cd");
+    };
+    const std::string stale = temporary("doc.plist", ended);
+    const std::string live = temporary("doc.plist", ::getpid());
+    const std::string otherDocument = temporary("other.plist", ended);
+    const std::string notOurs = folder / (".doc.plist.tmp-" + std::to_string(ended) + "-long-tail");
+    for (const auto& path : {stale, live, otherDocument, notOurs})
+        ASSERT_TRUE(writeFileAtomically(path, "half"));
+
+    EXPECT_EQ(removeStaleTemporaryFiles(folder / "doc.plist"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const auto& path : {live, otherDocument, notOurs})
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    ASSERT_TRUE(writeFileAtomically(folder / "doc.plist", "whole"));
+    EXPECT_EQ(entriesIn(folder.path()), 4u) << "a write leaves nothing of its own behind";
 }
 
 TEST(FilesTest, CreateFoldersMakesParentsAndAcceptsExisting) {

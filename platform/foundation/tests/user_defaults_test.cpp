@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "platform/foundation/file_lock.h"
@@ -247,6 +249,72 @@ TEST_F(UserDefaultsTest, BoundedWaitsGiveUpOnAWriteStuckBehindAnotherProcess) {
     stuck.join();
     ASSERT_TRUE(storage->flush());
     EXPECT_EQ(process()->copyAppValue("k", domain), PropertyValue(2)) << "nothing given up on is lost";
+}
+
+TEST_F(UserDefaultsTest, AFirstReadBehindAStuckLockReadsWithoutItAndSaysSo) {
+    auto writer = process();
+    writer->setAppValue("k", 7, domain);
+    ASSERT_TRUE(writer->flush());
+    auto other = holdTheFile();
+    LogStore::shared().clear();
+
+    auto storage = std::make_shared<PreferencesStorage>(folder(), std::chrono::milliseconds(30));
+    auto read = std::async(std::launch::async, [&] { return storage->copyAppValue("k", domain); });
+    const bool ended = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    other.release();
+    ASSERT_TRUE(ended) << "the first read waited for the lock without bound";
+    EXPECT_EQ(read.get(), PropertyValue(7));
+    auto entries = LogStore::shared().entries("app.ostermere.mosaq", "preferences");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].message.find("without their lock"), std::string::npos) << entries[0].message;
+}
+
+TEST_F(UserDefaultsTest, TerminationEndsAFirstReadWaitingForTheLock) {
+    auto other = holdTheFile();
+    ProcessOptions options = tool("foundation_test_helper", {"first-read-behind-lock", domain, "k"});
+    options.standardOutput = ProcessStream::pipe();
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child);
+    ASSERT_EQ(readLine(child->standardOutput()), "reading");
+    // Sent while the child waits or just before: blocked or not, it must end it.
+    child->signal(SIGTERM);
+    auto status = child->waitFor(20.0);
+    if (!status) {
+        child->signal(SIGKILL);
+        child->wait();
+        FAIL() << "SIGTERM did not end the wait for the lock";
+    }
+    EXPECT_EQ(*status, (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
+}
+
+TEST_F(UserDefaultsTest, AWriteThatCannotTakeItsLockFailsAndSaysSoOnce) {
+    ASSERT_TRUE(createFolders(folder() + "/." + domain + ".lock"));  // a folder where the lock file goes
+    UserDefaults defaults(process(), domain);
+    LogStore::shared().clear();
+    defaults.set("k", 1);
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_FALSE(std::filesystem::exists(domainFile())) << "written without the lock";
+    auto entries = LogStore::shared().entries("app.ostermere.mosaq", "preferences");
+    ASSERT_EQ(entries.size(), 1u) << "once, not at every write";
+    EXPECT_NE(entries[0].message.find("cannot write the preferences of app.ostermere.mosaq"), std::string::npos)
+        << entries[0].message;
+}
+
+TEST_F(UserDefaultsTest, AWriteRemovesWhatWritersKilledMidWriteLeftBehind) {
+    ASSERT_TRUE(createFolders(folder()));
+    const pid_t ended = ::fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string debris = folder() + "/." + domain + ".plist.tmp-" + std::to_string(ended) + "-x1Y2z3";
+    ASSERT_TRUE(writeFileAtomically(debris, "half a write"));
+
+    auto storage = process();
+    storage->setAppValue("k", 1, domain);
+    ASSERT_TRUE(storage->flush());
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"." + std::string(domain) + ".lock", std::string(domain) + ".plist"}));
 }
 
 TEST_F(UserDefaultsTest, AFailedWriteKeepsItsChangesAndSynchronizingReportsIt) {

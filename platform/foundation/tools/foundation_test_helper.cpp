@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,18 @@ int readDefault(const std::string& domain, const std::string& key) {
         std::cout << "data " << std::string(d->begin(), d->end()) << '\n';
     else
         std::cout << "other\n";
+    return 0;
+}
+
+// A launch's first read while another process holds the domain's lock, with
+// the termination signals blocked as the application blocks them: a SIGTERM
+// must still end the wait.
+int firstReadBehindLock(const std::string& domain, const std::string& key) {
+    prepareSignalsAtStart();
+    PreferencesStorage storage(PreferencesStorage::folderForHome().value_or(""), std::chrono::minutes(2));
+    std::cout << "reading" << std::endl;
+    (void)storage.copyAppValue(key, domain);
+    std::cout << "read" << std::endl;
     return 0;
 }
 
@@ -160,6 +173,7 @@ int main(int argc, char** argv) {
     std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "describe") return describe();
     if (command == "read-default" && argc == 4) return readDefault(argv[2], argv[3]);
+    if (command == "first-read-behind-lock" && argc == 4) return firstReadBehindLock(argv[2], argv[3]);
     if (command == "write-default" && argc == 5) return writeDefault(argv[2], argv[3], argv[4]);
     if (command == "set-flush-wait" && argc == 5) return setFlushAndWait(argv[2], argv[3], argv[4]);
     if (command == "set-many" && argc == 5) return setMany(argv[2], argv[3], std::atoi(argv[4]));

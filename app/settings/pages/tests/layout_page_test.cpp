@@ -162,8 +162,12 @@ TEST_F(LayoutPageTest, SavedTextNamesTheDay) {
         layout.savedAt = platform::Date::fromISO8601(c.at)->timeIntervalSinceReferenceDate();
         EXPECT_EQ(savedText(layout, now), c.text);
     }
-    layout.savedAt = 0;
-    EXPECT_EQ(savedText(layout, now), "Saved");
+    for (double unnamed : {0.0, 1e300, 1e20, std::nan("")}) {
+        layout.savedAt = unnamed;
+        EXPECT_EQ(savedText(layout, now), "Saved") << unnamed;
+    }
+    layout.savedAt = platform::Date::fromISO8601("9999-12-31T12:00:00Z")->timeIntervalSinceReferenceDate();
+    EXPECT_EQ(savedText(layout, now), "Saved Dec 31, 9999");
     unsetenv("TZ");
     tzset();
 }

@@ -99,8 +99,10 @@ TEST(TodoPageWidth, LabelAndSliderPoints) {
              {0.005, 1440, "1 %", 7, 240},  // halves away from zero; the slider keeps its range
              {0.3, 400, "30 %", 120, 240},  // half the screen is below the slider's minimum
              {0, 1440, "0 %", 0, 240},
-             {-0.5, 1440, "-50 %", 0, 240},
-             {2000, 1440, "2000 pt", 2000, 900},
+             {-0.5, 1440, "240 pt", 0, 240},  // a damaged width shows as the slider's end
+             {-5, 1440, "240 pt", 0, 240},
+             {2000, 1440, "900 pt", 2000, 900},
+             {1e300, 1440, "900 pt", 1e300, 900},
              {0.3, 0, "30 %", 432, 432},  // a screen without width counts as the usual one
          }) {
         EXPECT_EQ(TodoPage::widthLabel(c.width), c.label) << c.width;
