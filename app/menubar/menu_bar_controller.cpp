@@ -6,6 +6,7 @@
 #include "app/core/mosaq_system_watch.h"
 #include "app/core/settings_window_opener.h"
 #include "app/menubar/menu_bar_panel_view.h"
+#include "app/menubar/mosaq_mark.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/event_monitor.h"
@@ -19,8 +20,7 @@ namespace {
 using Type = platform::DesktopEvent::Type;
 constexpr unsigned deviceIndependentFlags = 0xffff0000u;
 
-// Until the maker's mark is drawn as a glyph: a split-rectangle pictogram of the same size.
-platform::StatusItemImage markImage() { return {"rectangle.lefthalf", {15, 18}, true}; }
+platform::StatusItemImage markImage() { return MosaqMark::statusImage().statusItemImage(); }
 
 // The visible frame of the display holding the point; else the main display's.
 std::optional<Rect> visibleFrameAt(Point p) {

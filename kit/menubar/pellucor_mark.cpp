@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/image_source.h"
+
 namespace pellucor {
 
 namespace render = platform::render;
@@ -25,6 +27,19 @@ std::unique_ptr<render::Canvas> TemplateImage::render(double scale) const {
     GlyphContext context(*canvas);
     if (!draw(&context, Rect(0, 0, size.width, size.height))) return nullptr;
     return canvas;
+}
+
+platform::StatusItemImage TemplateImage::statusItemImage() const {
+    platform::StatusItemImage image;
+    image.size = size;
+    image.isTemplate = isTemplate;
+    image.draw = [drawn = *this](double scale) -> std::optional<platform::ImagePixels> {
+        auto canvas = drawn.render(scale);
+        if (!canvas) return std::nullopt;
+        platform::ui::Image pixels = render::imageFromSurface(canvas->surface());
+        return platform::ImagePixels{int(pixels.intrinsicSize.width), int(pixels.intrinsicSize.height), *pixels.pixels};
+    };
+    return image;
 }
 
 void PellucorMark::ink(GlyphContext& context) { context.setInk({0, 0, 0, 1}); }

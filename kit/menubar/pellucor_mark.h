@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/window_list.h"
 #include "platform/geometry/geometry.h"
 #include "platform/render/canvas.h"
 
@@ -31,6 +32,8 @@ class GlyphContext {
     void moveTo(Point p) { path_.moveTo(p); }
     void lineTo(Point p) { path_.lineTo(p); }
     void curveTo(Point c1, Point c2, Point p) { path_.curveTo(c1, c2, p); }
+    // A rectangle with circular corners of `radius`, added to the path.
+    void addRoundedRect(const Rect& r, double radius) { path_.addRoundedRect(r, radius, false); }
     void strokePath();
     void fillPath();
 
@@ -57,6 +60,8 @@ struct TemplateImage {
 
     // A representation at `scale` pixels a point; empty when the drawing failed.
     std::unique_ptr<platform::render::Canvas> render(double scale) const;
+    // For a status item's button: drawn again at each scale the menu bar asks for.
+    platform::StatusItemImage statusItemImage() const;
 };
 
 struct PellucorMark {

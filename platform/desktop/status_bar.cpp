@@ -73,10 +73,10 @@ void StatusItem::sync() {
     auto* info = identifier_ ? WindowList::current().statusItem(identifier_) : nullptr;
     if (!info) return;
     if (!button_) {
-        info->symbolName.clear();
+        info->image = {};
         return;
     }
-    info->symbolName = button_->image.symbolName;
+    info->image = button_->image;
     info->toolTip = button_->toolTip;
     info->appearsDisabled = button_->appearsDisabled;
     info->highlighted = button_->highlighted;

@@ -27,12 +27,6 @@ inline constexpr double squareStatusItemLength = -2;
 using CellHighlightMask = unsigned;
 inline constexpr CellHighlightMask pushInCellMask = 1, changeGrayCellMask = 4;
 
-struct StatusItemImage {
-    std::string symbolName;
-    Size size;
-    bool isTemplate = true;
-};
-
 class StatusBarButton {
   public:
     StatusItemImage image;

@@ -138,11 +138,28 @@ struct WindowInfo {
     int generation = 0;
 };
 
+// A drawn image's pixels: straight (not premultiplied) RGBA rows.
+struct ImagePixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+// What a status item's button shows: a system symbol by name, or an image
+// drawn on demand at each scale it is wanted.
+struct StatusItemImage {
+    std::string symbolName;
+    Size size;
+    // Only a template's opacity counts: the menu bar draws it in its own ink.
+    bool isTemplate = true;
+    // The image at `scale` pixels a point; none when it could not be drawn.
+    std::function<std::optional<ImagePixels>(double scale)> draw;
+};
+
 struct StatusItemInfo {
     int identifier = 0;
     double length = 24;
     std::string title;
-    std::string symbolName;
+    StatusItemImage image;
     std::string toolTip;
     bool appearsDisabled = false;
     bool highlighted = false;

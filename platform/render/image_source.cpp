@@ -32,6 +32,24 @@ ui::Image imageFromSurface(cairo_surface_t* surface) {
     return ui::Image::bitmap({double(w), double(h)}, std::move(pixels));
 }
 
+cairo_surface_t* surfaceFromPixels(const std::vector<unsigned char>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() / 4 / std::size_t(width) < std::size_t(height)) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &rgba[(std::size_t(y) * width + x) * 4];
+            unsigned a = p[3];
+            auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
 std::optional<ui::Image> thumbnailOfImageFile(const std::string& path, int maxPixelSize) {
     std::error_code ec;
     if (maxPixelSize < 1 || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;

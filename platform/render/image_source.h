@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/view.h"
 
@@ -13,6 +14,10 @@ namespace pellucor::platform::render {
 
 // The surface's pixels as straight RGBA, one pixel per point.
 ui::Image imageFromSurface(cairo_surface_t* surface);
+
+// A surface of straight RGBA rows, `width` by `height`, for the caller to
+// destroy; null when there are fewer pixels than that.
+cairo_surface_t* surfaceFromPixels(const std::vector<unsigned char>& rgba, int width, int height);
 
 // The first image of a PNG file, scaled down so that its longer side is at
 // most `maxPixelSize` pixels (never up), as it is read. None when the file

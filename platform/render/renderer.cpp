@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/render/backdrop_value.h"
+#include "platform/render/image_source.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
@@ -624,24 +625,11 @@ void Renderer::drawImage(const Element& e) {
         }
         case ui::Image::Kind::bitmap: {
             int w = static_cast<int>(image.intrinsicSize.width), h = static_cast<int>(image.intrinsicSize.height);
-            if (!image.pixels || w <= 0 || h <= 0 || image.pixels->size() < std::size_t(w) * h * 4) {
+            cairo_surface_t* s = image.pixels ? surfaceFromPixels(*image.pixels, w, h) : nullptr;
+            if (!s) {
                 canvas_.fill(Path().addRect(f), Paint::solid({0.5, 0.5, 0.5, 0.3}));
                 break;
             }
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-            unsigned char* dst = cairo_image_surface_get_data(s);
-            int stride = cairo_image_surface_get_stride(s);
-            const auto& src = *image.pixels;
-            for (int y = 0; y < h; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(dst + y * stride);
-                for (int x = 0; x < w; ++x) {
-                    const unsigned char* p = &src[(std::size_t(y) * w + x) * 4];
-                    unsigned a = p[3];
-                    auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
-                    row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
-                }
-            }
-            cairo_surface_mark_dirty(s);
             canvas_.drawImage(s, f);
             cairo_surface_destroy(s);
             break;

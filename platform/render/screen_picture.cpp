@@ -14,6 +14,7 @@
 #include "platform/desktop/menu.h"
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/date.h"
+#include "platform/render/image_source.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scaled_png_reader.h"
 #include "platform/render/symbols.h"
@@ -107,6 +108,29 @@ std::string clockText() {
     return buffer;
 }
 
+// A drawn status-item image at `origin` (points, snapped to whole pixels so
+// that it stays as sharp as it was drawn); a template in `ink`.
+void drawStatusImage(Canvas& canvas, const StatusItemImage& image, Point origin, RGBA ink) {
+    auto pixels = image.draw(canvas.scale());
+    if (!pixels) return;
+    cairo_surface_t* surface = surfaceFromPixels(pixels->rgba, pixels->width, pixels->height);
+    if (!surface) return;
+    const double scale = canvas.scale();
+    const Rect place(std::round(origin.x * scale) / scale, std::round(origin.y * scale) / scale, pixels->width / scale,
+                     pixels->height / scale);
+    if (image.isTemplate) {
+        canvas.beginLayer();
+        canvas.drawImage(surface, place);
+        canvas.beginLayer();
+        canvas.fill(Path().addRect(place), Paint::solid({ink.red, ink.green, ink.blue, 1}));
+        canvas.endLayer(1, BlendMode::sourceIn);
+        canvas.endLayer(ink.alpha);
+    } else {
+        canvas.drawImage(surface, place, ink.alpha);
+    }
+    cairo_surface_destroy(surface);
+}
+
 void drawMenuBar(Canvas& canvas, const WindowList& list, const Rect& bar) {
     // Frosted: a blur of the picture under the bar, lightened.
     canvas.blur(bar, 20);
@@ -149,13 +173,18 @@ void drawMenuBar(Canvas& canvas, const WindowList& list, const Rect& bar) {
             canvas.fill(Path().addRoundedRect(r.insetBy(0, 2), 4), Paint::solid({0, 0, 0, 0.12}));
         }
         RGBA color = item.appearsDisabled ? RGBA{0.1, 0.1, 0.12, 0.35} : ink;
-        if (!item.symbolName.empty()) {
+        const bool hasImage = item.image.draw || !item.image.symbolName.empty();
+        if (item.image.draw) {
+            const Size& size = item.image.size;
+            double x = item.title.empty() ? r.midX() - size.width / 2 : r.minX() + 4;
+            drawStatusImage(canvas, item.image, {x, r.midY() - size.height / 2}, color);
+        } else if (!item.image.symbolName.empty()) {
             double side = std::min(16.0, bar.height() - 6);
             double x = item.title.empty() ? r.midX() - side / 2 : r.minX() + 4;
-            Symbols::draw(canvas, item.symbolName, {x, r.midY() - side / 2, side, side}, color);
+            Symbols::draw(canvas, item.image.symbolName, {x, r.midY() - side / 2, side, side}, color);
         }
         if (!item.title.empty()) {
-            double x = item.symbolName.empty() ? r.minX() + 4 : r.minX() + 24;
+            double x = hasImage ? r.minX() + 24 : r.minX() + 4;
             engine.drawLine(canvas, item.title, regular, color, {x, baseline});
         }
     }

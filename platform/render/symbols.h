@@ -1,9 +1,9 @@
 #pragma once
 
 // System symbols by name, drawn from vector pictograms of our own. A name is
-// read as a base glyph with suffixes ("xmark.circle.fill": an x in a filled
-// circle). A name we have no pictogram for draws a visible placeholder and is
-// logged once.
+// read whole but for its enclosure and fill ("xmark.circle.fill": an x in a
+// filled circle); no shorter name stands in for a longer one. A name we have
+// no pictogram for draws a visible placeholder and is logged once.
 
 #include <string>
 #include <string_view>

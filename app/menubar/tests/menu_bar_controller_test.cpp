@@ -1,5 +1,7 @@
 #include "app/menubar/menu_bar_controller.h"
 
+#include <filesystem>
+
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_stub_engine.h"
 #include "app/core/settings_window_opener.h"
@@ -7,10 +9,13 @@
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/local_event_monitor.h"
 #include "platform/desktop/mouse.h"
+#include "platform/render/picture_difference.h"
+#include "platform/render/screen_picture.h"
 
 namespace pellucor {
 namespace {
 
+namespace render = platform::render;
 using Type = platform::DesktopEvent::Type;
 constexpr unsigned command = platform::DesktopEvent::commandFlag, shift = platform::DesktopEvent::shiftFlag;
 
@@ -43,6 +48,21 @@ class MenuBarControllerTest : public testing::MenuBarWorld {
         platform::WindowList::current().post(event);
     }
     bool isOpen() { return controller().panel() != nullptr; }
+
+    void setActive(bool active) {
+        MosaqState state = MosaqController::shared().currentState();
+        state.isEnabled = active, state.hasAccessibility = true, state.isLocked = false;
+        MosaqController::shared().state().set(state);
+    }
+    // The item's place in the bar, drawn alone at twice the points.
+    std::unique_ptr<render::Canvas> pictureOfItem() {
+        auto screen = render::pictureOfScreen({.scale = 2});
+        const Rect frame = itemFrame();
+        const double top = world->displays().front().frame.maxY() - frame.maxY();
+        auto item = std::make_unique<render::Canvas>(frame.size, 2);
+        item->drawCanvas(*screen, {-frame.minX(), -top});
+        return item;
+    }
 
     int quits = 0;
 };
@@ -246,6 +266,43 @@ TEST_F(MenuBarControllerTest, ThePanelStaysOnTheScreenWithEveryCommandInReach) {
         controller().closePanel();
         loop.advance(1);
     }
+}
+
+// How dark a pixel is: the bar's ground is light, its ink dark.
+int darkness(const render::Pixel& p) { return 255 - (p.r + p.g + p.b) / 3; }
+
+// The mark as the menu bar draws it: a tall block, and two stacked blocks the
+// lower one lighter, in the bar's ink; dimmed while the product may not act.
+TEST_F(MenuBarControllerTest, TheItemShowsTheApplicationsMarkDimmedWhileOff) {
+    setActive(true);
+    auto active = pictureOfItem();
+    setActive(false);
+    auto dimmed = pictureOfItem();
+    const Size size = active->size();
+    ASSERT_GE(size.width, 15);
+
+    // 15 × 18 points centred in the item: the glyph's 19.2 × 12 scaled by
+    // 9.36 / 14.3, its blocks at these places from the image's corner.
+    const double s = 9.36 / 14.3;
+    const Point image{(size.width - 15) / 2, (size.height - 18) / 2};
+    auto at = [&](const render::Canvas& c, double gx, double gy) {
+        return darkness(
+            c.pixelAt({image.x + (15 - 19.2 * s) / 2 + (gx - 6.4) * s, image.y + (18 - 12 * s) / 2 + (gy - 10) * s}));
+    };
+    const int tall = at(*active, 10.85, 16), upper = at(*active, 21.15, 12.7), lower = at(*active, 21.15, 19.3);
+    const int gap = at(*active, 16, 16), outside = darkness(active->pixelAt({1, size.height / 2}));
+    EXPECT_GT(tall, outside + 120);
+    EXPECT_NEAR(upper, tall, 20);
+    EXPECT_LT(lower, upper - 40);  // the secondary ink
+    EXPECT_GT(lower, outside + 50);
+    EXPECT_NEAR(gap, outside, 10);  // between the blocks, the bar
+    EXPECT_LT(at(*dimmed, 10.85, 16), tall - 60);
+
+    render::Canvas both({size.width * 2, size.height}, 2);
+    both.drawCanvas(*active, {0, 0});
+    both.drawCanvas(*dimmed, {size.width, 0});
+    const auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_status_item.png";
+    EXPECT_EQ(render::mismatchWithReference(both, reference.string()), "");
 }
 
 }  // namespace

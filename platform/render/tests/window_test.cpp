@@ -245,7 +245,7 @@ TEST_F(WindowTest, StatusItemsSitInTheMenuBarAndTakeTheirClicks) {
     EXPECT_EQ(list.menuBarFrame(), Rect(0, 576, 800, 24));
     int clicks = 0;
     StatusItemInfo item;
-    item.symbolName = "rectangle.split.2x2";
+    item.image.symbolName = "rectangle.split.2x2";
     item.onMouse = [&](const DesktopEvent& e) { clicks += e.type == DesktopEvent::Type::leftMouseDown; };
     int id = list.addStatusItem(item);
     Rect frame = list.statusItemFrame(id);
@@ -262,7 +262,7 @@ TEST_F(WindowTest, PictureOfTheScreenShowsWindowsInLevelOrderUnderAndOverTheMenu
     foreignWindow(editor->processIdentifier(), {40, 200, 300, 200}, "Draft.txt");
     foreignWindow(viewer->processIdentifier(), {400, 100, 300, 300}, "Photos");
     StatusItemInfo item;
-    item.symbolName = "rectangle.split.2x2";
+    item.image.symbolName = "rectangle.split.2x2";
     WindowList::current().addStatusItem(item);
 
     // Our panel at pop-up level straddles the menu bar; it is drawn over it.
