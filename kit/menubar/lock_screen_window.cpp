@@ -1,6 +1,6 @@
 #include "kit/menubar/lock_screen_window.h"
 
-#include "kit/menubar/screen_lock.h"
+#include "kit/dev/activity/screen_lock.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/workspace.h"
 

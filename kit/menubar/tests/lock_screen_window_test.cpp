@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/menubar/screen_lock.h"
+#include "kit/dev/activity/screen_lock.h"
 #include "kit/menubar/tests/menubar_test_world.h"
 
 namespace pellucor {

@@ -1,4 +1,4 @@
-#include "kit/menubar/screen_lock.h"
+#include "kit/dev/activity/screen_lock.h"
 
 #include "platform/desktop/session.h"
 
