@@ -1,0 +1,251 @@
+#include "kit/dev/git/repository_reader.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "kit/dev/git/repository_status_parser.h"
+#include "kit/shared/text_rules.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+std::string trimmedNewlines(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    size_t start = text.find_first_not_of("\r\n");
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+std::optional<DevToolRun> runGit(const std::string& git, const std::string& path, std::vector<std::string> command,
+                                 double timeout) {
+    return DevTool::run(git, RepositoryReader::gitArguments(path, std::move(command)), RepositoryReader::environment(),
+                        std::nullopt, timeout);
+}
+
+std::vector<std::string> splitPath(const char* path) {
+    std::vector<std::string> folders;
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        size_t colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        if (!folder.empty() && folder.front() == '/') folders.emplace_back(folder);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return folders;
+}
+
+// Newlines as the platform's line splitting knows them.
+bool isLineBreak(UChar32 c) {
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+std::vector<std::string> lines(std::string_view text) {
+    std::vector<std::string> result;
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    int32_t lineStart = 0;
+    for (int32_t i = 0; i < length;) {
+        const int32_t at = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0 && isLineBreak(c)) {
+            if (at > lineStart) result.emplace_back(text.substr(lineStart, at - lineStart));
+            lineStart = i;
+        }
+    }
+    if (length > lineStart) result.emplace_back(text.substr(lineStart));
+    return result;
+}
+
+std::string withoutPrefix(std::string line, std::string_view prefix) {
+    if (!line.starts_with(prefix)) return line;
+    return trimmedSpacesAndTabs(std::string_view(line).substr(prefix.size()));
+}
+
+std::string upperFirst(const std::string& text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
+    if (c < 0) return text;
+    std::string first;
+    icu::UnicodeString(c).toUpper(icu::Locale::getRoot()).toUTF8String(first);
+    return first + text.substr(static_cast<size_t>(i));
+}
+
+}  // namespace
+
+GitSearch GitSearch::standard() {
+    return {{"/opt/homebrew/bin/git", "/usr/local/bin/git"},
+            "/usr/bin/xcode-select",
+            {"/Library/Developer/CommandLineTools"},
+            {"/usr/bin/git"},
+            splitPath(std::getenv("PATH"))};
+}
+
+std::optional<std::string> RepositoryReader::findGit(const GitSearch& search) {
+    if (auto found = DevTool::firstExecutable(search.candidates)) return found;
+    std::vector<std::string> folders = search.developerFolders;
+    if (search.developerFolderQuery) {
+        auto answer = DevTool::run(*search.developerFolderQuery, {"-p"}, std::nullopt, std::nullopt, shortTimeout);
+        if (answer && answer->succeeded()) {
+            std::string folder = trimmedWhitespaceAndNewlines(answer->text());
+            if (!folder.empty()) folders.insert(folders.begin(), folder);
+        }
+    }
+    std::vector<std::string> below;
+    for (const auto& folder : folders)
+        below.push_back(folder + "/usr/bin/git");
+    below.insert(below.end(), search.fallbacks.begin(), search.fallbacks.end());
+    for (const auto& folder : search.searchPath)
+        below.push_back(folder + "/git");
+    return DevTool::firstExecutable(below);
+}
+
+const DevTool::Environment& RepositoryReader::environment() {
+    static const DevTool::Environment made = DevTool::environment({
+        {"GIT_TERMINAL_PROMPT", "0"},
+        {"GIT_OPTIONAL_LOCKS", "0"},
+        {"GIT_ASKPASS", ""},
+        {"SSH_ASKPASS", ""},
+        {"SSH_ASKPASS_REQUIRE", "never"},
+        {"GCM_INTERACTIVE", "never"},
+        {"GIT_PAGER", "cat"},
+        {"GIT_EDITOR", ":"},
+        {"LC_ALL", "C"},
+        {"GIT_CONFIG_NOSYSTEM", "1"},
+        {"GIT_DIR", std::nullopt},
+        {"GIT_WORK_TREE", std::nullopt},
+        {"GIT_INDEX_FILE", std::nullopt},
+        {"GIT_COMMON_DIR", std::nullopt},
+        {"GIT_OBJECT_DIRECTORY", std::nullopt},
+        {"GIT_ALTERNATE_OBJECT_DIRECTORIES", std::nullopt},
+        {"GIT_NAMESPACE", std::nullopt},
+        {"GIT_PREFIX", std::nullopt},
+        {"GIT_CONFIG_PARAMETERS", std::nullopt},
+        {"GIT_CONFIG_COUNT", std::nullopt},
+    });
+    return made;
+}
+
+std::vector<std::string> RepositoryReader::gitArguments(const std::string& path, std::vector<std::string> command) {
+    std::vector<std::string> arguments{"-c", "core.fsmonitor=false", "-C", path};
+    arguments.insert(arguments.end(), std::make_move_iterator(command.begin()), std::make_move_iterator(command.end()));
+    return arguments;
+}
+
+RepositoryState RepositoryReader::read(const std::string& path, const std::string& git,
+                                       const std::optional<std::string>& knownGitFolder) {
+    if (DIR* folder = ::opendir(path.c_str())) {
+        ::closedir(folder);
+    } else {
+        const int error = errno;
+        return RepositoryState::failure(RepositoryProblem::of(
+            error == EPERM || error == EACCES ? RepositoryProblem::Kind::noAccess : RepositoryProblem::Kind::missing));
+    }
+    auto statusRun = runGit(git, path, {"status", "--porcelain=v2", "--branch", "-z"}, statusTimeout);
+    if (!statusRun) return RepositoryState::failure(RepositoryProblem::of(RepositoryProblem::Kind::noGit));
+    if (!statusRun->succeeded()) return RepositoryState::failure(problem(statusRun->errors, statusRun->timedOut));
+    RepositoryStatus status = RepositoryStatusParser::parse(statusRun->output);
+
+    // The remotes tell an unpublished branch from a committed one, and a
+    // gone upstream's remote from a local branch's.
+    if ((status.branch && status.head && !status.upstream) || status.upstreamGone()) {
+        auto remotes = runGit(git, path, {"remote"}, shortTimeout);
+        if (remotes && remotes->succeeded())
+            for (auto& line : lines(remotes->text()))
+                status.remotes.push_back(std::move(line));
+    }
+
+    std::optional<std::string> gitFolder = knownGitFolder;
+    if (!gitFolder) {
+        auto answer = runGit(git, path, {"rev-parse", "--absolute-git-dir"}, shortTimeout);
+        if (answer && answer->succeeded()) {
+            std::string folder = trimmedNewlines(answer->text());
+            if (!folder.empty()) gitFolder = folder;
+        }
+    }
+    std::optional<RepositoryOperation> inProgress;
+    if (gitFolder) {
+        inProgress = operation([&](const std::string& marker) {
+            struct stat info {};
+            return ::stat((*gitFolder + "/" + marker).c_str(), &info) == 0;
+        });
+    }
+    return {std::move(status), inProgress, std::nullopt, true, gitFolder};
+}
+
+std::optional<RepositoryOperation> RepositoryReader::operation(const std::function<bool(const std::string&)>& exists) {
+    if (exists("rebase-merge")) return RepositoryOperation::rebasing;
+    if (exists("rebase-apply"))
+        return exists("rebase-apply/applying") ? RepositoryOperation::applying : RepositoryOperation::rebasing;
+    if (exists("MERGE_HEAD")) return RepositoryOperation::merging;
+    if (exists("CHERRY_PICK_HEAD")) return RepositoryOperation::cherryPicking;
+    if (exists("REVERT_HEAD")) return RepositoryOperation::reverting;
+    if (exists("BISECT_LOG")) return RepositoryOperation::bisecting;
+    return std::nullopt;
+}
+
+RepositoryProblem RepositoryReader::problem(const std::string& errors, bool timedOut) {
+    using Kind = RepositoryProblem::Kind;
+    auto contains = [&](std::string_view text) { return errors.find(text) != std::string::npos; };
+    if (timedOut) return RepositoryProblem::of(Kind::timedOut);
+    if (contains("not a git repository")) return RepositoryProblem::of(Kind::notRepository);
+    if (contains("must be run in a work tree"))
+        return RepositoryProblem::failed("It\u2019s a bare repository, with no files to show");
+    if (contains("Operation not permitted") || contains("Permission denied"))
+        return RepositoryProblem::of(Kind::noAccess);
+    if (contains("dubious ownership"))
+        return RepositoryProblem::failed("Git doesn\u2019t trust this folder, as another user owns it");
+    return RepositoryProblem::failed(errorLine(errors).value_or("Git couldn\u2019t read it"));
+}
+
+std::optional<std::string> RepositoryReader::errorLine(const std::string& errors) {
+    std::vector<std::string> kept;
+    for (const auto& line : lines(errors)) {
+        std::string trimmed = trimmedSpacesAndTabs(line);
+        if (!trimmed.empty()) kept.push_back(std::move(trimmed));
+    }
+    if (kept.empty()) return std::nullopt;
+    std::string chosen = kept.front();
+    for (const auto& line : kept) {
+        if (line.starts_with("fatal:") || line.starts_with("error:")) {
+            chosen = line;
+            break;
+        }
+    }
+    // Both prefixes go, whichever line was chosen: "error: object file is
+    // empty" reads "Object file is empty".
+    chosen = withoutPrefix(withoutPrefix(std::move(chosen), "fatal:"), "error:");
+    if (chosen.empty()) return std::nullopt;
+    return upperFirst(chosen);
+}
+
+std::optional<std::string> RepositoryReader::topFolder(const std::string& path, const std::string& git) {
+    auto answer = runGit(git, path, {"rev-parse", "--show-toplevel"}, shortTimeout);
+    if (!answer || !answer->succeeded()) return std::nullopt;
+    std::string folder = trimmedNewlines(answer->text());
+    if (folder.empty()) return std::nullopt;
+    return folder;
+}
+
+std::string RepositoryReader::displayName(const std::string& path) {
+    std::string_view trimmed = path;
+    while (trimmed.size() > 1 && trimmed.ends_with('/'))
+        trimmed.remove_suffix(1);
+    if (trimmed == "/") return "/";
+    auto slash = trimmed.rfind('/');
+    std::string name(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+    return name.empty() ? path : name;
+}
+
+}  // namespace pellucor::kit

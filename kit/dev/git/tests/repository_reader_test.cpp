@@ -1,0 +1,213 @@
+#include "kit/dev/git/repository_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "git_test_repositories.h"
+#include "kit/dev/git/repository_standing.h"
+
+namespace pellucor::kit {
+namespace {
+
+using Kind = RepositoryProblem::Kind;
+const std::string git = "/usr/bin/git";
+
+class RepositoryReaderTest : public ::testing::Test {
+  protected:
+    std::string standingText(const std::string& path) {
+        auto state = RepositoryReader::read(path, git);
+        auto standing = RepositoryStanding::of(state);
+        return standing ? standing->text(state.status->remoteName(), "en_US") : state.problem->sentence();
+    }
+    GitRepositories repos;
+};
+
+TEST_F(RepositoryReaderTest, FindsGitInTheLinuxPlacesAfterTheMacOnes) {
+    GitSearch none{{"/nonexistent/git"}, std::nullopt, {"/nonexistent"}, {}, {}};
+    EXPECT_EQ(RepositoryReader::findGit(none), std::nullopt);
+    GitSearch linux{{"/opt/homebrew/bin/git"},
+                    "/usr/bin/xcode-select",
+                    {"/Library/Developer/CommandLineTools"},
+                    {"/usr/bin/git"},
+                    {}};
+    EXPECT_EQ(RepositoryReader::findGit(linux), "/usr/bin/git");
+    GitSearch onPath{{}, std::nullopt, {}, {}, {"/nonexistent", "/usr/bin"}};
+    EXPECT_EQ(RepositoryReader::findGit(onPath), "/usr/bin/git");
+
+    // The developer folder the query prints comes first.
+    const std::string folder = repos.root + "/developer";
+    std::filesystem::create_directories(folder + "/usr/bin");
+    std::filesystem::create_symlink("/usr/bin/git", folder + "/usr/bin/git");
+    const std::string query = repos.root + "/xcode-select";
+    std::ofstream(query) << "#!/bin/sh\necho '" << folder << "'\n";
+    ::chmod(query.c_str(), 0755);
+    GitSearch developer{{}, query, {"/nonexistent"}, {}, {}};
+    EXPECT_EQ(RepositoryReader::findGit(developer), folder + "/usr/bin/git");
+    EXPECT_EQ(GitSearch::standard().fallbacks, std::vector<std::string>{"/usr/bin/git"});
+}
+
+TEST_F(RepositoryReaderTest, StandingsOfRealRepositories) {
+    const std::string upstream = repos.repository("upstream");
+    const std::string clone = repos.root + "/clone";
+    repos.git(repos.root, {"clone", "-q", upstream, clone});
+    EXPECT_EQ(standingText(clone), "Up to date");
+
+    repos.write(upstream + "/file.txt", "two\n");
+    repos.git(upstream, {"commit", "-q", "-am", "second"});
+    repos.write(upstream + "/file.txt", "three\n");
+    repos.git(upstream, {"commit", "-q", "-am", "third"});
+    repos.git(clone, {"fetch", "-q"});
+    repos.write(clone + "/mine.txt", "x\n");
+    repos.git(clone, {"add", "."});
+    repos.git(clone, {"commit", "-q", "-m", "mine"});
+    repos.git(clone, {"commit", "-q", "--allow-empty", "-m", "mine too"});
+    EXPECT_EQ(standingText(clone), "2 to push, 2 to pull");
+
+    repos.write(clone + "/new one.txt", "x\n");
+    auto state = RepositoryReader::read(clone, git);
+    ASSERT_TRUE(state.status);
+    EXPECT_EQ(state.status->untrackedCount, 1);
+    EXPECT_EQ(state.status->changes.at(0).path, "new one.txt");
+    EXPECT_TRUE(state.gitFolder);
+    EXPECT_EQ(standingText(clone), "1 change to commit");
+
+    const std::string fresh = repos.repository("fresh", false);
+    EXPECT_EQ(standingText(fresh), "No commits yet");
+    const std::string local = repos.repository("local");
+    EXPECT_EQ(standingText(local), "All committed");
+    repos.git(local, {"remote", "add", "fork", upstream});
+    repos.git(local, {"remote", "add", "origin", upstream});
+    auto published = RepositoryReader::read(local, git);
+    EXPECT_EQ(published.status->remotes, (std::vector<std::string>{"fork", "origin"}));
+    EXPECT_EQ(standingText(local), "Not pushed yet");
+}
+
+TEST_F(RepositoryReaderTest, UpstreamsThatAreGoneOrLocal) {
+    const std::string upstream = repos.repository("upstream");
+    repos.git(upstream, {"branch", "feature"});
+    const std::string clone = repos.root + "/clone";
+    repos.git(repos.root, {"clone", "-q", upstream, clone});
+    repos.git(clone, {"checkout", "-q", "-b", "feature", "--track", "origin/feature"});
+    repos.git(upstream, {"branch", "-D", "feature"});
+    repos.git(clone, {"fetch", "-q", "--prune"});
+    EXPECT_EQ(standingText(clone), "Gone from origin");
+
+    // A local branch as upstream: there is no remote to name.
+    repos.git(clone, {"checkout", "-q", "-b", "topic", "--track", "main"});
+    EXPECT_EQ(standingText(clone), "Up to date");
+    repos.git(clone, {"checkout", "-q", "-b", "side"});
+    repos.git(clone, {"branch", "-q", "temporary"});
+    repos.git(clone, {"branch", "-q", "--set-upstream-to=temporary"});
+    repos.git(clone, {"branch", "-q", "-D", "temporary"});
+    auto state = RepositoryReader::read(clone, git);
+    EXPECT_EQ(state.status->remoteName(), std::nullopt);
+    EXPECT_EQ(standingText(clone), "Upstream branch gone");
+}
+
+TEST_F(RepositoryReaderTest, OperationsInProgress) {
+    const std::string repo = repos.repository("repo");
+    repos.git(repo, {"checkout", "-q", "-b", "other"});
+    repos.write(repo + "/file.txt", "other\n");
+    repos.git(repo, {"commit", "-q", "-am", "other"});
+    repos.git(repo, {"checkout", "-q", "main"});
+    repos.write(repo + "/file.txt", "main\n");
+    repos.git(repo, {"commit", "-q", "-am", "main"});
+    repos.git(repo, {"merge", "-q", "other"}, true);
+    auto state = RepositoryReader::read(repo, git);
+    EXPECT_EQ(state.operation, RepositoryOperation::merging);
+    EXPECT_EQ(state.status->conflictCount, 1);
+    EXPECT_EQ(standingText(repo), "1 conflict to fix");
+
+    // With a known git folder, git is not asked and the markers are read there.
+    const std::string elsewhere = repos.root + "/elsewhere";
+    std::filesystem::create_directories(elsewhere + "/rebase-merge");
+    EXPECT_EQ(RepositoryReader::read(repo, git, elsewhere).operation, RepositoryOperation::rebasing);
+
+    auto only = [](std::set<std::string> present) {
+        return RepositoryReader::operation([&](const std::string& marker) { return present.contains(marker); });
+    };
+    EXPECT_EQ(only({"rebase-merge", "MERGE_HEAD"}), RepositoryOperation::rebasing);
+    EXPECT_EQ(only({"rebase-apply", "rebase-apply/applying"}), RepositoryOperation::applying);
+    EXPECT_EQ(only({"rebase-apply"}), RepositoryOperation::rebasing);
+    EXPECT_EQ(only({"CHERRY_PICK_HEAD"}), RepositoryOperation::cherryPicking);
+    EXPECT_EQ(only({"REVERT_HEAD"}), RepositoryOperation::reverting);
+    EXPECT_EQ(only({"BISECT_LOG"}), RepositoryOperation::bisecting);
+    EXPECT_EQ(only({}), std::nullopt);
+}
+
+TEST_F(RepositoryReaderTest, Problems) {
+    EXPECT_EQ(RepositoryReader::read(repos.root + "/absent", git).problem, RepositoryProblem::of(Kind::missing));
+    const std::string file = repos.root + "/file";
+    repos.write(file, "x");
+    EXPECT_EQ(RepositoryReader::read(file, git).problem, RepositoryProblem::of(Kind::missing));
+    const std::string plain = repos.root + "/plain";
+    std::filesystem::create_directories(plain);
+    EXPECT_EQ(RepositoryReader::read(plain, git).problem, RepositoryProblem::of(Kind::notRepository));
+    EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/no-git").problem, RepositoryProblem::of(Kind::noGit));
+
+    const std::string bare = repos.root + "/bare.git";
+    repos.git(repos.root, {"init", "-q", "--bare", bare});
+    EXPECT_EQ(standingText(bare), "It\u2019s a bare repository, with no files to show");
+
+    // A corrupt index: git's "error:" line is the message, without its prefix.
+    const std::string corrupt = repos.repository("corrupt");
+    std::ofstream(corrupt + "/.git/index", std::ios::trunc) << std::string(64, '\0');
+    EXPECT_EQ(standingText(corrupt), "Bad signature 0x00000000");
+}
+
+TEST_F(RepositoryReaderTest, ARepositorysConfigurationCannotRunAProgram) {
+    const std::string repo = repos.repository("hostile");
+    const std::string marker = repos.root + "/ran";
+    const std::string hook = repos.root + "/monitor.sh";
+    std::ofstream(hook) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    ::chmod(hook.c_str(), 0755);
+    repos.git(repo, {"config", "core.fsmonitor", hook});
+    auto state = RepositoryReader::read(repo, git);
+    EXPECT_TRUE(state.status);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(RepositoryReaderErrors, ProblemAndErrorLine) {
+    struct Case {
+        std::string errors;
+        bool timedOut;
+        RepositoryProblem expected;
+    };
+    const Case cases[] = {
+        {"fatal: not a git repository (or any of the parent directories): .git\n", true,
+         RepositoryProblem::of(Kind::timedOut)},
+        {"fatal: not a git repository (or any of the parent directories): .git\n", false,
+         RepositoryProblem::of(Kind::notRepository)},
+        {"fatal: this operation must be run in a work tree\n", false,
+         RepositoryProblem::failed("It\u2019s a bare repository, with no files to show")},
+        {"error: open(\"x\"): Permission denied\n", false, RepositoryProblem::of(Kind::noAccess)},
+        {"fatal: detected dubious ownership in repository at '/x'\n", false,
+         RepositoryProblem::failed("Git doesn\u2019t trust this folder, as another user owns it")},
+        {"warning: something\nerror: object file .git/objects/ab/cd is empty\n", false,
+         RepositoryProblem::failed("Object file .git/objects/ab/cd is empty")},
+        {"error: bad signature 0x00000000\nfatal: index file corrupt\n", false,
+         RepositoryProblem::failed("Bad signature 0x00000000")},
+        {"fatal: error: bad index\n", false, RepositoryProblem::failed("Bad index")},
+        {"fatal:\n", false, RepositoryProblem::failed("Git couldn\u2019t read it")},
+        {"", false, RepositoryProblem::failed("Git couldn\u2019t read it")},
+        {"  \t\r\n\xE2\x80\xA8 \xC3\xA9tat inconnu \n", false, RepositoryProblem::failed("\xC3\x89tat inconnu")},
+        {"\xC3\x9F", false, RepositoryProblem::failed("SS")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errors);
+        EXPECT_EQ(RepositoryReader::problem(c.errors, c.timedOut), c.expected);
+    }
+}
+
+TEST(RepositoryReaderNames, DisplayName) {
+    EXPECT_EQ(RepositoryReader::displayName("/src/app/"), "app");
+    EXPECT_EQ(RepositoryReader::displayName("/src/app"), "app");
+    EXPECT_EQ(RepositoryReader::displayName("/"), "/");
+    EXPECT_EQ(RepositoryReader::displayName("app"), "app");
+}
+
+}  // namespace
+}  // namespace pellucor::kit
