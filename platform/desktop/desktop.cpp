@@ -339,6 +339,11 @@ void Workspace::activateFileViewerSelectingURLs(const std::vector<std::string>& 
     Desktop::current().revealURLs(urls);
 }
 
+void Workspace::openURLs(const std::vector<std::string>& files, const std::string& applicationURL,
+                         OpenConfiguration configuration) {
+    Desktop::current().openFiles({files, applicationURL, configuration.activates});
+}
+
 std::optional<std::string> Workspace::urlForApplication(const std::string& bundleIdentifier) const {
     return Desktop::current().applicationURL(bundleIdentifier);
 }

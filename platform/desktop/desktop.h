@@ -160,6 +160,16 @@ class Desktop {
     // Every reveal in the Finder, oldest first.
     const std::vector<std::vector<std::string>>& revealedURLs() const { return revealedURLs_; }
     void revealURLs(std::vector<std::string> urls) { revealedURLs_.push_back(std::move(urls)); }
+    // Files handed to an installed application to open (a terminal given a
+    // script), oldest first: the application records them and answers
+    // nothing back.
+    struct FileOpen {
+        std::vector<std::string> files;
+        std::string application;
+        bool activates = true;
+    };
+    void openFiles(FileOpen request) { openedFiles_.push_back(std::move(request)); }
+    const std::vector<FileOpen>& openedFiles() const { return openedFiles_; }
     // Installed applications, by bundle identifier: where the workspace finds
     // each one. Installing again moves it.
     void installApplication(std::string bundleIdentifier, std::string url);
@@ -239,6 +249,7 @@ class Desktop {
     bool reduceMotion_ = false;
     int prompts_ = 0;
     std::vector<std::string> openedURLs_;
+    std::vector<FileOpen> openedFiles_;
     std::vector<std::vector<std::string>> revealedURLs_;
     std::map<pid_t, ActivationAnswer> activationAnswers_;
     RunningApplicationPtr menuBarOwner_;

@@ -61,6 +61,10 @@ class Workspace {
         bool activates = true;
         bool addsToRecentItems = true;
     };
+    // Asks the application at `applicationURL` to open the files; what it
+    // does with them is not reported back.
+    void openURLs(const std::vector<std::string>& files, const std::string& applicationURL,
+                  OpenConfiguration configuration);
     // Opens (or brings forward) the application at `url`; the completion
     // runs later, with the application or an error.
     void openApplication(const std::string& url, OpenConfiguration configuration,
