@@ -1,0 +1,103 @@
+// `pellucor git PATH…`: the repositories monitor on the given working copies.
+
+#include <filesystem>
+
+#include "kit/dev/git/repositories_monitor.h"
+#include "kit/dev/git/repository_standing.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using Json = nlohmann::json;
+
+Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+void describe(const std::string& path, const RepositoryState& state, Json& json, std::string& text) {
+    json = {{"path", path}};
+    text += path + "\n";
+    if (state.problem) {
+        json["problem"] = {{"kind", std::string(state.problem->caseName())}, {"text", state.problem->sentence()}};
+        text += "  problem: " + state.problem->sentence() + "\n";
+        return;
+    }
+    const RepositoryStatus& status = *state.status;
+    const RepositoryStanding standing(status, state.operation);
+    const std::string standingText = standing.text(status.remoteName());
+    json["standing"] = {
+        {"kind", std::string(standing.caseName())}, {"text", standingText}, {"symbol", std::string(standing.symbol())}};
+    json["branch"] = optionalJson(status.branch);
+    json["head"] = optionalJson(status.head);
+    json["upstream"] = optionalJson(status.upstream);
+    json["ahead"] = status.ahead;
+    json["behind"] = status.behind;
+    json["compared"] = status.compared;
+    json["changes"] = status.changeCount;
+    json["untracked"] = status.untrackedCount;
+    json["conflicts"] = status.conflictCount;
+    json["operation"] = state.operation ? Json(std::string(state.operation->rawValue())) : Json(nullptr);
+    Json changes = Json::array();
+    for (const auto& change : status.changes)
+        changes.push_back({{"path", change.path}, {"kind", change.kind.rawValue()}});
+    json["changed"] = changes;
+
+    text += "  standing: " + standingText + " (" + std::string(standing.symbol()) + ")\n";
+    text += "  branch: " + status.branchLabel() + "\n";
+    if (status.upstream)
+        text +=
+            "  upstream: " + *status.upstream +
+            (status.compared ? ", ahead " + std::to_string(status.ahead) + ", behind " + std::to_string(status.behind)
+                             : ", gone") +
+            "\n";
+    text += "  changes: " + std::to_string(status.changeCount) + " (" + std::to_string(status.untrackedCount) +
+            " new, " + std::to_string(status.conflictCount) + " conflicts)\n";
+    for (const auto& change : status.changes)
+        text += "    " + std::string(change.kind.letter()) + " " + change.path + "\n";
+    if (state.operation) text += "  operation: " + std::string(state.operation->title()) + "\n";
+}
+
+}  // namespace
+
+int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    if (arguments.empty()) return session.fail("usage: pellucor git PATH…", exitUsage);
+    std::vector<std::string> paths;
+    for (const auto& argument : arguments) {
+        std::error_code error;
+        auto absolute = std::filesystem::absolute(argument, error);
+        paths.push_back(error ? argument : absolute.lexically_normal().string());
+        while (paths.back().size() > 1 && paths.back().ends_with('/'))
+            paths.back().pop_back();
+    }
+    auto monitor = RepositoriesMonitor::make([] { return RepositoryReader::findGit(); });
+    auto complete = [&] {
+        for (const auto& path : paths)
+            if (!monitor->states->contains(path) || monitor->isReading(path)) return false;
+        return true;
+    };
+    auto print = [&] {
+        Json repositories = Json::array();
+        std::string text;
+        for (const auto& path : paths) {
+            Json json;
+            describe(path, monitor->states->at(path), json, text);
+            repositories.push_back(std::move(json));
+        }
+        session.print({{"repositories", repositories}}, text);
+    };
+    monitor->setWanted(paths, "pellucor");
+    if (!session.runUntil(complete, 2 * (RepositoryReader::statusTimeout + 3 * RepositoryReader::shortTimeout) *
+                                        static_cast<double>(paths.size())))
+        return session.fail("git did not answer in time", exitFailure);
+    print();
+    if (!session.options.watch) return 0;
+    bool first = true;
+    auto subscription = monitor->states.subscribe([&](const auto&) {
+        if (!std::exchange(first, false) && complete()) print();
+    });
+    session.watch();
+    return 0;
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,129 @@
+// `pellucor run NAME [-- COMMAND…]` and `pellucor commands`: the shell
+// command runner on the user's commands, kept in a shared document.
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "kit/dev/shell/shell_command_runner.h"
+#include "kit/shared/shared_document.h"
+#include "kit/tool/shell_command_records.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+#include "platform/foundation/run_loop.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using Json = nlohmann::json;
+using Records = SharedDocument<ShellCommandRecords>;
+
+std::shared_ptr<Records> records() { return Records::create(ShellCommandRecords::documentName, {}); }
+
+Json resultJson(const ShellCommandResult& result) {
+    return {{"outcome", std::string(result.outcome.rawValue())},
+            {"exitCode", result.exitCode ? Json(*result.exitCode) : Json(nullptr)},
+            {"duration", result.duration()},
+            {"lastLine", result.lastLine},
+            {"output", result.output},
+            {"outputTrimmed", result.outputTrimmed}};
+}
+
+std::string resultSummary(const ShellCommandResult& result) {
+    return std::string(result.outcome.rawValue()) +
+           (result.exitCode ? " (exit code " + std::to_string(*result.exitCode) + ")" : "") + ", " +
+           result.durationText();
+}
+
+}  // namespace
+
+int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    if (arguments.empty() || arguments[0] == "--" || (arguments.size() > 1 && arguments[1] != "--") ||
+        arguments.size() == 2)
+        return session.fail("usage: pellucor run NAME [-- COMMAND…]", exitUsage);
+    const std::string& name = arguments[0];
+    auto document = records();
+    std::optional<ShellCommand> command;
+    if (const ShellCommand* stored = document->value().named(name)) command = *stored;
+    if (arguments.size() > 2) {
+        std::string text;
+        for (size_t i = 2; i < arguments.size(); ++i)
+            text += (i > 2 ? " " : "") + arguments[i];
+        if (!command) {
+            command = ShellCommand{};
+            command->id = platform::UUID::random();
+            command->name = name;
+        }
+        command->command = text;
+        std::error_code error;
+        command->folder = std::filesystem::current_path(error).string();
+    }
+    if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
+
+    auto runner = ShellCommandRunner::make();
+    std::optional<ShellCommandResult> result;
+    runner->onFinish = [&](const auto&, const ShellCommandResult& finished) { result = finished; };
+    if (!runner->start(*command)) return session.fail("\"" + name + "\" has no command to run", exitFailure);
+    std::optional<std::string> shown;
+    platform::Timer live;
+    if (session.options.watch) {
+        live = platform::RunLoop::main().every(0.2, 0.05, [&] {
+            auto line = runner->latestLine(command->id);
+            if (!line || line == shown || line->empty()) return;
+            shown = line;
+            session.print({{"running", command->name}, {"line", *line}}, "… " + *line + "\n");
+        });
+    }
+    // The runner's own time limit ends the run; the margin covers its kill.
+    session.runUntil([&] { return result.has_value(); }, std::min(command->timeLimit, 1e6) + 10);
+    live.invalidate();
+    if (!result) return session.fail("\"" + name + "\" did not end", exitFailure);
+
+    document->update([&](ShellCommandRecords& stored) {
+        auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
+                                  [&](const ShellCommand& c) { return c.id == command->id; });
+        if (found == stored.commands.end())
+            stored.commands.push_back(*command);
+        else
+            *found = *command;
+        stored.results[command->id.uuidString()] = *result;
+    });
+    Json json = resultJson(*result);
+    json["name"] = command->name;
+    json["command"] = command->command;
+    session.print(json, command->title() + ": " + resultSummary(*result) + "\n" + result->output +
+                            (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
+                            (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
+    return result->outcome == ShellCommandOutcome::succeeded ? 0 : exitFailure;
+}
+
+int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    if (!arguments.empty()) return session.fail("usage: pellucor commands", exitUsage);
+    auto document = records();
+    auto print = [&](const ShellCommandRecords& stored) {
+        Json list = Json::array();
+        std::string text;
+        for (const auto& command : stored.commands) {
+            Json json = {{"name", command.name}, {"command", command.command}, {"folder", command.folder}};
+            text += command.title() + "\t" + command.command + "\n  in " + command.folderPath() + "\n";
+            if (auto found = stored.results.find(command.id.uuidString()); found != stored.results.end()) {
+                json["lastRun"] = resultJson(found->second);
+                text += "  last run: " + resultSummary(found->second) +
+                        (found->second.lastLine.empty() ? "" : ": " + found->second.lastLine) + "\n";
+            } else {
+                json["lastRun"] = nullptr;
+                text += "  never run\n";
+            }
+            list.push_back(std::move(json));
+        }
+        session.print({{"commands", list}}, stored.commands.empty() ? "no commands\n" : text);
+    };
+    print(document->value());
+    if (!session.options.watch) return 0;
+    document->onChange = [&](const auto&, const ShellCommandRecords& now) { print(now); };
+    session.watch();
+    return 0;
+}
+
+}  // namespace pellucor::kit

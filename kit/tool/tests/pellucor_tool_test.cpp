@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/dev/activity/dev_tool.h"
+#include "kit/dev/git/tests/git_test_repositories.h"
+#include "kit/tool/tool_command.h"
+#include "platform/foundation/process.h"
+
+namespace pellucor::kit {
+namespace {
+
+class PellucorToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pellucor-tool-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        std::filesystem::create_directories(folder + "/runtime");
+        std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    DevTool::Environment environment() const {
+        return DevTool::environment({{"HOME", gitTestHome},
+                                     {"XDG_DATA_HOME", folder + "/data"},
+                                     {"XDG_RUNTIME_DIR", folder + "/runtime"},
+                                     {"ZDOTDIR", folder}});
+    }
+    DevToolRun pellucor(std::vector<std::string> arguments) {
+        auto run = DevTool::run(PELLUCOR_TOOL, arguments, environment(), std::nullopt, 60);
+        EXPECT_TRUE(run);
+        return run ? *run : DevToolRun{};
+    }
+    std::string folder;
+};
+
+TEST_F(PellucorToolTest, HelpListsEveryRowOfTheTable) {
+    auto help = pellucor({"help"});
+    EXPECT_EQ(help.status, 0);
+    for (const auto& command : toolCommands())
+        EXPECT_NE(help.output.find("  " + std::string(command.name)), std::string::npos) << command.name;
+    auto unknown = pellucor({"frobnicate"});
+    EXPECT_EQ(unknown.status, exitUsage);
+    EXPECT_NE(unknown.errors.find("unknown subcommand"), std::string::npos);
+}
+
+TEST_F(PellucorToolTest, GitPrintsEachStandingOrProblem) {
+    GitRepositories repos;
+    const std::string repo = repos.repository("repo");
+    auto run = pellucor({"git", repo, folder + "/absent"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, repo +
+                              "\n  standing: All committed (checkmark.circle)\n  branch: main\n"
+                              "  changes: 0 (0 new, 0 conflicts)\n" +
+                              folder + "/absent\n  problem: Not found\n");
+    auto json = nlohmann::json::parse(pellucor({"--json", "git", repo}).output);
+    EXPECT_EQ(json["repositories"][0]["standing"]["kind"], "committed");
+    EXPECT_EQ(pellucor({"git"}).status, exitUsage);
+}
+
+TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
+    auto first = pellucor({"run", "greet", "--", "echo", "hello"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.output.substr(first.output.find('\n') + 1), "hello\n");
+    auto failing = pellucor({"--json", "run", "fail", "--", "exit 3"});
+    EXPECT_EQ(failing.status, exitFailure);
+    auto json = nlohmann::json::parse(failing.output);
+    EXPECT_EQ(json["outcome"], "failed");
+    EXPECT_EQ(json["exitCode"], 3);
+    EXPECT_EQ(pellucor({"run", "greet"}).status, 0);  // the stored one again
+    EXPECT_EQ(pellucor({"run", "unknown"}).status, exitFailure);
+
+    auto listed = pellucor({"commands"});
+    EXPECT_NE(listed.output.find("greet\techo hello\n"), std::string::npos);
+    EXPECT_NE(listed.output.find("last run: failed (exit code 3)"), std::string::npos);
+}
+
+TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
+    platform::ProcessOptions options;
+    options.executable = PELLUCOR_TOOL;
+    options.arguments = {PELLUCOR_TOOL, "--watch", "activity"};
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment())
+        entries.push_back(name + "=" + value);
+    options.environment = entries;
+    options.standardOutput = platform::ProcessStream::pipe();
+    auto child = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(child);
+    char line[64] = {};
+    ASSERT_GT(::read(child->standardOutput(), line, sizeof line - 1), 0);
+    EXPECT_STREQ(line, "active\n");
+    ::kill(child->pid(), SIGINT);
+    auto status = child->waitFor(10);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
+}
+
+}  // namespace
+}  // namespace pellucor::kit

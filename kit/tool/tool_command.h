@@ -1,0 +1,47 @@
+#pragma once
+
+// A subcommand of `pellucor`: one entry of the table that dispatches and
+// prints `help`. Each component's subcommands live in a file of their own
+// beside their handlers; a new one is a row in tool_commands.cpp.
+//
+//     {"activity", "", "the kit's current pauses", activityCommand},
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellucor::kit {
+
+class ToolSession;
+
+struct ToolCommand {
+    using Arguments = std::vector<std::string>;
+    // The process's exit status.
+    using Handler = int (*)(ToolSession& session, const Arguments& arguments);
+
+    std::string_view name;
+    // What follows the name: "PATH…".
+    std::string_view usage;
+    // One line for `help`.
+    std::string_view help;
+    Handler handler;
+};
+
+std::span<const ToolCommand> toolCommands();
+const ToolCommand* findToolCommand(std::string_view name);
+// Every subcommand with its usage and help, one a line.
+std::string toolHelp();
+
+// Exit statuses shared by the subcommands.
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+
+// The handlers, each in its component's file.
+int activityCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+
+}  // namespace pellucor::kit

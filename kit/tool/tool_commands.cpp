@@ -1,0 +1,55 @@
+#include <algorithm>
+
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+// The order `help` lists them in.
+constexpr ToolCommand commands[] = {
+    {"activity", "", "the kit's pauses now: asleep, displays asleep, away, locked", activityCommand},
+    {"git", "PATH…", "each working copy's standing, branch, upstream, changes and operation", gitCommand},
+    {"run", "NAME [-- COMMAND…]", "run a shell command under zsh (a stored one without COMMAND) and keep its result",
+     runCommand},
+    {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},
+    {"help", "", "list the subcommands", helpCommand},
+};
+
+}  // namespace
+
+std::span<const ToolCommand> toolCommands() { return commands; }
+
+const ToolCommand* findToolCommand(std::string_view name) {
+    auto found = std::find_if(std::begin(commands), std::end(commands),
+                              [&](const ToolCommand& command) { return command.name == name; });
+    return found == std::end(commands) ? nullptr : found;
+}
+
+std::string toolHelp() {
+    std::string text =
+        "usage: pellucor [--json] [--watch] SUBCOMMAND [ARGUMENTS]\n"
+        "  --json   the same as JSON, one object a line\n"
+        "  --watch  print each new snapshot until interrupted (Ctrl-C)\n";
+    size_t width = 0;
+    for (const auto& command : commands)
+        width = std::max(width, command.name.size() + 1 + command.usage.size());
+    for (const auto& command : commands) {
+        std::string head = std::string(command.name) + (command.usage.empty() ? "" : " ") + std::string(command.usage);
+        // Widths in bytes; pad by characters so "…" lines up.
+        size_t shown = 0;
+        for (unsigned char c : head)
+            shown += (c & 0xC0) != 0x80;
+        text +=
+            "  " + head + std::string(width + 2 - std::min(width + 2, shown), ' ') + std::string(command.help) + "\n";
+    }
+    return text;
+}
+
+int helpCommand(ToolSession& session, const ToolCommand::Arguments&) {
+    session.printText(toolHelp());
+    return 0;
+}
+
+}  // namespace pellucor::kit
