@@ -1,5 +1,7 @@
 #include "kit/dev/git/repository_status_parser.h"
 
+#include <unicode/utf8.h>
+
 #include <charconv>
 
 #include "kit/dev/activity/dev_text.h"
@@ -61,6 +63,15 @@ std::int64_t count(std::string_view piece) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size()) return 0;
     return negative ? -value : value;
+}
+
+// The text after its first two characters (the record's kind and a space).
+std::string withoutTwoCharacters(const std::string& record) {
+    const auto* s = reinterpret_cast<const uint8_t*>(record.data());
+    const int32_t length = static_cast<int32_t>(record.size());
+    int32_t at = 0;
+    U8_FWD_N(s, at, length, 2);
+    return record.substr(static_cast<size_t>(at));
 }
 
 struct Collected {
@@ -157,8 +168,8 @@ RepositoryStatus RepositoryStatusParser::parse(std::string_view output) {
                          status, collected);
                 break;
             case '?':
-                keep(RepositoryChange{record.substr(std::min<size_t>(2, record.size())),
-                                      RepositoryChangeKind::untracked, RepositoryChange::Staging::none, std::nullopt},
+                keep(RepositoryChange{withoutTwoCharacters(record), RepositoryChangeKind::untracked,
+                                      RepositoryChange::Staging::none, std::nullopt},
                      status, collected);
                 break;
             default:

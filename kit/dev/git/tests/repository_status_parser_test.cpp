@@ -121,6 +121,11 @@ TEST(RepositoryStatusParserTest, MalformedEntriesAreSkipped) {
     ASSERT_EQ(status.changes.size(), 1u);
     EXPECT_EQ(status.changes[0].path, "cut\xEF\xBF\xBD");
     EXPECT_EQ(status.branch, std::nullopt);
+
+    // The kind and the space are two characters, whatever follows them.
+    auto cut = RepositoryStatusParser::parse(std::string("?\xA1.x"));
+    ASSERT_EQ(cut.changes.size(), 1u);
+    EXPECT_EQ(cut.changes[0].path, ".x");
 }
 
 TEST(RepositoryStatusParserTest, TheListIsCutButTheCountsGoOn) {
