@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pellucor::kit {
@@ -9,6 +10,9 @@ namespace pellucor::kit {
 std::string decodedUtf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     const int32_t length = static_cast<int32_t>(bytes.size());
+    // Most of what tools print is ASCII: nothing to replace.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string text;
     text.reserve(bytes.size());
     for (int32_t i = 0; i < length;) {

@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <array>
 #include <charconv>
 
 #include "kit/dev/activity/dev_text.h"
@@ -10,20 +11,23 @@ namespace pellucor::kit {
 
 namespace {
 
-// Splits at single spaces into exactly `count` fields, the last taking the
-// rest; none for any other number of fields.
-std::optional<std::vector<std::string_view>> fields(std::string_view record, size_t count) {
-    std::vector<std::string_view> parts;
-    parts.reserve(count);
+// The fields of an entry, split at single spaces, the last taking the rest.
+struct Fields {
+    std::array<std::string_view, 11> parts;
+};
+
+// Exactly `count` fields, or none for any other number.
+std::optional<Fields> fields(std::string_view record, size_t count) {
+    Fields found;
     size_t start = 0;
-    while (parts.size() + 1 < count) {
+    for (size_t index = 0; index + 1 < count; ++index) {
         size_t space = record.find(' ', start);
         if (space == std::string_view::npos) return std::nullopt;
-        parts.push_back(record.substr(start, space - start));
+        found.parts[index] = record.substr(start, space - start);
         start = space + 1;
     }
-    parts.push_back(record.substr(start));
-    return parts;
+    found.parts[count - 1] = record.substr(start);
+    return found;
 }
 
 // Splits at spaces into at most `limit` pieces, empty pieces dropped, the
@@ -65,30 +69,53 @@ std::int64_t count(std::string_view piece) {
     return negative ? -value : value;
 }
 
-// The text after its first two characters (the record's kind and a space).
-std::string withoutTwoCharacters(const std::string& record) {
+// The bytes after the first two characters (the record's kind and a
+// space), an ill-formed sequence counting as the one character it becomes.
+std::string_view withoutTwoCharacters(std::string_view record) {
     const auto* s = reinterpret_cast<const uint8_t*>(record.data());
     const int32_t length = static_cast<int32_t>(record.size());
     int32_t at = 0;
-    U8_FWD_N(s, at, length, 2);
+    for (int step = 0; step < 2 && at < length; ++step) {
+        UChar32 c;
+        U8_NEXT(s, at, length, c);
+    }
     return record.substr(static_cast<size_t>(at));
 }
+
+// One entry as git wrote it; its texts are decoded only when it is kept.
+struct Entry {
+    std::string_view path;
+    RepositoryChangeKind kind = RepositoryChangeKind::modified;
+    RepositoryChange::Staging staging = RepositoryChange::Staging::none;
+    std::optional<std::string_view> original;
+};
 
 struct Collected {
     std::vector<RepositoryChange> conflicts;
     std::vector<RepositoryChange> others;
 };
 
-void keep(std::optional<RepositoryChange> change, RepositoryStatus& status, Collected& collected) {
-    if (!change || change->path.empty()) return;
+RepositoryChange made(const Entry& entry) {
+    RepositoryChange change{decodedUtf8(entry.path), entry.kind, entry.staging, std::nullopt};
+    if (entry.original) change.original = decodedUtf8(*entry.original);
+    return change;
+}
+
+void keep(const Entry& entry, RepositoryStatus& status, Collected& collected) {
+    if (entry.path.empty()) return;
     ++status.changeCount;
-    if (change->kind == RepositoryChangeKind::conflicted) {
+    if (entry.kind == RepositoryChangeKind::conflicted) {
         ++status.conflictCount;
-        collected.conflicts.push_back(std::move(*change));
+        collected.conflicts.push_back(made(entry));
         return;
     }
-    if (change->kind == RepositoryChangeKind::untracked) ++status.untrackedCount;
-    if (collected.others.size() < RepositoryStatusParser::changeLimit) collected.others.push_back(std::move(*change));
+    if (entry.kind == RepositoryChangeKind::untracked) ++status.untrackedCount;
+    if (collected.others.size() < RepositoryStatusParser::changeLimit) collected.others.push_back(made(entry));
+}
+
+Entry changed(std::string_view code, std::string_view path) {
+    RepositoryChange change = RepositoryStatusParser::makeChange(code, {});
+    return {path, change.kind, change.staging, std::nullopt};
 }
 
 }  // namespace
@@ -129,47 +156,46 @@ void RepositoryStatusParser::parseHeader(std::string_view record, RepositoryStat
 }
 
 RepositoryStatus RepositoryStatusParser::parse(std::string_view output) {
-    std::vector<std::string> records;
+    std::vector<std::string_view> records;
     for (size_t start = 0; start < output.size();) {
         size_t end = output.find('\0', start);
         if (end == std::string_view::npos) end = output.size();
-        if (end > start) records.push_back(decodedUtf8(output.substr(start, end - start)));
+        if (end > start) records.push_back(output.substr(start, end - start));
         start = end + 1;
     }
 
     RepositoryStatus status;
     Collected collected;
+    using Staging = RepositoryChange::Staging;
     for (size_t index = 0; index < records.size(); ++index) {
-        const std::string& record = records[index];
+        const std::string_view record = records[index];
         if (record.starts_with("# ")) {
-            parseHeader(record, status);
+            parseHeader(decodedUtf8(record), status);
             continue;
         }
-        switch (record.empty() ? '\0' : record.front()) {
+        switch (record.front()) {
             case '1':
-                if (auto f = fields(record, 9)) keep(makeChange((*f)[1], std::string((*f)[8])), status, collected);
+                if (auto f = fields(record, 9)) keep(changed(f->parts[1], f->parts[8]), status, collected);
                 break;
             case '2': {
                 // The next record is this entry's former path.
-                std::optional<std::string> original;
+                std::optional<std::string_view> original;
                 if (index + 1 < records.size()) original = records[index + 1];
                 ++index;
                 if (auto f = fields(record, 10)) {
-                    auto change = makeChange((*f)[1], std::string((*f)[9]));
-                    change.original = original;
-                    keep(std::move(change), status, collected);
+                    Entry entry = changed(f->parts[1], f->parts[9]);
+                    entry.original = original;
+                    keep(entry, status, collected);
                 }
                 break;
             }
             case 'u':
                 if (auto f = fields(record, 11))
-                    keep(RepositoryChange{std::string((*f)[10]), RepositoryChangeKind::conflicted,
-                                          RepositoryChange::Staging::none, std::nullopt},
-                         status, collected);
+                    keep({f->parts[10], RepositoryChangeKind::conflicted, Staging::none, std::nullopt}, status,
+                         collected);
                 break;
             case '?':
-                keep(RepositoryChange{withoutTwoCharacters(record), RepositoryChangeKind::untracked,
-                                      RepositoryChange::Staging::none, std::nullopt},
+                keep({withoutTwoCharacters(record), RepositoryChangeKind::untracked, Staging::none, std::nullopt},
                      status, collected);
                 break;
             default:
