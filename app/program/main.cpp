@@ -35,7 +35,9 @@
 #include "kit/lifecycle/install_location.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/process_lookup.h"
+#include "platform/desktop/session_broadcast.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/signals.h"
 #include "platform/foundation/user_defaults.h"
@@ -148,6 +150,8 @@ int main(int argc, char** argv) {
     platform::VirtualMainLoop loop(platform::Date::now());
     platform::Desktop& world = platform::Desktop::current();
     MosaqScript::buildDefaultWorld(world);
+    // Other programs of the user (the kit's tool) follow its sleep and session.
+    auto sessionBroadcast = platform::SessionBroadcast::broadcast(platform::distributedNotificationCenter());
     // On Linux the login item is the user's XDG autostart entry.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         world.setAutostartDirectory(std::filesystem::path(config) / "autostart");
