@@ -40,6 +40,7 @@ inline constexpr int exitUsage = 2;
 // The handlers, each in its component's file.
 int activityCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments);

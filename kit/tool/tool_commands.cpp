@@ -14,6 +14,8 @@ constexpr ToolCommand commands[] = {
     {"run", "NAME [-- COMMAND…]", "run a shell command under zsh (a stored one without COMMAND) and keep its result",
      runCommand},
     {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},
+    {"documents", "[--namespace W] list | show NAME", "the shared documents of the maker's applications",
+     documentsCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -1,4 +1,4 @@
-// `pellucor-documents`, run as the user would run it.
+// `pellucor documents`, run as the user would run it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ class DocumentsToolTest : public ::testing::Test {
     }
     platform::ProcessOutput run(std::vector<std::string> arguments) const {
         platform::ProcessOptions options;
-        options.executable = PELLUCOR_DOCUMENTS_TOOL;
-        options.arguments = {"pellucor-documents"};
+        options.executable = PELLUCOR_TOOL;
+        options.arguments = {"pellucor", "documents"};
         options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         options.environment = std::vector<std::string>{"XDG_DATA_HOME=" + data(), "HOME=" + temporary.path()};
         auto output = platform::runProcess(options, 20.0);

@@ -1,0 +1,78 @@
+// `pellucor documents [--namespace W] list | show NAME`: the shared documents
+// of the maker's applications, read without locking or changing anything.
+
+#include <algorithm>
+#include <filesystem>
+
+#include "kit/shared/shared_document_file.h"
+#include "kit/shared/shared_documents.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+constexpr int exitMissing = 1;
+constexpr int exitUnreadable = 3;
+
+std::vector<std::string> documentNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (!entry.is_regular_file() || !file.ends_with(".json") || file.find(" (unreadable ") != std::string::npos)
+            continue;
+        const std::string name = file.substr(0, file.size() - 5);
+        if (SharedDocuments::isValidPathPart(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// None when nothing is stored, else the envelope when it decodes.
+std::optional<std::optional<StoredEnvelope>> stored(const std::string& folder, const std::string& name) {
+    const auto read = SharedDocumentFile(folder, name).read();
+    if (read.found == SharedDocumentFile::Found::nothing) return std::nullopt;
+    if (read.found != SharedDocumentFile::Found::contents) return std::optional<StoredEnvelope>();
+    return parseEnvelope(read.bytes);
+}
+
+}  // namespace
+
+int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
+    ToolCommand::Arguments arguments = given;
+    if (arguments.size() >= 2 && arguments[0] == "--namespace") {
+        if (!SharedDocuments::setNamespace(arguments[1]))
+            return session.fail("\"" + arguments[1] + "\" is not a namespace name", exitUsage);
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    const std::string folder = SharedDocuments::folderPath();
+    if (arguments.size() == 1 && arguments[0] == "list") {
+        nlohmann::json list = nlohmann::json::array();
+        std::string text;
+        for (const auto& name : documentNames(folder)) {
+            const auto envelope = stored(folder, name).value_or(std::nullopt);
+            list.push_back({{"name", name}, {"revision", envelope ? nlohmann::json(envelope->revision) : nullptr}});
+            text += name + "\t" + (envelope ? std::to_string(envelope->revision) : "unreadable") + "\n";
+        }
+        session.print({{"documents", list}}, text);
+        return 0;
+    }
+    if (arguments.size() == 2 && arguments[0] == "show") {
+        const std::string& name = arguments[1];
+        if (!SharedDocuments::isValidPathPart(name))
+            return session.fail("\"" + name + "\" is not a document name", exitUsage);
+        const auto found = stored(folder, name);
+        if (!found) return session.fail("no document \"" + name + "\" in " + folder, exitMissing);
+        const auto& envelope = *found;
+        if (!envelope) return session.fail("\"" + name + "\" cannot be read", exitUnreadable);
+        session.print({{"name", name}, {"revision", envelope->revision}, {"value", envelope->value}},
+                      "name: " + name + "\nrevision: " + std::to_string(envelope->revision) + "\n" +
+                          envelope->value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        return 0;
+    }
+    return session.fail("usage: pellucor documents [--namespace W] list | show NAME", exitUsage);
+}
+
+}  // namespace pellucor::kit
