@@ -119,7 +119,7 @@ TEST(DevToolTest, ATimeOutEndsTheGroupEvenWhenTermIsIgnored) {
 TEST(DevToolTest, ADescendantOutsideTheGroupCannotHoldTheRun) {
     // The grandchild leaves the group and keeps the pipes open for seconds.
     const auto start = Clock::now();
-    auto run = shell("echo started; setsid sleep 5 & exit 0", 0.3, {0.3, 0.2});
+    auto run = shell("echo started; setsid sleep 8 & exit 0", 0.3, {0.3, 0.2});
     ASSERT_TRUE(run);
     EXPECT_EQ(run->output, "started\n");
     EXPECT_FALSE(run->timedOut);  // the child itself had ended
