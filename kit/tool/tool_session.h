@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -25,11 +26,17 @@ class ToolSession {
 
     const ToolOptions options;
 
-    // A snapshot: the text, or with --json the object on one line.
+    // A snapshot: the text, or with --json the object on one line. Texts
+    // carry outside bytes (paths, branch names, a command's output), so
+    // control characters other than new lines and tabs print escaped.
     void print(const nlohmann::json& json, const std::string& text);
     void printText(const std::string& text);
-    // "pellucor: …" on standard error; returns `status`.
+    // "pellucor: …" on standard error, on one line; returns `status`.
     int fail(const std::string& message, int status);
+
+    // C0 and C1 control characters and DEL as \xNN (C1 as its two bytes),
+    // new lines and tabs kept unless `oneLine`.
+    static std::string terminalSafe(std::string_view text, bool oneLine = false);
 
     // Runs the main loop until `done()` holds or `seconds` of real time pass.
     bool runUntil(const std::function<bool()>& done, double seconds);

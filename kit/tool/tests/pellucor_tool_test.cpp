@@ -9,6 +9,7 @@
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/dev/git/tests/git_test_repositories.h"
 #include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
 #include "platform/foundation/process.h"
 
 namespace pellucor::kit {
@@ -76,6 +77,18 @@ TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     auto listed = pellucor({"commands"});
     EXPECT_NE(listed.output.find("greet\techo hello\n"), std::string::npos);
     EXPECT_NE(listed.output.find("last run: failed (exit code 3)"), std::string::npos);
+}
+
+// A command's output, a name or a path can hold a terminal's escape
+// sequences; the tool prints them as text.
+TEST_F(PellucorToolTest, ControlCharactersFromOutsidePrintEscaped) {
+    auto run = pellucor({"run", "paint", "--", "printf 'red\\tcell\\302\\233x\\n'"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "red\tcell\\xc2\\x9bx\n");
+    auto missing = pellucor({"run", "a\x1b]0;title\x07"});
+    EXPECT_EQ(missing.status, exitFailure);
+    EXPECT_EQ(missing.errors.find('\x1b'), std::string::npos) << missing.errors;
+    EXPECT_EQ(ToolSession::terminalSafe("a\nb\x7f\xc3\xa9", true), "a\\x0ab\\x7f\xc3\xa9");
 }
 
 TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
