@@ -20,6 +20,11 @@ std::unique_ptr<WindowList>& instance() {
 // Room left at the right end of the menu bar for the clock.
 constexpr double clockWidth = 90;
 constexpr double itemSpacing = 4;
+
+std::function<bool(const DesktopEvent&)>& menuBarPressHandler() {
+    static std::function<bool(const DesktopEvent&)> handler;
+    return handler;
+}
 }  // namespace
 
 WindowList& WindowList::current() { return *instance(); }
@@ -239,6 +244,10 @@ Rect WindowList::statusItemFrame(int identifier) const {
     return Rect::null();
 }
 
+void WindowList::setMenuBarPressHandler(std::function<bool(const DesktopEvent&)> handler) {
+    menuBarPressHandler() = std::move(handler);
+}
+
 bool WindowList::deliverTo(WindowInfo& w, DesktopEvent event) {
     // Other applications' windows handle their own events.
     if (!w.delegate) return false;
@@ -284,6 +293,13 @@ bool WindowList::post(DesktopEvent event) {
     if (press) {
         pressedWindow_.reset();
         pressedItem_.reset();
+        if (tracking_) {
+            if (auto* menu = window(*tracking_); menu && menu->onScreen && menu->delegate) {
+                pressedWindow_ = menu->number;
+                return deliverTo(*menu, event);
+            }
+            tracking_.reset();
+        }
         if (menuBarFrame().containsHalfOpen(event.location)) {
             // The menu bar lies above every window but the shielding ones.
             for (const auto& item : statusItems_) {
@@ -296,6 +312,7 @@ bool WindowList::post(DesktopEvent event) {
                     return true;
                 }
             }
+            if (auto& handler = menuBarPressHandler(); handler && handler(event)) return true;
         }
         const WindowInfo* hit = windowAt(event.location);
         if (!hit) return false;

@@ -225,6 +225,15 @@ class WindowList {
     // The menu bar of the main display, in screen space (null without a display).
     Rect menuBarFrame() const;
 
+    // While a menu is open it tracks the mouse: every press goes to its
+    // window, wherever it lands (a press outside closes it), and the window
+    // under the pointer is neither made key nor activated.
+    void setMenuTracking(std::optional<WindowNumber> menu) { tracking_ = menu; }
+    std::optional<WindowNumber> menuTracking() const { return tracking_; }
+    // Presses in the menu bar that land on no status item (the menus'
+    // titles) are offered here first, process-wide; true takes the press.
+    static void setMenuBarPressHandler(std::function<bool(const DesktopEvent&)> handler);
+
     // Delivers an event of the pointer or the keyboard: presses go to the
     // window (or status item) under the pointer, drags and releases to where
     // the press went, moves to the window under the pointer (with an exit to
@@ -262,6 +271,7 @@ class WindowList {
     std::optional<WindowNumber> pressedWindow_;
     std::optional<int> pressedItem_;
     std::optional<WindowNumber> hoverWindow_;
+    std::optional<WindowNumber> tracking_;
     std::vector<WindowNumber> foreignClicks_;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/foundation/utf8.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace pellucor::platform {
 
 namespace {
@@ -78,6 +81,34 @@ std::u16string utf16FromUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string directionIsolated(std::string_view text) {
+    bool directional = false;
+    for (std::int32_t at = 0, length = static_cast<std::int32_t>(text.size()); at < length && !directional;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0) continue;
+        switch (u_charDirection(c)) {
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC:
+            case U_LEFT_TO_RIGHT_EMBEDDING:
+            case U_LEFT_TO_RIGHT_OVERRIDE:
+            case U_RIGHT_TO_LEFT_EMBEDDING:
+            case U_RIGHT_TO_LEFT_OVERRIDE:
+            case U_POP_DIRECTIONAL_FORMAT:
+            case U_LEFT_TO_RIGHT_ISOLATE:
+            case U_RIGHT_TO_LEFT_ISOLATE:
+            case U_FIRST_STRONG_ISOLATE:
+            case U_POP_DIRECTIONAL_ISOLATE:
+                directional = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (!directional) return std::string(text);
+    return "\u2068" + std::string(text) + "\u2069";
 }
 
 }  // namespace pellucor::platform

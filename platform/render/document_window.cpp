@@ -1,5 +1,6 @@
 #include "platform/render/document_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -74,8 +75,28 @@ bool DocumentWindow::setFrameUsingName(const std::string& name) {
     if (!text) return false;
     const auto saved = parseSavedFrame(*text);
     if (!saved) return false;
-    setFrame(*saved);
+    setFrame(restorableFrame(*saved, minSize(), Screen::screens()));
     return true;
+}
+
+Rect DocumentWindow::restorableFrame(Rect saved, std::optional<Size> minimum, const std::vector<Screen>& screens) {
+    if (minimum) {
+        // The top edge stays where it was saved.
+        const double top = saved.maxY();
+        saved.size.width = std::max(saved.width(), minimum->width);
+        saved.size.height = std::max(saved.height(), minimum->height);
+        saved.origin.y = top - saved.height();
+    }
+    if (screens.empty()) return saved;
+    for (const Screen& screen : screens) {
+        const Rect common = screen.visibleFrame.intersection(saved);
+        if (!common.isNull() && common.width() > 0 && common.height() > 0) return saved;
+    }
+    const Rect room = screens.front().visibleFrame;
+    saved.origin.x = std::clamp(saved.minX(), room.minX(), std::max(room.minX(), room.maxX() - saved.width()));
+    saved.origin.y =
+        std::clamp(saved.minY(), std::min(room.minY(), room.maxY() - saved.height()), room.maxY() - saved.height());
+    return saved;
 }
 
 void DocumentWindow::setFrameAutosaveName(std::string name) {

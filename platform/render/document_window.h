@@ -6,7 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/desktop/screen.h"
 #include "platform/render/window.h"
 
 namespace pellucor::platform::render {
@@ -25,8 +27,13 @@ class DocumentWindow : public Window {
     void center();
 
     // Takes the frame saved under `name`; false (frame unchanged) when none
-    // was saved or the saved text is not a usable frame.
+    // was saved or the saved text is not a usable frame. It is held to the
+    // minimum size and to the connected screens, as `restorableFrame` says.
     bool setFrameUsingName(const std::string& name);
+    // A saved frame as it can be used now: no smaller than `minimum`, and one
+    // that lies on no screen's visible frame (its display disconnected since)
+    // moved onto the first screen's, within it where it fits.
+    static Rect restorableFrame(Rect saved, std::optional<Size> minimum, const std::vector<Screen>& screens);
     // From now on the frame is saved under `name` whenever it changes; saves
     // it at once.
     void setFrameAutosaveName(std::string name);

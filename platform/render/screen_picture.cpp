@@ -15,6 +15,7 @@
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/date.h"
 #include "platform/render/image_source.h"
+#include "platform/render/menu_bar_menus.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scaled_png_reader.h"
 #include "platform/render/symbols.h"
@@ -143,28 +144,14 @@ void drawMenuBar(Canvas& canvas, const WindowList& list, const Rect& bar) {
     FontSpec regular;
     regular.size = 13;
     double baseline = bar.minY() + bar.height() / 2 + 4.5;
-    if (auto front = Desktop::current().frontmost()) {
-        std::string name = front->localizedName().value_or("");
-        double x = bar.minX() + 16;
-        if (!name.empty()) {
-            engine.drawLine(canvas, name, bold, ink, {x, baseline});
-            x += engine.lineWidth(name, bold) + 20;
-        }
-        // A regular application in front shows its menus after its name.
-        const auto& application = Application::shared();
-        if (front == RunningApplication::current() && application.activationPolicy() == ActivationPolicy::regular &&
-            application.mainMenu()) {
-            const auto& menus = application.mainMenu()->items();
-            for (std::size_t index = 1; index < menus.size(); ++index) {
-                engine.drawLine(canvas, menus[index]->title(), regular, ink, {x, baseline});
-                x += engine.lineWidth(menus[index]->title(), regular) + 20;
-            }
-        }
+    Rect screenBar = list.menuBarFrame();
+    for (const MenuBarTitle& title : menuBarTitles()) {
+        const double x = title.frame.minX() - screenBar.minX() + bar.minX() + 10;
+        engine.drawLine(canvas, title.title, title.bold ? bold : regular, ink, {x, baseline});
     }
     std::string clock = clockText();
     engine.drawLine(canvas, clock, regular, ink, {bar.maxX() - 12 - engine.lineWidth(clock, regular), baseline});
 
-    Rect screenBar = list.menuBarFrame();
     for (const auto& item : list.statusItems()) {
         Rect f = list.statusItemFrame(item.identifier);
         if (f.isNull()) continue;

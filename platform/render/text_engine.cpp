@@ -59,7 +59,15 @@ LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
 
-    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    // Pango ends a text at a NUL: one is shown as the symbol for null instead.
+    if (text.find('\0') != std::string::npos) {
+        std::string shown;
+        for (char c : text)
+            shown += c == '\0' ? std::string("\u2400") : std::string(1, c);
+        pango_layout_set_text(layout.get(), shown.c_str(), static_cast<int>(shown.size()));
+    } else {
+        pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    }
     pango_layout_set_spacing(layout.get(), int(font.lineSpacing * PANGO_SCALE));
     if (options.maxWidth && std::isfinite(*options.maxWidth)) {
         pango_layout_set_width(layout.get(), int(std::max(0.0, *options.maxWidth) * PANGO_SCALE));

@@ -6,7 +6,9 @@
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/render/confirmation_sheet.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/pop_up_menu_window.h"
 #include "platform/render/text_engine.h"
 
 namespace pellucor::platform::render {
@@ -58,6 +60,38 @@ double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 // Where a titled window's close, minimise and zoom buttons sit (top left, y down).
 Rect titleBarButtonRect(int index) { return Rect(14 + index * 20, Window::titleBarHeight / 2 - 6, 12, 12); }
+
+// What this window shows for its views outside their tree: their menus as
+// pop-up menus under the menu's button, their confirmations as its sheet.
+class Presenter : public ui::WindowPresenter {
+  public:
+    Presenter(Window* window, std::weak_ptr<bool> alive) : window_(window), alive_(std::move(alive)) {}
+
+    void presentMenu(ui::MenuPresentation menu) override {
+        Window* window = live();
+        if (!window) return;
+        // From the content's top-left space to the screens' (y up).
+        const Rect content = window->contentRect();
+        const double top = content.maxY();
+        const Point topLeft{content.minX() + menu.anchor.minX(), top - menu.anchor.maxY() - 2};
+        PopUpMenuWindow::open(PopUpMenuWindow::entriesOf(menu.items), topLeft, menu.anchor.width());
+    }
+    void presentConfirmation(ui::ConfirmationPresentation confirmation) override {
+        if (Window* window = live()) ConfirmationSheet::show(*window, std::move(confirmation));
+    }
+    void dismissConfirmation() override {
+        Window* window = live();
+        if (window && dynamic_cast<ConfirmationSheet*>(window->attachedSheet())) window->endSheet();
+    }
+
+  private:
+    Window* live() const {
+        auto ok = alive_.lock();
+        return ok && *ok ? window_ : nullptr;
+    }
+    Window* window_;
+    std::weak_ptr<bool> alive_;
+};
 
 }  // namespace
 
@@ -389,6 +423,7 @@ void Window::setContentView(ui::View view, bool sizesToFit) {
     host_ = std::make_shared<ui::ViewHost>(std::move(view),
                                            sizesToFit ? std::nullopt : std::optional<Size>(contentRect().size));
     host_->setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+    host_->setPresenter(std::make_shared<Presenter>(this, alive_));
     std::weak_ptr<bool> alive = alive_;
     host_->onNeedsUpdate = [this, alive] {
         RunLoop::main().async([this, alive] {
@@ -415,12 +450,45 @@ void Window::deliver(const DesktopEvent& event) {
 
 void Window::sendEvent(const DesktopEvent& event) {
     using T = DesktopEvent::Type;
+    // A move or resize under way takes the drag and its release.
+    if (backgroundDrag_ || resize_) {
+        if (event.type == T::leftMouseDragged) {
+            if (resize_)
+                setFrame(resizedFrame(*resize_, event.location));
+            else
+                setFrame(Rect(backgroundDrag_->second.x + event.location.x - backgroundDrag_->first.x,
+                              backgroundDrag_->second.y + event.location.y - backgroundDrag_->first.y, frame().width(),
+                              frame().height()));
+            return;
+        }
+        if (event.type == T::leftMouseUp) {
+            backgroundDrag_.reset();
+            resize_.reset();
+            return;
+        }
+    }
     if (event.type == T::leftMouseDown && (styleMask_ & WindowStyle::titled)) {
         static constexpr const char* buttonActions[] = {"performClose:", "performMiniaturize:", "performZoom:"};
         for (int i = 0; i < 3; ++i) {
             if (!titleBarButtonRect(i).containsHalfOpen(event.locationInWindow)) continue;
             if (buttonsEnabled_[static_cast<std::size_t>(i)]) performAction(buttonActions[i]);
             return;
+        }
+        // A press just inside an edge of a resizable window resizes it from there.
+        if (styleMask_ & WindowStyle::resizable) {
+            if (unsigned edges = edgesNear(event.locationInWindow)) {
+                resize_ = Resize{edges, event.location, frame()};
+                return;
+            }
+        }
+        // The title bar moves the window, where no control of the content lies under it.
+        if (event.locationInWindow.y < titleBarHeight) {
+            Point inContent = event.locationInWindow;
+            inContent.y -= titleBarInset();
+            if (!host_ || inContent.y < 0 || pressIsOnBackground(*host_, inContent)) {
+                backgroundDrag_.emplace(event.location, frame().origin);
+                return;
+            }
         }
     }
     if (!host_) return;
@@ -437,19 +505,6 @@ void Window::sendEvent(const DesktopEvent& event) {
         if (event.type == T::leftMouseDown && pressIsOnBackground(*host, p)) {
             backgroundDrag_.emplace(event.location, frame().origin);
             return;
-        }
-        if (backgroundDrag_) {
-            if (event.type == T::leftMouseDragged) {
-                auto [start, origin] = *backgroundDrag_;
-                Rect f = frame();
-                f.origin = {origin.x + event.location.x - start.x, origin.y + event.location.y - start.y};
-                setFrame(f);
-                return;
-            }
-            if (event.type == T::leftMouseUp) {
-                backgroundDrag_.reset();
-                return;
-            }
         }
     }
     switch (event.type) {
@@ -559,6 +614,33 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
                             _cornerRadius() > 0,
                             [&](Canvas& kept, const std::function<void()>& drawTree) { drawChrome(kept, drawTree); }};
     canvas.drawCanvas(drawing_->draw(root, f), {0, 0});
+}
+
+unsigned Window::edgesNear(Point p) const {
+    const Rect f = frame();
+    unsigned edges = 0;
+    if (p.x < resizeMargin) edges |= leftEdge;
+    if (p.x >= f.width() - resizeMargin) edges |= rightEdge;
+    if (p.y < resizeMargin) edges |= topEdge;
+    if (p.y >= f.height() - resizeMargin) edges |= bottomEdge;
+    return edges;
+}
+
+Rect Window::resizedFrame(const Resize& resize, Point pointer) const {
+    const Rect& from = resize.frame;
+    const double dx = pointer.x - resize.start.x, dy = pointer.y - resize.start.y;
+    // The screens' space has y upwards: the top edge is the frame's maxY.
+    double width = from.width(), height = from.height();
+    if (resize.edges & rightEdge) width += dx;
+    if (resize.edges & leftEdge) width -= dx;
+    if (resize.edges & topEdge) height += dy;
+    if (resize.edges & bottomEdge) height -= dy;
+    const Size least = minSize_.value_or(Size{titleBarHeight * 2, titleBarHeight});
+    width = std::max(width, least.width);
+    height = std::max(height, least.height);
+    const double x = resize.edges & leftEdge ? from.maxX() - width : from.minX();
+    const double y = resize.edges & bottomEdge ? from.maxY() - height : from.minY();
+    return Rect(x, y, width, height);
 }
 
 double Window::titleBarInset() const {

@@ -108,7 +108,9 @@ class Window : public WindowDelegate {
     void setToolbarStyle(ToolbarStyle style) { toolbarStyle_ = style; }
     TitlebarSeparatorStyle titlebarSeparatorStyle() const { return separatorStyle_; }
     void setTitlebarSeparatorStyle(TitlebarSeparatorStyle style) { separatorStyle_ = style; }
-    // A press on the background (on no control) and a drag move the window.
+    // A press on the background (on no control) and a drag move the window;
+    // a titled window moves by its title bar and a resizable one resizes
+    // from a press just inside an edge, either way.
     bool isMovableByWindowBackground() const { return movableByBackground_; }
     void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
     // The rounding of the window's corners.
@@ -265,8 +267,22 @@ class Window : public WindowDelegate {
     ToolbarStyle toolbarStyle_ = ToolbarStyle::automatic;
     TitlebarSeparatorStyle separatorStyle_ = TitlebarSeparatorStyle::automatic;
     bool movableByBackground_ = false;
-    // Where a background drag started: the pointer on the screen and the frame's origin.
+    // Where a move by the background or the title bar started: the pointer
+    // on the screen and the frame's origin.
     std::optional<std::pair<Point, Point>> backgroundDrag_;
+    // A resize from the edges a press was near.
+    static constexpr unsigned leftEdge = 1, rightEdge = 2, topEdge = 4, bottomEdge = 8;
+    static constexpr double resizeMargin = 5;
+    struct Resize {
+        unsigned edges = 0;
+        Point start;
+        Rect frame;
+    };
+    std::optional<Resize> resize_;
+    // The edges within the margin of a point (top left, y down).
+    unsigned edgesNear(Point p) const;
+    // The frame a resize gives with the pointer at `pointer`, no smaller than the minimum.
+    Rect resizedFrame(const Resize& resize, Point pointer) const;
     std::shared_ptr<ui::ViewHost> host_;
     // The window's picture, kept between drawings and redrawn where it changed.
     std::shared_ptr<DamageRenderer> drawing_;

@@ -181,8 +181,11 @@ View Evaluator::runBody(Element& e, const std::shared_ptr<const EnvironmentValue
 
 View Evaluator::buttonBody(const Element& e, const std::shared_ptr<const EnvironmentValues>& childEnv) {
     const auto style = buttonStyleOf(*e.env);
+    // A menu's button opens it on the press, so it never shows pressed.
+    const bool menu = e.node->kind == NodeKind::menu;
     ButtonStyleConfiguration config{e.node->children.empty() ? View() : e.node->children.front(),
-                                    isPressed_(e.identity), std::get<ButtonData>(e.node->payload).role};
+                                    !menu && isPressed_(e.identity),
+                                    menu ? ButtonRole::none : std::get<ButtonData>(e.node->payload).role};
     EnvironmentScope scope(childEnv.get());
     return style->makeBody(config);
 }
@@ -245,6 +248,7 @@ std::unique_ptr<Element> Evaluator::makeElement(const std::shared_ptr<const Node
             evaluateInto(runBody(*e, env, false), joinedIdentity(id, "/b"), env, raw, axis, animation, e->children);
             break;
         case NodeKind::button:
+        case NodeKind::menu:
             evaluateInto(buttonBody(*e, childEnv), joinedIdentity(id, "/s"), childEnv, raw, std::nullopt, animation,
                          e->children);
             break;
@@ -274,7 +278,7 @@ std::unique_ptr<Element> Evaluator::makeElement(const std::shared_ptr<const Node
             for (std::size_t i = 0; i < node->children.size(); ++i) {
                 // A modifier's main view still sits in the stack around it, so a
                 // framed divider or spacer keeps the stack's orientation.
-                const bool inStack = i == 0 && raw->isWrapper() && node->kind != NodeKind::menu;
+                const bool inStack = i == 0 && raw->isWrapper();
                 evaluateInto(node->children[i], joinedIdentity(id, i), childEnv, raw, inStack ? axis : childAxis,
                              animation, e->children);
             }
@@ -476,12 +480,13 @@ std::unique_ptr<Element> Evaluator::reevaluateNode(Element& old, const std::shar
             break;
         }
         case NodeKind::button:
+        case NodeKind::menu:
             body = buttonBody(old, childEnv);
             plan(*body, old.identity, "/s", {}, 0, std::nullopt, planned);
             break;
         default:
             for (std::size_t i = 0; i < node->children.size(); ++i) {
-                const bool inStack = i == 0 && old.isWrapper() && node->kind != NodeKind::menu;
+                const bool inStack = i == 0 && old.isWrapper();
                 plan(node->children[i], old.identity, "/", {}, i, inStack ? axis : childAxis, planned);
             }
             break;

@@ -5,6 +5,7 @@
 #include "platform/ui/hit_tester.h"
 #include "platform/ui/text_field_editor.h"
 #include "platform/ui/view_host.h"
+#include "platform/ui/window_presenter.h"
 
 namespace pellucor::platform::ui {
 
@@ -49,8 +50,8 @@ void InputRouter::mouseDown(Point p) {
     beforeEvent();
     const Element* target = HitTester::hitTest(tree_.root.get(), p);
     const Element* handler = innermost(target, [](const Element& e) {
-        return e.kind == NodeKind::button || e.effectAs<TapEffect>() || e.effectAs<DragEffect>() ||
-               e.kind == NodeKind::textField;
+        return e.kind == NodeKind::button || e.kind == NodeKind::menu || e.effectAs<TapEffect>() ||
+               e.effectAs<DragEffect>() || e.kind == NodeKind::textField;
     });
     press_.reset();
     if (handler && handler->env->isEnabled && handler->kind == NodeKind::textField) {
@@ -60,6 +61,13 @@ void InputRouter::mouseDown(Point p) {
     // A press anywhere else ends the editing of the focused field.
     if (focused_ && target) resignFocus();
     if (!handler || !handler->env->isEnabled) return;
+    if (handler->kind == NodeKind::menu) {
+        // A menu opens on the press, in the window's own pop-up.
+        if (auto presenter = handler->env->get(windowPresenterKey))
+            presenter->presentMenu({handler->data<MenuData>()->items, handler->presented.frame});
+        afterEvent_(false);
+        return;
+    }
     Press press{handler->identity, Press::Kind::tap, p, false};
     if (handler->kind == NodeKind::button) {
         press.kind = Press::Kind::button;

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/ui/window_presenter.h"
+
 namespace pellucor::platform::ui {
 
 using namespace detail;
@@ -197,6 +199,8 @@ bool sameCustomValue(const std::any& a, const std::any& b) {
     if (type == typeid(int)) return equalAs(static_cast<int*>(nullptr));
     if (type == typeid(std::string)) return equalAs(static_cast<std::string*>(nullptr));
     if (type == typeid(std::optional<Color>)) return equalAs(static_cast<std::optional<Color>*>(nullptr));
+    if (type == typeid(std::shared_ptr<WindowPresenter>))
+        return equalAs(static_cast<std::shared_ptr<WindowPresenter>*>(nullptr));
     return false;
 }
 

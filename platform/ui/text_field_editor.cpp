@@ -18,9 +18,15 @@ std::string withoutLastCharacter(const std::string& text) {
 }  // namespace
 
 bool TextFieldEditor::handle(const Element& field, const KeyEvent& event) {
-    // Command keys are shortcuts even while a field is being edited.
-    if (field.kind != NodeKind::textField || event.modifiers.has(EventModifiers::command())) return false;
+    if (field.kind != NodeKind::textField) return false;
     const auto& d = *field.data<TextFieldData>();
+    // Command-Delete deletes to the start of the line (the cursor is at the
+    // end); other command keys are shortcuts even while a field is edited.
+    if (event.modifiers.has(EventModifiers::command())) {
+        if (event.key != Key::deleteKey) return false;
+        d.text.set("");
+        return true;
+    }
     switch (event.key) {
         case Key::character:
             d.text.set(d.text.get() + event.characters);

@@ -1,5 +1,7 @@
 #include "platform/ui/view.h"
 
+#include "platform/ui/window_presenter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -318,26 +320,65 @@ View View::sheet(Binding<bool> isPresented, std::function<View()> content) const
     return wrap(makeNode(NodeKind::sheet, SheetData{std::move(isPresented), std::move(content)}));
 }
 
+namespace {
+
+// A confirmation the window shows as its alert: present while in the tree.
+struct PresentedConfirmation {
+    std::shared_ptr<WindowPresenter> presenter;
+    ConfirmationPresentation confirmation;
+
+    View body() const {
+        auto presenter = this->presenter;
+        auto confirmation = this->confirmation;
+        return ColorView(Color::clear())
+            .frame(0, 0)
+            .onAppear([presenter, confirmation] { presenter->presentConfirmation(confirmation); })
+            .onDisappear([presenter] { presenter->dismissConfirmation(); });
+    }
+};
+
+// A confirmation drawn in the tree where no window shows it: a card over
+// the page, its destructive choice in red, Cancel last.
+View drawnConfirmation(const ConfirmationPresentation& confirmation) {
+    std::vector<View> rows;
+    rows.push_back(Text(confirmation.title).font(Font::system(13, Font::Weight::bold)));
+    if (!confirmation.message.empty()) rows.push_back(Text(confirmation.message).font(Font::system(11)));
+    for (const auto& button : confirmation.buttons) {
+        View label = Text(button.title).frame(Frame().maxWidth(infinity));
+        if (button.role == ButtonRole::destructive) label = label.foregroundStyle(Color::hex(0xFF3B30));
+        rows.push_back(Button(label, button.action, button.role));
+    }
+    return VStack(HorizontalAlignment::center, 8, std::move(rows))
+        .frame(240, std::nullopt)
+        .padding(16)
+        .background(fill(RoundedRectangle(10), Color::dynamic(Color::white(), Color::hex(0x323232))))
+        .shadow(Color::black().opacity(0.25), 12, 0, 4)
+        .accessibilityElement(AccessibilityChildBehavior::contain);
+}
+
+}  // namespace
+
 View View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<DialogButton> actions,
                               std::string message) const {
-    auto content = [title, message, isPresented, actions]() -> View {
-        std::vector<View> rows;
-        rows.push_back(Text(title).font(Font::system(13, Font::Weight::bold)));
-        if (!message.empty()) rows.push_back(Text(message).font(Font::system(11)));
-        for (const auto& a : actions) {
-            auto action = a.action;
-            auto presented = isPresented;
-            rows.push_back(Button(
-                a.title,
-                [action, presented] {
-                    presented.set(false);
-                    if (action) action();
-                },
-                a.role));
-        }
-        return VStack(HorizontalAlignment::center, 8, std::move(rows))
-            .padding(16)
-            .accessibilityElement(AccessibilityChildBehavior::contain);
+    ConfirmationPresentation confirmation{std::move(title), std::move(message), {}};
+    for (auto& a : actions) {
+        auto presented = isPresented;
+        confirmation.buttons.push_back({a.title, a.role, [action = a.action, presented] {
+                                            presented.set(false);
+                                            if (action) action();
+                                        }});
+    }
+    // The platform's confirmation always has Cancel, last.
+    const bool hasCancel =
+        std::any_of(actions.begin(), actions.end(), [](const DialogButton& b) { return b.role == ButtonRole::cancel; });
+    if (!hasCancel) {
+        auto presented = isPresented;
+        confirmation.buttons.push_back({"Cancel", ButtonRole::cancel, [presented] { presented.set(false); }});
+    }
+    auto content = [confirmation]() -> View {
+        if (auto presenter = ui::environment().get(windowPresenterKey))
+            return View(PresentedConfirmation{presenter, confirmation});
+        return drawnConfirmation(confirmation);
     };
     return sheet(std::move(isPresented), std::move(content));
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/input_router.h"
 #include "platform/ui/layout_engine.h"
 #include "platform/ui/reconciler.h"
+#include "platform/ui/window_presenter.h"
 
 namespace pellucor::platform::ui {
 
@@ -33,6 +34,7 @@ struct ViewHost::Impl {
     std::optional<Size> size;
     Clock* clock = nullptr;
     std::function<void(EnvironmentValues&)> envChange;
+    std::shared_ptr<WindowPresenter> presenter;
     std::set<std::string> dirty;
     bool rootDirty = true;
     // What the tree was made with changed (root, size, environment, text
@@ -79,6 +81,7 @@ struct ViewHost::Impl {
 
     std::shared_ptr<const EnvironmentValues> rootEnvironment() const {
         auto env = std::make_shared<EnvironmentValues>();
+        if (presenter) env->set(windowPresenterKey, presenter);
         if (envChange) envChange(*env);
         return env;
     }
@@ -268,6 +271,11 @@ Size ViewHost::fittingSize() {
 }
 void ViewHost::setEnvironment(std::function<void(EnvironmentValues&)> change) {
     impl_->envChange = std::move(change);
+    impl_->freshTree = true;
+    impl_->rootDirty = true;
+}
+void ViewHost::setPresenter(std::shared_ptr<WindowPresenter> presenter) {
+    impl_->presenter = std::move(presenter);
     impl_->freshTree = true;
     impl_->rootDirty = true;
 }

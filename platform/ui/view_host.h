@@ -30,6 +30,7 @@
 namespace pellucor::platform::ui {
 
 class ViewHost;
+class WindowPresenter;
 
 // A handle on one element of a host's tree, by identity: it stays valid
 // across re-evaluation for as long as the element is there.
@@ -109,6 +110,8 @@ class ViewHost {
     Size fittingSize();
     void setEnvironment(std::function<void(EnvironmentValues&)> change);
     void setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer);
+    // The window hosting the tree, which opens its menus and shows its confirmations.
+    void setPresenter(std::shared_ptr<WindowPresenter> presenter);
     const TextMeasurer& textMeasurer() const { return *measurer_; }
 
     // Evaluates what changed, lays out, and brings the presentation to the clock's now.

@@ -31,6 +31,14 @@ TEST(PangoTextMeasurer, MeasuresWhatTheEngineDraws) {
     EXPECT_GT(measurer.measure("Left Half", bold, std::nullopt).size.width, layout.size.width);
 }
 
+// Pango would end the text at a NUL; the symbol for null stands in its place.
+TEST(PangoTextMeasurer, ANulIsShownAndTheTextGoesOnAfterIt) {
+    const std::string withNul("Desk\0top", 8);
+    const double whole = measurer.measure(withNul, style(13), std::nullopt).size.width;
+    EXPECT_GT(whole, measurer.measure("Desktop", style(13), std::nullopt).size.width);
+    EXPECT_NEAR(whole, measurer.measure("Desk\u2400top", style(13), std::nullopt).size.width, 0.01);
+}
+
 TEST(PangoTextMeasurer, WrapsAndCutsToTheProposedWidth) {
     const std::string text = "Move and resize windows from anywhere";
     auto wrapped = measurer.measure(text, style(13), 120.0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/view_host.h"
+#include "platform/ui/window_presenter.h"
 
 using namespace pellucor::platform::ui;
 using pellucor::platform::Point;
@@ -200,6 +201,9 @@ TEST(Interaction, TextFieldTakesTypingSubmitAndCancel) {
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(host.findText("déj").exists(), false);  // shown in the field, not as a text view
     EXPECT_EQ(field.texts(), std::vector<std::string>{"déj"});
+    // Command-Delete deletes to the start of the line.
+    host.keyDown({Key::deleteKey, "", EventModifiers::command()});
+    EXPECT_EQ(text, "");
 
     // The binding moves focus too.
     focused = false;
@@ -280,6 +284,67 @@ TEST(Interaction, AccessibilityActionsMenusAndDialogs) {
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(presented);
     EXPECT_FALSE(dialog.findText("Delete the layout?"));
+}
+
+// A menu's button is drawn by the button style of its place, and a press
+// opens it through the window's presenter, under the button.
+TEST(Interaction, MenusTakeTheirStyleAndOpenThroughTheWindow) {
+    struct Framed : ButtonStyle {
+        View makeBody(const ButtonStyleConfiguration& c) const override {
+            return c.label.padding(6).background(ColorView(Color::black())).accessibilityIdentifier("styled");
+        }
+    };
+    struct Recording : WindowPresenter {
+        std::vector<MenuPresentation> menus;
+        std::vector<ConfirmationPresentation> confirmations;
+        int dismissed = 0;
+        void presentMenu(MenuPresentation menu) override { menus.push_back(std::move(menu)); }
+        void presentConfirmation(ConfirmationPresentation c) override { confirmations.push_back(std::move(c)); }
+        void dismissConfirmation() override { ++dismissed; }
+    };
+    ViewHost host(VStack({Menu(Text("Add App"), {MenuItem::button("Mail", [] {})}), Spacer()})
+                      .buttonStyle(std::make_shared<Framed>()),
+                  Size{200, 100});
+    auto presenter = std::make_shared<Recording>();
+    host.setPresenter(presenter);
+    ASSERT_TRUE(host.findIdentifier("styled"));
+    host.findText("Add App").click();
+    ASSERT_EQ(presenter->menus.size(), 1u);
+    EXPECT_EQ(presenter->menus[0].items.front().title, "Mail");
+    EXPECT_EQ(presenter->menus[0].anchor, host.findIdentifier("styled").frame());
+
+    // A confirmation goes to the window, Cancel added last; drawn nowhere in the tree.
+    bool presented = false;
+    Binding<bool> isPresented([&] { return presented; }, [&](bool b) { presented = b; });
+    ViewHost dialog(Button("Delete…", [&] { presented = true; })
+                        .confirmationDialog("Delete it?", isPresented, {{"Delete", ButtonRole::destructive, nullptr}},
+                                            "Only it goes."),
+                    Size{300, 200});
+    dialog.setPresenter(presenter);
+    dialog.findLabel("Delete…").click();
+    dialog.update();
+    ASSERT_EQ(presenter->confirmations.size(), 1u);
+    const auto& shown = presenter->confirmations[0];
+    EXPECT_EQ(shown.title, "Delete it?");
+    ASSERT_EQ(shown.buttons.size(), 2u);
+    EXPECT_EQ(shown.buttons[1].title, "Cancel");
+    EXPECT_EQ(shown.buttons[1].role, ButtonRole::cancel);
+    EXPECT_FALSE(dialog.findText("Only it goes."));
+    shown.buttons[1].action();
+    EXPECT_FALSE(presented);
+    dialog.invalidate();  // the binding is the test's own
+    dialog.update();
+    EXPECT_EQ(presenter->dismissed, 1);
+
+    // Without a window: drawn in the tree, with Cancel, the destructive choice red.
+    ViewHost drawn(Button("Delete…", [&] { presented = true; })
+                       .confirmationDialog("Delete it?", isPresented, {{"Delete", ButtonRole::destructive, nullptr}}),
+                   Size{300, 200});
+    drawn.findLabel("Delete…").click();
+    ASSERT_TRUE(drawn.findText("Cancel"));
+    EXPECT_EQ(drawn.findText("Delete").foreground()->red, 1);
+    drawn.findText("Cancel").click();
+    EXPECT_FALSE(presented);
 }
 
 TEST(Interaction, SwitchToggleFlipsItsBinding) {

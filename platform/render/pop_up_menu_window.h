@@ -1,0 +1,77 @@
+#pragma once
+
+// A pop-up menu of the simulated desktop: a window at the pop-up-menu level
+// listing a menu's items, section headers and dividers, with the chosen
+// item's check mark and its key equivalent. One menu is open at a time; it
+// tracks the mouse while open (a press outside closes it and goes nowhere
+// else), is the key window (arrows move the highlight, Return chooses,
+// Escape closes) and gives the key back when it closes. Choosing closes the
+// menu first, then runs the item.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/menu.h"
+#include "platform/foundation/published.h"
+#include "platform/render/window.h"
+#include "platform/ui/view.h"
+
+namespace pellucor::platform::render {
+
+struct PopUpMenuEntry {
+    enum class Kind { item, header, divider };
+    Kind kind = Kind::item;
+    std::string title;
+    // Shown at the right end, as "⌘W".
+    std::string keyEquivalent;
+    bool checked = false;
+    bool enabled = true;
+    std::function<void()> action;
+
+    bool isChoosable() const { return kind == Kind::item && enabled; }
+};
+
+class PopUpMenuWindow : public Panel {
+  public:
+    static constexpr double rowHeight = 22;
+
+    // Opens a menu with its top-left corner at `topLeft` (the screens' space),
+    // at least `minWidth` wide, moved up or left to stay on the screen that
+    // holds the point; the menu open before closes first.
+    static std::shared_ptr<PopUpMenuWindow> open(std::vector<PopUpMenuEntry> entries, Point topLeft,
+                                                 double minWidth = 0);
+    // The menu open now, if any.
+    static PopUpMenuWindow* current();
+    static void closeCurrent();
+
+    // A view menu's items (a section is its header, then its items) and a
+    // desktop menu's (a submenu's item opens nothing here).
+    static std::vector<PopUpMenuEntry> entriesOf(const std::vector<ui::MenuItem>& items);
+    static std::vector<PopUpMenuEntry> entriesOf(const Menu& menu);
+
+    PopUpMenuWindow(std::vector<PopUpMenuEntry> entries, double minWidth);
+
+    const std::vector<PopUpMenuEntry>& entries() const { return entries_; }
+    std::optional<std::size_t> highlighted() const { return highlight_->value(); }
+    // Closes, then runs the entry's action (nothing for one that cannot be chosen).
+    void choose(std::size_t index);
+    // The entry's row in the screens' space.
+    Rect rowFrame(std::size_t index);
+    void closeMenu();
+
+    bool canBecomeKeyWindow() const override { return true; }
+    double _cornerRadius() const override { return 6; }
+    void sendEvent(const DesktopEvent& event) override;
+
+  private:
+    void moveHighlight(int step);
+
+    std::vector<PopUpMenuEntry> entries_;
+    std::shared_ptr<Published<std::optional<std::size_t>>> highlight_;
+    std::optional<WindowNumber> previousKey_;
+};
+
+}  // namespace pellucor::platform::render
