@@ -1,4 +1,5 @@
 #include "app/settings/settings_search.h"
+#include "platform/foundation/utf8.h"
 
 #include <unicode/unistr.h>
 
@@ -49,7 +50,7 @@ void SettingsSearch::submit(MosaqSettingsRouter& router) {
 
 std::string SettingsSearch::noMatchLine(std::string_view search) {
     std::string line = "No page has \u201C";
-    line += search;
+    line += platform::directionIsolated(search);
     line += "\u201D";
     return line;
 }

@@ -12,6 +12,7 @@
 #include "kit/ui/house_environment.h"
 #include "platform/desktop/application_bundle.h"
 #include "platform/desktop/workspace.h"
+#include "platform/foundation/utf8.h"
 
 namespace pellucor {
 
@@ -40,18 +41,19 @@ View AppInspector::body() const {
     Binding<bool> isOn([settings = preferences, id] { return isIgnored(*settings, id); },
                        [self, id](bool on) { self.setIgnored(id, on); });
     View card = mosaqCard(
-        HStack(VerticalAlignment::center, 14,
-               {MosaqAppIcon{id, 48},
-                VStack(HorizontalAlignment::leading, 2,
-                       {Text("Ignore " + name).font(Font::system(15, Font::Weight::semibold)),
-                        Text(ignored ? "Shortcuts, the menu bar and drags leave its windows where you put them."
-                                     : "Its windows move with shortcuts and drags, as every app’s do.")
-                            .font(Font::system(12))
-                            .foregroundStyle(House::inkSecondary())
-                            .fixedSize(Axis::vertical)
-                            .contentTransition(ContentTransition::opacity())})
-                    .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
-                MosaqSwitch{"Ignore " + name, isOn}})
+        HStack(
+            VerticalAlignment::center, 14,
+            {MosaqAppIcon{id, 48},
+             VStack(HorizontalAlignment::leading, 2,
+                    {Text("Ignore " + platform::directionIsolated(name)).font(Font::system(15, Font::Weight::semibold)),
+                     Text(ignored ? "Shortcuts, the menu bar and drags leave its windows where you put them."
+                                  : "Its windows move with shortcuts and drags, as every app’s do.")
+                         .font(Font::system(12))
+                         .foregroundStyle(House::inkSecondary())
+                         .fixedSize(Axis::vertical)
+                         .contentTransition(ContentTransition::opacity())})
+                 .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
+             MosaqSwitch{"Ignore " + platform::directionIsolated(name), isOn}})
             .padding(14),
         12);
     const std::optional<std::string> url = platform::Workspace::shared().urlForApplication(id);

@@ -16,6 +16,7 @@
 #include "kit/ui/house_environment.h"
 #include "platform/desktop/application_bundle.h"
 #include "platform/desktop/workspace.h"
+#include "platform/foundation/utf8.h"
 
 namespace pellucor {
 
@@ -63,8 +64,8 @@ View AppColumnRow::body() const {
                                remove)
                             .buttonStyle(PlainButtonStyle())
                             .opacity(*hovering || selected ? 1 : 0)
-                            .help("Move " + name + "’s windows again")
-                            .accessibilityLabel("Move " + name + "’s windows again");
+                            .help("Move " + platform::directionIsolated(name) + "’s windows again")
+                            .accessibilityLabel("Move " + platform::directionIsolated(name) + "’s windows again");
     const bool lit = selected || *hovering;
     Color background = selected ? SettingsPageColours::purple().opacity(0.16) : House::well();
     return HStack(VerticalAlignment::center, 10, {main, removeButton})

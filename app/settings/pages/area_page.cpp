@@ -56,9 +56,9 @@ View AreaPage::body() const {
 
     std::optional<std::string> label;
     if (!picks.empty()) label = std::string(picks.front().title());
-    View scene = PictureAspect::fitted(
-        ScreenScene{previewPlaces(choice, aspect), aspect, label, directional, std::nullopt, 10, 14}, aspect);
-    if (orientation == ScreenOrientation::portrait) scene = scene.frame(Frame().maxHeight(300));
+    View screen = ScreenScene{previewPlaces(choice, aspect), aspect, label, directional, std::nullopt, 10, 14};
+    View scene = orientation == ScreenOrientation::portrait ? PictureAspect::fittedWithin(screen, aspect, 300)
+                                                            : PictureAspect::fitted(screen, aspect);
 
     std::vector<View> content{
         scene.frame(Frame().maxWidth(INFINITY)),

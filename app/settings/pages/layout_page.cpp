@@ -1,8 +1,13 @@
 #include "app/settings/pages/layout_page.h"
 
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
 #include <cmath>
-#include <ctime>
 #include <limits>
+#include <memory>
 
 #include "app/menubar/layout_pictogram.h"
 #include "app/menubar/preference_changes.h"
@@ -12,6 +17,7 @@
 #include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/layout_scene.h"
+#include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/settings_write.h"
 #include "app/settings/pages/shortcut_recorder.h"
@@ -21,6 +27,8 @@
 #include "kit/ui/house_glass.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/utf8.h"
+#include "platform/ui/text_field_style.h"
 
 namespace pellucor {
 
@@ -28,20 +36,31 @@ using namespace platform::ui;
 
 namespace {
 
-std::tm localDay(double secondsSinceReferenceDate) {
-    std::time_t t = static_cast<std::time_t>(std::floor(platform::Date(secondsSinceReferenceDate).unixTime()));
-    std::tm out{};
-    localtime_r(&t, &out);
+// ICU counts milliseconds since 1970.
+UDate icuDate(double secondsSinceReferenceDate) {
+    return platform::Date(secondsSinceReferenceDate).unixTime() * 1000.0;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
     return out;
 }
 
-std::string formatted(const std::tm& moment, const char* format) {
-    char text[64];
-    std::size_t n = std::strftime(text, sizeof text, format, &moment);
-    return std::string(text, n);
-}
+// The era, year and day of the year a moment falls on in the calendar.
+struct CalendarDay {
+    int era = 0, year = 0, day = 0;
+    friend bool operator==(const CalendarDay&, const CalendarDay&) = default;
+};
 
-bool sameDay(const std::tm& a, const std::tm& b) { return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday; }
+CalendarDay dayOf(icu::Calendar& calendar, UDate moment, int daysLater = 0) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(moment, status);
+    if (daysLater) calendar.add(UCAL_DATE, daysLater, status);
+    CalendarDay day{calendar.get(UCAL_ERA, status), calendar.get(UCAL_YEAR, status),
+                    calendar.get(UCAL_DAY_OF_YEAR, status)};
+    return U_SUCCESS(status) ? day : CalendarDay{-1, -1, -1};
+}
 
 // "W" as a whole number toward zero, or "?" when it has none.
 std::string wholeText(double value) {
@@ -51,25 +70,29 @@ std::string wholeText(double value) {
 
 }  // namespace
 
-std::string savedText(const SavedLayout& layout, platform::Date now) {
+std::string savedText(const SavedLayout& layout, platform::Date now, const std::string& locale,
+                      const std::string& timeZone) {
     // The last second of the year 9999: a later moment (a damaged stored
     // value) has no day to name and would not fit the calendar's types.
     constexpr double latestNamedMoment = 252'423'993'599;
     if (!(layout.savedAt > 0) || !(layout.savedAt <= latestNamedMoment)) return "Saved";
-    std::tm saved = localDay(layout.savedAt);
-    std::tm today = localDay(now.timeIntervalSinceReferenceDate());
-    // Noon keeps the day before clear of changes of the clocks.
-    std::tm noon = today;
-    noon.tm_hour = 12;
-    noon.tm_min = noon.tm_sec = 0;
-    noon.tm_mday -= 1;
-    noon.tm_isdst = -1;
-    std::time_t before = std::mktime(&noon);
-    std::tm yesterday{};
-    localtime_r(&before, &yesterday);
-    if (sameDay(saved, today)) return "Saved today at " + formatted(saved, "%-I:%M %p");
-    if (sameDay(saved, yesterday)) return "Saved yesterday at " + formatted(saved, "%-I:%M %p");
-    return "Saved " + formatted(saved, "%b %-d, %Y");
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::TimeZone> zone(timeZone.empty() ? icu::TimeZone::createDefault()
+                                                         : icu::TimeZone::createTimeZone(timeZone.c_str()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone->clone(), where, status));
+    std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    std::unique_ptr<icu::DateFormat> date(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, where));
+    if (U_FAILURE(status) || !calendar || !time || !date) return "Saved";
+    time->setTimeZone(*zone);
+    date->setTimeZone(*zone);
+    const UDate saved = icuDate(layout.savedAt);
+    const UDate today = icuDate(now.timeIntervalSinceReferenceDate());
+    const CalendarDay savedDay = dayOf(*calendar, saved);
+    icu::UnicodeString text;
+    if (savedDay == dayOf(*calendar, today)) return "Saved today at " + utf8(time->format(saved, text));
+    if (savedDay == dayOf(*calendar, today, -1)) return "Saved yesterday at " + utf8(time->format(saved, text));
+    return "Saved " + utf8(date->format(saved, text));
 }
 
 std::string LayoutWindowRow::sizeText(const Rect& frame) {
@@ -124,7 +147,8 @@ std::string LayoutPage::shortcutDetail(const MosaqState& state) const {
     auto found = preferences->layout(layout.id);
     if (!found || !found->shortcut) return "None yet. Record one to bring it back from anywhere.";
     const std::string keys = ShortcutTexts::keys(*found->shortcut);
-    if (ShortcutTexts::taken(state, ShortcutTarget::layout(layout.id))) return "Another app is using " + keys + ".";
+    if (ShortcutTexts::taken(state, ShortcutTarget::layout(layout.id)))
+        return ShortcutTexts::holderName(*preferences, ShortcutTarget::layout(layout.id)) + " is using " + keys + ".";
     return keys + " brings it back from anywhere.";
 }
 
@@ -149,7 +173,8 @@ View LayoutPage::nameRow() const {
                       self.renaming.set(true);
                   }).buttonStyle(std::make_shared<MosaqPillStyle>(false));
     } else {
-        control = TextField("Name", name.binding())
+        // The capsule is the field's surface: the field itself draws no border.
+        control = textFieldStylePlain(TextField("Name", name.binding()))
                       .font(Font::system(13))
                       .focused(naming.binding())
                       .onSubmit([self] { self.commitRename(); })
@@ -195,7 +220,7 @@ View LayoutPage::restoreRow(const MosaqState& state) const {
         [owner, settings, id](bool on) {
             writeSetting(*owner, MosaqPreferenceChange::layouts, [&] { settings->setRestoresOnConnect(id, on); });
         });
-    const std::string& display = layout.display.name;
+    const std::string display = platform::directionIsolated(layout.display.name);
     return MosaqSettingRow{builtIn ? "laptopcomputer" : "display",
                            layout.restoresOnConnect,
                            "When it’s plugged in",
@@ -236,7 +261,7 @@ View LayoutPage::body() const {
                          .disabled(!usable);
 
     std::vector<View> content{
-        LayoutScene{layout},
+        PictureAspect::fitted(LayoutScene{layout}, layoutAspect(layout)),
         nameRow(),
         SettingModule{"keyboard", "Shortcut", shortcutDetail(state), std::nullopt,
                       View(ShortcutRecorder{ShortcutTarget::layout(layout.id), router, preferences, controller})
@@ -246,14 +271,14 @@ View LayoutPage::body() const {
         MosaqRowModule{std::move(windows)},
         HStack(VerticalAlignment::center, 8, {saveAgain, Spacer(8), remove}).padding(EdgeInsets{.top = 4}),
         MosaqNote{connected ? "Windows are found again by their app, then their title, then their order"
-                            : layout.display.name +
+                            : platform::directionIsolated(layout.display.name) +
                                   " isn’t connected: bringing it back puts its windows on this Mac’s main display, "
                                   "each keeping its share of the screen"},
     };
     return View(MosaqInspectorPage{layout.name,
                                    windowsSummary(layout) + " · " + savedText(layout, platform::Clock::current().now()),
                                    std::move(content), bringBack, std::nullopt, router})
-        .confirmationDialog("Delete “" + layout.name + "”?", confirmsDelete.binding(),
+        .confirmationDialog("Delete “" + platform::directionIsolated(layout.name) + "”?", confirmsDelete.binding(),
                             {DialogButton{"Delete Layout", ButtonRole::destructive, [self] { self.remove(); }}},
                             "Your windows stay where they are. Only the saved layout goes.")
         .environment(settingTint, std::optional<Color>(SettingsPageColours::amber()))

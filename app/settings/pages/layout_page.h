@@ -21,8 +21,11 @@
 namespace pellucor {
 
 // "Saved", "Saved today at …", "Saved yesterday at …" or "Saved " and the
-// date, in the local time zone, as seen at `now`.
-std::string savedText(const SavedLayout& layout, platform::Date now);
+// date, as seen at `now`: in the locale's own short time and medium date
+// forms, its calendar and the time zone (the current locale and zone unless
+// named, as "de_DE" and "Europe/Berlin").
+std::string savedText(const SavedLayout& layout, platform::Date now, const std::string& locale = "",
+                      const std::string& timeZone = "");
 
 struct LayoutWindowRow {
     LayoutWindow window;

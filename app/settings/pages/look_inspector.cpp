@@ -36,12 +36,10 @@ std::string LookInspector::subtitle(MosaqLookTopic topic, const MosaqPreferences
 
 namespace {
 
-constexpr double sceneHeight = 240;
-
 View scene(std::vector<Rect> places, double ratio, std::optional<std::string> label,
            std::optional<SnapDirectional> area, double gap) {
-    return View(ScreenScene{std::move(places), ratio, std::move(label), area, std::nullopt, gap, 14})
-        .frame(std::nullopt, sceneHeight);
+    return PictureAspect::fitted(ScreenScene{std::move(places), ratio, std::move(label), area, std::nullopt, gap, 14},
+                                 ratio);
 }
 
 }  // namespace

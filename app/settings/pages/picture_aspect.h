@@ -20,6 +20,9 @@ struct PictureAspect {
     // A scene as wide as its page and as tall as its ratio makes it; a
     // scrolling page offers no height of its own.
     static platform::ui::View fitted(platform::ui::View scene, double ratio);
+    // The same, at most `tallest` points high: the height is offered before
+    // the ratio fits, so a tall screen narrows instead of running on.
+    static platform::ui::View fittedWithin(platform::ui::View scene, double ratio, double tallest);
 };
 
 }  // namespace pellucor

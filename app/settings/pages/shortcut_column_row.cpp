@@ -21,7 +21,7 @@ View ShortcutColumnRow::body() const {
     const std::string title(target.title());
     std::vector<View> texts{Text(title).font(Font::system(13.5, Font::Weight::semibold)).lineLimit(1)};
     if (taken)
-        texts.push_back(Text("Another app is using these keys")
+        texts.push_back(Text(ownHolder ? *ownHolder + " is using these keys too" : "Another app is using these keys")
                             .font(Font::system(12))
                             .foregroundStyle(SettingsPageColours::amber())
                             .lineLimit(1));

@@ -20,6 +20,8 @@ struct ShortcutColumnRow {
     ShortcutTarget target;
     std::optional<KeyShortcut> shortcut;
     bool taken = false;
+    // Of a taken shortcut: which of our own holds the keys too, if one does.
+    std::optional<std::string> ownHolder;
     double aspect = 1.6;
     TodoStrip::Side side = TodoStrip::Side::right;
     bool selected = false;

@@ -29,6 +29,8 @@ std::string ShortcutInspector::shortcutDetail(bool taken) const {
     const auto shortcut = preferences->shortcut(target);
     if (!shortcut) return "None. Record one, or use the menu bar.";
     const std::string keys = ShortcutTexts::keys(*shortcut);
+    const auto ours = taken ? ShortcutTexts::ownHolder(*preferences, target) : std::nullopt;
+    if (ours) return *ours + " is using " + keys + " too, so it does that instead. Give one of them other keys.";
     if (target.kind() == ShortcutTarget::Kind::layout)
         return taken ? "Another app is using " + keys + "." : "Yours: " + keys + ".";
     if (taken) return "Another app is using " + keys + ", so it does that app’s action.";

@@ -36,9 +36,11 @@ View ShortcutsColumn::body() const {
     const auto router = this->router;
 
     auto row = [&](const ShortcutTarget& target) -> View {
+        const bool taken = ShortcutTexts::taken(state, target);
         return ShortcutColumnRow{target,
                                  preferences->shortcut(target),
-                                 ShortcutTexts::taken(state, target),
+                                 taken,
+                                 taken ? ShortcutTexts::ownHolder(*preferences, target) : std::nullopt,
                                  aspect,
                                  side,
                                  router->shortcut() == target,

@@ -19,6 +19,7 @@
 #include "kit/ui/house.h"
 #include "kit/ui/house_environment.h"
 #include "platform/desktop/screen.h"
+#include "platform/foundation/utf8.h"
 #include "platform/ui/state.h"
 
 namespace pellucor {
@@ -92,7 +93,7 @@ std::string TodoPage::summary(const MosaqPreferences& preferences) {
     if (!preferences.todoOn()) return "Off";
     std::string side(preferences.todoStrip().side.title());
     std::transform(side.begin(), side.end(), side.begin(), [](unsigned char c) { return std::tolower(c); });
-    return MosaqAppIcon::displayName(*preferences.todoApp()) + " on the " + side;
+    return platform::directionIsolated(MosaqAppIcon::displayName(*preferences.todoApp())) + " on the " + side;
 }
 
 std::optional<std::string> TodoPage::shortcutText(const MosaqPreferences& preferences, TodoCommand command) {

@@ -65,6 +65,8 @@ TEST(SettingsSearch, ReturnOpensTheFirstListedSectionAndKeepsTheText) {
 
 TEST(SettingsSearch, NoMatchLineShowsTheTextVerbatim) {
     EXPECT_EQ(SettingsSearch::noMatchLine(" %s <b>x</b> "), "No page has \u201C %s <b>x</b> \u201D");
+    // A right-to-left override stays inside the quotes.
+    EXPECT_EQ(SettingsSearch::noMatchLine("\u202Eabc"), "No page has \u201C\u2068\u202Eabc\u2069\u201D");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using namespace platform::ui;
 namespace {
 
 // The system's green, light and dark.
-Color systemGreen() { return Color::dynamic(Color::sRGB(52, 199, 89), Color::sRGB(48, 209, 88)); }
+Color systemGreen() { return Color::dynamic(Color::hex(0x34C759), Color::hex(0x30D158)); }
 
 }  // namespace
 

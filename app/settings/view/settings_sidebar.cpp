@@ -131,8 +131,12 @@ View SettingsSidebar::body() const {
         parts.push_back(sectionRow(router, section, section == state.section()));
     if (shown.empty()) {
         // The search text reaches the screen only as plain text.
+        // A few lines at most, cut in the middle: a long search keeps its
+        // start and end in sight and the sidebar its height.
         parts.push_back(Text(SettingsSearch::noMatchLine(state.search()))
                             .font(Font::system(12))
+                            .lineLimit(3)
+                            .truncationMode(TruncationMode::middle)
                             .foregroundStyle(Palette::inkSecondary())
                             .padding(8));
     }

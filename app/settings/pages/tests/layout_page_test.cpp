@@ -7,8 +7,12 @@
 
 #include <cstdlib>
 
+#include "app/menubar/layout_pictogram.h"
+#include "app/menubar/screen_scene.h"
 #include "app/settings/pages/layout_inspector.h"
+#include "kit/ui/tests/kit_test_support.h"
 #include "pages_fixture.h"
+#include "platform/ui/text_field_style.h"
 
 namespace pellucor::testing {
 namespace {
@@ -75,6 +79,15 @@ TEST_F(LayoutPageTest, RenameStoresTheTrimmedNameOnlyWhenItChanged) {
     }
 }
 
+// The capsule is the rename field's surface: the field draws no border of its own.
+TEST_F(LayoutPageTest, TheRenameFieldIsPlainInsideItsCapsule) {
+    page();
+    startRenaming();
+    auto field = host->findKind("textField");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field.element().env->get(platform::ui::plainTextFieldStyle));
+}
+
 TEST_F(LayoutPageTest, EscapeDiscardsAndLosingFocusStores) {
     page();
     startRenaming();
@@ -134,6 +147,14 @@ TEST_F(LayoutPageTest, DisplayRowAndNoteFollowWhetherItsDisplayIsConnected) {
                                "each keeping its share of the screen"));
 }
 
+TEST_F(LayoutPageTest, TheScreenPictureSpansThePage) {
+    page();
+    const platform::ui::Element* scene = component<ScreenScene>(*host->root());
+    ASSERT_TRUE(scene);
+    EXPECT_GT(scene->frame.width(), 300);
+    EXPECT_NEAR(scene->frame.width() / scene->frame.height(), layoutAspect(preferences->layouts().back()), 0.01);
+}
+
 TEST_F(LayoutPageTest, WindowRowsSayWhatIsOpen) {
     page();
     EXPECT_TRUE(find("Windows"));
@@ -144,32 +165,31 @@ TEST_F(LayoutPageTest, WindowRowsSayWhatIsOpen) {
     EXPECT_EQ(LayoutWindowRow::sizeText({0, 0, std::nan(""), 1e300}), "? × ?");
 }
 
-TEST_F(LayoutPageTest, SavedTextNamesTheDay) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+TEST_F(LayoutPageTest, SavedTextNamesTheDayInTheLocalesOwnForms) {
     const platform::Date now = platform::Date::fromISO8601("2026-12-26T15:00:00Z").value();
     SavedLayout layout;
     struct Case {
-        const char* at;
-        const char* text;
+        const char *at, *locale, *zone, *text;
     };
     const Case cases[] = {
-        {"2026-12-26T09:05:00Z", "Saved today at 9:05 AM"},
-        {"2026-12-25T23:59:00Z", "Saved yesterday at 11:59 PM"},
-        {"2026-12-24T12:00:00Z", "Saved Dec 24, 2026"},
+        {"2026-12-26T09:05:00Z", "en_US", "UTC", "Saved today at 9:05\u202FAM"},
+        {"2026-12-25T23:59:00Z", "en_US", "UTC", "Saved yesterday at 11:59\u202FPM"},
+        {"2026-12-24T12:00:00Z", "en_US", "UTC", "Saved Dec 24, 2026"},
+        {"2026-12-26T09:05:00Z", "de_DE", "UTC", "Saved today at 09:05"},
+        {"2026-12-24T12:00:00Z", "de_DE", "UTC", "Saved 24.12.2026"},
+        // In Tokyo both moments fall a day later: the 26th is yesterday there.
+        {"2026-12-25T23:59:00Z", "en_GB", "Asia/Tokyo", "Saved yesterday at 08:59"},
     };
     for (const Case& c : cases) {
         layout.savedAt = platform::Date::fromISO8601(c.at)->timeIntervalSinceReferenceDate();
-        EXPECT_EQ(savedText(layout, now), c.text);
+        EXPECT_EQ(savedText(layout, now, c.locale, c.zone), c.text) << c.at << " " << c.locale;
     }
     for (double unnamed : {0.0, 1e300, 1e20, std::nan("")}) {
         layout.savedAt = unnamed;
         EXPECT_EQ(savedText(layout, now), "Saved") << unnamed;
     }
     layout.savedAt = platform::Date::fromISO8601("9999-12-31T12:00:00Z")->timeIntervalSinceReferenceDate();
-    EXPECT_EQ(savedText(layout, now), "Saved Dec 31, 9999");
-    unsetenv("TZ");
-    tzset();
+    EXPECT_EQ(savedText(layout, now, "en_US", "UTC"), "Saved Dec 31, 9999");
 }
 
 TEST_F(LayoutPageTest, DeletingAsksThenClearsTheSelectionAndTheLayout) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/menubar/screen_scene.h"
 #include "app/settings/pages/look_column.h"
 #include "app/settings/pages/look_inspector.h"
+#include "kit/ui/tests/kit_test_support.h"
 #include "pages_fixture.h"
 
 namespace pellucor::testing {
@@ -41,6 +43,17 @@ TEST_F(LookPageTest, ColumnRowsReadTheCurrentValuesAndChooseTheTopic) {
     update();
     EXPECT_EQ(router->lookTopic(), MosaqLookTopic::gaps);
     EXPECT_TRUE(router->isOpen());
+}
+
+TEST_F(LookPageTest, EveryTopicDrawsItsScreenAcrossThePage) {
+    for (MosaqLookTopic topic : MosaqLookTopic::allCases()) {
+        SCOPED_TRACE(topic.rawValue());
+        inspector(topic);
+        const platform::ui::Element* scene = component<ScreenScene>(*host->root());
+        ASSERT_TRUE(scene);
+        EXPECT_GT(scene->frame.width(), 340);
+        EXPECT_NEAR(scene->frame.width() / scene->frame.height(), 1512.0 / 982, 0.02);
+    }
 }
 
 TEST_F(LookPageTest, SubtitlesFollowTheSettings) {

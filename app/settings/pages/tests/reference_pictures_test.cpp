@@ -1,5 +1,5 @@
-// The Shortcuts and Snap Areas sections drawn by the renderer, list beside
-// detail, and held against their references with a tolerance.
+// The Shortcuts, Snap Areas and Layouts sections drawn by the renderer, list
+// beside detail, and held against their references with a tolerance.
 // PELLUCOR_WRITE_REFERENCES=1 writes them afresh.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "app/settings/components/mosaq_settings_palette.h"
+#include "app/settings/pages/layout_inspector.h"
+#include "app/settings/pages/layouts_column.h"
 #include "app/settings/pages/shortcut_inspector.h"
 #include "app/settings/pages/shortcuts_column.h"
 #include "app/settings/pages/snap_area_inspector.h"
@@ -59,6 +61,35 @@ TEST_F(PagesReferencePictures, TheSnapAreasSection) {
     router->setSnapTopic(topic);
     expectPicture(SnapAreasColumn{router, preferences.get(), controller}, SnapAreaInspector{topic, controller},
                   "reference_snap_areas_section.png");
+}
+
+// An area's page in either orientation: the screen above its rows, a
+// portrait one narrowed to 300 points high.
+TEST_F(PagesReferencePictures, ALandscapeAndAPortraitAreaPage) {
+    for (const auto& [orientation, name] :
+         {std::pair{ScreenOrientation::landscape, "reference_landscape_area_page.png"},
+          std::pair{ScreenOrientation::portrait, "reference_portrait_area_page.png"}}) {
+        SCOPED_TRACE(name);
+        const auto topic = MosaqSnapTopic::area(orientation, SnapDirectional::left);
+        router->setSnapTopic(topic);
+        expectPicture(SnapAreasColumn{router, preferences.get(), controller}, SnapAreaInspector{topic, controller},
+                      name);
+    }
+}
+
+TEST_F(PagesReferencePictures, ALayoutPage) {
+    const MosaqDisplay& display = controller->currentState().displays.front();
+    SavedLayout layout;
+    layout.id = "A1B2C3D4-0000-4000-8000-000000000001";
+    layout.name = "Writing";
+    layout.display = LayoutDisplay{display.uuid, display.name, display.frame, display.visibleFrame};
+    layout.windows = {LayoutWindow{"com.example.mail", "Mail", "Inbox", {0, 0, 756, 950}, 0},
+                      LayoutWindow{"com.example.notes", "Notes", "Draft", {756, 0, 756, 475}, 0}};
+    layout.savedAt = 0;
+    ASSERT_TRUE(preferences->addLayout(layout));
+    router->setLayout(layout.id);
+    expectPicture(LayoutsColumn{router, preferences.get(), controller},
+                  LayoutInspector{layout.id, preferences.get(), controller, router}, "reference_layout_page.png");
 }
 
 }  // namespace

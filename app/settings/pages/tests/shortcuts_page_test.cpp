@@ -144,6 +144,29 @@ TEST_F(ShortcutsPageTest, KeysAnotherAppHoldsAreShownInAmberAndNamedOnThePage) {
     EXPECT_TRUE(find("Yours: ⌃⌥←."));
 }
 
+// A stored layout holding Left half's keys: the engine cannot register it
+// twice, and the pages name our own action instead of blaming another app.
+TEST_F(ShortcutsPageTest, KeysOneOfOurActionsHoldsAreNamedAsOurs) {
+    const KeyShortcut keys = *preferences->shortcut(WindowAction::leftHalf);
+    SavedLayout layout;
+    layout.id = "A1B2C3D4-0000-4000-8000-000000000003";
+    layout.name = "Desk";
+    layout.shortcut = keys;
+    ASSERT_TRUE(preferences->addLayout(layout));
+    const ShortcutTarget target = ShortcutTarget::layout(layout.id);
+    EXPECT_EQ(ShortcutTexts::ownHolder(*preferences, target), "Left half");
+    EXPECT_EQ(ShortcutTexts::ownHolder(*preferences, WindowAction::leftHalf), "Desk");
+    EXPECT_EQ(ShortcutTexts::ownHolder(*preferences, WindowAction::rightHalf), std::nullopt);
+
+    showColumn();
+    take({WindowAction::leftHalf, target});
+    EXPECT_TRUE(find("Desk is using these keys too"));
+    EXPECT_FALSE(find("Another app is using these keys"));
+    showInspector(target);
+    EXPECT_TRUE(find("Left half is using " + ShortcutTexts::keys(keys) +
+                     " too, so it does that instead. Give one of them other keys."));
+}
+
 TEST_F(ShortcutsPageTest, TheInspectorSaysWhoseKeysTheseAre) {
     showInspector(WindowAction::leftHalf);
     const std::string keys = ShortcutTexts::keys(*preferences->shortcut(WindowAction::leftHalf));

@@ -178,5 +178,28 @@ TEST_F(SnapAreasPageTest, AnAreaThatDoesNothing) {
     EXPECT_TRUE(find("Restore Default Landscape Areas"));
 }
 
+// The screen stays above the rows in either orientation: a portrait screen
+// is at most 300 points high and narrows to keep its ratio.
+TEST_F(SnapAreasPageTest, TheScreenPictureFitsAboveTheRows) {
+    for (ScreenOrientation orientation : {ScreenOrientation::landscape, ScreenOrientation::portrait}) {
+        SCOPED_TRACE(orientation.rawValue());
+        showTopic(MosaqSnapTopic::area(orientation, SnapDirectional::left));
+        loop->advance(1);
+        update();
+        const Element* screen = testing::component<ScreenScene>(*host->root());
+        ASSERT_TRUE(screen);
+        const Rect picture = screen->frame;
+        const Rect row = find("Does").frame();
+        EXPECT_GT(picture.height(), 100);
+        EXPECT_LE(picture.maxY(), row.minY());
+        if (orientation == ScreenOrientation::portrait) {
+            EXPECT_LE(picture.height(), 300);
+            EXPECT_NEAR(picture.width() / picture.height(), 0.625, 0.01);
+        } else {
+            EXPECT_GT(picture.width(), 400);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pellucor

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/core/accessibility_access.h"
 #include "app/menubar/action_pictogram.h"
 #include "app/settings/pages/page_support.h"
@@ -56,6 +58,15 @@ TEST_F(GeneralPagesTest, AccessibilityPageFollowsTheGrantAndThePendingRestart) {
     publish([](MosaqState& s) { s.hasAccessibility = true; });
     EXPECT_TRUE(shows("Pellucor Mosaq is allowed"));
     EXPECT_TRUE(host->findLabel("Allowed"));
+    // The check mark is the system's green, not white on the white card.
+    bool green = false;
+    for (auto& image : host->findAll([](const platform::ui::Element& e) { return e.kindName() == "image"; })) {
+        const auto ink = image.foreground();
+        if (ink && std::abs(ink->red - 52 / 255.0) < 1e-6 && std::abs(ink->green - 199 / 255.0) < 1e-6 &&
+            std::abs(ink->blue - 89 / 255.0) < 1e-6)
+            green = true;
+    }
+    EXPECT_TRUE(green);
     EXPECT_FALSE(shows("Open System Settings\u2026"));
 
     // A pending restart wins over the grant in the subtitle, and its row fades in.

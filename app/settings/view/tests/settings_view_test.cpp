@@ -94,6 +94,19 @@ TEST_F(SettingsViewTest, NoMatchShowsTheTextAsTypedAndReturnChangesNothing) {
     EXPECT_FALSE(router->canGoBack());
 }
 
+// A search of a thousand characters keeps the no-match line to three lines,
+// so the sidebar and its search field stay in the window.
+TEST_F(SettingsViewTest, ALongSearchKeepsTheNoMatchLineShort) {
+    submitSearch(std::string(1000, 'x'));
+    auto line = host->findAll([](const platform::ui::Element& e) {
+        return e.kind == platform::ui::detail::NodeKind::text && e.textLayout.lines.size() > 0 &&
+               e.textLayout.lines.front().rfind("No page has", 0) == 0;
+    });
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_LE(line[0].element().textLayout.lines.size(), 3u);
+    EXPECT_LT(line[0].frame().height(), 60);
+}
+
 TEST_F(SettingsViewTest, TheSelectedRowStaysLitWhileItsPageIsOpenAndTakesItBackToItsList) {
     router->setSection(MosaqSettingsSection::about);
     update();
