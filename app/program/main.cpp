@@ -27,6 +27,7 @@
 #include "app/lifecycle/mosaq_welcome_window_controller.h"
 #include "app/lifecycle/welcome/mosaq_welcome_surroundings.h"
 #include "app/menubar/menu_bar_controller.h"
+#include "app/program/script/default_applications.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/relaunch_commands.h"
 #include "app/program/script/script_command.h"
@@ -42,6 +43,7 @@
 #include "platform/foundation/signals.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/virtual_main_loop.h"
+#include "platform/render/menu_bar_menus.h"
 
 #ifndef PELLUCOR_DEFAULTS_TOOL
 #define PELLUCOR_DEFAULTS_TOOL ""
@@ -152,6 +154,12 @@ int main(int argc, char** argv) {
     MosaqScript::buildDefaultWorld(world);
     // Other programs of the user (the kit's tool) follow its sleep and session.
     auto sessionBroadcast = platform::SessionBroadcast::broadcast(platform::distributedNotificationCenter());
+    // The world's applications are installed from bundles in a folder of this run's own.
+    std::string applicationsFolder = (std::filesystem::temp_directory_path() / "mosaq-applications-XXXXXX").string();
+    if (::mkdtemp(applicationsFolder.data()) == nullptr || !installDefaultBundles(world, applicationsFolder))
+        printError("cannot make the applications' bundles; they show by identifier");
+    // The menu bar's titles open our menus as the screen picture draws them.
+    platform::render::installMenuBarMenus();
     // On Linux the login item is the user's XDG autostart entry.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         world.setAutostartDirectory(std::filesystem::path(config) / "autostart");
@@ -231,6 +239,8 @@ int main(int argc, char** argv) {
         },
         [] {});
     runApplication(delegate);
+    std::error_code removing;
+    std::filesystem::remove_all(applicationsFolder, removing);
     if (const double linger = relaunchLinger(); linger > 0) {
         std::fflush(stdout);
         ::usleep(static_cast<useconds_t>(linger * 1e6));

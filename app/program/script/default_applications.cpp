@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/desktop/application_bundle.h"
 #include "platform/desktop/window_list.h"
 
 namespace pellucor {
@@ -60,6 +61,28 @@ void openDefaultApplications(platform::Desktop& world) {
         o.rules(window);
         windows.orderBack(windows.add(window));
     }
+}
+
+bool installDefaultBundles(platform::Desktop& world, const std::string& folder) {
+    static const std::pair<const char*, const char*> applications[] = {
+        {"com.example.mail", "Mail"},       {"com.example.notes", "Notes"},
+        {"com.example.browser", "Browser"}, {"com.example.clipper", "Clipper"},
+        {"com.example.preview", "Preview"}, {"com.example.terminal", "Terminal"},
+        {"com.example.archive", "Archive"}, {"com.example.metronome", "Metronome"},
+    };
+    bool all = true;
+    for (const auto& [identifier, name] : applications) {
+        const std::string path = folder + "/" + name + ".app";
+        platform::PropertyDictionary info{
+            {"CFBundleIdentifier", platform::PropertyValue(std::string(identifier))},
+            {"CFBundleName", platform::PropertyValue(std::string(name))},
+            {"CFBundleShortVersionString", platform::PropertyValue(std::string("1.0"))},
+            {"CFBundleIconFile", platform::PropertyValue(std::string("AppIcon"))},
+        };
+        all = platform::writeApplicationBundle(path, info, {"AppIcon.icns"}) &&
+              platform::installApplicationBundle(world, path).has_value() && all;
+    }
+    return all;
 }
 
 }  // namespace pellucor

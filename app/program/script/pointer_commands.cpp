@@ -16,6 +16,7 @@
 #include "platform/desktop/alert.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/mouse.h"
+#include "platform/ui/text_measurer.h"
 
 namespace pellucor {
 
@@ -221,6 +222,45 @@ Outcome key(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+// Types text into the key window, one key press per character.
+Outcome type(ScriptSession& session, const Arguments& arguments) {
+    const std::string text = joinedArguments(arguments);
+    auto& list = platform::WindowList::current();
+    for (const std::string& character : platform::ui::codePoints(text)) {
+        platform::DesktopEvent event;
+        event.type = Type::keyDown;
+        event.characters = character;
+        if (character == " ") event.keyCode = 49;
+        if (!list.post(event)) {
+            session.print("  (no window of ours takes keys)");
+            break;
+        }
+        event.type = Type::keyUp;
+        list.post(event);
+    }
+    session.settleEngine();
+    return {};
+}
+
+// Turns the scroll wheel over a point: DY points, positive towards the end.
+Outcome scroll(ScriptSession& session, const Arguments& arguments) {
+    auto at = point(arguments[0]);
+    if (!at.ok()) return ScriptCommand::wrongUsage();
+    double points = 0;
+    const std::string& text = arguments[1];
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), points);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(points) || std::fabs(points) > 1e5)
+        return platform::fail("'" + text + "' is not a number of points");
+    platform::Mouse::post(Type::mouseMoved, *at);
+    platform::DesktopEvent event;
+    event.type = Type::scrollWheel;
+    event.location = *at;
+    event.deltaY = points;
+    platform::WindowList::current().post(event);
+    session.settleEngine();
+    return {};
+}
+
 Outcome hover(ScriptSession& session, const Arguments& arguments) {
     auto at = point(arguments[0]);
     if (!at.ok()) return ScriptCommand::wrongUsage();
@@ -229,13 +269,16 @@ Outcome hover(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
-Outcome answer(ScriptSession&, const Arguments& arguments) {
+Outcome answer(ScriptSession& session, const Arguments& arguments) {
     int button = 0;
     const std::string& text = arguments[0];
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), button);
     if (error != std::errc() || end != text.data() + text.size() || button < 1 || button > 9)
         return platform::fail("an alert's button is 1 to 9, not '" + text + "'");
-    platform::Alert::answerNext({platform::alertFirstButtonReturn + button - 1});
+    // The sheet waiting now, else the next alert.
+    const platform::AlertAnswer chosen{platform::alertFirstButtonReturn + button - 1};
+    if (!platform::Alert::answerSheet(chosen)) platform::Alert::answerNext(chosen);
+    session.settleEngine();
     return {};
 }
 
@@ -247,9 +290,13 @@ const ScriptCommand commands[] = {
     {"click", "[menubar | X,Y [right]]", ArgumentCount::between(0, 2), click,
      "click the menu-bar item or a point; alone, a press in another application"},
     {"key", "KEYS", ArgumentCount::exactly(1), key, "type a key for the key window, as esc or cmd+,"},
+    {"type", "TEXT", ArgumentCount::atLeast(1), type, "type TEXT into the key window, a key press a character"},
     {"hover", "X,Y", ArgumentCount::exactly(1), hover, "move the pointer to a point"},
+    {"scroll", "X,Y POINTS", ArgumentCount::exactly(2), scroll,
+     "turn the scroll wheel over a point, POINTS towards the end (negative: back)"},
     {"answer", "BUTTON", ArgumentCount::exactly(1), answer,
-     "answer the next alert with its button 1, 2, …; unanswered, an alert takes its first"},
+     "answer the alert sheet showing, else the next alert, with its button 1, 2, …; unanswered, an alert takes its "
+     "first"},
 };
 
 }  // namespace

@@ -174,8 +174,10 @@ class MosaqProgramTest : public ProgramHomeTest {
     static std::size_t count(const std::vector<std::string>& lines, const std::string& line) {
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
-    static std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
-        return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    static std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line, std::size_t from = 0) {
+        from = std::min(from, lines.size());
+        return static_cast<std::size_t>(
+            std::find(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), line) - lines.begin());
     }
 
     int status = -1;
@@ -270,6 +272,19 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_TRUE(lines[placed + 1].ends_with(" on Mail 100 via picker")) << lines[placed + 1];
     EXPECT_EQ(lines[indexOf(lines, "> click 10,900") + 1], "engine: size picker: cancelled");
     EXPECT_TRUE(std::filesystem::exists(folder + "/picker.png"));
+    // The pages' menus pick the left edge's area and an app to ignore; a layout
+    // saved from its page is renamed there, and its delete asks in a sheet.
+    const auto area = indexOf(lines, "> click 1031,502");
+    ASSERT_LT(area + 1, lines.size());
+    EXPECT_EQ(lines[area + 1], "engine: preferences: snapAreas");
+    EXPECT_EQ(lines[indexOf(lines, "> key return", area) + 1], "engine: preferences: ignoredApps");
+    EXPECT_EQ(count(lines,
+                    "  alert: Delete \u201CWriting desk\u201D? Your windows stay where they are. Only the "
+                    "saved layout goes."),
+              1u);
+    const auto asked = indexOf(lines, "> answer 2");
+    ASSERT_LT(asked + 2, lines.size());
+    EXPECT_EQ(lines[asked + 2].rfind("settings: Layouts \u203A ", 0), 0u) << lines[asked + 2];  // still there
     // The picture lands beside the script, where the program was started.
     EXPECT_EQ(count(lines, "picture saved to screen.png"), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/screen.png"));
