@@ -37,6 +37,7 @@
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_notifications.h"
+#include "platform/desktop/main_bundle.h"
 #include "platform/desktop/process_lookup.h"
 #include "platform/desktop/session_broadcast.h"
 #include "platform/foundation/logger.h"
@@ -45,6 +46,9 @@
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/menu_bar_menus.h"
 
+#ifndef PELLUCOR_RESOURCES
+#define PELLUCOR_RESOURCES ""
+#endif
 #ifndef PELLUCOR_DEFAULTS_TOOL
 #define PELLUCOR_DEFAULTS_TOOL ""
 #endif
@@ -154,6 +158,12 @@ int main(int argc, char** argv) {
     MosaqScript::buildDefaultWorld(world);
     // Other programs of the user (the kit's tool) follow its sleep and session.
     auto sessionBroadcast = platform::SessionBroadcast::broadcast(platform::distributedNotificationCenter());
+    // The world's bundle is not on disk; its resources (the notices) are built beside the program.
+    {
+        platform::MainBundle bundle = platform::MainBundle::current();
+        bundle.resourcesFolder = PELLUCOR_RESOURCES;
+        platform::MainBundle::setCurrent(std::move(bundle));
+    }
     // The world's applications are installed from bundles in a folder of this run's own.
     std::string applicationsFolder = (std::filesystem::temp_directory_path() / "mosaq-applications-XXXXXX").string();
     if (::mkdtemp(applicationsFolder.data()) == nullptr || !installDefaultBundles(world, applicationsFolder))

@@ -24,6 +24,11 @@ std::optional<std::string> MainBundle::infoValue(const std::string& key) const {
     return found->second;
 }
 
+std::string MainBundle::resourcesPath() const {
+    if (resourcesFolder) return *resourcesFolder;
+    return path.empty() ? std::string() : path + "/Contents/Resources";
+}
+
 const MainBundle& MainBundle::current() { return stored(); }
 void MainBundle::setCurrent(MainBundle bundle) { stored() = std::move(bundle); }
 void MainBundle::reset() { stored() = worldBundle(); }

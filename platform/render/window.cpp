@@ -469,7 +469,7 @@ void Window::sendEvent(const DesktopEvent& event) {
     }
     if (event.type == T::leftMouseDown && (styleMask_ & WindowStyle::titled)) {
         static constexpr const char* buttonActions[] = {"performClose:", "performMiniaturize:", "performZoom:"};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < (sheetParent_ ? 0 : 3); ++i) {
             if (!titleBarButtonRect(i).containsHalfOpen(event.locationInWindow)) continue;
             if (buttonsEnabled_[static_cast<std::size_t>(i)]) performAction(buttonActions[i]);
             return;
@@ -564,7 +564,8 @@ void Window::drawChrome(Canvas& canvas, const std::function<void()>& content) {
         }
     }
     content();
-    if (titled) {
+    // A sheet has no buttons of its own: it ends through its content.
+    if (titled && !sheetParent_) {
         // Close, minimise and zoom, over whatever lies under the title bar.
         static constexpr RGBA buttons[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
@@ -601,7 +602,8 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
     for (double v : {double(styleMask_), double(titlebarTransparent_), double(titleVisibility_), top,
                      background_ ? background_->red : -1, background_ ? background_->green : -1,
                      background_ ? background_->blue : -1, background_ ? background_->alpha : -1,
-                     double(buttonsEnabled_[0] + 2 * buttonsEnabled_[1] + 4 * buttonsEnabled_[2])})
+                     double(buttonsEnabled_[0] + 2 * buttonsEnabled_[1] + 4 * buttonsEnabled_[2]),
+                     double(sheetParent_ != nullptr)})
         chrome = chrome * 31 + std::hash<double>{}(v);
     if (!drawing_) drawing_ = std::make_shared<DamageRenderer>();
     if (chrome != chromeKey_) drawing_->invalidate();

@@ -33,9 +33,9 @@ std::optional<std::string> readUtf8(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::filesystem::path> MosaqAcknowledgements::folderURL() {
-    const std::string& bundle = platform::MainBundle::current().path;
-    if (bundle.empty()) return std::nullopt;
-    std::filesystem::path resources = std::filesystem::path(bundle) / "Contents" / "Resources";
+    const std::string folder = platform::MainBundle::current().resourcesPath();
+    if (folder.empty()) return std::nullopt;
+    const std::filesystem::path resources(folder);
     std::error_code error;
     if (!std::filesystem::is_directory(resources, error)) return std::nullopt;
     return resources / "Acknowledgements";

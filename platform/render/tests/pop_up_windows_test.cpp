@@ -280,6 +280,25 @@ TEST_F(PopUpWindowsTest, ATitledWindowMovesByItsTitleBarAndResizesFromItsEdges) 
     EXPECT_EQ(window.frame(), f);
 }
 
+// A sheet ends through its content: its title bar has no buttons to press.
+TEST_F(PopUpWindowsTest, ASheetHasNoTitleBarButtons) {
+    Window parent({100, 100, 400, 300}, WindowStyle::titled | WindowStyle::closable);
+    parent.setContentView(Spacer(), false);
+    parent.makeKeyAndOrderFront();
+    auto sheet = std::make_shared<Window>(Rect(0, 0, 200, 100), WindowStyle::titled | WindowStyle::resizable);
+    sheet->setContentView(Spacer(), false);
+    auto before = sheet->picture(1);
+    ASSERT_TRUE(parent.beginSheet(sheet));
+    auto after = sheet->picture(1);
+    // The close button's place: red before, the bare title bar after.
+    EXPECT_GT(before->pixelAt({20, 14}).r - before->pixelAt({20, 14}).g, 80);
+    EXPECT_EQ(after->pixelAt({20, 14}), after->pixelAt({120, 14}));
+    const Rect f = sheet->frame();
+    click({f.minX() + 20, f.maxY() - 14});  // where close would be
+    EXPECT_EQ(parent.attachedSheet(), sheet.get());
+    parent.endSheet();
+}
+
 TEST(DocumentWindowFrames, ASavedFrameIsHeldToTheScreensAndTheMinimum) {
     Screen main;
     main.frame = {0, 0, 1512, 982};

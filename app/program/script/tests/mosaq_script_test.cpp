@@ -12,12 +12,15 @@
 #include <set>
 #include <sstream>
 
+#include "app/program/script/default_applications.h"
 #include "app/program/script/key_combination.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_duration.h"
 #include "app/program/script/script_line.h"
+#include "platform/desktop/application_bundle.h"
 #include "platform/desktop/hot_key_service.h"
 #include "platform/desktop/window_list.h"
+#include "platform/desktop/workspace.h"
 
 namespace pellucor {
 namespace {
@@ -289,6 +292,43 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(count(lines, "picture saved to screen.png"), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/screen.png"));
     EXPECT_EQ(lines.back(), "engine: stop");
+}
+
+// The world's applications are found as installed ones: by name and with an icon of their own.
+TEST(MosaqWorld, ItsApplicationsHaveBundles) {
+    auto& desktop = platform::Desktop::reset();
+    const auto folder = std::filesystem::temp_directory_path() / ("mosaq-bundles-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(installDefaultBundles(desktop, folder.string()));
+    for (const char* identifier : {"com.example.mail", "com.example.metronome"}) {
+        const auto url = platform::Workspace::shared().urlForApplication(identifier);
+        ASSERT_TRUE(url) << identifier;
+        const auto bundle = platform::ApplicationBundle::open(platform::pathFromFileURL(*url).value_or(""));
+        ASSERT_TRUE(bundle) << identifier;
+        EXPECT_EQ(bundle->bundleIdentifier(), identifier);
+        ASSERT_TRUE(bundle->infoValue("CFBundleName"));
+        EXPECT_FALSE(platform::iconForFile(bundle->path()).isGeneric());
+    }
+    std::filesystem::remove_all(folder);
+    platform::Desktop::reset();
+}
+
+// The build puts the licence texts of the libraries the program links in
+// the bundle beside it, as their packages install them.
+TEST(MosaqBundle, HoldsTheNoticesOfTheLibrariesItLinks) {
+    const std::filesystem::path notices = std::filesystem::path(PELLUCOR_MOSAQ).parent_path() / "Pellucor Mosaq.app" /
+                                          "Contents" / "Resources" / "Acknowledgements";
+    for (const char* library : {"Cairo", "Pango", "GLib", "ICU", "OpenSSL", "libplist"}) {
+        const auto file = notices / (std::string(library) + ".txt");
+        if (!std::filesystem::exists("/usr/share/doc") || !std::filesystem::exists(file)) {
+            ADD_FAILURE() << "no notice for " << library;
+            continue;
+        }
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("opyright"), std::string::npos) << library;
+    }
 }
 
 TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
