@@ -2,6 +2,7 @@
 
 #include "kit/timers/bounded_seconds.h"
 #include "kit/timers/shared_timers.h"
+#include "kit/timers/time_json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +10,7 @@
 
 namespace pellucor::kit {
 
-namespace {
-
 using platform::Date;
-
-std::optional<double> numberFromJson(const Json& value) {
-    if (!value.is_number()) return std::nullopt;
-    return value.get<double>();
-}
-
-}  // namespace
 
 SharedTimer::SharedTimer(std::optional<std::string> label, double duration, Date now,
                          std::optional<platform::UUID> ownerWidget, platform::UUID id)

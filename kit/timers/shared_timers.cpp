@@ -1,5 +1,7 @@
 #include "kit/timers/shared_timers.h"
 
+#include "kit/timers/time_json.h"
+
 #include <algorithm>
 #include <cmath>
 
