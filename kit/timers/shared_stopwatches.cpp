@@ -131,10 +131,7 @@ std::optional<SharedStopwatches> SharedStopwatches::fromJson(const Json& json) {
 }
 
 Json SharedStopwatches::toJson() const {
-    Json list = Json::array();
-    for (const auto& stopwatch : stopwatches)
-        list.push_back(stopwatch.toJson());
-    return Json{{"version", version}, {"stopwatches", std::move(list)}, {"imported", imported}};
+    return Json{{"version", version}, {"stopwatches", recordsJson(stopwatches)}, {"imported", imported}};
 }
 
 SharedStopwatch SharedStopwatches::stopwatch(const platform::UUID& id) const {

@@ -28,10 +28,7 @@ std::optional<SharedTimers> SharedTimers::fromJson(const Json& json) {
 }
 
 Json SharedTimers::toJson() const {
-    Json list = Json::array();
-    for (const auto& timer : timers)
-        list.push_back(timer.toJson());
-    return Json{{"version", version}, {"timers", std::move(list)}, {"imported", imported}};
+    return Json{{"version", version}, {"timers", recordsJson(timers)}, {"imported", imported}};
 }
 
 std::shared_ptr<SharedDocument<SharedTimers>> SharedTimers::makeDocument(App app, Reader reader) {

@@ -16,4 +16,13 @@ std::optional<double> numberFromJson(const Json& value);
 // An array of texts; anything else, or one element of another type, is none.
 std::optional<std::vector<std::string>> textListFromJson(const Json& value);
 
+// The JSON array of records that each write themselves.
+template <typename Record>
+Json recordsJson(const std::vector<Record>& records) {
+    Json list = Json::array();
+    for (const auto& record : records)
+        list.push_back(record.toJson());
+    return list;
+}
+
 }  // namespace pellucor::kit

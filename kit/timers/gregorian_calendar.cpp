@@ -1,0 +1,84 @@
+#include "kit/timers/gregorian_calendar.h"
+
+#include <unicode/timezone.h>
+
+#include <cmath>
+
+namespace pellucor::kit {
+
+namespace {
+
+double milliseconds(platform::Date date) { return date.unixTime() * 1000.0; }
+platform::Date fromMilliseconds(UDate value) { return platform::Date::fromUnixTime(value / 1000.0); }
+
+}  // namespace
+
+GregorianCalendar::GregorianCalendar(const DayCalendar& calendar) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> zone(
+        calendar.timeZone.empty() ? icu::TimeZone::detectHostTimeZone()
+                                  : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
+    auto gregorian = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
+    if (U_FAILURE(status)) return;
+    gregorian->setLenient(true);
+    calendar_ = std::move(gregorian);
+}
+
+std::optional<GregorianCalendar::Day> GregorianCalendar::day(platform::Date date) {
+    if (!calendar_ || !std::isfinite(date.timeIntervalSinceReferenceDate())) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(milliseconds(date), status);
+    Day result{calendar_->get(UCAL_EXTENDED_YEAR, status), calendar_->get(UCAL_MONTH, status) + 1,
+               calendar_->get(UCAL_DATE, status)};
+    if (U_FAILURE(status)) return std::nullopt;
+    return result;
+}
+
+std::optional<platform::Date> GregorianCalendar::date(const Day& day) {
+    if (!calendar_) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->clear();
+    calendar_->set(UCAL_EXTENDED_YEAR, day.year);
+    calendar_->set(UCAL_MONTH, day.month - 1);
+    calendar_->set(UCAL_DATE, day.day);
+    const UDate value = calendar_->getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromMilliseconds(value);
+}
+
+std::optional<platform::Date> GregorianCalendar::startOfDay(platform::Date date) {
+    auto found = day(date);
+    return found ? this->date(*found) : std::nullopt;
+}
+
+std::optional<platform::Date> GregorianCalendar::adding(UCalendarDateFields field, int amount, platform::Date date) {
+    if (!calendar_ || !std::isfinite(date.timeIntervalSinceReferenceDate())) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(milliseconds(date), status);
+    calendar_->add(field, amount, status);
+    const UDate value = calendar_->getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromMilliseconds(value);
+}
+
+std::optional<int> GregorianCalendar::daysInMonth(platform::Date date) {
+    if (!calendar_) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(milliseconds(date), status);
+    const int days = calendar_->getActualMaximum(UCAL_DATE, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return days;
+}
+
+std::optional<int> GregorianCalendar::daysBetween(platform::Date from, platform::Date to) {
+    auto start = startOfDay(from);
+    auto end = startOfDay(to);
+    if (!start || !end) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(milliseconds(*start), status);
+    const int days = calendar_->fieldDifference(milliseconds(*end), UCAL_DATE, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return days;
+}
+
+}  // namespace pellucor::kit
