@@ -1,8 +1,8 @@
 #include "kit/timers/shared_countdowns.h"
 
-#include "kit/shared/text_rules.h"
 #include "kit/timers/gregorian_calendar.h"
 #include "kit/timers/time_json.h"
+#include "kit/timers/title_text.h"
 
 #include <algorithm>
 #include <set>
@@ -19,12 +19,7 @@ bool readsAsDay(std::string_view text) { return DayStamp::date(text, DayCalendar
 }  // namespace
 
 std::string SharedCountdown::normalizedTitle(std::string_view title) {
-    std::string cut;
-    std::size_t count = 0;
-    for (const auto& grapheme : graphemes(trimmedWhitespaceAndNewlines(title))) {
-        if (count++ == maxTitleLength) break;
-        cut += grapheme;
-    }
+    std::string cut = trimmedTitle(title, maxTitleLength);
     return cut.empty() ? std::string(defaultTitle) : cut;
 }
 

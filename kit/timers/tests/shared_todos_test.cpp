@@ -1,0 +1,138 @@
+#include "kit/timers/shared_todos.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pellucor::kit {
+namespace {
+
+using platform::UUID;
+using ::testing::ElementsAre;
+
+UUID uuid(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+    return *UUID::fromString(text);
+}
+
+SharedToDoItem item(int id, bool done = false) { return {uuid(id), "item " + std::to_string(id), done}; }
+
+std::vector<UUID> ids(const std::vector<SharedToDoItem>& items) {
+    std::vector<UUID> list;
+    for (const auto& i : items)
+        list.push_back(i.id);
+    return list;
+}
+
+SharedToDoList listOf(std::vector<SharedToDoItem> items) { return SharedToDoList{uuid(100), std::move(items), {}}; }
+
+TEST(SharedToDosTest, AddGoesAfterTheLastOpenItem) {
+    auto list = listOf({item(1), item(2, true), item(3, true)});
+    ASSERT_TRUE(list.add("D", uuid(4)));
+    EXPECT_THAT(ids(list.items), ElementsAre(uuid(1), uuid(4), uuid(2), uuid(3)));
+    list = listOf({item(1, true), item(2)});
+    list.add("D", uuid(4));
+    EXPECT_EQ(list.items.back().id, uuid(4));
+    list = listOf({item(1, true)});
+    list.add("D", uuid(4));
+    EXPECT_EQ(list.items.front().id, uuid(4));
+
+    EXPECT_FALSE(list.add(" \t\n"));
+    EXPECT_EQ(list.add("  milk \n")->title, "milk");
+    EXPECT_EQ(list.add(std::string(250, 'x'))->title, std::string(200, 'x'));
+    std::string family;
+    for (int i = 0; i < 200; ++i)
+        family += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    EXPECT_EQ(list.add(family)->title, family);
+
+    SharedToDoList full = listOf({});
+    for (int i = 0; i < 499; ++i)
+        full.items.push_back(item(i));
+    EXPECT_TRUE(full.add("one more"));
+    EXPECT_FALSE(full.add("too many"));
+}
+
+TEST(SharedToDosTest, MarkRenameRemoveClearAndMove) {
+    auto list = listOf({item(1), item(2), item(3)});
+    list.setDone(true, uuid(1));
+    EXPECT_EQ(list.items.front().id, uuid(1));
+    EXPECT_EQ(list.orderedItems().back().id, uuid(1));
+    list.rename(uuid(2), "  ");
+    EXPECT_EQ(list.items[1].title, "item 2");
+    list.rename(uuid(2), " two ");
+    EXPECT_EQ(list.items[1].title, "two");
+
+    list = listOf({item(1), item(2, true), item(3)});
+    list.move(uuid(2), 0);
+    EXPECT_THAT(ids(list.items), ElementsAre(uuid(1), uuid(2), uuid(3)));
+    list.move(uuid(3), 0);
+    EXPECT_THAT(ids(list.items), ElementsAre(uuid(3), uuid(1), uuid(2)));
+    list.move(uuid(3), 99);
+    EXPECT_THAT(ids(list.items), ElementsAre(uuid(1), uuid(3), uuid(2)));
+    list.move(uuid(3), -5);
+    EXPECT_THAT(ids(list.items), ElementsAre(uuid(3), uuid(1), uuid(2)));
+
+    list = listOf({item(1), item(2, true), item(1), item(3, true), item(4, true)});
+    list.remove(uuid(1));
+    EXPECT_EQ(list.items.size(), 3u);
+    EXPECT_EQ(list.clearDone(), 3);
+    EXPECT_TRUE(list.items.empty());
+}
+
+TEST(SharedToDosTest, DecodingAndUpdateList) {
+    const auto a = uuid(1).uuidString(), b = uuid(2).uuidString();
+    auto value = SharedToDos::fromJson(
+        Json::parse(R"({"lists":[{"id":")" + a + R"(","ownerWidget":"x","items":[{"id":")" + b +
+                    R"(","title":"t","done":"yes"},{"id":")" + b + R"(","title":"again"},{"id":")" + a +
+                    R"("}]},{"id":")" + a + R"(","items":[]}]})"));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->version, 1);
+    ASSERT_EQ(value->lists.size(), 1u);
+    EXPECT_FALSE(value->lists[0].ownerWidget);
+    EXPECT_THAT(value->lists[0].items, ElementsAre(SharedToDoItem{uuid(2), "t", false}));
+    EXPECT_EQ(*encodeSharedJson(SharedToDos{}.toJson()), R"({"imported":[],"lists":[],"version":1})");
+    EXPECT_EQ(SharedToDoList{uuid(1)}.toJson().dump(), R"({"id":")" + a + R"(","items":[]})");
+
+    SharedToDos todos;
+    todos.updateList(uuid(5), [](SharedToDoList&) {});
+    todos.updateList(uuid(6), [](SharedToDoList& l) { l.add("x"); });
+    todos.updateList(uuid(5), [](SharedToDoList& l) { l.add("y"); });
+    ASSERT_EQ(todos.lists.size(), 2u);
+    EXPECT_EQ(todos.lists[0].items.size(), 1u);
+}
+
+VeskWidgetRecord todoWidget(const UUID& id, const std::string& items, const std::string& kind = "todo") {
+    return VeskWidgetRecord{id, kind, {{"items", items}}};
+}
+
+TEST(SharedToDosTest, VeskImportDerivesIdsAndSkipsWhatIsThere) {
+    const UUID widget = *UUID::fromString("00000000-0000-4000-8000-000000000000");
+    SharedToDos value;
+    const std::vector<VeskWidgetRecord> records = {
+        todoWidget(widget, R"([{"title":" a "},{"title":"b","done":true},{"title":"  "},{"title":"c","done":"x"},)"
+                           R"({"id":")" +
+                               uuid(9).uuidString() + R"(","title":"d"},{"id":")" + uuid(9).uuidString() +
+                               R"(","title":"e","done":null}])"),
+        todoWidget(widget, R"([{"title":"again"}])"),
+        todoWidget(uuid(20), R"([{"title":"x"}])", "Todo"),
+        todoWidget(uuid(21), "not json"),
+        todoWidget(uuid(22), "{}"),
+        todoWidget(uuid(23), R"([{"title":" "}])"),
+    };
+    value.importVesk(records, "app.ostermere.vesk");
+    ASSERT_EQ(value.lists.size(), 1u);
+    const auto& list = value.lists[0];
+    EXPECT_EQ(list.ownerWidget, widget);
+    ASSERT_EQ(list.items.size(), 3u);
+    EXPECT_EQ(list.items[0].id.uuidString(), "00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(list.items[0].title, "a");
+    EXPECT_EQ(list.items[1].id.uuidString(), "00000000-0000-4000-8000-000000000002");
+    EXPECT_TRUE(list.items[1].done);
+    EXPECT_EQ(list.items[2].id, uuid(9));
+    value.importVesk(records, "app.ostermere.vesk");
+    EXPECT_EQ(value.lists.size(), 1u);
+    EXPECT_THAT(value.imported, ElementsAre("app.ostermere.vesk"));
+}
+
+}  // namespace
+}  // namespace pellucor::kit
