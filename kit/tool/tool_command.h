@@ -44,5 +44,9 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
 int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

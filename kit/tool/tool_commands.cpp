@@ -16,6 +16,14 @@ constexpr ToolCommand commands[] = {
     {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},
     {"documents", "[--namespace W] list | show NAME", "the shared documents of the maker's applications",
      documentsCommand},
+    {"timers", "[add SECONDS [TITLE] | ACTION ID [SECONDS]]",
+     "the shared timers; ACTION pause, resume, restart, remove, extend or shorten", timersCommand},
+    {"stopwatches", "[start | toggle|lap|reset ID]", "the shared stopwatches, their times and laps",
+     stopwatchesCommand},
+    {"countdowns", "[add DAY [TITLE] [--yearly] | remove ID]", "the shared countdowns to days, in display order",
+     countdownsCommand},
+    {"todos", "[add LIST TITLE | ACTION LIST [ITEM]]", "the shared to-do lists; ACTION done, open, remove or clear",
+     todosCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -1,0 +1,18 @@
+#include "kit/tool/document_tool.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace pellucor::kit {
+
+std::optional<platform::UUID> toolIdentifier(const std::string& text) { return platform::UUID::fromString(text); }
+
+std::optional<double> toolSeconds(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,112 @@
+// The shared time documents through `pellucor`, two processes at once.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/process.h"
+
+namespace pellucor::kit {
+namespace {
+
+using ::testing::HasSubstr;
+
+class TimeDocumentsToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pellucor-time-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        std::filesystem::create_directories(folder + "/runtime");
+        std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::vector<std::string> environment() const {
+        return {"HOME=" + folder, "XDG_DATA_HOME=" + folder + "/data", "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                "PATH=/usr/bin:/bin"};
+    }
+    platform::ProcessOptions options(std::vector<std::string> arguments) const {
+        platform::ProcessOptions options;
+        options.executable = PELLUCOR_TOOL;
+        options.arguments = {PELLUCOR_TOOL};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = environment();
+        return options;
+    }
+    platform::ProcessOutput pellucor(std::vector<std::string> arguments) const {
+        auto output = platform::runProcess(options(std::move(arguments)), 30);
+        EXPECT_TRUE(output);
+        return output ? std::move(output.value()) : platform::ProcessOutput{platform::ExitStatus::unknown()};
+    }
+
+    // Reads what a watching process prints until `wanted` shows up.
+    static std::string readUntil(int descriptor, const std::string& wanted) {
+        std::string seen;
+        while (seen.find(wanted) == std::string::npos) {
+            pollfd waiting{descriptor, POLLIN, 0};
+            if (::poll(&waiting, 1, 20000) <= 0) break;
+            char chunk[512];
+            const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+            if (count <= 0) break;
+            seen.append(chunk, static_cast<size_t>(count));
+        }
+        return seen;
+    }
+
+    // A second process changes the document while the first watches it.
+    void expectWatcherSees(const std::string& subcommand, const std::vector<std::string>& change,
+                           const std::string& wanted) {
+        auto watching = options({"--watch", subcommand});
+        watching.standardOutput = platform::ProcessStream::pipe();
+        auto watcher = platform::ChildProcess::spawn(watching);
+        ASSERT_TRUE(watcher);
+        EXPECT_THAT(readUntil(watcher->standardOutput(), "\n"), HasSubstr("no " + subcommand));
+        const auto changed = pellucor(change);
+        EXPECT_TRUE(changed.status.succeeded()) << changed.standardError;
+        EXPECT_THAT(readUntil(watcher->standardOutput(), wanted), HasSubstr(wanted));
+        ::kill(watcher->pid(), SIGINT);
+        auto status = watcher->waitFor(10);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->succeeded());
+    }
+
+    std::string folder;
+};
+
+TEST_F(TimeDocumentsToolTest, AWatcherSeesATimerAnotherProcessAdds) {
+    expectWatcherSees("timers", {"timers", "add", "300", "tea"}, "tea");
+    const auto listed = pellucor({"--json", "timers"});
+    const auto timers = nlohmann::json::parse(listed.standardOutput)["timers"];
+    ASSERT_EQ(timers.size(), 1u);
+    const std::string id = timers[0]["id"];
+    EXPECT_THAT(pellucor({"timers", "pause", id}).standardOutput, HasSubstr("\tpaused\t"));
+    const auto again = pellucor({"timers", "pause", id});
+    EXPECT_EQ(again.status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 1}));
+    EXPECT_THAT(pellucor({"timers", "extend", id, "60"}).standardOutput, HasSubstr("\t6:00\t"));
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"timers", "add", "nan"}, {"timers", "add", "1e999"}, {"timers", "pause", "nope"}, {"timers", "x"}})
+        EXPECT_EQ(pellucor(bad).status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2})) << bad[2];
+}
+
+TEST_F(TimeDocumentsToolTest, AWatcherSeesAStopwatchAnotherProcessStarts) {
+    expectWatcherSees("stopwatches", {"stopwatches", "start"}, "running");
+}
+
+TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
+    EXPECT_THAT(pellucor({"countdowns", "add", "2001-01-01", "Epoch"}).standardOutput, HasSubstr(" days ago\tEpoch"));
+    EXPECT_EQ(pellucor({"countdowns", "add", "2001-13-01"}).status,
+              (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
+    const std::string list = "00000000-0000-4000-8000-000000000001";
+    EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).standardOutput, HasSubstr("[ ] "));
+    EXPECT_EQ(pellucor({"todos", "add", list, " "}).status,
+              (platform::ExitStatus{platform::ExitStatus::Kind::exited, 1}));
+}
+
+}  // namespace
+}  // namespace pellucor::kit
