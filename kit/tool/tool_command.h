@@ -48,5 +48,6 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
 int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

@@ -24,6 +24,8 @@ constexpr ToolCommand commands[] = {
      countdownsCommand},
     {"todos", "[add LIST TITLE | ACTION LIST [ITEM]]", "the shared to-do lists; ACTION done, open, remove or clear",
      todosCommand},
+    {"camera", "[claim NAME | release NAME]", "the camera claims of the maker's applications; --watch holds a claim",
+     cameraCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

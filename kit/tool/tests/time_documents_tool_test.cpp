@@ -108,5 +108,26 @@ TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
               (platform::ExitStatus{platform::ExitStatus::Kind::exited, 1}));
 }
 
+TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
+    auto holding = options({"--watch", "camera", "claim", "orvik"});
+    holding.standardOutput = platform::ProcessStream::pipe();
+    auto holder = platform::ChildProcess::spawn(holding);
+    ASSERT_TRUE(holder);
+    EXPECT_THAT(readUntil(holder->standardOutput(), "\n"), HasSubstr("orvik\tclaimed"));
+    EXPECT_THAT(pellucor({"camera"}).standardOutput, HasSubstr("orvik\tclaimed"));
+    // Another process's claim reaches the holder, and so does its release.
+    EXPECT_THAT(pellucor({"camera", "claim", "other"}).standardOutput, HasSubstr("other\tclaimed"));
+    EXPECT_THAT(readUntil(holder->standardOutput(), "other\tclaimed"), HasSubstr("other\tclaimed"));
+    EXPECT_THAT(pellucor({"camera", "release", "other"}).standardOutput, HasSubstr("other\treleased\t3 s"));
+    EXPECT_THAT(readUntil(holder->standardOutput(), "other\treleased"), HasSubstr("other\treleased"));
+    // Interrupted, the holder gives its claim up.
+    ::kill(holder->pid(), SIGINT);
+    auto status = holder->waitFor(10);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->succeeded());
+    EXPECT_THAT(pellucor({"camera"}).standardOutput, HasSubstr("orvik\treleased"));
+    EXPECT_EQ(pellucor({"camera", "hold"}).status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
+}
+
 }  // namespace
 }  // namespace pellucor::kit

@@ -1,0 +1,61 @@
+// `pellucor camera [claim NAME | release NAME]`: the camera claims of the
+// maker's applications. A claim is held, and renewed, while the process
+// watches (--watch) and released when it is interrupted; without --watch
+// it lapses on its own 12 s later. A release marks NAME's claim released
+// whoever holds it.
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/timers/family_camera_use.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using platform::Date;
+
+constexpr const char* usage = "usage: pellucor camera [claim NAME | release NAME]";
+
+void print(ToolSession& session, const FamilyCameraUse& use) {
+    const Date now = Date::now();
+    nlohmann::json claims = nlohmann::json::array();
+    std::string text;
+    for (const auto& [claimant, claim] : use.claims) {
+        if (!(claim.until > now)) continue;
+        const std::string state = claim.released ? "released" : "claimed";
+        const auto left = static_cast<long long>(std::ceil(std::min(claim.until - now, FamilyCameraUse::leaseLength)));
+        claims.push_back({{"claimant", claimant}, {"state", state}, {"seconds", left}});
+        text += claimant + "\t" + state + "\t" + std::to_string(left) + " s\n";
+    }
+    session.print({{"claims", claims}}, text.empty() ? "no claims\n" : text);
+}
+
+}  // namespace
+
+int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    const bool claiming = arguments.size() == 2 && arguments[0] == "claim";
+    const bool releasing = arguments.size() == 2 && arguments[0] == "release";
+    if (!arguments.empty() && !claiming && !releasing) return session.fail(usage, exitUsage);
+    auto camera = FamilyCamera::make();
+    std::set<std::string> respected = camera->respected();
+    if (!arguments.empty()) respected.insert(arguments[1]);
+    camera->setRespected(respected);
+    if (claiming) camera->claim(arguments[1]);
+    if (releasing) camera->document().update([&](FamilyCameraUse& use) { use.release(arguments[1], Date::now()); });
+    print(session, camera->document().value());
+    if (!session.options.watch) return 0;
+    // Another process's write, and a claim lapsing, both show.
+    auto changes = camera->document().published().subscribe([&](const FamilyCameraUse& use) { print(session, use); });
+    auto lapses = camera->claimants().subscribe(
+        [&](const std::set<std::string>&) { print(session, camera->document().value()); });
+    session.watch();
+    changes.cancel();
+    lapses.cancel();
+    camera->releaseAll();
+    return 0;
+}
+
+}  // namespace pellucor::kit
