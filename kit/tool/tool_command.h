@@ -49,5 +49,6 @@ int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& argum
 int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int awakeCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

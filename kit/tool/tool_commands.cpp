@@ -26,6 +26,8 @@ constexpr ToolCommand commands[] = {
      todosCommand},
     {"camera", "[claim NAME | release NAME]", "the camera claims of the maker's applications; --watch holds a claim",
      cameraCommand},
+    {"awake", "[start [MINUTES] [--system] | stop]", "the shared keep-awake session; --watch holds its assertion",
+     awakeCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -129,5 +129,14 @@ TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
     EXPECT_EQ(pellucor({"camera", "hold"}).status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
 }
 
+TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
+    EXPECT_EQ(pellucor({"awake"}).standardOutput, "not keeping awake\n");
+    EXPECT_THAT(pellucor({"awake", "start", "30"}).standardOutput, HasSubstr("keeping the display awake until "));
+    EXPECT_THAT(pellucor({"awake"}).standardOutput, HasSubstr("keeping the display awake until "));
+    EXPECT_EQ(pellucor({"awake", "start", "153722867280912931"}).status,
+              (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
+    EXPECT_EQ(pellucor({"awake", "stop"}).standardOutput, "not keeping awake\n");
+}
+
 }  // namespace
 }  // namespace pellucor::kit

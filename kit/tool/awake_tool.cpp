@@ -1,0 +1,83 @@
+// `pellucor awake [start [MINUTES] [--system] | stop]`: the keep-awake
+// session the maker's applications share. With --watch this process also
+// holds the power assertion the session asks for, follows other
+// processes' changes and the system clock, and ends timed sessions on time.
+
+#include "kit/timers/keep_awake.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+#include "platform/foundation/system_clock_watch.h"
+
+#include <charconv>
+
+namespace pellucor::kit {
+
+namespace {
+
+using platform::Date;
+
+constexpr const char* usage = "usage: pellucor awake [start [MINUTES] [--system] | stop]";
+
+void print(ToolSession& session, const std::optional<SharedKeepAwake::Session>& awake, const KeepAwakeHold* hold) {
+    nlohmann::json json = nlohmann::json::object();
+    std::string text = "not keeping awake\n";
+    if (awake) {
+        const std::string mode(awake->mode.rawValue());
+        json["mode"] = mode;
+        text =
+            "keeping the " + std::string(awake->mode == SharedKeepAwake::Mode::display ? "display" : "Mac") + " awake";
+        if (awake->until) {
+            json["until"] = awake->until->iso8601();
+            text += " until " + awake->until->iso8601();
+        }
+        text += "\n";
+    }
+    if (hold) json["holding"] = hold->isHolding();
+    session.print({{"session", json}}, text);
+}
+
+std::optional<std::int64_t> minutesFrom(const std::string& text) {
+    std::int64_t minutes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), minutes);
+    if (error != std::errc() || end != text.data() + text.size() || minutes <= 0) return std::nullopt;
+    return minutes;
+}
+
+}  // namespace
+
+int awakeCommand(ToolSession& session, const ToolCommand::Arguments& given) {
+    ToolCommand::Arguments arguments = given;
+    const bool system = std::erase(arguments, std::string("--system")) > 0;
+    auto share = KeepAwakeShare::make();
+    if (!arguments.empty()) {
+        if (arguments[0] == "start" && arguments.size() <= 2) {
+            std::optional<std::int64_t> minutes;
+            if (arguments.size() == 2 && !(minutes = minutesFrom(arguments[1])))
+                return session.fail("\"" + arguments[1] + "\" is not a number of minutes", exitUsage);
+            if (!share->start(minutes, system ? SharedKeepAwake::Mode::system : SharedKeepAwake::Mode::display))
+                return session.fail("\"" + arguments[1] + "\" minutes is longer than any clock runs", exitUsage);
+        } else if (arguments[0] == "stop" && arguments.size() == 1) {
+            share->stop();
+        } else {
+            return session.fail(usage, exitUsage);
+        }
+    }
+    if (!session.options.watch) {
+        print(session, share->session().value(), nullptr);
+        return 0;
+    }
+    auto clockWatch = platform::SystemClockWatch::start();
+    KeepAwakeHold hold("pellucor awake");
+    auto follow = [&](const std::optional<SharedKeepAwake::Session>& awake) {
+        hold.hold(awake ? std::optional(awake->mode) : std::nullopt);
+        print(session, awake, &hold);
+    };
+    follow(share->session().value());
+    share->onChange = follow;
+    session.watch();
+    share->onChange = nullptr;
+    hold.release();
+    return 0;
+}
+
+}  // namespace pellucor::kit
