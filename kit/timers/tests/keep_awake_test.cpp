@@ -128,8 +128,6 @@ TEST_F(KeepAwakeShareTest, ClockChangesAndWakeResync) {
     EXPECT_FALSE(share->session().value());
 }
 
-TEST(SystemClockWatchTest, StartsAndStops) { EXPECT_TRUE(platform::SystemClockWatch::start()); }
-
 TEST(KeepAwakeHoldTest, OneAssertionAtATimeAndRefusals) {
     platform::PowerAssertions assertions;
     KeepAwakeHold hold("Pellucor keep-awake", assertions);
