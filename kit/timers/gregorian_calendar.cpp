@@ -70,6 +70,16 @@ std::optional<int> GregorianCalendar::daysInMonth(platform::Date date) {
     return days;
 }
 
+std::optional<platform::Date> GregorianCalendar::weekStart(platform::Date date, int firstWeekday) {
+    auto start = startOfDay(date);
+    if (!start || firstWeekday < 1 || firstWeekday > 7) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(milliseconds(*start), status);
+    const int weekday = calendar_->get(UCAL_DAY_OF_WEEK, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return adding(UCAL_DATE, -((weekday - firstWeekday + 7) % 7), *start);
+}
+
 std::optional<int> GregorianCalendar::daysBetween(platform::Date from, platform::Date to) {
     auto start = startOfDay(from);
     auto end = startOfDay(to);

@@ -33,6 +33,8 @@ class GregorianCalendar {
     std::optional<platform::Date> adding(UCalendarDateFields field, int amount, platform::Date date);
     // Days in the month holding `date`.
     std::optional<int> daysInMonth(platform::Date date);
+    // The start of the week holding `date`; `firstWeekday` 1 is Sunday.
+    std::optional<platform::Date> weekStart(platform::Date date, int firstWeekday);
     // Calendar days from the day of `from` to the day of `to`.
     std::optional<int> daysBetween(platform::Date from, platform::Date to);
 
