@@ -50,5 +50,7 @@ int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& argume
 int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int awakeCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int focusCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

@@ -28,6 +28,8 @@ constexpr ToolCommand commands[] = {
      cameraCommand},
     {"awake", "[start [MINUTES] [--system] | stop]", "the shared keep-awake session; --watch holds its assertion",
      awakeCommand},
+    {"pomodoro", "[start | skip | reset]", "this program's pomodoro; start also pauses and resumes", pomodoroCommand},
+    {"focus", "", "the week of focus of every application", focusCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -138,5 +138,14 @@ TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
     EXPECT_EQ(pellucor({"awake", "stop"}).standardOutput, "not keeping awake\n");
 }
 
+TEST_F(TimeDocumentsToolTest, APomodoroStartsPausesAndShowsTheWeek) {
+    EXPECT_EQ(pellucor({"pomodoro"}).standardOutput, "Focus\tready\t25:00\tround 1 of 4\n");
+    EXPECT_THAT(pellucor({"pomodoro", "start"}).standardOutput, HasSubstr("Focus\trunning\t"));
+    EXPECT_THAT(pellucor({"pomodoro", "start"}).standardOutput, HasSubstr("Focus\tpaused\t"));
+    EXPECT_THAT(pellucor({"pomodoro", "skip"}).standardOutput, HasSubstr("Short break\tready\t5:00"));
+    const auto week = nlohmann::json::parse(pellucor({"--json", "focus"}).standardOutput)["week"];
+    EXPECT_EQ(week.size(), 7u);
+}
+
 }  // namespace
 }  // namespace pellucor::kit
