@@ -1,4 +1,5 @@
-// The shared time documents are files every application of the user
+// The shared time documents (and the pomodoro runs each application keeps)
+// are files every application of the user
 // writes: any text reads as a document or none; a document that reads
 // writes back to text that reads as the same document (doubles exactly,
 // nothing absent written as null); and every reading and text of what was
@@ -9,6 +10,10 @@
 #include <string_view>
 
 #include "kit/shared/shared_json.h"
+#include "kit/timers/family_camera_use.h"
+#include "kit/timers/focus_days.h"
+#include "kit/timers/keep_awake.h"
+#include "kit/timers/pomodoro.h"
 #include "kit/timers/shared_countdowns.h"
 #include "kit/timers/shared_stopwatches.h"
 #include "kit/timers/shared_timers.h"
@@ -80,6 +85,18 @@ void readToDos(const Json& json) {
     roundTrip(json, kept);
 }
 
+// The pomodoro runs are the application's own: every run object reads.
+void readPomodoroRun(const Json& json) {
+    if (!json.is_object()) return;
+    const PomodoroRun run = PomodoroRun::fromJson(json);
+    auto text = encodeSharedJson(run.toJson());
+    if (!text) __builtin_trap();
+    auto again = parseSharedJson(*text);
+    if (!again || !(PomodoroRun::fromJson(*again) == run)) __builtin_trap();
+    (void)run.remaining(Date(800'000'000));
+    (void)run.timeline(Date(800'000'000), 4, DayCalendar{"UTC"});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,6 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readStopwatches(*json);
     readCountdowns(*json);
     readToDos(*json);
+    std::optional<SharedFocusDays> focus;
+    roundTrip(*json, focus);
+    std::optional<SharedKeepAwake> awake;
+    roundTrip(*json, awake);
+    std::optional<FamilyCameraUse> camera;
+    roundTrip(*json, camera);
+    readPomodoroRun(*json);
     // The siblings' older records, read by the imports.
     (void)SharedTimers::decodeLegacy(std::string(text), std::string(text), Date(800'000'000));
     return 0;

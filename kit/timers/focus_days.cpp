@@ -149,7 +149,9 @@ void FocusDaysRecorder::record(const std::vector<PomodoroRun>& runs) {
     document_->update([&](SharedFocusDays& value) { value.merge(kept, app_, today, calendar_); });
     // Kept as written either way; a write the store lost is only logged, and
     // made good when the day's totals grow again or a new recorder starts.
-    for (const auto& [day, total] : kept) {
+    for (const auto& entry : kept) {
+        const std::string& day = entry.first;
+        const Total& total = entry.second;
         const auto stored = std::find_if(document_->value().tallies.begin(), document_->value().tallies.end(),
                                          [&](const auto& tally) { return tally.day == day && tally.app == app_; });
         const bool pruned =
