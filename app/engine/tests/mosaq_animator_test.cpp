@@ -156,5 +156,25 @@ TEST_F(MosaqAnimatorTest, AFrameEarlierThanThePacedIntervalIsSkipped) {
     animator->stop();
 }
 
+TEST_F(MosaqAnimatorTest, AGlideRunsAtTheDisplaysRateAndAtThirtyBelowThirtyOne) {
+    struct Case {
+        double displayRate;
+        std::int64_t glideRate;
+    };
+    // A display that gives no rate at all glides at 30 too.
+    for (auto [displayRate, glideRate] : {Case{0, 30}, Case{24, 30}, Case{120, 120}}) {
+        SCOPED_TRACE(displayRate);
+        world->disconnectDisplay(1);
+        platform::DisplayConfig main(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975});
+        main.maximumFramesPerSecond = displayRate;
+        world->connectDisplay(main);
+        animator->animate(move(Rect(900, 25, 500, 400)));
+        EXPECT_TRUE(animator->hasLink());
+        EXPECT_EQ(animator->pacing().maximumRate, glideRate);
+        EXPECT_EQ(animator->pacing().divisor, 1);
+        animator->stop();
+    }
+}
+
 }  // namespace
 }  // namespace pellucor

@@ -232,6 +232,20 @@ TEST_F(SimulatedWindowsTest, ADisplayLinkTicksAtItsRateOnTheMainLoopsClock) {
     link.invalidate();
     loop.advance(1);
     EXPECT_EQ(ticks, 15);
+
+    // A display that gives no rate: 0 is passed on, and the link ticks at
+    // the usual refresh, or lower when asked.
+    DisplayConfig unknown(3, "Unknown", {2400, 0, 800, 600}, {2400, 0, 800, 600});
+    unknown.maximumFramesPerSecond = 0;
+    world->connectDisplay(unknown);
+    DisplayLink plain(3, [&](double) { ++ticks; });
+    EXPECT_EQ(plain.maximumFramesPerSecond(), 0);
+    EXPECT_EQ(plain.frameRate(), 60);
+    plain.setPreferredFrameRate(30);
+    EXPECT_EQ(plain.frameRate(), 30);
+    plain.start();
+    loop.advance(0.1 + 1e-6);
+    EXPECT_EQ(ticks, 18);
 }
 
 }  // namespace
