@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <vector>
 
 #include "app/engine/window_server_window.h"
 #include "layout/snap_calculator.h"
 #include "layout/snap_geometry.h"
+#include "platform/desktop/desktop.h"
 
 namespace pellucor {
 
@@ -168,6 +170,19 @@ void AXAppConnection::closeAfterWrites() {
 }
 
 void AXAppConnection::join() { thread_.finish(); }
+
+bool AXAppConnection::settle(std::chrono::milliseconds limit) {
+    auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    if (!perform([ran] { ran->set_value(); })) return true;
+    const auto app = platform::Desktop::current().application(pid_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        if (app && app->waitsForTheClock()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+    return true;
+}
 
 void AXAppConnection::endThread() {
     restoreEnhancedUI();

@@ -12,6 +12,7 @@
 // that was taken is always answered, with an empty answer if the thread ends
 // before it runs.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,11 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // After `close`: waits until the thread has run what it was handed and
     // ended (at shutdown, and for tests).
     void join();
+    // Waits, at most `limit` of real time, until the thread has run what it
+    // was handed or waits for the program's clock (a simulated application
+    // answering slowly, which time has to move for): for tests and the
+    // program, before they move time on. False when the limit passed.
+    bool settle(std::chrono::milliseconds limit);
 
     bool readFocusedWindow(std::function<void(std::optional<WindowSnapshot>)> completion);
     bool readWindow(std::uint32_t windowID, std::function<void(std::optional<WindowSnapshot>)> completion);

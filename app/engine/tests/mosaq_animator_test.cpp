@@ -156,6 +156,26 @@ TEST_F(MosaqAnimatorTest, AFrameEarlierThanThePacedIntervalIsSkipped) {
     animator->stop();
 }
 
+TEST_F(MosaqAnimatorTest, AGlideOfASlowApplicationIsPacedToItsWrites) {
+    // Each call takes three frames of program time (as the default world's
+    // Archive does): every batch of writes is over a frame's budget.
+    notes->setAccessibilityBehaviour({.answerDelay = 0.05});
+    loop.setSettle([this] { EXPECT_TRUE(connection->settle(std::chrono::seconds(10))); });
+    animator->animate(move(Rect(900, 25, 500, 400)));
+    int frames = 0;
+    while (animator->isRunning() && frames < 120) {
+        loop.advance(1.0 / 60);
+        ++frames;
+    }
+    EXPECT_FALSE(animator->isRunning());
+    EXPECT_EQ(animator->pacing().divisor, 2);
+    EXPECT_EQ(animator->pacing().rate(), 30);
+    loop.advance(1);
+    EXPECT_TRUE(placed().equalTo(Rect(900, 25, 500, 400)));
+    EXPECT_EQ(finalWrites(), 1u);
+    loop.setSettle(nullptr);
+}
+
 TEST_F(MosaqAnimatorTest, AGlideRunsAtTheDisplaysRateAndAtThirtyBelowThirtyOne) {
     struct Case {
         double displayRate;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/display_link.h"
@@ -178,6 +179,35 @@ TEST_F(SimulatedWindowsTest, ASlowApplicationAnswersWithinTheTimeOutAndNotBeyond
     slow.setMessagingTimeout(0.01);
     EXPECT_EQ(axCopyAttributeValue(slow, "AXWindows").error, AXErrorCode::cannotComplete);
     EXPECT_EQ(notes->accessibilityCalls(), 2);
+}
+
+TEST_F(SimulatedWindowsTest, ASlowApplicationTakesItsTimeOnTheProgramsClock) {
+    VirtualMainLoop loop;
+    notes->setAccessibilityBehaviour({.answerDelay = 0.02});
+    AXElement slow = AXElement::application(notes->processIdentifier());
+    auto call = [&] {
+        return std::async(std::launch::async, [&] { return axCopyAttributeValue(slow, "AXWindows").error; });
+    };
+    auto answered = call();
+    // However long it takes in real time, it is not answered before its time.
+    while (!notes->waitsForTheClock())
+        std::this_thread::yield();
+    EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(loop.clock().nextWake(), 0.02);
+    loop.advance(0.01);
+    EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(10)), std::future_status::timeout);
+    loop.advance(0.01);
+    EXPECT_EQ(answered.get(), AXErrorCode::success);
+    EXPECT_FALSE(notes->waitsForTheClock());
+
+    // Slower than the time-out: given up once the time-out has passed.
+    slow.setMessagingTimeout(0.01);
+    auto given = call();
+    while (!notes->waitsForTheClock())
+        std::this_thread::yield();
+    loop.advance(0.01);
+    EXPECT_EQ(given.get(), AXErrorCode::cannotComplete);
+    EXPECT_FALSE(loop.clock().nextWake());
 }
 
 TEST_F(SimulatedWindowsTest, ACallWaitingOnAnApplicationEndsWhenItQuits) {
