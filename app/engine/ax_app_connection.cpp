@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <vector>
 
 #include "app/engine/window_server_window.h"
 #include "layout/snap_calculator.h"
 #include "layout/snap_geometry.h"
+#include "platform/desktop/desktop.h"
 
 namespace pellucor {
 
@@ -69,6 +71,10 @@ bool flag(const AXValue& v) {
 std::optional<Rect> frameOf(const AXValue& position, const AXValue& size) {
     if (!position.is(AXValue::Kind::point) || !size.is(AXValue::Kind::size)) return std::nullopt;
     return Rect(position.point, size.size);
+}
+
+bool near(const Point& a, const Point& b, double tolerance) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
 }
 
 bool within(const Rect& a, const Rect& b, double tolerance) {
@@ -165,11 +171,26 @@ void AXAppConnection::closeAfterWrites() {
 
 void AXAppConnection::join() { thread_.finish(); }
 
+bool AXAppConnection::settle(std::chrono::milliseconds limit) {
+    auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    if (!perform([ran] { ran->set_value(); })) return true;
+    const auto app = platform::Desktop::current().application(pid_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        if (app && app->waitsForTheClock()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+    return true;
+}
+
 void AXAppConnection::endThread() {
     restoreEnhancedUI();
     restoreTimer_.invalidate();
     hasRestoreTimer_ = false;
     elements_.clear();
+    lost_.clear();
+    lastSteps_.clear();
     thread_.stop();
 }
 
@@ -253,11 +274,29 @@ std::optional<WindowSnapshot> AXAppConnection::focusedWindow() {
     return snapshot(windows.front());
 }
 
+std::optional<AXElement> AXAppConnection::liveElement(std::uint32_t windowID, bool* refetched) {
+    if (auto cached = elements_.find(windowID); cached != elements_.end()) {
+        // The application may have made the window again under its number:
+        // the old element's number no longer reads, a call that does not
+        // wait for the application. Looked up again once.
+        if (platform::axGetWindow(cached->second).error == Code::success) return cached->second;
+        elements_.erase(cached);
+        if (auto fresh = findElement(windowID)) {
+            if (refetched) *refetched = true;
+            return fresh;
+        }
+        lost_.insert(windowID);
+        return std::nullopt;
+    }
+    return findElement(windowID);
+}
+
 std::optional<AXElement> AXAppConnection::findElement(std::uint32_t windowID) {
     for (const auto& element : windowElements()) {
         auto number = platform::axGetWindow(element);
         if (number.error == Code::success && number.value != 0 && number.value == windowID) {
             elements_.insert_or_assign(windowID, element);
+            lost_.erase(windowID);
             return element;
         }
     }
@@ -265,9 +304,7 @@ std::optional<AXElement> AXAppConnection::findElement(std::uint32_t windowID) {
 }
 
 std::optional<WindowSnapshot> AXAppConnection::window(std::uint32_t windowID) {
-    // A stale cached element gives nothing rather than a fresh search.
-    if (auto cached = elements_.find(windowID); cached != elements_.end()) return snapshot(cached->second);
-    if (auto found = findElement(windowID)) return snapshot(*found);
+    if (auto found = liveElement(windowID)) return snapshot(*found);
     return std::nullopt;
 }
 
@@ -346,21 +383,26 @@ void AXAppConnection::drain() {
     double start = clock_.uptime();
     suspendEnhancedUI();
     for (const auto& [windowID, write] : batch) {
-        std::optional<AXElement> element;
-        if (auto cached = elements_.find(windowID); cached != elements_.end())
-            element = cached->second;
-        else
-            element = findElement(windowID);
+        bool refetched = false;
+        std::optional<AXElement> element = liveElement(windowID, &refetched);
         if (!element) {
-            if (write.final) dropped(windowID);
+            if (write.final && lost_.erase(windowID)) {
+                reportGone(windowID, *write.final, clock_.uptime());
+                lastSteps_.erase(windowID);
+            } else if (write.final) {
+                dropped(windowID);
+            }
             continue;
         }
         if (write.final) {
-            finalWrite(windowID, write, *element);
+            finalWrite(windowID, write, *element, refetched);
             continue;
         }
         if (write.size) platform::axSetAttributeValue(*element, "AXSize", AXValue::of(*write.size));
-        if (write.position) platform::axSetAttributeValue(*element, "AXPosition", AXValue::of(*write.position));
+        if (write.position) {
+            platform::axSetAttributeValue(*element, "AXPosition", AXValue::of(*write.position));
+            lastSteps_.insert_or_assign(windowID, *write.position);
+        }
     }
     double cost = clock_.uptime() - start;
     {
@@ -385,16 +427,37 @@ AXAppConnection::FrameWrite AXAppConnection::writeFrame(const AXElement& element
     return {readFrame(element), error};
 }
 
-void AXAppConnection::finalWrite(std::uint32_t windowID, const PendingWrite& write, AXElement element) {
+void AXAppConnection::reportGone(std::uint32_t windowID, const Rect& asked, double since) {
+    WriteReport report{pid_,         windowID,      asked, std::nullopt,
+                       std::nullopt, Code::failure, false, clock_.uptime() - since};
+    report.gone = true;
+    if (onWrite_) onWrite_(report);
+}
+
+void AXAppConnection::finalWrite(std::uint32_t windowID, const PendingWrite& write, AXElement element, bool refetched) {
     double t1 = clock_.uptime();
     const Rect target = *write.final;
+    std::optional<Point> lastStep;
+    if (auto it = lastSteps_.find(windowID); it != lastSteps_.end()) {
+        lastStep = it->second;
+        lastSteps_.erase(it);
+    }
     auto [got, error] = writeFrame(element, target);
-    bool refetched = false;
 
-    // A write that did not take: the element may be stale.
-    if (error == Code::success && write.before && got && within(*got, *write.before, 1) &&
-        !within(target, *write.before, 2)) {
-        if (auto fresh = findElement(windowID)) {
+    // A write that did not take, or a window somewhere neither the move
+    // started nor its last step put it: the element may be stale.
+    const bool stale = platform::axGetWindow(element).error != Code::success;
+    const bool untaken = error == Code::success && write.before && got && within(*got, *write.before, 1) &&
+                         !within(target, *write.before, 2);
+    const bool elsewhere = got && !near(got->origin, target.origin, 2) &&
+                           !(write.before && within(*got, *write.before, 1)) &&
+                           !(lastStep && near(got->origin, *lastStep, 1));
+    if (stale || untaken || elsewhere) {
+        auto fresh = findElement(windowID);
+        if (!fresh) return reportGone(windowID, target, t1);
+        // Where the window list's element sees the frame we read, the
+        // cached one was sound and the window is where it says.
+        if (stale || untaken || readFrame(*fresh) != got) {
             element = *fresh;
             auto again = writeFrame(element, target);
             got = again.got;

@@ -12,6 +12,7 @@
 // that was taken is always answered, with an empty answer if the thread ends
 // before it runs.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,11 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // After `close`: waits until the thread has run what it was handed and
     // ended (at shutdown, and for tests).
     void join();
+    // Waits, at most `limit` of real time, until the thread has run what it
+    // was handed or waits for the program's clock (a simulated application
+    // answering slowly, which time has to move for): for tests and the
+    // program, before they move time on. False when the limit passed.
+    bool settle(std::chrono::milliseconds limit);
 
     bool readFocusedWindow(std::function<void(std::optional<WindowSnapshot>)> completion);
     bool readWindow(std::uint32_t windowID, std::function<void(std::optional<WindowSnapshot>)> completion);
@@ -113,9 +119,15 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     std::optional<WindowSnapshot> snapshot(const platform::AXElement& element);
     std::optional<WindowSnapshot> focusedWindow();
     std::optional<WindowSnapshot> window(std::uint32_t windowID);
+    // The cached element when it is still the window's, else the window
+    // list's (`refetched` then says so); none when the window is not there.
+    std::optional<platform::AXElement> liveElement(std::uint32_t windowID, bool* refetched = nullptr);
     std::optional<platform::AXElement> findElement(std::uint32_t windowID);
     std::vector<platform::AXElement> windowElements(platform::AXError* error = nullptr);
-    void finalWrite(std::uint32_t windowID, const PendingWrite& write, platform::AXElement element);
+    // `refetched`: the element was looked up again for this write.
+    void finalWrite(std::uint32_t windowID, const PendingWrite& write, platform::AXElement element, bool refetched);
+    // A final write, begun at `since`, for a window that went away while it moved.
+    void reportGone(std::uint32_t windowID, const Rect& asked, double since);
     void suspendEnhancedUI();
     void scheduleRestore();
     void restoreEnhancedUI();
@@ -135,6 +147,10 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
 
     // The connection's thread only.
     std::map<std::uint32_t, platform::AXElement> elements_;
+    // Windows whose element went stale and were not found again.
+    std::set<std::uint32_t> lost_;
+    // The last step's position of each window in motion.
+    std::map<std::uint32_t, Point> lastSteps_;
     bool enhancedUIOff_ = false;
     bool enhancedUIWasOn_ = false;
     platform::Timer restoreTimer_;

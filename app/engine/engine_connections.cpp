@@ -1,7 +1,6 @@
 #include "app/engine/engine_connections.h"
 
 #include <chrono>
-#include <future>
 #include <vector>
 
 #include "platform/desktop/workspace.h"
@@ -104,14 +103,8 @@ void EngineConnections::observeWorkspace() {
 
 void EngineConnections::settle(const std::function<void()>& drainMain, int rounds) const {
     for (int round = 0; round < rounds; ++round) {
-        std::vector<std::future<void>> answers;
-        for (const auto& [pid, connection] : connections_) {
-            auto done = std::make_shared<std::promise<void>>();
-            answers.push_back(done->get_future());
-            if (!connection->perform([done] { done->set_value(); })) done->set_value();
-        }
-        for (auto& answer : answers)
-            answer.wait_for(std::chrono::seconds(2));
+        for (const auto& [pid, connection] : connections_)
+            connection->settle(std::chrono::seconds(2));
         if (drainMain) drainMain();
     }
 }

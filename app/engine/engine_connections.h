@@ -42,8 +42,9 @@ class EngineConnections {
     void observeWorkspace();
     void stopObserving();
     const std::map<std::int32_t, std::shared_ptr<AXAppConnection>>& connections() const { return connections_; }
-    // Every connection answers a block (at most two seconds each), then
-    // `drainMain` runs; answers may start more work there, so a few rounds.
+    // Every connection runs what it was handed or waits for the program's
+    // clock (at most two seconds each), then `drainMain` runs; answers may
+    // start more work there, so a few rounds.
     void settle(const std::function<void()>& drainMain, int rounds = 3) const;
 
     // The localised name, else the bundle identifier, else "pid" and the number.

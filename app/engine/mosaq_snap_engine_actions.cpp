@@ -188,6 +188,12 @@ void MosaqSnapEngine::writeReported(const WriteReport& report) {
     auto open = std::find_if(moves_.rbegin(), moves_.rend(), [&](const MoveRecord& r) {
         return r.key.windowID == report.windowID && !r.got && !r.finishedAfter;
     });
+    if (report.gone) {
+        // Nothing was read back: neither the snap nor a size is learned.
+        appendLog(number + ": the window went away during the move");
+        if (open != moves_.rend()) open->finishedAfter = platform::Date::now().timeIntervalSince(open->started);
+        return;
+    }
     if (open == moves_.rend()) return;
     MoveRecord& record = *open;
     record.got = report.got;

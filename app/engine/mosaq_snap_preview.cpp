@@ -71,7 +71,10 @@ void MosaqSnapPreview::makePanel() {
     panel_->setIgnoresMouseEvents(true);
     panel_->setLevel(platform::WindowLevel::floating);
     panel_->setHidesOnDeactivate(false);
+    panel_->setReleasedWhenClosed(false);
     panel_->setCanHide(false);
+    panel_->setAnimationBehavior(WindowAnimationBehavior::none);
+    panel_->setCollectionBehavior(collectionBehavior);
     panel_->setFloatingPanel(true);
     panel_->setContentView(SnapPreviewView{model_}, false);
 }
@@ -81,19 +84,25 @@ void MosaqSnapPreview::show(const std::string& title, bool showsLabel, Rect rect
     // A pane fading out after a hide is not showing.
     const bool showing = shownRect_ && panel_->isVisible();
     shownRect_ = rect;
-    withAnimation(PellucorMotion::quick(), [&] {
-        model_.title = title;
-        model_.showsLabel = showsLabel;
-        panel_->setContentView(SnapPreviewView{model_}, false);
-    });
     if (showing) {
+        withAnimation(PellucorMotion::quick(), [&] { present(title, showsLabel); });
         panel_->animate(glideDuration, glideCurve, rect, 1.0);
         return;
     }
+    // A pane coming in is whole at its place from its first frame and only
+    // fades: its content is laid out in the new frame, outside any animation.
     panel_->setFrame(rect);
+    present(title, showsLabel);
+    panel_->layoutIfNeeded();
     panel_->setAlphaValue(0);
     panel_->orderFrontRegardless();
     panel_->animate(fadeInDuration, easeInOut, std::nullopt, 1.0);
+}
+
+void MosaqSnapPreview::present(const std::string& title, bool showsLabel) {
+    model_.title = title;
+    model_.showsLabel = showsLabel;
+    panel_->setContentView(SnapPreviewView{model_}, false);
 }
 
 void MosaqSnapPreview::hide() {

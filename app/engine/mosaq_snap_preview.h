@@ -48,6 +48,7 @@ class MosaqSnapPreview : public std::enable_shared_from_this<MosaqSnapPreview> {
   private:
     MosaqSnapPreview() = default;
     void makePanel();
+    void present(const std::string& title, bool showsLabel);
 
     std::unique_ptr<platform::render::Panel> panel_;
     SnapPreviewModel model_;

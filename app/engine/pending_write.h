@@ -60,6 +60,9 @@ struct WriteReport {
     // The write was repeated on a freshly found element.
     bool refetched = false;
     double duration = 0;
+    // The window went away while it moved (its element went stale and the
+    // window list no longer has it); nothing was read back.
+    bool gone = false;
 };
 
 }  // namespace pellucor

@@ -11,6 +11,9 @@ SizePickerWindow::SizePickerWindow() : Panel(Rect({0, 0}, contentSize), WindowSt
     setLevel(platform::WindowLevel::popUpMenu);
     setHidesOnDeactivate(false);
     setCanHide(false);
+    setReleasedWhenClosed(false);
+    setAnimationBehavior(platform::render::WindowAnimationBehavior::none);
+    setCollectionBehavior(collectionBehaviorBits);
 }
 
 void SizePickerWindow::sendEvent(const platform::DesktopEvent& event) {

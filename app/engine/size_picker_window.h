@@ -1,7 +1,8 @@
 #pragma once
 
 // The size picker's floating panel: clear, shadowless and non-activating at
-// pop-up-menu level, on every space, always drawn in the active look. Key
+// pop-up-menu level, on every space, without window animation, kept when
+// closed, always drawn in the active look. Key
 // downs go to `onKey` first and are consumed when it handles them; losing key
 // status is told to `onResign`.
 
@@ -16,9 +17,7 @@ class SizePickerWindow : public platform::render::Panel {
   public:
     static constexpr Size contentSize{400, 300};
     // Every space, transient, out of the window cycle, beside full-screen windows.
-    static constexpr unsigned collectionBehavior = 1 | 8 | 64 | 256;
-    // The platform's "no animation" behaviour.
-    static constexpr int animationBehavior = 2;
+    static constexpr unsigned collectionBehaviorBits = 1 | 8 | 64 | 256;
 
     SizePickerWindow();
 
@@ -26,7 +25,6 @@ class SizePickerWindow : public platform::render::Panel {
     // Virtual key code and whether shift is held; answers whether it was handled.
     std::function<bool(std::uint16_t, bool)> onKey;
     std::function<void()> onResign;
-    bool releasedWhenClosed = false;
 
     bool canBecomeKeyWindow() const override { return takesKey; }
     bool canBecomeMainWindow() const { return false; }

@@ -16,16 +16,32 @@ struct DisplayLink::State {
     Timer timer;
 };
 
+namespace {
+
+// Where a display that gives no rate of its own still refreshes.
+constexpr double unknownRefresh = 60;
+
+// The rate ticks may reach: the display's maximum, or the usual refresh when
+// it gives none.
+double ceilingOf(DisplayID display) {
+    const double maximum = maximumFramesPerSecond(display);
+    return maximum >= 1 ? maximum : unknownRefresh;
+}
+
+}  // namespace
+
 double maximumFramesPerSecond(DisplayID display) {
     const DisplayConfig* d = Desktop::current().display(display);
-    if (!d || !(d->maximumFramesPerSecond >= 1) || !std::isfinite(d->maximumFramesPerSecond)) return 60;
-    return d->maximumFramesPerSecond;
+    if (!d) return unknownRefresh;
+    // A display may give no rate (0): passed on, so callers apply their own rule.
+    const double maximum = d->maximumFramesPerSecond;
+    return std::isfinite(maximum) && maximum > 0 ? maximum : 0;
 }
 
 DisplayLink::DisplayLink(DisplayID display, Tick tick) : state_(std::make_shared<State>()) {
     state_->display = display;
     state_->tick = std::move(tick);
-    state_->rate = platform::maximumFramesPerSecond(display);
+    state_->rate = ceilingOf(display);
 }
 
 DisplayLink::~DisplayLink() { invalidate(); }
@@ -33,7 +49,7 @@ DisplayLink::~DisplayLink() { invalidate(); }
 double DisplayLink::maximumFramesPerSecond() const { return platform::maximumFramesPerSecond(state_->display); }
 
 void DisplayLink::setPreferredFrameRate(double framesPerSecond) {
-    double maximum = maximumFramesPerSecond();
+    const double maximum = ceilingOf(state_->display);
     state_->rate = std::isfinite(framesPerSecond) ? std::clamp(framesPerSecond, 1.0, maximum) : maximum;
     if (isRunning()) {
         invalidate();

@@ -20,9 +20,11 @@ class DisplayLink {
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;
 
-    // The display's maximum, 60 when the display is unknown.
+    // The display's maximum: 0 when the display gives none, 60 when the
+    // display is unknown.
     double maximumFramesPerSecond() const;
-    // Kept within 1 and the display's maximum; takes effect at once.
+    // Kept within 1 and the display's maximum (60 when it gives none);
+    // takes effect at once.
     void setPreferredFrameRate(double framesPerSecond);
     double frameRate() const;
 
@@ -36,7 +38,8 @@ class DisplayLink {
     std::shared_ptr<State> state_;
 };
 
-// The display's maximum frames per second (60 when unknown).
+// The display's maximum frames per second (0 when it gives none, 60 when
+// the display is unknown).
 double maximumFramesPerSecond(DisplayID display);
 
 }  // namespace pellucor::platform

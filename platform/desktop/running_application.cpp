@@ -24,6 +24,9 @@ void RunningApplication::setEnhancedUserInterface(std::optional<bool> value) {
 
 RunningApplication::Answer RunningApplication::awaitAnswer(double timeout) const {
     ++calls_;
+    AccessibilityBehaviour behaviour = accessibilityBehaviour();
+    if (auto* program = dynamic_cast<VirtualClock*>(&Clock::current()); program && !behaviour.hangs)
+        return awaitOnClock(*program, behaviour.answerDelay, timeout);
     using Seconds = std::chrono::duration<double>;
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(timeout));
@@ -46,6 +49,36 @@ RunningApplication::Answer RunningApplication::awaitAnswer(double timeout) const
         if (now >= deadline) return Answer::timedOut;
         changed_.wait_until(lock, deadline);
     }
+}
+
+RunningApplication::Answer RunningApplication::awaitOnClock(VirtualClock& clock, double delay, double timeout) const {
+    if (terminated_.load()) return Answer::gone;
+    if (!(delay > 0)) return Answer::answered;
+    const bool answers = delay <= timeout;
+    const double wake = clock.uptime() + (answers ? delay : timeout);
+    // Told of every move of the clock; added and removed without our lock,
+    // which the clock's listeners take.
+    auto listener = clock.addListener([this] {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    });
+    const auto wakeID = clock.addWake(wake);
+    {
+        std::unique_lock lock(mutex_);
+        auto entry = wakes_.insert(wake);
+        changed_.wait(lock, [&] { return terminated_.load() || clock.uptime() >= wake; });
+        wakes_.erase(entry);
+    }
+    clock.removeWake(wakeID);
+    clock.removeListener(listener);
+    if (terminated_.load()) return Answer::gone;
+    return answers ? Answer::answered : Answer::timedOut;
+}
+
+bool RunningApplication::waitsForTheClock() const {
+    const double now = Clock::current().uptime();
+    std::lock_guard lock(mutex_);
+    return !wakes_.empty() && *wakes_.begin() > now;
 }
 
 void RunningApplication::recordWrite(AccessibilityWrite write) {

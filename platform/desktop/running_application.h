@@ -12,8 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/clock.h"
 
 namespace pellucor::platform {
 
@@ -21,9 +24,10 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 
 // How an application answers accessibility calls.
 struct AccessibilityBehaviour {
-    // Real seconds each call takes to answer.
+    // Seconds each call takes to answer, on the program's clock (virtual in
+    // tests and in the program), so batches of calls cost program time.
     double answerDelay = 0;
-    // No answer at all: every call waits for the caller's time-out.
+    // No answer at all: every call waits for the caller's time-out, in real time.
     bool hangs = false;
     // "AXEnhancedUserInterface"; none when the application has no such attribute.
     std::optional<bool> enhancedUserInterface;
@@ -68,8 +72,11 @@ class RunningApplication {
 
     enum class Answer { answered, timedOut, gone };
     // Waits, on the caller's thread, as long as the application takes to
-    // answer one call, at most `timeout` real seconds; counts the call.
+    // answer one call, at most `timeout` seconds; counts the call.
     Answer awaitAnswer(double timeout) const;
+    // Every call waiting on the application waits for a time the program's
+    // clock has not reached: nothing goes on for it until time moves.
+    bool waitsForTheClock() const;
     int accessibilityCalls() const { return calls_.load(); }
 
     void recordWrite(AccessibilityWrite write);
@@ -80,6 +87,7 @@ class RunningApplication {
     friend class Desktop;
     friend class Application;
     void markTerminated();
+    Answer awaitOnClock(VirtualClock& clock, double delay, double timeout) const;
 
     pid_t pid_;
     std::optional<std::string> bundleIdentifier_;
@@ -93,6 +101,8 @@ class RunningApplication {
     AccessibilityBehaviour behaviour_;
     std::vector<AccessibilityWrite> writes_;
     mutable std::atomic<int> calls_{0};
+    // When each call waiting on the program's clock is answered.
+    mutable std::multiset<double> wakes_;
 };
 
 using RunningApplicationPtr = std::shared_ptr<RunningApplication>;

@@ -72,6 +72,27 @@ void VirtualClock::removeListener(ListenerID id) {
     std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
+VirtualClock::WakeID VirtualClock::addWake(double uptime) {
+    std::lock_guard lock(wakesMutex_);
+    const WakeID id = nextWake_++;
+    wakes_.emplace(id, uptime);
+    return id;
+}
+
+void VirtualClock::removeWake(WakeID id) {
+    std::lock_guard lock(wakesMutex_);
+    wakes_.erase(id);
+}
+
+std::optional<double> VirtualClock::nextWake() const {
+    const double now = uptime_.load();
+    std::lock_guard lock(wakesMutex_);
+    std::optional<double> next;
+    for (const auto& [id, at] : wakes_)
+        if (at > now && (!next || at < *next)) next = at;
+    return next;
+}
+
 void VirtualClock::notify() {
     std::lock_guard lock(listenersMutex_);
     for (auto& [id, listener] : listeners_)

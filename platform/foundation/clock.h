@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace pellucor::platform {
@@ -61,6 +63,15 @@ class VirtualClock final : public Clock {
     // Once this returns, the listener is not running and will not run again.
     void removeListener(ListenerID id);
 
+    // Times that other threads wait for (a simulated application taking its
+    // time to answer). Whoever advances the clock stops at each of them, so
+    // that the waiting work goes on at its own time.
+    using WakeID = uint64_t;
+    WakeID addWake(double uptime);
+    void removeWake(WakeID id);
+    // The earliest wake still ahead of the clock.
+    std::optional<double> nextWake() const;
+
   private:
     void notify();
 
@@ -69,6 +80,9 @@ class VirtualClock final : public Clock {
     std::mutex listenersMutex_;
     std::vector<std::pair<ListenerID, std::function<void()>>> listeners_;
     ListenerID nextID_ = 1;
+    mutable std::mutex wakesMutex_;
+    std::map<WakeID, double> wakes_;
+    WakeID nextWake_ = 1;
 };
 
 }  // namespace pellucor::platform

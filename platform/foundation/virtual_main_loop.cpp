@@ -50,12 +50,20 @@ void VirtualMainLoop::advanceTo(Date date) { advanceToUptime(clock_->uptime() + 
 void VirtualMainLoop::advanceToUptime(double target) {
     drain();
     for (;;) {
-        const auto next = loop_->nextDueUptime();
+        auto next = loop_->nextDueUptime();
+        if (const auto wake = clock_->nextWake(); wake && (!next || *wake < *next)) next = wake;
         if (!next || *next > target) break;
         clock_->advanceToUptime(*next);
-        drain();
+        stopped();
     }
     clock_->advanceToUptime(target);
+    stopped();
+}
+
+void VirtualMainLoop::stopped() {
+    drain();
+    if (!settle_) return;
+    settle_();
     drain();
 }
 

@@ -33,11 +33,17 @@ class VirtualMainLoop {
 
     // Runs whatever is due now, including what that hands over for now.
     size_t drain();
-    // Moves time forward, stopping at every due time on the way and running
-    // what is due there, so everything runs in time order and at its own
-    // time (a repeating timer fires at each of its periods).
+    // Moves time forward, stopping at every due time on the way (and at
+    // every time another thread waits for) and running what is due there,
+    // so everything runs in time order and at its own time (a repeating
+    // timer fires at each of its periods).
     void advance(double seconds);
     void advanceTo(Date date);
+    // Runs after the work of every stop of `advance` (and of its end), so
+    // that threads doing work for the program catch up before time moves
+    // on; none by default.
+    void setSettle(std::function<void()> settle) { settle_ = std::move(settle); }
+
     // Runs work that other threads or processes hand to the main loop until
     // `done()` holds, giving up after `timeout` of real time. Virtual time
     // does not move.
@@ -46,10 +52,12 @@ class VirtualMainLoop {
 
   private:
     void advanceToUptime(double target);
+    void stopped();
 
     std::unique_ptr<VirtualClock> clock_;
     std::shared_ptr<RunLoop> loop_;
     std::shared_ptr<RunLoop> previous_;
+    std::function<void()> settle_;
 };
 
 }  // namespace pellucor::platform

@@ -64,8 +64,13 @@ TEST_F(ConnectionTest, ReadsThatFindNothingGiveNothing) {
     EXPECT_FALSE(partial->frame);
     EXPECT_EQ(partial->title, "Other");
 
-    // A cached element that went stale gives nothing, without a new search.
+    // A cached element that went stale is looked up again, once: the window
+    // made again under its number is found; a window gone is not.
     list->recreate(other);
+    auto again = one(*connection, std::uint32_t(other));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->title, "Other");
+    list->remove(other);
     EXPECT_FALSE(one(*connection, std::uint32_t(other)));
 }
 

@@ -136,6 +136,53 @@ TEST_F(CoalescedWritesTest, AWriteThatDidNotTakeIsRepeatedOnAFreshElement) {
     EXPECT_EQ(frame(), Rect(0, 575, 500, 400));
 }
 
+TEST_F(CoalescedWritesTest, AWindowMadeAgainMidGlideTakesTheRestOfItsStepsAndItsFinalWrite) {
+    connection->enqueue(id(), step({150, 200}));
+    settle(*connection);  // the element is cached
+    list->recreate(window);
+    connection->enqueue(id(), step({200, 200}));
+    settle(*connection);
+    EXPECT_EQ(frame(), Rect(200, 500, 400, 300));
+    list->recreate(window);
+    connection->enqueue(id(), finalWrite({300, 25, 400, 300}, {100, 200, 400, 300}));
+    settle(*connection);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].got, Rect(300, 25, 400, 300));
+    EXPECT_TRUE(reports[0].refetched);
+    EXPECT_FALSE(reports[0].gone);
+    EXPECT_EQ(frame(), Rect(300, 675, 400, 300));
+}
+
+TEST_F(CoalescedWritesTest, AWindowThatWentAwayDuringTheMoveIsReportedGone) {
+    connection->enqueue(id(), step({150, 200}));
+    settle(*connection);
+    list->remove(window);
+    connection->enqueue(id(), step({200, 200}));  // finds nothing, and says nothing
+    settle(*connection);
+    EXPECT_TRUE(reports.empty());
+    connection->enqueue(id(), finalWrite({300, 25, 400, 300}, {100, 200, 400, 300}));
+    settle(*connection);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].gone);
+    EXPECT_FALSE(reports[0].got);
+    EXPECT_EQ(reports[0].asked, Rect(300, 25, 400, 300));
+    EXPECT_TRUE(droppedFinals.empty());
+}
+
+TEST_F(CoalescedWritesTest, AWindowThatMovesItselfIsSearchedForButNotWrittenTwice) {
+    // It lands 3 points right and 2 down of every position it is given.
+    list->withWindow(window, [](platform::WindowInfo& w) {
+        w.writeRule = platform::WindowInfo::WriteRule::nudges;
+        w.nudge = {3, 2};
+    });
+    connection->enqueue(id(), finalWrite({300, 25, 400, 300}, {100, 200, 400, 300}));
+    settle(*connection);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].got, Rect(303, 27, 400, 300));
+    EXPECT_FALSE(reports[0].refetched);
+    EXPECT_EQ(windowWrites().size(), 3u);  // size, position, size: once
+}
+
 TEST_F(CoalescedWritesTest, NoSearchWhenTheTargetIsWithinTwoPointsOfBefore) {
     list->withWindow(window, [](platform::WindowInfo& w) { w.writeRule = platform::WindowInfo::WriteRule::refuses; });
     connection->enqueue(id(), finalWrite({102, 200, 400, 300}, {100, 200, 400, 300}));

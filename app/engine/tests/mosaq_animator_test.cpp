@@ -156,5 +156,45 @@ TEST_F(MosaqAnimatorTest, AFrameEarlierThanThePacedIntervalIsSkipped) {
     animator->stop();
 }
 
+TEST_F(MosaqAnimatorTest, AGlideOfASlowApplicationIsPacedToItsWrites) {
+    // Each call takes three frames of program time (as the default world's
+    // Archive does): every batch of writes is over a frame's budget.
+    notes->setAccessibilityBehaviour({.answerDelay = 0.05});
+    loop.setSettle([this] { EXPECT_TRUE(connection->settle(std::chrono::seconds(10))); });
+    animator->animate(move(Rect(900, 25, 500, 400)));
+    int frames = 0;
+    while (animator->isRunning() && frames < 120) {
+        loop.advance(1.0 / 60);
+        ++frames;
+    }
+    EXPECT_FALSE(animator->isRunning());
+    EXPECT_EQ(animator->pacing().divisor, 2);
+    EXPECT_EQ(animator->pacing().rate(), 30);
+    loop.advance(1);
+    EXPECT_TRUE(placed().equalTo(Rect(900, 25, 500, 400)));
+    EXPECT_EQ(finalWrites(), 1u);
+    loop.setSettle(nullptr);
+}
+
+TEST_F(MosaqAnimatorTest, AGlideRunsAtTheDisplaysRateAndAtThirtyBelowThirtyOne) {
+    struct Case {
+        double displayRate;
+        std::int64_t glideRate;
+    };
+    // A display that gives no rate at all glides at 30 too.
+    for (auto [displayRate, glideRate] : {Case{0, 30}, Case{24, 30}, Case{120, 120}}) {
+        SCOPED_TRACE(displayRate);
+        world->disconnectDisplay(1);
+        platform::DisplayConfig main(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975});
+        main.maximumFramesPerSecond = displayRate;
+        world->connectDisplay(main);
+        animator->animate(move(Rect(900, 25, 500, 400)));
+        EXPECT_TRUE(animator->hasLink());
+        EXPECT_EQ(animator->pacing().maximumRate, glideRate);
+        EXPECT_EQ(animator->pacing().divisor, 1);
+        animator->stop();
+    }
+}
+
 }  // namespace
 }  // namespace pellucor

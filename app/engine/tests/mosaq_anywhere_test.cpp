@@ -46,12 +46,14 @@ TEST_F(AnywhereTest, AResizeFromTheTopLeftQuarterKeepsTheBottomRightCornerAndThe
 
 TEST_F(AnywhereTest, AQuickMoveReleasedBeforeTheReadIsReplayedAndSnapsInAnArea) {
     notes->setAccessibilityBehaviour({.answerDelay = 0.02});
+    loop.setSettle([this] { flush(); });
     post(Type::leftMouseDown, {300, 400});
     post(Type::leftMouseDragged, {400, 700});
     post(Type::leftMouseDragged, {800, 998});
     post(Type::leftMouseUp, {800, 998});
     deliver();
-    deliver();
+    ASSERT_TRUE(gesture());  // the read is still on its way
+    loop.advance(1);
     ASSERT_FALSE(gesture());
     ASSERT_FALSE(engine->moves().empty());
     EXPECT_EQ(engine->moves().back().action, WindowAction::maximize);

@@ -1,5 +1,7 @@
 #include "app/engine/mosaq_drag_snapper.h"
 
+#include <atomic>
+
 #include "engine_fixture.h"
 #include "platform/desktop/mouse.h"
 
@@ -106,6 +108,20 @@ TEST_F(DragSnapperTest, ADropRefusedForAnIgnoredOrGoneApplicationMovesNothing) {
     loop.drain();
     EXPECT_TRUE(engine->moves().empty());
     EXPECT_EQ(logCount, lines);
+}
+
+TEST_F(DragSnapperTest, AWindowTheApplicationMadeAgainIsFoundAgainForTheDrop) {
+    auto connection = engine->connection(*notes);
+    ASSERT_TRUE(connection);
+    std::atomic<bool> read{false};
+    connection->readWindow(std::uint32_t(window), [&](const std::optional<WindowSnapshot>&) { read = true; });
+    until([&] { return read.load(); });  // the element is cached, then goes stale
+    list->recreate(window);
+    dragTitleBar({{400, 500}, {800, 998}});
+    post(Type::leftMouseUp, {800, 998});
+    until([&] { return !engine->moves().empty() || lastLine().find("no window") != std::string::npos; });
+    ASSERT_FALSE(engine->moves().empty()) << lastLine();
+    EXPECT_EQ(engine->moves().back().action, WindowAction::maximize);
 }
 
 TEST_F(DragSnapperTest, APressAfterAMissedReleaseDropsTheDragAndItsPreview) {

@@ -72,6 +72,10 @@ TEST_F(MosaqSizePickerTest, OpensCentredOnTheWindowsCellsAndShowsThePreview) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(list->keyWindow(), panel->windowNumber());
+    // Kept when closed, on every space, and never animated by the window server.
+    EXPECT_FALSE(panel->isReleasedWhenClosed());
+    EXPECT_EQ(panel->animationBehavior(), platform::render::WindowAnimationBehavior::none);
+    EXPECT_EQ(panel->collectionBehavior(), 1u | 8u | 64u | 256u);
     const Rect frame = panel->frame();
     EXPECT_NEAR(frame.midX(), 800, 0.5);
     EXPECT_NEAR(frame.midY(), 487.5, 0.5);

@@ -165,6 +165,37 @@ TEST_F(SnapEngineTest, AGlideFollowsTheClockAndAClickOrAPauseFinishesIt) {
     EXPECT_TRUE(placed(window).equalTo(Rect(0, 25, 800, 975)));
 }
 
+// A glide to the left half during which the application does `change` to
+// its window, once the first steps have landed.
+class MidGlideTest : public EngineFixture {
+  protected:
+    void glideToTheLeftHalf(const std::function<void()>& change) {
+        preferences->setAnimates(true);
+        engine->preferencesChanged(MosaqPreferenceChange::behaviour, *preferences);
+        act(WindowAction::leftHalf);
+        loop.advance(0.05);
+        flush();
+        change();
+        loop.advance(1);
+        settle();
+    }
+};
+
+TEST_F(MidGlideTest, AWindowMadeAgainReachesItsTargetAndItsSnapIsTheTarget) {
+    glideToTheLeftHalf([&] { list->recreate(window); });
+    const Rect half(0, 25, 800, 975);
+    EXPECT_TRUE(placed(window).equalTo(half));
+    const auto& last = engine->history().lastActions().at(window);
+    EXPECT_TRUE(last.rect.equalTo(SnapGeometry::flip(half, 1000)));
+}
+
+TEST_F(MidGlideTest, AWindowThatWentAwayIsLoggedAndTeachesNothing) {
+    glideToTheLeftHalf([&] { list->remove(window); });
+    EXPECT_EQ(lastLine(), std::to_string(window) + ": the window went away during the move");
+    EXPECT_FALSE(engine->moves().back().got);
+    EXPECT_TRUE(engine->limits().empty());
+}
+
 TEST_F(SnapEngineTest, HotKeysCountOnlyRegistrationsAndFollowTheTodoState) {
     engine->setActive(false, std::nullopt);
     desktop->takeHotKey(KeyCode::c.rawValue(), ctrlOpt, "Clipper");

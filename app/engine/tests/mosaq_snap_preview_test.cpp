@@ -42,6 +42,32 @@ TEST_F(SnapPreviewTest, ShowFadesInAndASecondShowGlidesToTheNewRect) {
     EXPECT_EQ(preview->panel()->frame(), corner);
 }
 
+TEST_F(SnapPreviewTest, AShownPaneStartsWholeAtItsPlaceAndOnlyFades) {
+    // Twice: on the panel's first show and on a show after a hide.
+    for (const Rect& rect : {left, corner}) {
+        SCOPED_TRACE(rect.height());
+        preview->show("Left Half", true, rect);
+        auto* host = preview->panel()->host();
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->rootRef().presentedFrame().size, rect.size);
+        for (const auto& node : host->findAll([](const platform::ui::Element&) { return true; }))
+            EXPECT_EQ(node.presentedFrame(), node.frame()) << node.kind();
+        EXPECT_NEAR(preview->panel()->alphaValue(), 0, 1e-9);
+        loop.advance(MosaqSnapPreview::fadeInDuration / 2);
+        EXPECT_GT(preview->panel()->alphaValue(), 0);
+        preview->hide();
+        loop.advance(1);
+    }
+}
+
+TEST_F(SnapPreviewTest, ThePanelIsKeptWhenClosedOnEverySpaceAndNeverAnimatedByTheWindowServer) {
+    preview->show("Left Half", true, left);
+    auto* panel = preview->panel();
+    EXPECT_FALSE(panel->isReleasedWhenClosed());
+    EXPECT_EQ(panel->animationBehavior(), platform::render::WindowAnimationBehavior::none);
+    EXPECT_EQ(panel->collectionBehavior(), 1u | 8u | 16u | 64u | 256u);
+}
+
 TEST_F(SnapPreviewTest, AShowDuringTheFadeOutKeepsThePaneAndHideOrdersItOutAfterTheFade) {
     preview->show("Left Half", true, left);
     loop.advance(1);

@@ -32,7 +32,8 @@ void openDefaultApplications(platform::Desktop& world) {
              w.minimumSize = Size(157, 96);
              w.sizeStep = Size(7, 16);
          }},
-        {"com.example.archive", "Archive", "Backups", {2900, 200, 700, 500}, [](WindowInfo&) {}, {.answerDelay = 0.2}},
+        // Each call takes three frames of program time: its glides are paced.
+        {"com.example.archive", "Archive", "Backups", {2900, 200, 700, 500}, [](WindowInfo&) {}, {.answerDelay = 0.05}},
         {"com.example.metronome",
          "Metronome",
          "Metronome",

@@ -83,7 +83,7 @@ Outcome save(ScriptSession& session, const Arguments& arguments) {
         });
     }
     // Scans answer on the applications' connection threads.
-    if (!session.loop().runUntil([&] { return done; })) return platform::fail("the capture did not finish");
+    if (!session.awaitEngine([&] { return done; })) return platform::fail("the capture did not finish");
     if (!stored) return platform::fail("nothing to save as '" + name + "'");
     // Saved anew on another display: the new one takes the old one's name.
     if (existing && displayUUID && *displayUUID != existing->display.id) {

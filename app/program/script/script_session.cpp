@@ -23,17 +23,38 @@ std::string asciiLowercased(std::string_view text) {
     return lowered;
 }
 
-ScriptSession::ScriptSession(platform::VirtualMainLoop& loop, Print out) : loop_(loop), out_(std::move(out)) {}
+ScriptSession::ScriptSession(platform::VirtualMainLoop& loop, Print out) : loop_(loop), out_(std::move(out)) {
+    // A slow application's calls take program time: the clock stops when
+    // they answer, and they go on before it moves again.
+    loop_.setSettle([this] { settleEngine(1); });
+}
+
+ScriptSession::~ScriptSession() { loop_.setSettle(nullptr); }
 
 platform::Desktop& ScriptSession::world() const { return platform::Desktop::current(); }
 
 MosaqController& ScriptSession::controller() const { return MosaqController::shared(); }
 
-void ScriptSession::settleEngine() {
+void ScriptSession::settleEngine(int rounds) {
     auto engine = std::dynamic_pointer_cast<MosaqSnapEngine>(controller().enginePointer());
     if (!engine) return;
     // Reads answer on connection threads and hand back to the main queue.
-    engine->connections().settle([this] { loop_.drain(); });
+    engine->connections().settle([this] { loop_.drain(); }, rounds);
+}
+
+bool ScriptSession::awaitEngine(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        settleEngine(1);
+        if (done()) break;
+        if (auto wake = loop_.clock().nextWake()) {
+            loop_.advance(*wake - loop_.clock().uptime());
+            continue;
+        }
+        if (!loop_.runUntil(done, std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+    return true;
 }
 
 void ScriptSession::flush() {

@@ -25,7 +25,12 @@ class ScriptSession {
     // Lines may carry any bytes; the printer makes them safe to show.
     using Print = std::function<void(const std::string&)>;
 
+    // While it lives, the loop lets the engine's connections catch up at
+    // every stop of the clock.
     ScriptSession(platform::VirtualMainLoop& loop, Print out);
+    ~ScriptSession();
+    ScriptSession(const ScriptSession&) = delete;
+    ScriptSession& operator=(const ScriptSession&) = delete;
 
     platform::VirtualMainLoop& loop() { return loop_; }
     platform::Desktop& world() const;
@@ -38,7 +43,12 @@ class ScriptSession {
     void flush();
     // Waits until the window engine's connection threads have answered what
     // they were handed, and their answers have run on the main loop.
-    void settleEngine();
+    void settleEngine(int rounds = 3);
+    // Runs the main loop until `done`, for answers of the engine's
+    // connections; while they wait for a slow application, the program's
+    // clock moves on to when it answers. False after five seconds of real
+    // time without it.
+    bool awaitEngine(const std::function<bool()>& done);
 
     // By name (any case) or bundle identifier; null when none.
     platform::RunningApplicationPtr findApplication(std::string_view name) const;

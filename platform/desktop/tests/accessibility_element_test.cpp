@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/display_link.h"
@@ -180,6 +181,35 @@ TEST_F(SimulatedWindowsTest, ASlowApplicationAnswersWithinTheTimeOutAndNotBeyond
     EXPECT_EQ(notes->accessibilityCalls(), 2);
 }
 
+TEST_F(SimulatedWindowsTest, ASlowApplicationTakesItsTimeOnTheProgramsClock) {
+    VirtualMainLoop loop;
+    notes->setAccessibilityBehaviour({.answerDelay = 0.02});
+    AXElement slow = AXElement::application(notes->processIdentifier());
+    auto call = [&] {
+        return std::async(std::launch::async, [&] { return axCopyAttributeValue(slow, "AXWindows").error; });
+    };
+    auto answered = call();
+    // However long it takes in real time, it is not answered before its time.
+    while (!notes->waitsForTheClock())
+        std::this_thread::yield();
+    EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(loop.clock().nextWake(), 0.02);
+    loop.advance(0.01);
+    EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(10)), std::future_status::timeout);
+    loop.advance(0.01);
+    EXPECT_EQ(answered.get(), AXErrorCode::success);
+    EXPECT_FALSE(notes->waitsForTheClock());
+
+    // Slower than the time-out: given up once the time-out has passed.
+    slow.setMessagingTimeout(0.01);
+    auto given = call();
+    while (!notes->waitsForTheClock())
+        std::this_thread::yield();
+    loop.advance(0.01);
+    EXPECT_EQ(given.get(), AXErrorCode::cannotComplete);
+    EXPECT_FALSE(loop.clock().nextWake());
+}
+
 TEST_F(SimulatedWindowsTest, ACallWaitingOnAnApplicationEndsWhenItQuits) {
     notes->setAccessibilityBehaviour({.hangs = true});
     AXElement hung = AXElement::application(notes->processIdentifier());
@@ -232,6 +262,20 @@ TEST_F(SimulatedWindowsTest, ADisplayLinkTicksAtItsRateOnTheMainLoopsClock) {
     link.invalidate();
     loop.advance(1);
     EXPECT_EQ(ticks, 15);
+
+    // A display that gives no rate: 0 is passed on, and the link ticks at
+    // the usual refresh, or lower when asked.
+    DisplayConfig unknown(3, "Unknown", {2400, 0, 800, 600}, {2400, 0, 800, 600});
+    unknown.maximumFramesPerSecond = 0;
+    world->connectDisplay(unknown);
+    DisplayLink plain(3, [&](double) { ++ticks; });
+    EXPECT_EQ(plain.maximumFramesPerSecond(), 0);
+    EXPECT_EQ(plain.frameRate(), 60);
+    plain.setPreferredFrameRate(30);
+    EXPECT_EQ(plain.frameRate(), 30);
+    plain.start();
+    loop.advance(0.1 + 1e-6);
+    EXPECT_EQ(ticks, 18);
 }
 
 }  // namespace

@@ -331,6 +331,21 @@ TEST(MosaqBundle, HoldsTheNoticesOfTheLibrariesItLinks) {
     }
 }
 
+TEST_F(MosaqProgramTest, ASlowApplicationAnswersOnTheProgramsClockAndItsGlideEndsInTime) {
+    auto lines = run("front Archive\npress ctrl+opt+left\nwait 0.1\nwindows\nwait 1\nwindows\n");
+    EXPECT_EQ(status, 0);
+    // Reading its front window takes a fifth of a second of program time:
+    // a tenth in, nothing has moved.
+    const auto later = indexOf(lines, "> wait 1");
+    const auto moved = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("engine: leftHalf \u2192", 0) == 0; });
+    ASSERT_NE(moved, lines.end());
+    EXPECT_GT(static_cast<std::size_t>(moved - lines.begin()), later);
+    EXPECT_EQ(count(lines, "  Archive \"Backups\" 2900,200 700\u00D7500"), 1u);
+    // A second on, its glide and final write are done.
+    EXPECT_EQ(count(lines, "  Archive \"Backups\" 1512,0 1280\u00D71415"), 1u);
+}
+
 TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     struct Case {
         std::string line;
