@@ -38,11 +38,13 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 
 // The handlers, each in its component's file.
+int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int activityCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

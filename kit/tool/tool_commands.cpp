@@ -16,6 +16,11 @@ constexpr ToolCommand commands[] = {
     {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},
     {"documents", "[--namespace W] list | show NAME", "the shared documents of the maker's applications",
      documentsCommand},
+    {"sky", "[--lat L --lon L] [--date YYYY-MM-DD] [--zone Z]",
+     "sunrise, sunset, solar noon, the Sun and the Moon in the sky, moonrise, moonset and the phase", skyCommand},
+    {"almanac", "[--date YYYY-MM-DD] [--zone Z]",
+     "the year, month, week and day so far, the year in dots, the weekend countdown and the flip clock",
+     almanacCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 
