@@ -38,6 +38,7 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 
 // The handlers, each in its component's file.
+int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int activityCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
@@ -52,5 +53,6 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
 int awakeCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int focusCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

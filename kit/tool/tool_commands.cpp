@@ -30,6 +30,11 @@ constexpr ToolCommand commands[] = {
      awakeCommand},
     {"pomodoro", "[start | skip | reset]", "this program's pomodoro; start also pauses and resumes", pomodoroCommand},
     {"focus", "", "the week of focus of every application", focusCommand},
+    {"sky", "[--lat L --lon L] [--date YYYY-MM-DD] [--zone Z]",
+     "sunrise, sunset, solar noon, the Sun and the Moon in the sky, moonrise, moonset and the phase", skyCommand},
+    {"almanac", "[--date YYYY-MM-DD] [--zone Z]",
+     "the year, month, week and day so far, the year in dots, the weekend countdown and the flip clock",
+     almanacCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

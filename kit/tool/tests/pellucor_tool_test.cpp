@@ -113,3 +113,37 @@ TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
 
 }  // namespace
 }  // namespace pellucor::kit
+
+namespace pellucor::kit {
+namespace {
+
+TEST_F(PellucorToolTest, SkyAndAlmanacForAFixedDayAndPlace) {
+    auto sky =
+        pellucor({"sky", "--lat", "51.507", "--lon", "-0.128", "--date", "2025-06-21", "--zone", "Europe/London"});
+    EXPECT_EQ(sky.status, 0) << sky.errors;
+    EXPECT_NE(sky.output.find("Sun         04:43 – 21:21"), std::string::npos) << sky.output;
+    EXPECT_NE(sky.output.find("Solar noon  13:02"), std::string::npos) << sky.output;
+    EXPECT_NE(sky.output.find("Day length  16h 38m"), std::string::npos) << sky.output;
+    auto json = pellucor({"--json", "sky", "--date", "2025-12-21", "--zone", "Arctic/Longyearbyen"});
+    EXPECT_EQ(json.status, 0) << json.errors;
+    EXPECT_EQ(nlohmann::json::parse(json.output)["sun"]["kind"], "polarNight");
+
+    auto almanac = pellucor({"almanac", "--date", "2025-06-11", "--zone", "UTC"});
+    EXPECT_EQ(almanac.status, 0) << almanac.errors;
+    EXPECT_NE(almanac.output.find("Day 162 of 365"), std::string::npos) << almanac.output;
+    EXPECT_NE(almanac.output.find("Weekend\tin 3d 0h 0m"), std::string::npos) << almanac.output;
+
+    for (std::vector<std::string> wrong : {std::vector<std::string>{"sky", "--lat", "91", "--lon", "0"},
+                                           {"sky", "--lat", "nan", "--lon", "0"},
+                                           {"sky", "--lat", "10"},
+                                           {"sky", "--date", "2025-02-30"},
+                                           {"almanac", "--zone", "Mars/Olympus"},
+                                           {"almanac", "--lat", "1", "--lon", "2"}}) {
+        auto run = pellucor(wrong);
+        EXPECT_EQ(run.status, exitUsage) << wrong[1];
+        EXPECT_TRUE(run.output.empty());
+    }
+}
+
+}  // namespace
+}  // namespace pellucor::kit

@@ -1,0 +1,44 @@
+#include "kit/almanac/local_day.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "kit/almanac/calendar_days.h"
+
+namespace pellucor {
+
+namespace {
+
+// Building a zone from its name dominates the cost of a day, and callers
+// step through many days of one place: each thread keeps its last calendar.
+icu::Calendar* calendarFor(std::string_view zone) {
+    thread_local std::string cachedZone;
+    thread_local std::unique_ptr<icu::GregorianCalendar> cached;
+    if (!cached || cachedZone != zone) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* timeZone = icu::TimeZone::createTimeZone(
+            icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), static_cast<int32_t>(zone.size()))));
+        auto calendar = std::make_unique<icu::GregorianCalendar>(timeZone, status);
+        if (U_FAILURE(status)) return nullptr;
+        cached = std::move(calendar);
+        cachedZone = zone;
+    }
+    return cached.get();
+}
+
+}  // namespace
+
+std::optional<LocalDay> LocalDay::containing(platform::Date date, std::string_view zone) {
+    if (!std::isfinite(date.unixTime())) return std::nullopt;
+    icu::Calendar* calendar = calendarFor(zone);
+    if (!calendar) return std::nullopt;
+    const auto start = CalendarDays::startOfDay(*calendar, date);
+    if (!start) return std::nullopt;
+    return LocalDay{*start, CalendarDays::nextDayStart(*calendar, *start)};
+}
+
+}  // namespace pellucor

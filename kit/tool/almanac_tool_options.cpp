@@ -1,0 +1,116 @@
+#include "kit/tool/almanac_tool_options.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "kit/almanac/calendar_text.h"
+#include "kit/shared/day_stamp.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+std::optional<double> number(const std::string& text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string hostZone() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString name;
+    if (zone) zone->getID(name);
+    std::string id;
+    name.toUTF8String(id);
+    return id.empty() || id == "Etc/Unknown" ? "UTC" : id;
+}
+
+bool isKnownZone(const std::string& zone) {
+    std::unique_ptr<icu::TimeZone> found(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    icu::UnicodeString id;
+    return found && found->getID(id) != icu::UnicodeString(u"Etc/Unknown");
+}
+
+}  // namespace
+
+std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::Arguments& arguments, bool place,
+                                                            std::string& problem) {
+    AlmanacToolOptions options;
+    std::optional<std::string> date;
+    for (size_t i = 0; i < arguments.size(); i += 2) {
+        const std::string& name = arguments[i];
+        if (i + 1 >= arguments.size()) {
+            problem = name + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& value = arguments[i + 1];
+        if (name == "--zone") {
+            options.zone = value;
+        } else if (name == "--date") {
+            date = value;
+        } else if (place && (name == "--lat" || name == "--lon")) {
+            const auto degrees = number(value);
+            const double limit = name == "--lat" ? 90 : 180;
+            if (!degrees || std::abs(*degrees) > limit) {
+                problem = name + " takes degrees from -" + std::to_string(int(limit)) + " to " +
+                          std::to_string(int(limit)) + ", not \"" + value + "\"";
+                return std::nullopt;
+            }
+            (name == "--lat" ? options.latitude : options.longitude) = degrees;
+        } else {
+            problem = "unknown option \"" + name + "\"";
+            return std::nullopt;
+        }
+    }
+    if (options.latitude.has_value() != options.longitude.has_value()) {
+        problem = "--lat and --lon go together";
+        return std::nullopt;
+    }
+    if (options.zone.empty()) options.zone = hostZone();
+    if (!isKnownZone(options.zone)) {
+        problem = "unknown time zone \"" + options.zone + "\"";
+        return std::nullopt;
+    }
+    options.instant = platform::Date::now();
+    if (date) {
+        const bool shaped = date->size() == 10 && (*date)[4] == '-' && (*date)[7] == '-';
+        auto start = shaped ? DayStamp::date(*date, DayCalendar{options.zone}) : std::nullopt;
+        if (!start || DayStamp::string(*start, DayCalendar{options.zone}) != *date) {
+            problem = "--date takes a day as YYYY-MM-DD, not \"" + *date + "\"";
+            return std::nullopt;
+        }
+        options.instant = *start;
+        options.dateGiven = true;
+    }
+    return options;
+}
+
+std::unique_ptr<icu::Calendar> AlmanacToolOptions::calendar() const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), icu::Locale::getDefault(), status);
+    if (U_FAILURE(status)) return nullptr;
+    return calendar;
+}
+
+namespace {
+
+std::string formatted(const std::string& zone, platform::Date date, const char* skeleton) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)),
+                                    icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return {};
+    return CalendarText::format(calendar, date, skeleton);
+}
+
+}  // namespace
+
+std::string AlmanacToolOptions::time(platform::Date date) const { return formatted(zone, date, "HHmm"); }
+std::string AlmanacToolOptions::day(platform::Date date) const { return DayStamp::string(date, DayCalendar{zone}); }
+std::string AlmanacToolOptions::dayAndTime(platform::Date date) const { return day(date) + " " + time(date); }
+
+}  // namespace pellucor::kit

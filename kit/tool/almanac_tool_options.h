@@ -1,0 +1,39 @@
+#pragma once
+
+// What `pellucor sky` and `pellucor almanac` share: the zone and day they are
+// asked about, a calendar in that zone, and local times written the same way
+// whatever the user's locale.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <unicode/calendar.h>
+
+#include "kit/tool/tool_command.h"
+#include "platform/foundation/date.h"
+
+namespace pellucor::kit {
+
+struct AlmanacToolOptions {
+    std::string zone;
+    // The instant asked about: now, or the start of --date's day.
+    platform::Date instant;
+    bool dateGiven = false;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+
+    // Reads --zone Z, --date YYYY-MM-DD and, when `place`, --lat L --lon L;
+    // a message for `fail` when an argument is wrong.
+    static std::optional<AlmanacToolOptions> parse(const ToolCommand::Arguments& arguments, bool place,
+                                                   std::string& problem);
+
+    // Gregorian, in the zone, Monday or Sunday first as the process's locale has it.
+    std::unique_ptr<icu::Calendar> calendar() const;
+    // "14:05", "2025-06-21", "2025-06-21 14:05" in the zone.
+    std::string time(platform::Date date) const;
+    std::string day(platform::Date date) const;
+    std::string dayAndTime(platform::Date date) const;
+};
+
+}  // namespace pellucor::kit

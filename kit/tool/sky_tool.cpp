@@ -1,0 +1,160 @@
+// `pellucor sky [--lat L --lon L] [--date YYYY-MM-DD] [--zone Z]`: the Sun's
+// and the Moon's day at a place, where they stand, and the Moon's phase.
+// Without a place, the zone's own reference point in the zone table.
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "kit/almanac/daylight_text.h"
+#include "kit/almanac/lunar_calculator.h"
+#include "kit/almanac/lunar_phase.h"
+#include "kit/almanac/solar_calculator.h"
+#include "kit/tool/almanac_tool_options.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+// "+5130-00008" or "+404251-0740023": degrees, minutes and maybe seconds.
+std::optional<double> sexagesimal(std::string_view text, size_t degreeDigits) {
+    if (text.size() != 1 + degreeDigits + 2 && text.size() != 1 + degreeDigits + 4) return std::nullopt;
+    if (text[0] != '+' && text[0] != '-') return std::nullopt;
+    double value = 0, scale = 1;
+    size_t at = 1;
+    for (size_t width : {degreeDigits, size_t(2), size_t(2)}) {
+        if (at >= text.size()) break;
+        double part = 0;
+        for (size_t i = 0; i < width; ++i) {
+            const char c = text[at + i];
+            if (c < '0' || c > '9') return std::nullopt;
+            part = part * 10 + (c - '0');
+        }
+        value += part / scale;
+        scale *= 60;
+        at += width;
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+std::optional<std::pair<double, double>> zonePlace(const std::string& zone) {
+    std::ifstream table("/usr/share/zoneinfo/zone.tab");
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto first = line.find('\t'), second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const auto third = line.find('\t', second + 1);
+        if (line.substr(second + 1, third - second - 1) != zone) continue;
+        const std::string_view coordinates(line.data() + first + 1, second - first - 1);
+        const auto split = coordinates.find_first_of("+-", 1);
+        if (split == std::string_view::npos) return std::nullopt;
+        auto latitude = sexagesimal(coordinates.substr(0, split), 2);
+        auto longitude = sexagesimal(coordinates.substr(split), 3);
+        if (!latitude || !longitude) return std::nullopt;
+        return std::pair{*latitude, *longitude};
+    }
+    return std::nullopt;
+}
+
+std::string degrees(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f°", value);
+    return text;
+}
+
+std::string coordinate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+}  // namespace
+
+int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    std::string problem;
+    auto options = AlmanacToolOptions::parse(arguments, true, problem);
+    if (!options)
+        return session.fail(problem + "; usage: pellucor sky [--lat L --lon L] [--date YYYY-MM-DD] [--zone Z]",
+                            exitUsage);
+    if (!options->latitude) {
+        auto place = zonePlace(options->zone);
+        if (!place) return session.fail("no place is known for " + options->zone + "; give --lat and --lon", exitUsage);
+        options->latitude = place->first;
+        options->longitude = place->second;
+    }
+    const double latitude = *options->latitude, longitude = *options->longitude;
+    const auto sun = SolarCalculator::day(options->instant, options->zone, latitude, longitude);
+    const auto yesterday =
+        sun ? SolarCalculator::day(sun->start - 1, options->zone, latitude, longitude) : std::nullopt;
+    const auto moon = LunarCalculator::day(options->instant, options->zone, latitude, longitude);
+    if (!sun || !yesterday || !moon) return session.fail("the day could not be worked out", exitFailure);
+    // Where they stand now, or at solar noon of the day asked for.
+    const platform::Date at = options->dateGiven ? sun->solarNoon : options->instant;
+    const auto sunPosition = SolarCalculator::position(at, latitude, longitude);
+    const auto moonPosition = LunarCalculator::position(at, latitude, longitude);
+    const auto phase = LunarPhase::at(at);
+    const auto nextNew = LunarPhase::next(LunarPhase::Event::newMoon, at);
+    const auto nextFull = LunarPhase::next(LunarPhase::Event::fullMoon, at);
+    if (!sunPosition || !moonPosition || !phase || !nextNew || !nextFull)
+        return session.fail("the sky could not be worked out", exitFailure);
+
+    auto time = [&](const std::optional<platform::Date>& date) { return date ? options->time(*date) : "none"; };
+    auto jsonTime = [](const std::optional<platform::Date>& date) {
+        return date ? nlohmann::json(date->iso8601()) : nlohmann::json(nullptr);
+    };
+    const auto kind = SolarDay::rawValue(sun->kind);
+    std::string sunLine = sun->kind == SolarDay::Kind::normal     ? time(sun->sunrise) + " – " + time(sun->sunset)
+                          : sun->kind == SolarDay::Kind::polarDay ? "up all day"
+                                                                  : "down all day";
+    std::string moonLine = moon->isUpAllDay       ? "up all day"
+                           : moon->isDownAllDay() ? "down all day"
+                                                  : "rises " + time(moon->moonrise) + ", sets " + time(moon->moonset);
+    std::string text;
+    text += "Place       " + coordinate(latitude) + ", " + coordinate(longitude) + " (" + options->zone + ")\n";
+    text += "Day         " + options->day(sun->start) + "\n";
+    text += "Sun         " + sunLine + "\n";
+    text += "Solar noon  " + options->time(sun->solarNoon) + "\n";
+    text += "Day length  " + DaylightText::duration(sun->dayLength()) + ", " +
+            DaylightText::change(sun->dayLength(), yesterday->dayLength()) + "\n";
+    text += "Sun at " + options->time(at) + "  altitude " + degrees(sunPosition->altitude) + ", azimuth " +
+            degrees(sunPosition->azimuth) + "\n";
+    text += "Moon at " + options->time(at) + " altitude " + degrees(moonPosition->altitude) + ", azimuth " +
+            degrees(moonPosition->azimuth) + "\n";
+    text += "Moon        " + moonLine + "\n";
+    text +=
+        "Phase       " + std::string(phase->name()) + ", " + std::to_string(phase->illuminationPercent()) + "% lit\n";
+    text += "New moon    " + options->dayAndTime(*nextNew) + "\n";
+    text += "Full moon   " + options->dayAndTime(*nextFull) + "\n";
+
+    nlohmann::json json{
+        {"latitude", latitude},
+        {"longitude", longitude},
+        {"zone", options->zone},
+        {"day", options->day(sun->start)},
+        {"sun",
+         {{"kind", kind},
+          {"sunrise", jsonTime(sun->sunrise)},
+          {"sunset", jsonTime(sun->sunset)},
+          {"solarNoon", sun->solarNoon.iso8601()},
+          {"dayLength", sun->dayLength()},
+          {"at", at.iso8601()},
+          {"altitude", sunPosition->altitude},
+          {"azimuth", sunPosition->azimuth}}},
+        {"moon",
+         {{"moonrise", jsonTime(moon->moonrise)},
+          {"moonset", jsonTime(moon->moonset)},
+          {"isUpAllDay", moon->isUpAllDay},
+          {"altitude", moonPosition->altitude},
+          {"azimuth", moonPosition->azimuth},
+          {"phase", phase->name()},
+          {"illumination", phase->illumination()},
+          {"nextNewMoon", nextNew->iso8601()},
+          {"nextFullMoon", nextFull->iso8601()}}},
+    };
+    session.print(json, text);
+    return 0;
+}
+
+}  // namespace pellucor::kit
