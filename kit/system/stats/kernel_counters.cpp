@@ -1,0 +1,261 @@
+#include "kit/system/stats/kernel_counters.h"
+
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace pellucor::kit {
+namespace {
+
+// Interface flags as the kernel numbers them.
+constexpr std::uint32_t interfaceUp = 0x1;
+constexpr std::uint32_t interfaceRunning = 0x40;
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const auto start = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+            ++at;
+        if (at > start) out.push_back(line.substr(start, at - start));
+    }
+    return out;
+}
+
+template <typename Each>
+void eachLine(std::string_view text, Each each) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        each(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::uint64_t> number(std::string_view text, int base = 10) {
+    if (base == 16 && text.starts_with("0x")) text.remove_prefix(2);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> KernelCounters::read(const std::filesystem::path& relative, std::size_t limit) const {
+    const auto path = root_ / relative;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::string text;
+    std::array<char, 4096> buffer;
+    while (text.size() < limit) {
+        const auto count = ::read(descriptor, buffer.data(), std::min(buffer.size(), limit - text.size()));
+        if (count < 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return text;
+}
+
+std::optional<std::vector<std::uint32_t>> KernelCounters::processorTicks() const {
+    const auto text = read("proc/stat");
+    if (!text) return std::nullopt;
+    std::vector<std::uint32_t> ticks;
+    bool malformed = false;
+    eachLine(*text, [&](std::string_view line) {
+        if (!line.starts_with("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9') return;
+        const auto parts = fields(line);
+        // user nice system idle iowait irq softirq steal: the first four are
+        // always there, the rest since long-gone kernels.
+        std::array<std::uint64_t, 8> value{};
+        if (parts.size() < 5) {
+            malformed = true;
+            return;
+        }
+        for (std::size_t index = 0; index < value.size() && index + 1 < parts.size(); ++index) {
+            const auto read = number(parts[index + 1]);
+            if (!read) {
+                malformed = true;
+                return;
+            }
+            value[index] = *read;
+        }
+        const auto [user, nice, system, idle, ioWait, interrupt, softInterrupt, steal] = value;
+        // Truncated to 32 bits: differences taken with wrap-around stay exact.
+        ticks.push_back(static_cast<std::uint32_t>(user));
+        ticks.push_back(static_cast<std::uint32_t>(system + interrupt + softInterrupt + steal));
+        ticks.push_back(static_cast<std::uint32_t>(idle + ioWait));
+        ticks.push_back(static_cast<std::uint32_t>(nice));
+    });
+    if (malformed || ticks.empty()) return std::nullopt;
+    return ticks;
+}
+
+std::optional<KernelCounters::Memory> KernelCounters::memory() const {
+    const auto text = read("proc/meminfo");
+    if (!text) return std::nullopt;
+    std::optional<std::uint64_t> total, available, swapTotal, swapFree;
+    eachLine(*text, [&](std::string_view line) {
+        const auto parts = fields(line);
+        if (parts.size() < 2) return;
+        const auto kibibytes = number(parts[1]);
+        if (!kibibytes || *kibibytes > UINT64_MAX / 1024) return;
+        const auto bytes = *kibibytes * 1024;
+        if (parts[0] == "MemTotal:")
+            total = bytes;
+        else if (parts[0] == "MemAvailable:")
+            available = bytes;
+        else if (parts[0] == "SwapTotal:")
+            swapTotal = bytes;
+        else if (parts[0] == "SwapFree:")
+            swapFree = bytes;
+    });
+    if (!total || !available) return std::nullopt;
+    return Memory{*total, std::min(*available, *total), swapTotal.value_or(0),
+                  std::min(swapFree.value_or(0), swapTotal.value_or(0))};
+}
+
+std::optional<std::int32_t> KernelCounters::memoryPressureLevel() const {
+    const auto text = read("proc/pressure/memory");
+    if (!text) return std::nullopt;
+    std::optional<double> some, full;
+    eachLine(*text, [&](std::string_view line) {
+        const auto parts = fields(line);
+        if (parts.size() < 2 || !parts[1].starts_with("avg10=")) return;
+        double value = 0;
+        const auto figure = parts[1].substr(6);
+        const auto [end, error] = std::from_chars(figure.data(), figure.data() + figure.size(), value);
+        if (error != std::errc() || end != figure.data() + figure.size()) return;
+        if (parts[0] == "some")
+            some = value;
+        else if (parts[0] == "full")
+            full = value;
+    });
+    if (!some) return std::nullopt;
+    if (full && *full >= 10) return 4;
+    return *some >= 10 ? 2 : 1;
+}
+
+std::optional<std::vector<KernelCounters::Interface>> KernelCounters::interfaces() const {
+    const auto text = read("proc/net/dev");
+    if (!text) return std::nullopt;
+    std::vector<Interface> out;
+    eachLine(*text, [&](std::string_view line) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        auto name = line.substr(0, colon);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        const auto parts = fields(line.substr(colon + 1));
+        if (name.empty() || name.find('/') != std::string_view::npos || name.starts_with(".") || parts.size() < 10)
+            return;
+        const auto rxBytes = number(parts[0]), rxPackets = number(parts[1]);
+        const auto txBytes = number(parts[8]), txPackets = number(parts[9]);
+        if (!rxBytes || !rxPackets || !txBytes || !txPackets) return;
+        Interface entry{std::string(name),
+                        0,
+                        static_cast<std::uint32_t>(*rxBytes),
+                        static_cast<std::uint32_t>(*txBytes),
+                        static_cast<std::uint32_t>(*rxPackets),
+                        static_cast<std::uint32_t>(*txPackets)};
+        const auto folder = std::filesystem::path("sys/class/net") / entry.name;
+        if (const auto flags = read(folder / "flags", 64)) {
+            entry.flags = static_cast<std::uint32_t>(number(trimmed(*flags), 16).value_or(0));
+        }
+        // The kernel's flags file leaves out "running"; the link state says it.
+        const auto state = read(folder / "operstate", 64);
+        if ((entry.flags & interfaceUp) && state && trimmed(*state) == "up") entry.flags |= interfaceRunning;
+        out.push_back(std::move(entry));
+    });
+    return out;
+}
+
+std::optional<std::vector<KernelCounters::BlockDevice>> KernelCounters::blockDevices() const {
+    std::error_code error;
+    std::filesystem::directory_iterator folder(root_ / "sys/block", error);
+    if (error) return std::nullopt;
+    std::vector<BlockDevice> out;
+    for (const auto& entry : folder) {
+        const auto relative = std::filesystem::path("sys/block") / entry.path().filename();
+        if (!std::filesystem::exists(entry.path() / "device", error)) continue;
+        const auto numbers = read(relative / "dev", 64);
+        const auto stat = read(relative / "stat", 4096);
+        if (!numbers || !stat) continue;
+        const auto pair = trimmed(*numbers);
+        const auto colon = pair.find(':');
+        const auto major = number(pair.substr(0, colon));
+        const auto minor = colon == std::string_view::npos ? std::nullopt : number(pair.substr(colon + 1));
+        const auto parts = fields(trimmed(*stat));
+        if (!major || !minor || parts.size() < 7) continue;
+        // Sectors are 512 bytes here whatever the disk's own sector size.
+        const auto sectorsRead = number(parts[2]), sectorsWritten = number(parts[6]);
+        if (!sectorsRead || !sectorsWritten) continue;
+        out.push_back({makedev(*major, *minor), *sectorsRead * 512, *sectorsWritten * 512});
+    }
+    std::ranges::sort(out, {}, &BlockDevice::id);
+    return out;
+}
+
+std::vector<double> KernelCounters::graphicsBusyPercentages() const {
+    std::vector<double> out;
+    std::error_code error;
+    std::filesystem::directory_iterator folder(root_ / "sys/class/drm", error);
+    if (error) return out;
+    std::vector<std::filesystem::path> cards;
+    for (const auto& entry : folder) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("card") && name.find('-') == std::string::npos) cards.push_back(entry.path().filename());
+    }
+    std::ranges::sort(cards);
+    for (const auto& card : cards) {
+        const auto text = read(std::filesystem::path("sys/class/drm") / card / "device/gpu_busy_percent", 64);
+        if (!text) continue;
+        if (const auto value = number(trimmed(*text))) out.push_back(static_cast<double>(*value));
+    }
+    return out;
+}
+
+std::optional<std::vector<int>> KernelCounters::cpuList(const char* relative) const {
+    const auto text = read(relative, 4096);
+    if (!text) return std::nullopt;
+    std::vector<int> out;
+    std::string_view rest = trimmed(*text);
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const auto range = rest.substr(0, comma);
+        const auto dash = range.find('-');
+        const auto first = number(range.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : number(range.substr(dash + 1));
+        if (!first || !last || *last < *first || *last >= 65536) return std::nullopt;
+        for (auto cpu = *first; cpu <= *last; ++cpu)
+            out.push_back(static_cast<int>(cpu));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::optional<std::vector<int>> KernelCounters::performanceCores() const {
+    return cpuList("sys/devices/cpu_core/cpus");
+}
+
+std::optional<std::vector<int>> KernelCounters::efficiencyCores() const { return cpuList("sys/devices/cpu_atom/cpus"); }
+
+}  // namespace pellucor::kit
