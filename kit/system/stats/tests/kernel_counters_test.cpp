@@ -49,7 +49,9 @@ TEST(KernelCounters, ReadsInterfacesWithTheirLinkState) {
     std::vector<std::string> counted;
     for (const auto& interface : *interfaces) {
         if (SystemStatsProbe::counts(interface)) counted.push_back(interface.name);
-        if (interface.name == "enp3s0") EXPECT_EQ(interface.receivedBytes, 4294967040u);
+        if (interface.name == "enp3s0") {
+            EXPECT_EQ(interface.receivedBytes, 4294967040u);
+        }
     }
     // Loopback, a link that is down and a tunnel are left out.
     EXPECT_EQ(counted, (std::vector<std::string>{"enp3s0", "wlp2s0"}));
