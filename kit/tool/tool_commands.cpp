@@ -35,6 +35,7 @@ constexpr ToolCommand commands[] = {
     {"almanac", "[--date YYYY-MM-DD] [--zone Z]",
      "the year, month, week and day so far, the year in dots, the weekend countdown and the flip clock",
      almanacCommand},
+    {"stats", "[--interval S]", "this machine's CPU, memory, network and disk figures", statsCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -1,0 +1,115 @@
+// `pellucor stats [--interval S]`: the statistics sampler's figures for this
+// machine (CPU, memory, network, startup disk) and the disk activity probe's
+// rates; with --watch, every sample.
+
+#include <charconv>
+#include <cstdio>
+
+#include "kit/system/stats/disk_activity.h"
+#include "kit/system/stats/system_stats_sampler.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+#include "platform/foundation/byte_count_formatter.h"
+#include "platform/foundation/clock.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using Json = nlohmann::json;
+using Bytes = platform::ByteCountFormatter;
+
+template <typename T>
+Json optionalJson(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::string percent(std::optional<double> fraction) {
+    if (!fraction) return "—";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", *fraction * 100);
+    return text;
+}
+
+std::string rate(std::optional<double> bytesPerSecond) { return bytesPerSecond ? Bytes::rate(*bytesPerSecond) : "—"; }
+
+void print(ToolSession& session, const SystemStatsReading& reading, const std::optional<DiskActivityRates>& disk) {
+    const auto memoryUsed = reading.memoryUsed.value_or(0);
+    Json json = {
+        {"cpu", optionalJson(reading.cpu)},
+        {"cpuUser", optionalJson(reading.cpuUser)},
+        {"cpuSystem", optionalJson(reading.cpuSystem)},
+        {"cores", reading.cores},
+        {"memoryUsed", optionalJson(reading.memoryUsed)},
+        {"memoryTotal", reading.memoryTotal},
+        {"pressure", std::string(SystemStatsPressure(reading.pressure).rawValue())},
+        {"swapUsed", reading.swapUsed},
+        {"down", optionalJson(reading.down)},
+        {"up", optionalJson(reading.up)},
+        {"gpu", optionalJson(reading.gpu)},
+        {"diskFree", optionalJson(reading.diskFree)},
+        {"diskTotal", optionalJson(reading.diskTotal)},
+        {"diskRead", disk ? Json(disk->read) : Json(nullptr)},
+        {"diskWrite", disk ? Json(disk->write) : Json(nullptr)},
+    };
+    std::string text = "cpu: " + percent(reading.cpu) + " (user " + percent(reading.cpuUser) + ", system " +
+                       percent(reading.cpuSystem) + ", " + std::to_string(reading.cores.size()) + " cores)\n";
+    text += "memory: " +
+            (reading.memoryUsed ? Bytes::string(static_cast<std::int64_t>(memoryUsed), Bytes::Style::memory)
+                                : std::string("—")) +
+            " of " + Bytes::string(static_cast<std::int64_t>(reading.memoryTotal), Bytes::Style::memory) + " used (" +
+            percent(reading.memory()) + "), pressure " + std::string(reading.pressure.rawValue()) + ", swap " +
+            Bytes::string(static_cast<std::int64_t>(reading.swapUsed), Bytes::Style::memory) + "\n";
+    text += "network: down " + rate(reading.down) + ", up " + rate(reading.up) + "\n";
+    if (reading.gpu) text += "gpu: " + percent(reading.gpu) + "\n";
+    text += "disk: read " + rate(disk ? std::optional(disk->read) : std::nullopt) + ", write " +
+            rate(disk ? std::optional(disk->write) : std::nullopt);
+    if (reading.diskFree && reading.diskTotal)
+        text += ", startup disk " + Bytes::string(*reading.diskFree) + " free of " + Bytes::string(*reading.diskTotal);
+    session.print(json, text + "\n");
+}
+
+std::optional<double> interval(const ToolCommand::Arguments& arguments) {
+    if (arguments.empty()) return 1.0;
+    if (arguments.size() != 2 || arguments[0] != "--interval") return std::nullopt;
+    double seconds = 0;
+    const auto& text = arguments[1];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!(seconds >= SystemStatsSampler::leastInterval && seconds <= SystemStatsSampler::mostInterval))
+        return std::nullopt;
+    return seconds;
+}
+
+}  // namespace
+
+int statsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    const auto seconds = interval(arguments);
+    if (!seconds) return session.fail("usage: pellucor stats [--interval S] (S from 0.5 to 60)", exitUsage);
+    const auto sampler = SystemStatsSampler::shared();
+    DiskActivityProbe disk;
+    const auto uptime = [] { return platform::Clock::current().uptime(); };
+    disk.read(uptime());
+
+    const auto complete = [&] {
+        const auto& reading = sampler->snapshot()->reading;
+        return reading.cpu && reading.down && reading.memoryUsed;
+    };
+    sampler->demand("pellucor", SystemStatsSampler::Demand(SystemStatsParts::all, *seconds));
+    if (!session.runUntil(complete, 2 * *seconds + 5))
+        return session.fail("the kernel's statistics could not be read", exitFailure);
+    print(session, sampler->snapshot()->reading, disk.read(uptime()));
+    if (!session.options.watch) return 0;
+    auto taken = sampler->samplesTaken();
+    auto subscription = sampler->snapshot().subscribe([&](const SystemStatsSampler::Snapshot& snapshot) {
+        // One line set per sample that brought new figures.
+        if (sampler->samplesTaken() == taken || !complete()) return;
+        taken = sampler->samplesTaken();
+        print(session, snapshot.reading, disk.read(uptime()));
+    });
+    session.watch();
+    sampler->release("pellucor");
+    return 0;
+}
+
+}  // namespace pellucor::kit
