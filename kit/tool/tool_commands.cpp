@@ -36,6 +36,7 @@ constexpr ToolCommand commands[] = {
      "the year, month, week and day so far, the year in dots, the weekend countdown and the flip clock",
      almanacCommand},
     {"stats", "[--interval S]", "this machine's CPU, memory, network and disk figures", statsCommand},
+    {"storage", "", "the startup disk's space and how full it is", storageCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

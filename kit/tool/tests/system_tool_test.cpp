@@ -1,4 +1,5 @@
-// `pellucor stats` on this machine, run as the user would run it.
+// `pellucor stats` and `pellucor storage` on this machine, run as the user
+// would run them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 using platform::ExitStatus;
 using ::testing::MatchesRegex;
 
-class StatsToolTest : public ::testing::Test {
+class SystemToolTest : public ::testing::Test {
   protected:
     platform::ProcessOutput run(std::vector<std::string> arguments) const {
         platform::ProcessOptions options;
@@ -33,7 +34,7 @@ class StatsToolTest : public ::testing::Test {
     platform::testing::TemporaryFolder temporary;
 };
 
-TEST_F(StatsToolTest, PrintsThisMachinesFigures) {
+TEST_F(SystemToolTest, PrintsThisMachinesFigures) {
     const auto output = run({"stats", "--interval", "0.5"});
     EXPECT_TRUE(output.status.succeeded()) << output.standardError;
     EXPECT_THAT(output.standardOutput,
@@ -50,12 +51,24 @@ TEST_F(StatsToolTest, PrintsThisMachinesFigures) {
     EXPECT_GE(json["down"].get<double>(), 0);
 }
 
-TEST_F(StatsToolTest, RefusesAnIntervalOutOfBounds) {
+TEST_F(SystemToolTest, RefusesAnIntervalOutOfBounds) {
     for (const auto& interval : {"0.1", "61", "soon", "nan"}) {
         const auto output = run({"stats", "--interval", interval});
         EXPECT_EQ(output.status, (ExitStatus{ExitStatus::Kind::exited, 2})) << interval;
         EXPECT_EQ(output.standardOutput, "");
     }
+}
+
+TEST_F(SystemToolTest, StoragePrintsTheStartupDisk) {
+    const auto output = run({"storage"});
+    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
+    EXPECT_THAT(
+        output.standardOutput,
+        MatchesRegex(
+            ".+: [0-9.]+ [KMGTPE]?B free of [0-9.]+ [KMGTPE]B \\([0-9.]+% used, (roomy|nearly full|full)\\)\n"));
+    const auto json = nlohmann::json::parse(run({"--json", "storage"}).standardOutput);
+    EXPECT_LE(json["free"].get<std::int64_t>(), json["total"].get<std::int64_t>());
+    EXPECT_EQ(run({"storage", "extra"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
 }
 
 }  // namespace
