@@ -12,17 +12,17 @@ constexpr double fullAbove = 0.95;
 constexpr double nearlyFullAbove = 0.85;
 constexpr double nearlyFullFreeBelow = 0.1;
 
-double usedFraction(std::int64_t free, std::int64_t total) {
-    if (total <= 0) return 0;
-    return std::clamp(1 - static_cast<double>(free) / static_cast<double>(total), 0.0, 1.0);
-}
-
 }  // namespace
 
 StorageLevel storageLevel(double used) {
     if (used > fullAbove) return StorageLevel::full;
     if (used > nearlyFullAbove) return StorageLevel::nearlyFull;
     return StorageLevel::roomy;
+}
+
+double storageUsed(std::int64_t free, std::int64_t total) {
+    if (total <= 0) return 0;
+    return std::clamp(1 - static_cast<double>(free) / static_cast<double>(total), 0.0, 1.0);
 }
 
 bool driveIsNearlyFull(std::int64_t free, std::int64_t total) {
@@ -36,7 +36,7 @@ StartupDiskSpace::StartupDiskSpace(std::string name, std::int64_t free, std::int
     this->empty = std::clamp<std::int64_t>(empty.value_or(free), 0, this->free);
 }
 
-double StartupDiskSpace::used() const { return usedFraction(free, total); }
+double StartupDiskSpace::used() const { return storageUsed(free, total); }
 
 StorageLevel StartupDiskSpace::level() const {
     if (total <= 0) return StorageLevel::roomy;

@@ -26,6 +26,8 @@ enum class StorageLevel { roomy, nearlyFull, full };
 StorageLevel storageLevel(double used);
 // Under a tenth free.
 bool driveIsNearlyFull(std::int64_t free, std::int64_t total);
+// The used fraction, 0...1 (0 for a volume of no size).
+double storageUsed(std::int64_t free, std::int64_t total);
 
 struct StartupDiskSpace {
     std::string name;
