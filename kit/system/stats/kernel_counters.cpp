@@ -153,7 +153,8 @@ std::optional<std::int32_t> KernelCounters::memoryPressureLevel() const {
     return *some >= 10 ? 2 : 1;
 }
 
-std::optional<std::vector<KernelCounters::Interface>> KernelCounters::interfaces() const {
+std::optional<std::vector<KernelCounters::Interface>> KernelCounters::interfaces(
+    bool (*named)(std::string_view)) const {
     const auto text = read("proc/net/dev");
     if (!text) return std::nullopt;
     std::vector<Interface> out;
@@ -175,6 +176,10 @@ std::optional<std::vector<KernelCounters::Interface>> KernelCounters::interfaces
                         static_cast<std::uint32_t>(*txBytes),
                         static_cast<std::uint32_t>(*rxPackets),
                         static_cast<std::uint32_t>(*txPackets)};
+        if (named && !named(entry.name)) {
+            out.push_back(std::move(entry));
+            return;
+        }
         const auto folder = std::filesystem::path("sys/class/net") / entry.name;
         if (const auto flags = read(folder / "flags", 64)) {
             entry.flags = static_cast<std::uint32_t>(number(trimmed(*flags), 16).value_or(0));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellucor::kit {
@@ -45,7 +46,9 @@ class KernelCounters {
         std::uint32_t receivedPackets = 0;
         std::uint32_t sentPackets = 0;
     };
-    std::optional<std::vector<Interface>> interfaces() const;
+    // Only the interfaces `named` accepts have their link state read (two
+    // files each: the costliest part of the read); the rest have no flags.
+    std::optional<std::vector<Interface>> interfaces(bool (*named)(std::string_view) = nullptr) const;
 
     // Block devices with hardware behind them (no loop, RAM or mapper
     // devices, which would count the same bytes twice).

@@ -59,14 +59,17 @@ std::optional<SystemStatsProbe::CPU> SystemStatsProbe::cpu(double now, double st
     return out;
 }
 
-bool SystemStatsProbe::counts(const KernelCounters::Interface& interface) {
-    if ((interface.flags & interfaceFlagMask) != interfaceFlagsCounted) return false;
+bool SystemStatsProbe::hasCountedName(std::string_view name) {
     return std::ranges::any_of(countedInterfacePrefixes,
-                               [&](std::string_view prefix) { return interface.name.starts_with(prefix); });
+                               [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+bool SystemStatsProbe::counts(const KernelCounters::Interface& interface) {
+    return (interface.flags & interfaceFlagMask) == interfaceFlagsCounted && hasCountedName(interface.name);
 }
 
 std::optional<SystemStatsProbe::Rates> SystemStatsProbe::network(double now, double staleLimit) {
-    const auto interfaces = kernel_.interfaces();
+    const auto interfaces = kernel_.interfaces(hasCountedName);
     if (!interfaces) return std::nullopt;
     std::map<std::string, NetworkCount> fresh;
     for (const auto& interface : *interfaces) {

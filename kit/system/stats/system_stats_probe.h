@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,7 @@ class SystemStatsProbe {
     // Interfaces counted: up and running, neither loopback nor point-to-point,
     // of a wired or wireless kind by name.
     static bool counts(const KernelCounters::Interface& interface);
+    static bool hasCountedName(std::string_view name);
 
   private:
     KernelCounters kernel_;
