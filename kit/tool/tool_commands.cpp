@@ -37,6 +37,7 @@ constexpr ToolCommand commands[] = {
      almanacCommand},
     {"stats", "[--interval S]", "this machine's CPU, memory, network and disk figures", statsCommand},
     {"storage", "", "the startup disk's space and how full it is", storageCommand},
+    {"drives", "", "the mounted external drives and their space", drivesCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

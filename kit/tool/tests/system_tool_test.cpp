@@ -1,5 +1,5 @@
-// `pellucor stats` and `pellucor storage` on this machine, run as the user
-// would run them.
+// `pellucor stats`, `pellucor storage` and `pellucor drives` on this
+// machine, run as the user would run them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,6 +69,14 @@ TEST_F(SystemToolTest, StoragePrintsTheStartupDisk) {
     const auto json = nlohmann::json::parse(run({"--json", "storage"}).standardOutput);
     EXPECT_LE(json["free"].get<std::int64_t>(), json["total"].get<std::int64_t>());
     EXPECT_EQ(run({"storage", "extra"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+}
+
+TEST_F(SystemToolTest, DrivesListsTheExternalDrives) {
+    const auto output = run({"drives"});
+    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
+    EXPECT_THAT(output.standardOutput, MatchesRegex("no external drives\n|(.+ \\(/.*\\): .+ free of .+\n)+"));
+    EXPECT_TRUE(nlohmann::json::parse(run({"--json", "drives"}).standardOutput)["drives"].is_array());
+    EXPECT_EQ(run({"drives", "now"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
 }
 
 }  // namespace
