@@ -158,19 +158,23 @@ class EngineTestServer {
                         R"("Labels":{"com.docker.compose.project":"shop"}})";
             return reply("200 OK", body + "]");
         }
-        for (auto& c : containers_) {
-            const std::string prefix = "/containers/" + c.id + "/";
-            const auto at = target.find(prefix);
-            if (method != "POST" || at == std::string::npos) continue;
-            const std::string action = target.substr(at + prefix.size(), target.find('?') - at - prefix.size());
-            if (action == "stop") {
-                c.state = "exited";
-                c.status = "Exited (0) 1 second ago";
-            } else {
-                c.state = "running";
-                c.status = "Up 1 second";
+        const auto at = target.find("/containers/");
+        const auto idStart = at + std::strlen("/containers/");
+        const auto idEnd = at == std::string::npos ? std::string::npos : target.find('/', idStart);
+        if (method == "POST" && idEnd != std::string::npos) {
+            const std::string id = target.substr(idStart, idEnd - idStart);
+            const std::string action = target.substr(idEnd + 1, target.find('?') - idEnd - 1);
+            for (auto& c : containers_) {
+                if (id.empty() || !c.id.starts_with(id)) continue;
+                if (action == "stop") {
+                    c.state = "exited";
+                    c.status = "Exited (0) 1 second ago";
+                } else {
+                    c.state = "running";
+                    c.status = "Up 1 second";
+                }
+                return "HTTP/1.1 204 No Content\r\n\r\n";
             }
-            return "HTTP/1.1 204 No Content\r\n\r\n";
         }
         return reply("404 Not Found", R"({"message":"No such container"})");
     }
