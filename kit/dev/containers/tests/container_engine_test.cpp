@@ -96,8 +96,9 @@ TEST_F(ContainerEngineTest, TheRealDockerAgainstOurEngine) {
     auto again = ContainerEngine::scan(setup({{"DOCKER_HOST", "unix://" + older.path}}, {realDocker}));
     EXPECT_EQ(again.kind, Kind::running);
     requests = older.requests();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
-                            [](const std::string& request) { return request.starts_with("GET /v1.41/containers/json"); }));
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& request) {
+        return request.starts_with("GET /v1.41/containers/json");
+    }));
 }
 
 TEST_F(ContainerEngineTest, FailuresTheRealClientCannotShow) {
@@ -122,7 +123,9 @@ esac
     EXPECT_EQ(ContainerEngine::scan(setup({{"DOCKER_HOST", host}}, {docker})).kind, Kind::stopped);
 
     // A docker that cannot be started is told apart from a stopped engine.
-    write("bin/docker", "\x7f" "ELF garbage");
+    write("bin/docker",
+          "\x7f"
+          "ELF garbage");
     auto broken = ContainerEngine::scan(setup({{"DOCKER_HOST", host}}, {docker}));
     EXPECT_EQ(broken.kind, Kind::stopped);
     EXPECT_TRUE(broken.cliFailed);
