@@ -44,6 +44,7 @@ int commandsCommand(ToolSession& session, const ToolCommand::Arguments& argument
 int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int containersCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
