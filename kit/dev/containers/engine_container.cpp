@@ -277,10 +277,10 @@ std::vector<ContainerPortMapping> ContainerPortMapping::fromCLI(std::string_view
         for (auto number : pieces(std::string_view(hostPart).substr(colon + 1), '-'))
             if (auto value = decimal(number)) numbers.push_back(*value);
         if (numbers.empty()) continue;
-        const int low = numbers.front();
-        const int high = std::min(low + rangeSpan, std::max(low, numbers.back()));
-        for (int port = low; port <= high; ++port)
-            appendOnce(result, {host, port});
+        const long long low = numbers.front();
+        const long long high = std::min(low + rangeSpan, std::max(low, static_cast<long long>(numbers.back())));
+        for (long long port = low; port <= high; ++port)
+            appendOnce(result, {host, static_cast<int>(port)});
     }
     return result;
 }

@@ -115,6 +115,9 @@ TEST(ContainerRecordParsing, CommandLineLines) {
     EXPECT_EQ(list[1].ports, (std::vector<ContainerPortMapping>{{"localhost", 9}}));
     EXPECT_EQ(list[1].project, std::nullopt);
     EXPECT_EQ(list[1].state, State::unknown);
+    // The highest port a text can name is still one port.
+    EXPECT_EQ(ContainerPortMapping::fromCLI(":2147483647->1/tcp"),
+              (std::vector<ContainerPortMapping>{{"localhost", 2147483647}}));
 }
 
 }  // namespace
