@@ -137,6 +137,21 @@ TEST_F(ContainerEngineMonitorTest, NoDockerWithAnEngineAppInstalled) {
     EXPECT_EQ(second->poller().interval(), ContainerEngineMonitor::pollInterval);
 }
 
+TEST_F(ContainerEngineMonitorTest, AStartUnderwayEndsThoughTheDemoDropsResults) {
+    test.world->installApplication(ContainerEngineMonitor::dockerDesktopBundle, "/Applications/Docker.app");
+    auto monitor = monitorWith({test.folder + "/absent"});
+    monitor->refresh();
+    settle(*monitor);
+    monitor->startEngine();
+    ASSERT_TRUE(*monitor->starting);
+    test.loop.advance(ContainerEngineMonitor::longestStart + 1);
+    monitor->refresh();
+    monitor->setDemo(std::vector<EngineContainer>{}, Engine::stopped);
+    settle(*monitor);  // the result is dropped, and the start ends
+    EXPECT_FALSE(*monitor->starting);
+    EXPECT_EQ(monitor->poller().interval(), ContainerEngineMonitor::pollInterval);
+}
+
 TEST_F(ContainerEngineMonitorTest, TheDemoSimulatesActionsAndLaunchesNothing) {
     auto monitor = monitorWith({test.folder + "/absent"});
     monitor->setWanted("panel", true);  // this scan's result is dropped
