@@ -47,6 +47,8 @@ int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int drivesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int storageCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int statsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int containersCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);

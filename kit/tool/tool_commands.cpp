@@ -11,6 +11,9 @@ namespace {
 constexpr ToolCommand commands[] = {
     {"activity", "", "the kit's pauses now: asleep, displays asleep, away, locked", activityCommand},
     {"git", "PATH…", "each working copy's standing, branch, upstream, changes and operation", gitCommand},
+    {"servers", "[stop PORT [--force]]", "the local servers listening: port, process, project, kind", serversCommand},
+    {"containers", "[start|stop|restart NAME]", "the container engine found and its containers with their state",
+     containersCommand},
     {"run", "NAME [-- COMMAND…]", "run a shell command under zsh (a stored one without COMMAND) and keep its result",
      runCommand},
     {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},

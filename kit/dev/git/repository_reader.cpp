@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "kit/dev/activity/dev_text.h"
 #include "kit/dev/git/repository_status_parser.h"
 #include "kit/shared/text_rules.h"
 
@@ -43,43 +44,9 @@ std::vector<std::string> splitPath(const char* path) {
     return folders;
 }
 
-// Newlines as the platform's line splitting knows them.
-bool isLineBreak(UChar32 c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-std::vector<std::string> lines(std::string_view text) {
-    std::vector<std::string> result;
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t lineStart = 0;
-    for (int32_t i = 0; i < length;) {
-        const int32_t at = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c >= 0 && isLineBreak(c)) {
-            if (at > lineStart) result.emplace_back(text.substr(lineStart, at - lineStart));
-            lineStart = i;
-        }
-    }
-    if (length > lineStart) result.emplace_back(text.substr(lineStart));
-    return result;
-}
-
 std::string withoutPrefix(std::string line, std::string_view prefix) {
     if (!line.starts_with(prefix)) return line;
     return trimmedSpacesAndTabs(std::string_view(line).substr(prefix.size()));
-}
-
-std::string upperFirst(const std::string& text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t i = 0;
-    UChar32 c;
-    U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
-    if (c < 0) return text;
-    std::string first;
-    icu::UnicodeString(c).toUpper(icu::Locale::getRoot()).toUTF8String(first);
-    return first + text.substr(static_cast<size_t>(i));
 }
 
 }  // namespace
@@ -162,7 +129,7 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     if ((status.branch && status.head && !status.upstream) || status.upstreamGone()) {
         auto remotes = runGit(git, path, {"remote"}, shortTimeout);
         if (remotes && remotes->succeeded())
-            for (auto& line : lines(remotes->text()))
+            for (auto& line : nonEmptyLines(remotes->text()))
                 status.remotes.push_back(std::move(line));
     }
 
@@ -211,7 +178,7 @@ RepositoryProblem RepositoryReader::problem(const std::string& errors, bool time
 
 std::optional<std::string> RepositoryReader::errorLine(const std::string& errors) {
     std::vector<std::string> kept;
-    for (const auto& line : lines(errors)) {
+    for (const auto& line : nonEmptyLines(errors)) {
         std::string trimmed = trimmedSpacesAndTabs(line);
         if (!trimmed.empty()) kept.push_back(std::move(trimmed));
     }

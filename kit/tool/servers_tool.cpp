@@ -1,0 +1,92 @@
+// `pellucor servers [stop PORT]`: the local servers monitor, once or watched;
+// `stop` ends the listed server on that port.
+
+#include <charconv>
+
+#include "kit/dev/servers/local_server_scan.h"
+#include "kit/dev/servers/local_servers_monitor.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// lsof's own time-out, and time to read what it found.
+constexpr double scanAllowance = 20;
+
+Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+void print(ToolSession& session, const std::vector<LocalServer>& servers) {
+    Json list = Json::array();
+    std::string text;
+    for (const auto& server : servers) {
+        list.push_back({{"pid", server.pid},
+                        {"name", server.name},
+                        {"port", server.port},
+                        {"host", server.host},
+                        {"path", optionalJson(server.path)},
+                        {"project", optionalJson(server.project)},
+                        {"script", optionalJson(server.script)},
+                        {"kind", server.isService ? "service" : "server"},
+                        {"title", server.title()},
+                        {"url", optionalJson(server.url())}});
+        text += std::to_string(server.port) + "  " + server.title() + "  " + server.name + " (" +
+                std::to_string(server.pid) + ")" + (server.project ? "  project " + *server.project : "") +
+                (server.script ? "  runs " + *server.script : "") + "  " + (server.isService ? "service" : "server") +
+                "  " + server.address() + "\n";
+    }
+    if (servers.empty()) text = "no local servers\n";
+    session.print({{"servers", list}}, text);
+}
+
+std::optional<int> portArgument(const std::string& text) {
+    int port = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port <= 0 || port > 65535) return std::nullopt;
+    return port;
+}
+
+}  // namespace
+
+int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    std::optional<int> stopPort;
+    bool force = false;
+    if (!arguments.empty()) {
+        if (arguments[0] != "stop" || arguments.size() < 2 || arguments.size() > 3 ||
+            (arguments.size() == 3 && arguments[2] != "--force") || !(stopPort = portArgument(arguments[1])))
+            return session.fail("usage: pellucor servers [stop PORT [--force]]", exitUsage);
+        force = arguments.size() == 3;
+    }
+    auto monitor = LocalServersMonitor::make([] { return LocalServerScan::runLsof(); });
+    monitor->refresh();
+    if (!session.runUntil([&] { return *monitor->scanned && !*monitor->scanning; }, scanAllowance))
+        return session.fail("lsof did not answer in time", exitFailure);
+    if (stopPort) {
+        const auto& servers = *monitor->servers;
+        auto found = std::find_if(servers.begin(), servers.end(),
+                                  [&](const LocalServer& server) { return server.port == *stopPort; });
+        if (found == servers.end())
+            return session.fail("no listed server on port " + std::to_string(*stopPort), exitFailure);
+        const LocalServer server = *found;
+        if (!monitor->stop(server, force))
+            return session.fail("could not stop " + server.name + " (" + std::to_string(server.pid) + ")", exitFailure);
+        session.print({{"stopped", {{"pid", server.pid}, {"name", server.name}, {"port", server.port}}}},
+                      "stopped " + server.name + " (" + std::to_string(server.pid) + ") on port " +
+                          std::to_string(server.port) + "\n");
+        return 0;
+    }
+    print(session, *monitor->servers);
+    if (!session.options.watch) return 0;
+    bool first = true;
+    auto subscription = monitor->servers.subscribe([&](const auto& servers) {
+        if (!std::exchange(first, false)) print(session, servers);
+    });
+    monitor->setWanted("pellucor", true);
+    session.watch();
+    return 0;
+}
+
+}  // namespace pellucor::kit
