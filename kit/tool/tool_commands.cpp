@@ -35,6 +35,8 @@ constexpr ToolCommand commands[] = {
     {"almanac", "[--date YYYY-MM-DD] [--zone Z]",
      "the year, month, week and day so far, the year in dots, the weekend countdown and the flip clock",
      almanacCommand},
+    {"battery", "[--sysfs DIR]", "the Mac's battery: charge, state and time left (no battery on a desktop)",
+     batteryCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../foundation/tests/temporary_folder.h"
+#include "platform/desktop/tests/power_supply_fixture.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/virtual_main_loop.h"
-#include "power_supply_fixture.h"
 
 namespace pellucor::platform {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../../platform/desktop/tests/power_supply_fixture.h"
 #include "fake_power_sources.h"
 #include "platform/desktop/sysfs_power_sources.h"
+#include "platform/desktop/tests/power_supply_fixture.h"
 
 namespace pellucor::kit {
 namespace {
