@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/system/batteries/lower_cased.h"
+
 namespace pellucor::kit {
 
 namespace {
@@ -84,13 +86,6 @@ constexpr CategoryRule categoryRules[] = {
     {"game controller", is(Kind::gameController)},
     {"speaker", is(Kind::speaker)},
 };
-
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 Kind decide(const Verdict& verdict, bool hasEarbuds) {
     if (verdict.kind) return *verdict.kind;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/system/batteries/connected_device_sources.h"
+#include "kit/system/batteries/lower_cased.h"
 
 namespace pellucor::kit {
 
@@ -19,12 +20,6 @@ std::string trimmed(std::string_view text, std::string_view blanks) {
 
 constexpr std::string_view whiteSpaceAndLineBreaks = " \t\n\r\v\f";
 constexpr std::string_view spacesAndTabs = " \t";
-
-std::string lowerCased(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 const std::string* textAt(const PropertyDictionary& properties, const char* key) {
     auto found = properties.find(key);
