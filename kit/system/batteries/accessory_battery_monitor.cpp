@@ -22,14 +22,10 @@ AccessoryBatteryMonitor::AccessoryBatteryMonitor(Read read, PellucorActivity& ac
 AccessoryBatteryMonitor::~AccessoryBatteryMonitor() { stop(); }
 
 void AccessoryBatteryMonitor::setDemand(const std::string& key, bool wanted) {
-    if (wanted)
-        demands_.insert(key);
-    else
-        demands_.erase(key);
-    if (demands_.empty())
-        stop();
-    else
+    if (demands_.set(key, wanted))
         start();
+    else
+        stop();
 }
 
 void AccessoryBatteryMonitor::start() {

@@ -17,6 +17,7 @@
 
 #include "kit/dev/activity/pellucor_activity.h"
 #include "kit/system/batteries/accessory_battery_reader.h"
+#include "kit/system/batteries/demand_keys.h"
 #include "platform/desktop/system_notify.h"
 #include "platform/foundation/published.h"
 #include "platform/foundation/run_loop.h"
@@ -46,7 +47,7 @@ class AccessoryBatteryMonitor : public std::enable_shared_from_this<AccessoryBat
     platform::Published<bool> isRunning{false};
 
     void setDemand(const std::string& key, bool wanted);
-    const std::set<std::string>& demands() const { return demands_; }
+    const std::set<std::string>& demands() const { return demands_.keys(); }
 
     const std::optional<std::vector<AccessoryBattery>>& demo() const { return demo_; }
     void setDemo(std::optional<std::vector<AccessoryBattery>> demo);
@@ -69,7 +70,7 @@ class AccessoryBatteryMonitor : public std::enable_shared_from_this<AccessoryBat
     platform::SystemNotify& notify_;
     std::optional<std::vector<AccessoryBattery>> demo_;
     std::unique_ptr<platform::SerialQueue> queue_;
-    std::set<std::string> demands_;
+    DemandKeys demands_;
     std::optional<platform::Timer> timer_;
     std::vector<platform::SystemNotify::Token> notifyTokens_;
     bool reading_ = false;

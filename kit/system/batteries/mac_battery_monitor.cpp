@@ -13,14 +13,10 @@ MacBatteryMonitor::MacBatteryMonitor(std::shared_ptr<platform::PowerSources> sou
 MacBatteryMonitor::~MacBatteryMonitor() { stop(); }
 
 void MacBatteryMonitor::setDemand(const std::string& key, bool wanted) {
-    if (wanted)
-        demands_.insert(key);
-    else
-        demands_.erase(key);
-    if (demands_.empty())
-        stop();
-    else
+    if (demands_.set(key, wanted))
         start();
+    else
+        stop();
 }
 
 void MacBatteryMonitor::setDemo(std::optional<MacBatteryStatus> demo) {

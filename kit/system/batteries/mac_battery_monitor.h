@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "kit/system/batteries/demand_keys.h"
 #include "kit/system/batteries/mac_battery_status.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/published.h"
@@ -31,7 +32,7 @@ class MacBatteryMonitor {
 
     // Runs while any key is wanted; the keys form a set.
     void setDemand(const std::string& key, bool wanted);
-    const std::set<std::string>& demands() const { return demands_; }
+    const std::set<std::string>& demands() const { return demands_.keys(); }
 
     const std::optional<MacBatteryStatus>& demo() const { return demo_; }
     // Every assignment refreshes, also of the same value.
@@ -48,7 +49,7 @@ class MacBatteryMonitor {
 
     std::shared_ptr<platform::PowerSources> sources_;
     std::optional<MacBatteryStatus> demo_;
-    std::set<std::string> demands_;
+    DemandKeys demands_;
     std::optional<platform::Subscription> changeSource_;
     std::optional<platform::NotificationCenter::Token> powerStateObserver_;
 };
