@@ -37,6 +37,7 @@ constexpr ToolCommand commands[] = {
      almanacCommand},
     {"battery", "[--sysfs DIR]", "the Mac's battery: charge, state and time left (no battery on a desktop)",
      batteryCommand},
+    {"devices", "[--sysfs DIR]", "the batteries of the Mac's accessories, each piece's charge", devicesCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -128,6 +128,19 @@ TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
     EXPECT_EQ(pellucor({"battery"}).status, 0);
 }
 
+TEST_F(PellucorToolTest, DevicesListsTheAccessoriesBatteries) {
+    using platform::testing::powerSupplyFixture;
+    // The Bluetooth keyboard is not connected as audio or in the registry of
+    // this process's simulated Mac, so only the receiver's mouse counts.
+    auto mouse = pellucor({"devices", "--sysfs", powerSupplyFixture("mouse")});
+    EXPECT_EQ(mouse.status, 0);
+    EXPECT_EQ(mouse.output, "Wireless Mouse MX Master 3 (Mouse) 55%\n");
+    auto json = nlohmann::json::parse(pellucor({"--json", "devices", "--sysfs", powerSupplyFixture("mouse")}).output);
+    EXPECT_EQ(json["accessories"][0]["kind"], "mouse");
+    EXPECT_EQ(pellucor({"devices", "--sysfs", powerSupplyFixture("charging")}).output, "no accessories\n");
+    EXPECT_EQ(pellucor({"devices", "--sysfs", folder + "/absent"}).status, exitFailure);
+}
+
 }  // namespace
 }  // namespace pellucor::kit
 
