@@ -4,13 +4,12 @@
 // machine's /sys/class/power_supply: "charging", "full", "discharging",
 // "no-battery" and "mouse" (a desktop with two wireless HID batteries).
 
-#include <filesystem>
 #include <string>
 
 namespace pellucor::platform::testing {
 
-inline std::string powerSupplyFixture(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "power_supply" / name).string();
-}
+// The test target defines PELLUCOR_POWER_SUPPLY_FIXTURES as the folder's
+// absolute path.
+inline std::string powerSupplyFixture(const std::string& name) { return PELLUCOR_POWER_SUPPLY_FIXTURES "/" + name; }
 
 }  // namespace pellucor::platform::testing
