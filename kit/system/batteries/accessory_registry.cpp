@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/system/batteries/connected_device_sources.h"
+#include "kit/system/batteries/bluetooth_address.h"
 #include "kit/system/batteries/lower_cased.h"
 
 namespace pellucor::kit {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/system/batteries/connected_device_sources.h"
+#include "kit/system/batteries/bluetooth_address.h"
 
 namespace pellucor::kit {
 namespace {

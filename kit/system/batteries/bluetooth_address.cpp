@@ -1,4 +1,4 @@
-#include "kit/system/batteries/connected_device_sources.h"
+#include "kit/system/batteries/bluetooth_address.h"
 
 #include <vector>
 
