@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "kit/system/batteries/accessory_registry.h"
+#include "kit/system/batteries/bluetooth_audio_devices.h"
+#include "kit/system/batteries/capacity_percent.h"
+#include "kit/system/batteries/description_values.h"
 #include "kit/system/batteries/lower_cased.h"
 #include "platform/foundation/finder_order.h"
 
@@ -13,18 +16,6 @@ namespace {
 using platform::PropertyDictionary;
 using Part = AccessoryBattery::Part;
 using Role = Part::Role;
-
-const platform::PropertyValue* find(const PropertyDictionary& description, const char* key) {
-    auto found = description.find(key);
-    return found == description.end() ? nullptr : &found->second;
-}
-
-// Current × 100 ÷ maximum, truncated, then clamped; wide enough that no
-// capacity the system reports can overflow.
-std::int64_t percentOf(std::int64_t current, std::int64_t maximum) {
-    __int128 percent = static_cast<__int128>(current) * 100 / std::max<std::int64_t>(maximum, 1);
-    return static_cast<std::int64_t>(std::clamp<__int128>(percent, 0, 100));
-}
 
 AccessoryBatteryReader::ListReading::Part partOf(const platform::PropertyValue* identifier) {
     using ReadingPart = AccessoryBatteryReader::ListReading::Part;
@@ -57,22 +48,22 @@ std::optional<AccessoryBatteryReader::ListReading> AccessoryBatteryReader::ListR
     const platform::PropertyValue& value) {
     auto* description = value.asDictionary();
     if (!description) return std::nullopt;
-    auto* type = find(*description, "Type");
+    auto* type = valueAt(*description, "Type");
     if (!type || !type->asString() || *type->asString() != "Accessory Source") return std::nullopt;
-    if (auto* present = find(*description, "Is Present"); present && present->asBool() && !*present->asBool())
+    if (auto* present = valueAt(*description, "Is Present"); present && present->asBool() && !*present->asBool())
         return std::nullopt;
-    auto* name = find(*description, "Name");
+    auto* name = valueAt(*description, "Name");
     if (!name || !name->asString() || name->asString()->empty()) return std::nullopt;
-    auto* current = find(*description, "Current Capacity");
+    auto* current = valueAt(*description, "Current Capacity");
     if (!current || !current->asInteger()) return std::nullopt;
-    auto* maximum = find(*description, "Max Capacity");
+    auto* maximum = valueAt(*description, "Max Capacity");
     std::int64_t max = maximum && maximum->asInteger() ? *maximum->asInteger() : 100;
-    auto* charging = find(*description, "Is Charging");
-    auto* category = find(*description, "Accessory Category");
-    auto* transport = find(*description, "Transport Type");
+    auto* charging = valueAt(*description, "Is Charging");
+    auto* category = valueAt(*description, "Accessory Category");
+    auto* transport = valueAt(*description, "Transport Type");
     return ListReading{*name->asString(),
-                       partOf(find(*description, "Part Identifier")),
-                       percentOf(*current->asInteger(), max),
+                       partOf(valueAt(*description, "Part Identifier")),
+                       capacityPercent(*current->asInteger(), max),
                        charging && charging->asBool() && *charging->asBool(),
                        category && category->asString() ? std::optional(*category->asString()) : std::nullopt,
                        transport && transport->asString() && lowerCased(*transport->asString()) == "bluetooth"};
@@ -116,14 +107,8 @@ std::vector<AccessoryBatteryReader::RegistryReading> AccessoryBatteryReader::reg
 
 std::set<std::string> AccessoryBatteryReader::bluetoothAudioNames(const platform::AudioHardware& audio) {
     std::set<std::string> names;
-    for (auto device : audio.devices().value_or(std::vector<platform::AudioHardware::DeviceID>{})) {
-        auto transport = audio.transportType(device);
-        if (transport != platform::AudioHardware::transportBluetooth &&
-            transport != platform::AudioHardware::transportBluetoothLE)
-            continue;
-        auto name = audio.name(device);
-        if (name && !name->empty()) names.insert(*name);
-    }
+    for (auto& [device, name] : bluetoothAudioDevices(audio))
+        names.insert(std::move(name));
     return names;
 }
 

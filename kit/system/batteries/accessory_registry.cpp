@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/system/batteries/bluetooth_address.h"
+#include "kit/system/batteries/description_values.h"
 #include "kit/system/batteries/lower_cased.h"
 
 namespace pellucor::kit {
@@ -20,17 +21,6 @@ std::string trimmed(std::string_view text, std::string_view blanks) {
 
 constexpr std::string_view whiteSpaceAndLineBreaks = " \t\n\r\v\f";
 constexpr std::string_view spacesAndTabs = " \t";
-
-const std::string* textAt(const PropertyDictionary& properties, const char* key) {
-    auto found = properties.find(key);
-    return found == properties.end() ? nullptr : found->second.asString();
-}
-
-std::optional<std::int64_t> integerAt(const PropertyDictionary& properties, const char* key) {
-    auto found = properties.find(key);
-    if (found == properties.end() || !found->second.asInteger()) return std::nullopt;
-    return *found->second.asInteger();
-}
 
 bool isBuiltIn(const PropertyDictionary& properties) {
     auto found = properties.find("Built-In");

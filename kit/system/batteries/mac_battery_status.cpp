@@ -5,35 +5,14 @@
 
 #include "platform/foundation/duration_formatter.h"
 
+#include "kit/system/batteries/description_values.h"
+
 namespace pellucor::kit {
 
 namespace {
 
 using platform::PropertyDictionary;
 using platform::PropertyValue;
-
-const PropertyValue* find(const PropertyDictionary& description, const char* key) {
-    auto found = description.find(key);
-    return found == description.end() ? nullptr : &found->second;
-}
-
-std::optional<std::int64_t> integerAt(const PropertyDictionary& description, const char* key) {
-    auto* value = find(description, key);
-    if (!value || !value->asInteger()) return std::nullopt;
-    return *value->asInteger();
-}
-
-std::optional<bool> booleanAt(const PropertyDictionary& description, const char* key) {
-    auto* value = find(description, key);
-    if (!value || !value->asBool()) return std::nullopt;
-    return *value->asBool();
-}
-
-std::optional<std::string> textAt(const PropertyDictionary& description, const char* key) {
-    auto* value = find(description, key);
-    if (!value || !value->asString()) return std::nullopt;
-    return *value->asString();
-}
 
 std::int64_t clampedPercent(std::int64_t percent) { return std::clamp<std::int64_t>(percent, 0, 100); }
 
@@ -53,7 +32,7 @@ void readBattery(MacBatteryStatus& status, const PropertyDictionary& description
                  const std::optional<std::string>& providingType, const platform::PowerSources& sources) {
     status.percent = percentOf(integerAt(description, "Current Capacity").value_or(0),
                                integerAt(description, "Max Capacity").value_or(100));
-    if (auto state = textAt(description, "Power Source State"))
+    if (auto* state = textAt(description, "Power Source State"))
         status.isPluggedIn = *state == platform::kPowerSourceACPower;
     else
         status.isPluggedIn = providingType == platform::kPowerSourceACPower;
@@ -126,7 +105,8 @@ MacBatteryStatus MacBatteryStatus::current(const platform::PowerSources& sources
 }
 
 bool MacBatteryStatus::isInternalBattery(const platform::PropertyDictionary& description) {
-    if (textAt(description, "Type") != std::optional<std::string>("InternalBattery")) return false;
+    auto* type = textAt(description, "Type");
+    if (!type || *type != "InternalBattery") return false;
     return booleanAt(description, "Is Present").value_or(true);
 }
 
