@@ -78,6 +78,7 @@ std::optional<std::string> AudioHardware::uid(DeviceID device) const {
 bool AudioHardware::addDevicesListener(Listener listener, void* clientData) {
     std::lock_guard lock(mutex_);
     auto entry = std::pair{listener, clientData};
+    if (failing_) return false;
     if (std::ranges::find(listeners_, entry) != listeners_.end()) return false;
     listeners_.push_back(entry);
     return true;

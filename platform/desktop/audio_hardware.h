@@ -44,7 +44,8 @@ class AudioHardware {
     DeviceID add(std::uint32_t transport, std::string name, std::string uid);
     void remove(DeviceID device);
     void clear();
-    // Makes every property read fail, as an audio system that does not answer.
+    // Makes every property read and listener registration fail, as an audio
+    // system that does not answer.
     void setFailing(bool failing);
 
     // None when a read fails.
