@@ -40,7 +40,9 @@ inline constexpr int exitUsage = 2;
 // The handlers, each in its component's file.
 int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int activityCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int batteryCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int devicesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);

@@ -41,6 +41,9 @@ constexpr ToolCommand commands[] = {
     {"stats", "[--interval S]", "this machine's CPU, memory, network and disk figures", statsCommand},
     {"storage", "", "the startup disk's space and how full it is", storageCommand},
     {"drives", "", "the mounted external drives and their space", drivesCommand},
+    {"battery", "[--sysfs DIR]", "the Mac's battery: charge, state and time left (no battery on a desktop)",
+     batteryCommand},
+    {"devices", "[--sysfs DIR]", "the batteries of the Mac's accessories, each piece's charge", devicesCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

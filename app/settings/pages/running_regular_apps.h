@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/finder_order.h"
+
 namespace pellucor {
 
 struct RunningRegularApp {
@@ -19,8 +21,7 @@ struct RunningRegularApp {
 // Read afresh on every call, from the workspace.
 std::vector<RunningRegularApp> runningRegularApps();
 
-// The Finder's order of names: letters before case, digits by their number
-// ("App 2" before "App 10"). Strict: equal names are not less either way.
-bool finderOrderLess(const std::string& left, const std::string& right);
+// The Finder's order of names.
+using platform::finderOrderLess;
 
 }  // namespace pellucor

@@ -10,6 +10,7 @@
 #include "kit/dev/git/tests/git_test_repositories.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/desktop/tests/power_supply_fixture.h"
 #include "platform/foundation/process.h"
 
 namespace pellucor::kit {
@@ -109,6 +110,35 @@ TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
     auto status = child->waitFor(10);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
+}
+
+TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
+    using platform::testing::powerSupplyFixture;
+    auto charging = pellucor({"battery", "--sysfs", powerSupplyFixture("charging")});
+    EXPECT_EQ(charging.status, 0);
+    EXPECT_EQ(charging.output, "Battery 62%, Charging\nFull in 1 hr, 35 min\n65 W adapter\n");
+    EXPECT_EQ(pellucor({"battery", "--sysfs", powerSupplyFixture("no-battery")}).output, "no battery\n");
+    auto json = nlohmann::json::parse(pellucor({"--json", "battery", "--sysfs", powerSupplyFixture("full")}).output);
+    EXPECT_EQ(json["title"], "Charged");
+    EXPECT_EQ(json["percent"], 100);
+    EXPECT_EQ(json["minutesToFull"], nullptr);
+    EXPECT_EQ(pellucor({"battery", "--sysfs", folder + "/absent"}).status, exitFailure);
+    EXPECT_EQ(pellucor({"battery", "--frobnicate"}).status, exitUsage);
+    // This machine's own folder, whatever it holds.
+    EXPECT_EQ(pellucor({"battery"}).status, 0);
+}
+
+TEST_F(PellucorToolTest, DevicesListsTheAccessoriesBatteries) {
+    using platform::testing::powerSupplyFixture;
+    // The Bluetooth keyboard is not connected as audio or in the registry of
+    // this process's simulated Mac, so only the receiver's mouse counts.
+    auto mouse = pellucor({"devices", "--sysfs", powerSupplyFixture("mouse")});
+    EXPECT_EQ(mouse.status, 0);
+    EXPECT_EQ(mouse.output, "Wireless Mouse MX Master 3 (Mouse) 55%\n");
+    auto json = nlohmann::json::parse(pellucor({"--json", "devices", "--sysfs", powerSupplyFixture("mouse")}).output);
+    EXPECT_EQ(json["accessories"][0]["kind"], "mouse");
+    EXPECT_EQ(pellucor({"devices", "--sysfs", powerSupplyFixture("charging")}).output, "no accessories\n");
+    EXPECT_EQ(pellucor({"devices", "--sysfs", folder + "/absent"}).status, exitFailure);
 }
 
 }  // namespace

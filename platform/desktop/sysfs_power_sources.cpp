@@ -1,0 +1,288 @@
+#include "platform/desktop/sysfs_power_sources.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+
+// GCC 12 takes the moves of descriptions into optionals for reads of
+// uninitialised storage inside std::variant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace pellucor::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A supply's value files are a few bytes; anything longer is not one.
+constexpr std::size_t kValueBytes = 256;
+// Times beyond this are a driver's guess gone wrong, not an estimate.
+constexpr double kLongestMinutes = 100 * 60;
+
+struct Supply {
+    fs::path folder;
+
+    std::optional<std::string> text(const char* name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::string value(kValueBytes, '\0');
+        in.read(value.data(), static_cast<std::streamsize>(value.size()));
+        value.resize(static_cast<std::size_t>(in.gcount()));
+        if (value.size() == kValueBytes) return std::nullopt;
+        while (!value.empty() && (value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+            value.pop_back();
+        if (value.empty() || value.find('\0') != std::string::npos) return std::nullopt;
+        return value;
+    }
+
+    // A whole decimal number that fits; none for a missing file or garbage.
+    std::optional<double> number(const char* name) const {
+        auto value = text(name);
+        if (!value) return std::nullopt;
+        errno = 0;
+        char* end = nullptr;
+        long long parsed = std::strtoll(value->c_str(), &end, 10);
+        if (errno != 0 || end == value->c_str() || *end != '\0') return std::nullopt;
+        return static_cast<double>(parsed);
+    }
+
+    bool is(const char* name, const char* expected) const { return text(name) == std::optional<std::string>(expected); }
+};
+
+enum class Role { internalBattery, accessory, adapter };
+
+std::optional<Role> roleOf(const Supply& supply) {
+    auto type = supply.text("type");
+    if (!type) return std::nullopt;
+    if (*type == "Battery") return supply.is("scope", "Device") ? Role::accessory : Role::internalBattery;
+    if (*type == "Mains" || type->starts_with("USB") || *type == "Wireless") return Role::adapter;
+    return std::nullopt;
+}
+
+std::vector<Supply> supplies(const std::string& root) {
+    std::vector<Supply> found;
+    std::error_code error;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError)) found.push_back({it->path()});
+    }
+    // Directory order is the file system's; the kernel's names sort stably.
+    std::sort(found.begin(), found.end(), [](const Supply& a, const Supply& b) { return a.folder < b.folder; });
+    return found;
+}
+
+bool isOnline(const Supply& supply) { return supply.is("online", "1"); }
+
+// The charge in percent, from the kernel's own figure or from the stored
+// energy or charge; none when neither reads.
+std::optional<std::int64_t> percentOf(const Supply& supply) {
+    if (auto capacity = supply.number("capacity"); capacity && *capacity >= 0 && *capacity <= 100)
+        return static_cast<std::int64_t>(*capacity);
+    for (auto [now, full] : {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"}}) {
+        auto current = supply.number(now);
+        auto maximum = supply.number(full);
+        if (!current || !maximum || *maximum <= 0 || *current < 0) continue;
+        return static_cast<std::int64_t>(std::lround(std::min(100.0, *current * 100 / *maximum)));
+    }
+    return std::nullopt;
+}
+
+std::int64_t boundedMinutes(std::optional<double> minutes) {
+    if (!minutes || !std::isfinite(*minutes) || *minutes < 0 || *minutes > kLongestMinutes) return -1;
+    return static_cast<std::int64_t>(*minutes);
+}
+
+// Minutes until the stored amount reaches `target` (empty or full) at the
+// present rate: the kernel's own estimate first, then energy over power or
+// charge over current. -1 while it cannot be told.
+std::int64_t minutesOf(const Supply& supply, bool toFull) {
+    if (auto seconds = supply.number(toFull ? "time_to_full_now" : "time_to_empty_now"))
+        return boundedMinutes(*seconds / 60);
+    for (auto [now, full, rate] : {std::tuple{"energy_now", "energy_full", "power_now"},
+                                   std::tuple{"charge_now", "charge_full", "current_now"}}) {
+        auto current = supply.number(now);
+        auto maximum = supply.number(full);
+        auto flow = supply.number(rate);
+        if (!current || !flow || *flow == 0) continue;
+        if (toFull && !maximum) continue;
+        double amount = toFull ? *maximum - *current : *current;
+        return boundedMinutes(amount / std::abs(*flow) * 60);
+    }
+    return -1;
+}
+
+PropertyDictionary batteryDescription(const Supply& supply, bool onExternalPower) {
+    PropertyDictionary description;
+    auto percent = percentOf(supply);
+    description["Type"] = PropertyValue(std::string("InternalBattery"));
+    description["Is Present"] = PropertyValue(!supply.is("present", "0") && percent.has_value());
+    if (auto name = supply.text("model_name")) description["Name"] = PropertyValue(*name);
+    if (!percent) return description;
+    description["Current Capacity"] = PropertyValue(*percent);
+    description["Max Capacity"] = PropertyValue(std::int64_t{100});
+    auto status = supply.text("status").value_or("Unknown");
+    bool charging = status == "Charging";
+    bool full = status == "Full";
+    bool external = charging || full || status == "Not charging" || (status != "Discharging" && onExternalPower);
+    description["Is Charging"] = PropertyValue(charging);
+    description["Is Charged"] = PropertyValue(full);
+    description["Power Source State"] =
+        PropertyValue(std::string(external ? kPowerSourceACPower : kPowerSourceBatteryPower));
+    if (charging) description["Time to Full Charge"] = PropertyValue(minutesOf(supply, true));
+    if (!external) description["Time to Empty"] = PropertyValue(minutesOf(supply, false));
+    return description;
+}
+
+PropertyDictionary accessoryDescription(const Supply& supply) {
+    PropertyDictionary description;
+    auto percent = percentOf(supply);
+    description["Type"] = PropertyValue(std::string("Accessory Source"));
+    description["Is Present"] = PropertyValue(!supply.is("present", "0") && percent.has_value());
+    description["Name"] = PropertyValue(supply.text("model_name").value_or(supply.folder.filename().string()));
+    if (percent) {
+        description["Current Capacity"] = PropertyValue(*percent);
+        description["Max Capacity"] = PropertyValue(std::int64_t{100});
+    }
+    description["Is Charging"] = PropertyValue(supply.is("status", "Charging"));
+    std::error_code error;
+    auto device = fs::read_symlink(supply.folder / "device", error).string();
+    if (device.find("bluetooth") != std::string::npos)
+        description["Transport Type"] = PropertyValue(std::string("Bluetooth"));
+    else if (device.find("usb") != std::string::npos)
+        description["Transport Type"] = PropertyValue(std::string("USB"));
+    return description;
+}
+
+// Everything the readers could see, to tell whether anything changed.
+std::string fingerprint(const std::string& root) {
+    std::string text;
+    for (const auto& supply : supplies(root)) {
+        text += supply.folder.filename().string() + "\n";
+        for (const char* name : {"type", "scope", "present", "online", "status", "capacity", "energy_now", "charge_now",
+                                 "time_to_empty_now", "time_to_full_now", "power_now", "current_now"})
+            text += supply.text(name).value_or("") + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<PowerSourcesSnapshot> SysfsPowerSources::copyInfo() const {
+    std::error_code error;
+    if (!fs::is_directory(root_, error)) return std::nullopt;
+    auto all = supplies(root_);
+    bool onExternalPower = std::any_of(all.begin(), all.end(), [](const Supply& supply) {
+        return roleOf(supply) == Role::adapter && isOnline(supply);
+    });
+    PowerSourcesSnapshot snapshot;
+    bool anySource = false;
+    for (const auto& supply : all) {
+        auto role = roleOf(supply);
+        if (!role || *role == Role::accessory) continue;
+        anySource = true;
+        if (*role == Role::internalBattery)
+            snapshot.descriptions.emplace_back(PropertyValue(batteryDescription(supply, onExternalPower)));
+    }
+    if (onExternalPower)
+        snapshot.providingType = kPowerSourceACPower;
+    else if (anySource)
+        snapshot.providingType = kPowerSourceBatteryPower;
+    return snapshot;
+}
+
+std::optional<PowerSourcesSnapshot> SysfsPowerSources::copyAccessories() const {
+    std::error_code error;
+    if (!fs::is_directory(root_, error)) return std::nullopt;
+    PowerSourcesSnapshot snapshot;
+    for (const auto& supply : supplies(root_))
+        if (roleOf(supply) == Role::accessory)
+            snapshot.descriptions.emplace_back(PropertyValue(accessoryDescription(supply)));
+    return snapshot;
+}
+
+std::optional<PropertyValue> SysfsPowerSources::externalPowerAdapterDetails() const {
+    // Mains supplies rarely know their rating, USB ones do: the first online
+    // supply with a rating, or else the first online one.
+    std::optional<PropertyDictionary> chosen;
+    for (const auto& supply : supplies(root_)) {
+        if (roleOf(supply) != Role::adapter || !isOnline(supply)) continue;
+        PropertyDictionary details;
+        if (auto name = supply.text("model_name")) details["Name"] = PropertyValue(*name);
+        // Microvolts times microamps.
+        auto volts = supply.number("voltage_max");
+        auto amps = supply.number("current_max");
+        if (volts && amps && *volts > 0 && *amps > 0) {
+            double watts = *volts * *amps / 1e12;
+            if (watts < 1e6) details["Watts"] = PropertyValue(static_cast<std::int64_t>(std::lround(watts)));
+        }
+        if (details.contains("Watts")) return PropertyValue(std::move(details));
+        if (!chosen) chosen = std::move(details);
+    }
+    if (!chosen) return std::nullopt;
+    return PropertyValue(std::move(*chosen));
+}
+
+std::optional<Subscription> SysfsPowerSources::notifyOnChange(std::function<void()> changed) {
+    struct Poll {
+        std::string root;
+        std::string last;
+        std::function<void()> changed;
+        Timer timer;
+    };
+    auto poll = std::make_shared<Poll>(Poll{root_, fingerprint(root_), std::move(changed), {}});
+    std::weak_ptr<Poll> weak = poll;
+    poll->timer = RunLoop::main().every(kPollInterval, kPollInterval / 4, [weak] {
+        auto poll = weak.lock();
+        if (!poll) return;
+        auto now = fingerprint(poll->root);
+        if (now == poll->last) return;
+        poll->last = std::move(now);
+        auto changed = poll->changed;
+        changed();
+    });
+    return Subscription([poll] { poll->timer.invalidate(); });
+}
+
+// The process's sources and Low Power Mode.
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<PowerSources>& sharedSlot() {
+    static auto* slot = new std::shared_ptr<PowerSources>(std::make_shared<SysfsPowerSources>());
+    return *slot;
+}
+
+std::atomic<bool> lowPowerMode{false};
+
+}  // namespace
+
+std::shared_ptr<PowerSources> PowerSources::shared() {
+    std::lock_guard lock(sharedMutex);
+    return sharedSlot();
+}
+
+std::shared_ptr<PowerSources> PowerSources::exchangeShared(std::shared_ptr<PowerSources> sources) {
+    std::lock_guard lock(sharedMutex);
+    return std::exchange(sharedSlot(), std::move(sources));
+}
+
+bool LowPowerMode::isEnabled() { return lowPowerMode.load(); }
+
+void LowPowerMode::setEnabled(bool enabled) {
+    if (lowPowerMode.exchange(enabled) == enabled) return;
+    NotificationCenter::defaultCenter().post(kPowerStateDidChangeNotification);
+}
+
+}  // namespace pellucor::platform
+
+#pragma GCC diagnostic pop
