@@ -75,30 +75,41 @@ std::optional<StoreColor> parseColor(const std::string& text) {
     return StoreColor{parts[0], parts[1], parts[2], true};
 }
 
-// Wall-clock fields in a zone to a moment.
-std::optional<Date> localDate(const icaltimetype& time, const std::string& zoneName) {
-    std::unique_ptr<icu::TimeZone> zone(zoneName.empty()
-                                            ? icu::TimeZone::detectHostTimeZone()
-                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneName)));
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone.release(), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    calendar.clear();
-    calendar.set(time.year, time.month - 1, time.day, time.is_date ? 0 : time.hour, time.is_date ? 0 : time.minute,
-                 time.is_date ? 0 : time.second);
-    const UDate value = calendar.getTime(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return Date::fromUnixTime(value / 1000.0);
-}
+// Wall-clock fields in the reading's zone to moments; one ICU calendar
+// serves a whole read.
+class LocalClock {
+  public:
+    explicit LocalClock(const std::string& zoneName) {
+        icu::TimeZone* zone = zoneName.empty() ? icu::TimeZone::detectHostTimeZone()
+                                               : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneName));
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_ = std::make_unique<icu::GregorianCalendar>(zone, status);
+        if (U_FAILURE(status)) calendar_.reset();
+    }
 
-std::optional<Date> moment(const icaltimetype& time, const std::string& zoneName) {
-    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
-    if (time.year < 1 || time.year > 9999) return std::nullopt;
-    if (time.is_date) return localDate(time, zoneName);
-    if (icaltime_is_utc(time)) return Date::fromUnixTime(static_cast<double>(icaltime_as_timet(time)));
-    if (time.zone) return Date::fromUnixTime(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
-    return localDate(time, zoneName);
-}
+    std::optional<Date> local(const icaltimetype& time) const {
+        if (!calendar_) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->clear();
+        calendar_->set(time.year, time.month - 1, time.day, time.is_date ? 0 : time.hour,
+                       time.is_date ? 0 : time.minute, time.is_date ? 0 : time.second);
+        const UDate value = calendar_->getTime(status);
+        if (U_FAILURE(status)) return std::nullopt;
+        return Date::fromUnixTime(value / 1000.0);
+    }
+
+    std::optional<Date> moment(const icaltimetype& time) const {
+        if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+        if (time.year < 1 || time.year > 9999) return std::nullopt;
+        if (time.is_date) return local(time);
+        if (icaltime_is_utc(time)) return Date::fromUnixTime(static_cast<double>(icaltime_as_timet(time)));
+        if (time.zone) return Date::fromUnixTime(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
+        return local(time);
+    }
+
+  private:
+    std::unique_ptr<icu::GregorianCalendar> calendar_;
+};
 
 ParticipantStatus participantStatus(icalproperty* attendee) {
     icalparameter* parameter = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
@@ -211,13 +222,14 @@ std::vector<StoreEvent> IcsCalendar::occurrences(DateInterval span, const Readin
         }
     }
 
+    const LocalClock clock(reading.timeZone);
     auto overlaps = [&](Date start, Date end) { return start < span.end && (end > span.start || start >= span.start); };
     size_t index = 0;
     for (icalcomponent* event : events) {
         if (out.size() >= IcsLimits::maxOccurrences) break;
         const StoreEvent shared = eventTemplate(event, calendar_, reading, index++);
         const icaltimetype start = icalcomponent_get_dtstart(event);
-        const auto startDate = moment(start, reading.timeZone);
+        const auto startDate = clock.moment(start);
         if (!startDate) {
             // Kept, for the caller to drop: the store gives what it holds.
             StoreEvent undated = shared;
@@ -228,7 +240,7 @@ std::vector<StoreEvent> IcsCalendar::occurrences(DateInterval span, const Readin
         double length = 0;
         int lengthDays = 1;
         const icaltimetype end = icalcomponent_get_dtend(event);
-        if (const auto endDate = moment(end, reading.timeZone)) {
+        if (const auto endDate = clock.moment(end)) {
             length = std::max(0.0, *endDate - *startDate);
             if (allDay && end.is_date)
                 lengthDays = std::max<long long>(
@@ -238,13 +250,13 @@ std::vector<StoreEvent> IcsCalendar::occurrences(DateInterval span, const Readin
         }
 
         auto emit = [&](const icaltimetype& occurrence) {
-            auto occurrenceStart = moment(occurrence, reading.timeZone);
+            auto occurrenceStart = clock.moment(occurrence);
             if (!occurrenceStart) return;
             std::optional<Date> occurrenceEnd;
             if (allDay) {
                 icaltimetype last = occurrence;
                 icaltime_adjust(&last, lengthDays, 0, 0, 0);
-                occurrenceEnd = moment(last, reading.timeZone);
+                occurrenceEnd = clock.moment(last);
             } else {
                 occurrenceEnd = *occurrenceStart + length;
             }
@@ -290,7 +302,7 @@ std::vector<StoreEvent> IcsCalendar::occurrences(DateInterval span, const Readin
             if (icaltime_is_null_time(next)) break;
             next.zone = start.zone;
             next.is_date = start.is_date;
-            auto when = moment(next, reading.timeZone);
+            auto when = clock.moment(next);
             if (!when || when->unixTime() >= spanEnd) break;
             emitUnlessReplaced(next);
         }
