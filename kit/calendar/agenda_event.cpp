@@ -92,13 +92,13 @@ std::string composed(const std::string& text) {
     return out;
 }
 
+}  // namespace
+
 // UTF-8 bytes compare in code-point order.
-int compareComposed(const std::string& a, const std::string& b) {
+int compareAgendaText(const std::string& a, const std::string& b) {
     if (a == b) return 0;
     return composed(a).compare(composed(b));
 }
-
-}  // namespace
 
 AgendaAccess agendaAccess(int status) {
     switch (status) {
@@ -175,8 +175,8 @@ bool AgendaEvent::isOrderedBefore(const AgendaEvent& lhs, const AgendaEvent& rhs
     if (lhs.isAllDay != rhs.isAllDay) return lhs.isAllDay;
     if (lhs.start != rhs.start) return lhs.start < rhs.start;
     if (lhs.end != rhs.end) return lhs.end < rhs.end;
-    if (const int titles = compareComposed(lhs.title, rhs.title)) return titles < 0;
-    return compareComposed(lhs.id, rhs.id) < 0;
+    if (const int titles = compareAgendaText(lhs.title, rhs.title)) return titles < 0;
+    return compareAgendaText(lhs.id, rhs.id) < 0;
 }
 
 void sortInAgendaOrder(std::vector<AgendaEvent>& events) {

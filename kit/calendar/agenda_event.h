@@ -73,6 +73,9 @@ struct AgendaEvent {
     friend bool operator==(const AgendaEvent&, const AgendaEvent&) = default;
 };
 
+// Plain text order: code points of the composed form, whatever the locale.
+int compareAgendaText(const std::string& a, const std::string& b);
+
 // A stable sort in the agenda order.
 void sortInAgendaOrder(std::vector<AgendaEvent>& events);
 

@@ -1,6 +1,7 @@
 #include "platform/calendar/calendar.h"
 
 #include <cmath>
+#include <mutex>
 
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
@@ -51,7 +52,29 @@ Calendar::Calendar(Identifier identifier, std::string timeZone, std::string loca
       locale_(std::move(locale)),
       firstWeekday_(firstWeekday && *firstWeekday >= 1 && *firstWeekday <= 7 ? firstWeekday : std::nullopt) {}
 
+namespace {
+std::mutex installedMutex;
+std::optional<Calendar>& installed() {
+    static std::optional<Calendar> calendar;
+    return calendar;
+}
+}  // namespace
+
+std::optional<Calendar> Calendar::installCurrent(std::optional<Calendar> calendar) {
+    std::lock_guard lock(installedMutex);
+    std::swap(installed(), calendar);
+    return calendar;
+}
+
+Calendar Calendar::withLocale(std::string locale) const {
+    return Calendar(identifier_, timeZone_, std::move(locale), firstWeekday_);
+}
+
 Calendar Calendar::current() {
+    {
+        std::lock_guard lock(installedMutex);
+        if (installed()) return *installed();
+    }
     const icu::Locale& locale = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;
     char value[32] = {};

@@ -43,6 +43,12 @@ class Calendar {
     // locale and its calendar keyword ("th_TH@calendar=buddhist"). Asked
     // afresh on every call.
     static Calendar current();
+    // Makes `current()` give this calendar (a test's, or one the user named
+    // on the command line) until it is installed again with none; returns
+    // what was installed before.
+    static std::optional<Calendar> installCurrent(std::optional<Calendar> calendar);
+    // The same calendar in another locale.
+    Calendar withLocale(std::string locale) const;
 
     Identifier identifier() const { return identifier_; }
     const std::string& timeZone() const { return timeZone_; }
