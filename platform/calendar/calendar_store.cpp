@@ -59,6 +59,14 @@ void CalendarStore::requestFullAccess(const std::function<void(bool granted)>& c
     if (completion) completion(authorization_.load() == static_cast<int>(CalendarAuthorization::fullAccess));
 }
 
+void CalendarStore::setReadsHeld(bool held) {
+    {
+        std::lock_guard lock(holdMutex_);
+        held_ = held;
+    }
+    released_.notify_all();
+}
+
 void CalendarStore::setTimeZone(std::string zone) {
     std::lock_guard lock(mutex_);
     timeZone_ = std::move(zone);
@@ -133,6 +141,11 @@ void CalendarStore::removeAll() {
 
 std::vector<StoreEvent> CalendarStore::events(Date start, Date end) const {
     // libical walks a calendar with iterators kept in it, so reads take turns.
+    {
+        std::unique_lock hold(holdMutex_);
+        released_.wait(hold, [this] { return !held_; });
+    }
+    ++reads_;
     std::lock_guard lock(mutex_);
     const IcsCalendar::Reading reading{timeZone_, currentUserAddresses_};
     std::vector<StoreEvent> out;

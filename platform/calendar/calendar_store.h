@@ -7,6 +7,7 @@
 // it; the store itself is one per process.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,13 +65,21 @@ class CalendarStore {
     // Occurrences overlapping [start, end), calendar by calendar in the
     // order they were added, then the added events.
     std::vector<StoreEvent> events(Date start, Date end) const;
+    // A store that does not answer yet: reads wait until released.
+    void setReadsHeld(bool held);
+    // Reads of `events` so far.
+    size_t readCount() const { return reads_.load(); }
 
   private:
     void postChange() const;
 
     std::atomic<int> authorization_{static_cast<int>(CalendarAuthorization::notDetermined)};
     std::atomic<bool> answer_{true};
+    mutable std::atomic<size_t> reads_{0};
     mutable std::mutex mutex_;
+    mutable std::mutex holdMutex_;
+    mutable std::condition_variable released_;
+    bool held_ = false;
     std::string timeZone_;
     std::vector<std::string> currentUserAddresses_;
     std::string folder_;
