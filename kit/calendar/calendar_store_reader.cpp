@@ -37,8 +37,12 @@ std::pair<AgendaAccess, std::vector<AgendaEvent>> CalendarStoreReader::readEvent
     if (!store_) store_ = std::make_unique<platform::EventStore>(calendarStore_);
     const auto span = window();
     if (!span) return {AgendaAccess::granted, {}};
+    return {AgendaAccess::granted, agendaEvents(store_->events(span->start, span->end))};
+}
+
+std::vector<AgendaEvent> CalendarStoreReader::agendaEvents(const std::vector<platform::StoreEvent>& storeEvents) {
     std::vector<AgendaEvent> events;
-    for (const auto& event : store_->events(span->start, span->end)) {
+    for (const auto& event : storeEvents) {
         if (event.status == platform::EventStatus::canceled) continue;
         const bool declined = std::any_of(event.attendees.begin(), event.attendees.end(), [](const auto& attendee) {
             return attendee.isCurrentUser && attendee.participantStatus == platform::ParticipantStatus::declined;
@@ -47,7 +51,7 @@ std::pair<AgendaAccess, std::vector<AgendaEvent>> CalendarStoreReader::readEvent
         if (auto converted = AgendaEvent::from(event)) events.push_back(std::move(*converted));
     }
     sortInAgendaOrder(events);
-    return {AgendaAccess::granted, std::move(events)};
+    return events;
 }
 
 void CalendarStoreReader::requestAccess(std::function<void()> completion) {

@@ -34,6 +34,10 @@ class CalendarStoreReader {
     std::pair<AgendaAccess, std::vector<AgendaEvent>> readEvents(const Window& window);
     void requestAccess(std::function<void()> completion);
     void dropStore();
+    // The store's events as the agenda takes them: cancelled events and
+    // invitations the user declined left out, the rest converted and
+    // sorted in the agenda order.
+    static std::vector<AgendaEvent> agendaEvents(const std::vector<platform::StoreEvent>& storeEvents);
     // The span of `days` days from the start of today in the user's calendar.
     static Window days(int days);
 

@@ -35,6 +35,10 @@ constexpr ToolCommand commands[] = {
     {"almanac", "[--date YYYY-MM-DD] [--zone Z]",
      "the year, month, week and day so far, the year in dots, the weekend countdown and the flip clock",
      almanacCommand},
+    {"agenda", "[--days N] [--calendar-folder DIR]",
+     "the calendar's coming days: countdowns, times, places and meeting links", agendaCommand},
+    {"month", "[YYYY-MM] [--calendar-folder DIR]", "a month of the calendar in weeks, a dot on days with events",
+     monthCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 
