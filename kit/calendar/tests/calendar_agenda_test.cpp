@@ -120,9 +120,8 @@ TEST_F(CalendarAgendaTest, RefreshesDuringAReadGiveOneMoreRead) {
     agenda->refresh();
     platform::NotificationCenter::defaultCenter().post(platform::EKEventStoreChangedNotification);
     store.setReadsHeld(false);
-    ASSERT_TRUE(loop.runUntil([&] { return *agenda->hasRead; }));
-    EXPECT_TRUE(agenda->isReading());
-    settle(*agenda);
+    // The follow-up may already be back by the time the first is seen.
+    ASSERT_TRUE(loop.runUntil([&] { return store.readCount() == 2 && !agenda->isReading(); }));
     loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(store.readCount(), 2u);
 }
@@ -162,9 +161,7 @@ TEST_F(CalendarAgendaTest, TheMidnightTimerIsArmedForOneSecondAfterTheNextMidnig
     EXPECT_EQ(agenda->midnightTimer().tolerance(), 5.0);
     const size_t reads = store.readCount();
     loop.advance(2.0);
-    EXPECT_TRUE(agenda->isReading());
-    settle(*agenda);
-    EXPECT_EQ(store.readCount(), reads + 1);
+    ASSERT_TRUE(loop.runUntil([&] { return store.readCount() == reads + 1 && !agenda->isReading(); }));
     EXPECT_EQ(agenda->midnightTimer().fireDate(), at("04-17T00:00") + 1);
 }
 
