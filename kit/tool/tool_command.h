@@ -39,6 +39,8 @@ inline constexpr int exitUsage = 2;
 
 // The handlers, each in its component's file.
 int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int agendaCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int monthCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int activityCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int batteryCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);

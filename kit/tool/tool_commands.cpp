@@ -44,6 +44,10 @@ constexpr ToolCommand commands[] = {
     {"battery", "[--sysfs DIR]", "the Mac's battery: charge, state and time left (no battery on a desktop)",
      batteryCommand},
     {"devices", "[--sysfs DIR]", "the batteries of the Mac's accessories, each piece's charge", devicesCommand},
+    {"agenda", "[--days N] [--calendar-folder DIR]",
+     "the calendar's coming days: countdowns, times, places and meeting links", agendaCommand},
+    {"month", "[YYYY-MM] [--calendar-folder DIR]", "a month of the calendar in weeks, a dot on days with events",
+     monthCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -1,0 +1,56 @@
+// Calendar files and invitation texts are written by outside senders: any
+// bytes must read as a calendar or be refused, expand to a bounded number of
+// occurrences, and convert to events whose links and texts keep their
+// bounds. The first byte chooses how the rest is read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/calendar/agenda_event.h"
+#include "platform/calendar/ics_calendar.h"
+#include "platform/calendar/link_detector.h"
+
+using namespace pellucor;
+using namespace pellucor::kit;
+
+namespace {
+
+void checkLinks(std::string_view text) {
+    size_t previousEnd = 0;
+    for (const auto& match : platform::LinkDetector().matches(text)) {
+        if (match.begin < previousEnd || match.length == 0 || match.begin + match.length > text.size())
+            __builtin_trap();
+        previousEnd = match.begin + match.length;
+    }
+    auto call = AgendaCall::find({std::string(text)});
+    // What was found is what its link names.
+    if (call && AgendaCallService::fromURL(call->url) != call->service) __builtin_trap();
+}
+
+void checkCalendar(std::string_view text) {
+    auto calendar = platform::IcsCalendar::parse(text, "fuzz");
+    if (!calendar) return;
+    const platform::Date from = *platform::Date::fromISO8601("2026-01-01T00:00:00Z");
+    const auto occurrences = calendar->occurrences({from, from + 40 * 86400.0}, {"Europe/Berlin", {"me@example.com"}});
+    if (occurrences.size() > platform::IcsLimits::maxOccurrences + 1024) __builtin_trap();
+    for (const auto& occurrence : occurrences) {
+        auto event = AgendaEvent::from(occurrence);
+        if (!event) continue;
+        if (event->title.empty()) __builtin_trap();
+        if (event->location && event->location->empty()) __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 1)
+        checkCalendar(rest);
+    else
+        checkLinks(rest);
+    return 0;
+}

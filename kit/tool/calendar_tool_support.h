@@ -1,0 +1,41 @@
+#pragma once
+
+// What `pellucor agenda` and `pellucor month` share: their options, the
+// calendar folder they read through the platform's calendar store, the
+// terminal-safe form of event texts, and following the store's change
+// notice under --watch.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kit/tool/tool_command.h"
+#include "platform/calendar/calendar_store.h"
+
+namespace pellucor::kit {
+
+class ToolSession;
+
+struct CalendarToolOptions {
+    std::string folder;
+    std::optional<int> days;
+    std::optional<std::string> month;
+};
+
+// Reads `--days N`, `--calendar-folder DIR` and one positional argument
+// (when `positional` names it); the error text on a bad argument.
+std::optional<std::string> readCalendarToolOptions(const ToolCommand::Arguments& arguments, bool takesDays,
+                                                   bool takesMonth, CalendarToolOptions& options);
+// The default folder: "calendars" in the kit's application support folder.
+std::string defaultCalendarFolder();
+// Loads the folder into the shared store, as the user's own calendars
+// (full access); false when it is not a folder.
+bool loadCalendarFolder(const std::string& folder);
+// Event text as one line for a terminal: controls (escape sequences, line
+// breaks) become spaces, ill-formed UTF-8 U+FFFD.
+std::string terminalText(const std::string& text);
+// Runs `print` now and again after each change notice of the store; under
+// --watch the folder is looked at every `pollSeconds`.
+void printAndFollowCalendar(ToolSession& session, const std::function<void()>& print);
+
+}  // namespace pellucor::kit

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/dev/activity/dev_tool.h"
+#include "kit/tool/tool_command.h"
+
+namespace pellucor::kit {
+namespace {
+
+const std::string fixtures = std::string(PELLUCOR_TOOL_FIXTURES) + "/calendars";
+
+DevToolRun pellucor(std::vector<std::string> arguments, const std::string& zone = "America/New_York") {
+    // The child's zone and locale are the test's, never the machine's.
+    auto run = DevTool::run(PELLUCOR_TOOL, arguments,
+                            DevTool::environment({{"TZ", zone}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}}),
+                            std::nullopt, 60);
+    EXPECT_TRUE(run);
+    return run ? *run : DevToolRun{};
+}
+
+TEST(CalendarTool, MonthPrintsTheGridWithADotOnDaysWithEvents) {
+    auto month = pellucor({"month", "2026-04", "--calendar-folder", fixtures});
+    EXPECT_EQ(month.status, 0) << month.errors;
+    // Stand-up on Mondays and Wednesdays from the 6th, six times; the
+    // offsite on the 24th and 25th; the cancelled event shows nothing.
+    EXPECT_EQ(month.output,
+              "April 2026\n"
+              "  S   M   T   W   T   F   S\n"
+              "              1   2   3   4\n"
+              "  5   6\u2022  7   8\u2022  9  10  11\n"
+              " 12  13\u2022 14  15\u2022 16  17  18\n"
+              " 19  20\u2022 21  22\u2022 23  24\u2022 25\u2022\n"
+              " 26  27  28  29  30\n");
+}
+
+TEST(CalendarTool, AgendaWordsCountdownsTimesPlacesAndLinksAsPlainText) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-tool-agenda";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    auto stamp = [](std::time_t t) {
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", std::gmtime(&t));
+        return std::string(text);
+    };
+    std::ofstream(folder / "work.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Work\r\n"
+                                          "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Running \x1b[31mred\r\nDTSTART:"
+                                       << stamp(now - 600) << "\r\nDTEND:" << stamp(now + 1200)
+                                       << "\r\nLOCATION:Room 4\r\nDESCRIPTION:join "
+                                          "https://meet.google.com/abc-defg-hij\r\nEND:VEVENT\r\n"
+                                          "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Soon\r\nDTSTART:"
+                                       << stamp(now + 1500) << "\r\nDTEND:" << stamp(now + 3000)
+                                       << "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    // A zone where it is about noon now, so that both events fall today.
+    const int hour = std::gmtime(&now)->tm_hour;
+    const std::string zone =
+        hour >= 12 ? "Etc/GMT+" + std::to_string(hour - 12) : "Etc/GMT-" + std::to_string(12 - hour);
+    auto agenda = pellucor({"agenda", "--days", "2", "--calendar-folder", folder.string()}, zone);
+    EXPECT_EQ(agenda.status, 0) << agenda.errors;
+    EXPECT_TRUE(agenda.output.starts_with("Today \u00b7 2 events\n  Running  [31mred  Now \u00b7 until "))
+        << agenda.output;
+    EXPECT_NE(agenda.output.find(" \u00b7 Room 4  Google Meet https://meet.google.com/abc-defg-hij\n"),
+              std::string::npos);
+    EXPECT_NE(agenda.output.find("\n  Soon  in 25 min\nTomorrow \u00b7 No events\n"), std::string::npos);
+    EXPECT_EQ(agenda.output.find('\x1b'), std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CalendarTool, BadArgumentsAndMissingFolders) {
+    EXPECT_EQ(pellucor({"agenda", "--days", "0", "--calendar-folder", fixtures}).status, exitUsage);
+    EXPECT_EQ(pellucor({"agenda", "--days", "8x", "--calendar-folder", fixtures}).status, exitUsage);
+    EXPECT_EQ(pellucor({"month", "2026-13", "--calendar-folder", fixtures}).status, exitUsage);
+    EXPECT_EQ(pellucor({"month", "2026-04", "2026-05", "--calendar-folder", fixtures}).status, exitUsage);
+    auto missing = pellucor({"agenda", "--calendar-folder", fixtures + "/none"});
+    EXPECT_EQ(missing.status, exitFailure);
+    EXPECT_NE(missing.errors.find("no calendar folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pellucor::kit

@@ -1,0 +1,180 @@
+#include "platform/calendar/calendar_store.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/notification_center.h"
+
+namespace pellucor::platform {
+
+namespace {
+
+std::atomic<int> liveStores{0};
+std::atomic<int> madeStores{0};
+
+// The folder's ".ics" files by path, with size and modification time.
+std::map<std::string, std::pair<long long, long long>> stampsOf(const std::string& folder) {
+    std::map<std::string, std::pair<long long, long long>> stamps;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto& path = entry->path();
+        if (path.extension() != ".ics" || !entry->is_regular_file(error)) continue;
+        const auto size = entry->file_size(error);
+        const auto time = entry->last_write_time(error);
+        if (error) {
+            error.clear();
+            continue;
+        }
+        stamps[path.string()] = {static_cast<long long>(size), static_cast<long long>(time.time_since_epoch().count())};
+        if (stamps.size() >= CalendarStore::maxFiles) break;
+    }
+    return stamps;
+}
+
+std::optional<std::string> readBounded(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(IcsLimits::maxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > IcsLimits::maxBytes) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+CalendarStore& CalendarStore::shared() {
+    static CalendarStore store;
+    return store;
+}
+
+void CalendarStore::requestFullAccess(const std::function<void(bool granted)>& completion) {
+    int expected = static_cast<int>(CalendarAuthorization::notDetermined);
+    const int answer = answer_.load() ? static_cast<int>(CalendarAuthorization::fullAccess)
+                                      : static_cast<int>(CalendarAuthorization::denied);
+    authorization_.compare_exchange_strong(expected, answer);
+    if (completion) completion(authorization_.load() == static_cast<int>(CalendarAuthorization::fullAccess));
+}
+
+void CalendarStore::setReadsHeld(bool held) {
+    {
+        std::lock_guard lock(holdMutex_);
+        held_ = held;
+    }
+    released_.notify_all();
+}
+
+void CalendarStore::setTimeZone(std::string zone) {
+    std::lock_guard lock(mutex_);
+    timeZone_ = std::move(zone);
+}
+
+void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) {
+    std::lock_guard lock(mutex_);
+    currentUserAddresses_ = std::move(addresses);
+}
+
+size_t CalendarStore::loadFolder(const std::string& path) {
+    auto stamps = stampsOf(path);
+    std::vector<std::shared_ptr<IcsCalendar>> calendars;
+    for (const auto& [file, stamp] : stamps) {
+        auto text = readBounded(file);
+        if (!text) continue;
+        if (auto calendar = IcsCalendar::parse(*text, std::filesystem::path(file).stem().string()))
+            calendars.push_back(std::move(calendar));
+    }
+    const size_t count = calendars.size();
+    {
+        std::lock_guard lock(mutex_);
+        folder_ = path;
+        folderStamps_ = std::move(stamps);
+        folderCalendars_ = std::move(calendars);
+    }
+    postChange();
+    return count;
+}
+
+bool CalendarStore::reloadFolderIfChanged() {
+    std::string folder;
+    {
+        std::lock_guard lock(mutex_);
+        folder = folder_;
+        if (folder.empty() || stampsOf(folder) == folderStamps_) return false;
+    }
+    loadFolder(folder);
+    return true;
+}
+
+bool CalendarStore::addCalendar(std::string_view icsText, const std::string& title) {
+    auto calendar = IcsCalendar::parse(icsText, title);
+    if (!calendar) return false;
+    {
+        std::lock_guard lock(mutex_);
+        addedCalendars_.push_back(std::move(calendar));
+    }
+    postChange();
+    return true;
+}
+
+void CalendarStore::addEvent(StoreEvent event) {
+    {
+        std::lock_guard lock(mutex_);
+        addedEvents_.push_back(std::move(event));
+    }
+    postChange();
+}
+
+void CalendarStore::removeAll() {
+    {
+        std::lock_guard lock(mutex_);
+        folder_.clear();
+        folderStamps_.clear();
+        folderCalendars_.clear();
+        addedCalendars_.clear();
+        addedEvents_.clear();
+    }
+    postChange();
+}
+
+std::vector<StoreEvent> CalendarStore::events(Date start, Date end) const {
+    // libical walks a calendar with iterators kept in it, so reads take turns.
+    {
+        std::unique_lock hold(holdMutex_);
+        released_.wait(hold, [this] { return !held_; });
+    }
+    ++reads_;
+    std::lock_guard lock(mutex_);
+    const IcsCalendar::Reading reading{timeZone_, currentUserAddresses_};
+    std::vector<StoreEvent> out;
+    for (const auto* list : {&folderCalendars_, &addedCalendars_})
+        for (const auto& calendar : *list) {
+            auto occurrences = calendar->occurrences({start, end}, reading);
+            out.insert(out.end(), std::make_move_iterator(occurrences.begin()),
+                       std::make_move_iterator(occurrences.end()));
+        }
+    for (const auto& event : addedEvents_) {
+        if (!event.startDate || !event.endDate ||
+            (*event.startDate < end && (*event.endDate > start || *event.startDate >= start)))
+            out.push_back(event);
+    }
+    return out;
+}
+
+void CalendarStore::postChange() const {
+    NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification, this);
+}
+
+EventStore::EventStore(CalendarStore& store) : store_(store) {
+    ++liveStores;
+    ++madeStores;
+}
+
+EventStore::~EventStore() { --liveStores; }
+
+int EventStore::liveCount() { return liveStores.load(); }
+int EventStore::madeCount() { return madeStores.load(); }
+
+}  // namespace pellucor::platform
