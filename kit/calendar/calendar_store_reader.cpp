@@ -22,9 +22,10 @@ CalendarStoreReader::Window CalendarStoreReader::days(int days) {
 
 void CalendarStoreReader::read(Window window, Completion completion) {
     queue_.async([this, window = std::move(window), completion = std::move(completion)] {
-        auto [access, events] = readEvents(window);
-        platform::RunLoop::main().async(
-            [completion, access, events = std::move(events)]() mutable { completion(access, std::move(events)); });
+        auto read = readEvents(window);
+        platform::RunLoop::main().async([completion, access = read.first, events = std::move(read.second)]() mutable {
+            completion(access, std::move(events));
+        });
     });
 }
 
