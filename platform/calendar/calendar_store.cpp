@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/foundation/files.h"
 #include "platform/foundation/notification_center.h"
 
 namespace pellucor::platform {
@@ -34,14 +34,12 @@ std::map<std::string, std::pair<long long, long long>> stampsOf(const std::strin
     return stamps;
 }
 
+// Regular files only, never blocking: a FIFO put in place after the folder
+// was listed is refused, not waited on.
 std::optional<std::string> readBounded(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(IcsLimits::maxBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > IcsLimits::maxBytes) return std::nullopt;
-    return text;
+    auto bytes = readFile(path, IcsLimits::maxBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace
