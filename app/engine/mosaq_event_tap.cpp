@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/desktop/window_list.h"
+#include "platform/foundation/clock.h"
 
 namespace pellucor {
 
@@ -72,7 +73,9 @@ MosaqEventTap::~MosaqEventTap() { stop(); }
 
 bool MosaqEventTap::start() {
     if (isRunning()) return true;
-    auto thread = std::make_shared<platform::RunLoopThread>(threadName);
+    // The tap's loop runs no timers, only the events it is handed; on the real clock it cannot outlive
+    // a test's virtual one.
+    auto thread = std::make_shared<platform::RunLoopThread>(threadName, platform::Clock::real());
     // A thread that cannot be made is a refusal, not a wait for ever.
     if (!thread->start()) return false;
     auto made = std::make_shared<std::promise<std::shared_ptr<platform::EventTap>>>();

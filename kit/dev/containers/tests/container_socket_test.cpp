@@ -48,9 +48,11 @@ TEST(ContainerSocketScanning, AgainstOurEngine) {
     EXPECT_EQ(scan.containers[0].name, "web");
     EXPECT_EQ(server.requests().back(), "GET /containers/json");
 
-    auto answering = [&](std::string raw) {
+    // Short enough for the stalling server; the 16 MiB answers below get longer, since a sanitized
+    // build moves them slowly.
+    auto answering = [&](std::string raw, double timeout = 0.5) {
         server.answer([raw](const std::string&, const std::string&) { return raw; });
-        return ContainerSocket::scan(server.path, 0.5).kind;
+        return ContainerSocket::scan(server.path, timeout).kind;
     };
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n[\r\n1\r\n]\r\n0\r\n\r\n";
     EXPECT_EQ(answering(chunked), Kind::running);
@@ -65,9 +67,9 @@ TEST(ContainerSocketScanning, AgainstOurEngine) {
     // The cap: a response of exactly 16 MiB is read, one byte more is not.
     const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
     std::string body = "[" + std::string(ContainerSocket::responseLimit - head.size() - 2, ' ') + "]";
-    EXPECT_EQ(answering(head + body), Kind::running);
+    EXPECT_EQ(answering(head + body, 30), Kind::running);
     body.insert(1, " ");
-    EXPECT_EQ(answering(head + body), Kind::noAnswer);
+    EXPECT_EQ(answering(head + body, 30), Kind::noAnswer);
 }
 
 TEST(ContainerSocketScanning, MissingStoppedAndLongPaths) {
