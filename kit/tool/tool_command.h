@@ -62,6 +62,8 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
 int awakeCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int focusCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int topappsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

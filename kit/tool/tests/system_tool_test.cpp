@@ -1,5 +1,5 @@
-// `pellucor stats`, `pellucor storage` and `pellucor drives` on this
-// machine, run as the user would run them.
+// `pellucor stats`, `storage`, `drives`, `topapps` and `screentime` on
+// this machine, run as the user would run them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/system/screentime/tests/knowledge_fixture.h"
+#include "platform/foundation/date.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/tests/temporary_folder.h"
 
@@ -77,6 +79,52 @@ TEST_F(SystemToolTest, DrivesListsTheExternalDrives) {
     EXPECT_THAT(output.standardOutput, MatchesRegex("no external drives\n|(.+ \\(/.*\\): .+ free of .+\n)+"));
     EXPECT_TRUE(nlohmann::json::parse(run({"--json", "drives"}).standardOutput)["drives"].is_array());
     EXPECT_EQ(run({"drives", "now"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+}
+
+TEST_F(SystemToolTest, TopAppsRanksThisMachinesApplications) {
+    const auto output = run({"topapps", "--sort", "memory", "--count", "3"});
+    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
+    EXPECT_THAT(output.standardOutput, MatchesRegex("by Memory, [0-9]+ processes\n"
+                                                    "(  .+: [0-9.]+% CPU, .+ [KMGT]?B, [0-9]+ process(es)?\n){1,3}"));
+    const auto json = nlohmann::json::parse(run({"--json", "topapps"}).standardOutput);
+    EXPECT_TRUE(json["hasCPU"].get<bool>());
+    EXPECT_GT(json["processCount"].get<std::int64_t>(), 0);
+    EXPECT_FALSE(json["apps"].empty());
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"topapps", "--sort", "name"}, {"topapps", "--count", "0"}, {"topapps", "now"}}) {
+        EXPECT_EQ(run(arguments).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    }
+}
+
+TEST_F(SystemToolTest, ScreenTimeReadsAUsageDatabase) {
+    const std::string path = temporary / "knowledgeC.db";
+    const double now = platform::Date::now().timeIntervalSinceReferenceDate();
+    {
+        testing::KnowledgeFixture fixture(path);
+        fixture.add("test.editor", now - 7200, now - 5400);
+        fixture.add("test.editor", now - 6000, now - 3600);
+        fixture.add("com.apple.loginwindow", now - 3600, now - 60);
+    }
+    const auto week = run({"screentime", "--db", path, "week"});
+    EXPECT_TRUE(week.status.succeeded()) << week.standardError;
+    EXPECT_THAT(week.standardOutput, ::testing::HasSubstr("  test.editor (Other): "));
+    // Near midnight the hour may fall on two days.
+    EXPECT_THAT(week.standardOutput, MatchesRegex("(.|\n)*\ndaily average: (1 hr|[0-9]+ min)\n"));
+    const auto json = nlohmann::json::parse(run({"--json", "screentime", "--db", path, "week"}).standardOutput);
+    ASSERT_EQ(json["days"].size(), 7u);
+    double total = 0;
+    for (const auto& day : json["days"])
+        total += day["totalSeconds"].get<double>();
+    EXPECT_NEAR(total, 3600, 1e-6);
+
+    const auto today = run({"screentime", "--db", path});
+    EXPECT_TRUE(today.status.succeeded()) << today.standardError;
+    EXPECT_THAT(today.standardOutput, MatchesRegex("[A-Z][a-z]+ [0-9-]+: .+ in use(, last at [0-9:]+)?\n(.|\n)*"));
+
+    const auto missing = run({"screentime", "--db", temporary / "none.db"});
+    EXPECT_EQ(missing.status, (ExitStatus{ExitStatus::Kind::exited, 1}));
+    EXPECT_THAT(missing.standardError, ::testing::HasSubstr("no usage database at "));
+    EXPECT_EQ(run({"screentime", "month"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
 }
 
 }  // namespace

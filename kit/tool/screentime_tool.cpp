@@ -1,0 +1,140 @@
+// `pellucor screentime [--db FILE] [today|week]`: today's screen time or the
+// last seven days', from the system's usage database (or another file laid
+// out like it), with each application's category.
+
+#include <time.h>
+
+#include <memory>
+
+#include "kit/system/screentime/mac_app_category.h"
+#include "kit/system/screentime/mac_screen_time.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+#include "platform/foundation/duration_formatter.h"
+#include "platform/foundation/run_loop.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+constexpr const char* usage = "usage: pellucor screentime [--db FILE] [today|week]";
+constexpr int weekDays = 7;
+
+std::string localDay(platform::Date date, const char* format) {
+    const time_t seconds = static_cast<time_t>(date.unixTime());
+    tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+std::string duration(double seconds) { return platform::DurationFormatter::abbreviated(seconds); }
+
+std::string accessName(MacScreenTimeAccess access) {
+    switch (access) {
+        case MacScreenTimeAccess::granted:
+            return "granted";
+        case MacScreenTimeAccess::needsFullDiskAccess:
+            return "needsFullDiskAccess";
+        case MacScreenTimeAccess::unavailable:
+            break;
+    }
+    return "unavailable";
+}
+
+nlohmann::json dayJson(const MacScreenTimeDay& day) {
+    nlohmann::json apps = nlohmann::json::array();
+    for (const MacScreenTimeApp& app : day.apps) {
+        apps.push_back({{"bundleID", app.bundleID},
+                        {"seconds", app.seconds},
+                        {"category", std::string(MacAppCategory::of(app.bundleID).rawValue())}});
+    }
+    return {{"day", day.day.iso8601()},
+            {"totalSeconds", day.totalSeconds},
+            {"apps", apps},
+            {"hourlySeconds", day.hourlySeconds},
+            {"lastRecorded", day.lastRecorded ? nlohmann::json(day.lastRecorded->iso8601()) : nlohmann::json(nullptr)}};
+}
+
+std::string dayText(const MacScreenTimeDay& day) {
+    std::string text = localDay(day.day, "%a %Y-%m-%d") + ": " + duration(day.totalSeconds) + " in use";
+    if (day.lastRecorded) text += ", last at " + localDay(*day.lastRecorded, "%H:%M");
+    text += "\n";
+    for (const MacScreenTimeApp& app : day.apps) {
+        text += "  " + app.bundleID + " (" + std::string(MacAppCategory::of(app.bundleID).shortName()) +
+                "): " + duration(app.seconds) + "\n";
+    }
+    std::string hours;
+    for (int hour = 0; hour < 24; ++hour) {
+        if (day.hourlySeconds[hour] < 60) continue;
+        char piece[40];
+        std::snprintf(piece, sizeof piece, "%s%02d %s", hours.empty() ? "" : ", ", hour,
+                      platform::DurationFormatter::clock(day.hourlySeconds[hour]).c_str());
+        hours += piece;
+    }
+    if (!hours.empty()) text += "  by hour: " + hours + "\n";
+    return text;
+}
+
+}  // namespace
+
+int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    std::optional<std::string> database;
+    bool week = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        if (arguments[index] == "--db" && index + 1 < arguments.size()) {
+            database = arguments[++index];
+        } else if (arguments[index] == "today" || arguments[index] == "week") {
+            week = arguments[index] == "week";
+        } else {
+            return session.fail(usage, exitUsage);
+        }
+    }
+    std::unique_ptr<MacScreenTimeStore> own;
+    if (database) own = std::make_unique<MacScreenTimeStore>(*database, platform::Clock::real());
+    MacScreenTimeStore& store = own ? *own : MacScreenTimeStore::shared();
+
+    const MacScreenTimeAccess access = store.access();
+    if (access != MacScreenTimeAccess::granted) {
+        return session.fail(access == MacScreenTimeAccess::needsFullDiskAccess
+                                ? "the usage database " + store.location() + " needs Full Disk Access"
+                                : "no usage database at " + store.location(),
+                            exitFailure);
+    }
+    // The answer comes on the store's queue (or at once from its cache) and
+    // is handed to the main loop, which waits for it.
+    auto answer = std::make_shared<std::pair<bool, std::optional<std::vector<MacScreenTimeDay>>>>();
+    auto done = [answer](std::optional<std::vector<MacScreenTimeDay>> days) {
+        platform::RunLoop::main().async([answer, days = std::move(days)]() mutable {
+            answer->second = std::move(days);
+            answer->first = true;
+        });
+    };
+    if (week) {
+        store.recentDays(weekDays, done);
+    } else {
+        store.today([done](std::optional<MacScreenTimeDay> day) {
+            done(day ? std::optional(std::vector<MacScreenTimeDay>{std::move(*day)}) : std::nullopt);
+        });
+    }
+    if (!session.runUntil([&] { return answer->first; }, 60) || !answer->second)
+        return session.fail("the usage database " + store.location() + " could not be read", exitFailure);
+
+    const std::vector<MacScreenTimeDay>& days = *answer->second;
+    nlohmann::json json = {{"access", accessName(access)}, {"days", nlohmann::json::array()}};
+    std::string text;
+    for (const MacScreenTimeDay& day : days) {
+        json["days"].push_back(dayJson(day));
+        text += dayText(day);
+    }
+    if (week) {
+        const auto average = MacScreenTime::dailyAverage(days);
+        json["dailyAverage"] = average ? nlohmann::json(*average) : nlohmann::json(nullptr);
+        text += "daily average: " + (average ? duration(*average) : std::string("none")) + "\n";
+    }
+    session.print(json, text);
+    return 0;
+}
+
+}  // namespace pellucor::kit
