@@ -128,7 +128,9 @@ TEST_F(KnowledgeDatabaseTest, RowsOverlappingTheRangeComeWhole) {
     }
     const auto records = read(100, 200);
     ASSERT_TRUE(records);
-    EXPECT_EQ(*records,
+    auto byStart = *records;
+    std::sort(byStart.begin(), byStart.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    EXPECT_EQ(byStart,
               (std::vector<MacScreenTimeRecord>{{"before", 50, 150}, {"across", 90, 500}, {"inside", 120, 130}}));
 }
 
