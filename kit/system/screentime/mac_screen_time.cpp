@@ -135,6 +135,8 @@ void MacScreenTime::today(MacScreenTimeStore::Completion<MacScreenTimeDay> compl
 
 void MacScreenTime::invalidateCache() { MacScreenTimeStore::shared().invalidateCache(); }
 
+ScreenTimeCache& MacScreenTime::cache() { return MacScreenTimeStore::shared().cache(); }
+
 void MacScreenTime::openFullDiskAccessSettings() {
     openFirst({fullDiskAccessSettingsURL,
                "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?Privacy_AllFiles"});

@@ -80,6 +80,8 @@ void summary(platform::Date date, MacScreenTimeStore::Completion<MacScreenTimeDa
 void recentDays(int count, MacScreenTimeStore::Completion<std::vector<MacScreenTimeDay>> completion);
 void today(MacScreenTimeStore::Completion<MacScreenTimeDay> completion);
 void invalidateCache();
+// The shared store's cache, the one the process keeps.
+ScreenTimeCache& cache();
 
 inline constexpr const char* fullDiskAccessSettingsURL =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";

@@ -17,7 +17,7 @@ namespace pellucor::kit {
 
 class ScreenTimeCache {
   public:
-    static constexpr double defaultSummaryLifetime = 30;
+    static constexpr double defaultSummaryLifetime = MacScreenTime::summaryLifetime;
     static constexpr double defaultAccessLifetime = 5;
 
     explicit ScreenTimeCache(double summaryLifetime = defaultSummaryLifetime,
