@@ -1,0 +1,120 @@
+#include "kit/dev/github/github_pulls_monitor.h"
+
+#include <thread>
+
+#include "kit/dev/github/github_links.h"
+#include "kit/dev/github/github_pulls_reader.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+template <typename T>
+void setIfDifferent(platform::Published<T>& published, const T& value) {
+    if (*published != value) published.set(value);
+}
+
+}  // namespace
+
+GitHubPullsMonitor& GitHubPullsMonitor::shared() {
+    static std::shared_ptr<GitHubPullsMonitor> instance = make([] { return GitHubPullsReader::read(); });
+    return *instance;
+}
+
+std::shared_ptr<GitHubPullsMonitor> GitHubPullsMonitor::make(Read read, PellucorActivity& activity) {
+    return std::shared_ptr<GitHubPullsMonitor>(new GitHubPullsMonitor(std::move(read), activity));
+}
+
+GitHubPullsMonitor::GitHubPullsMonitor(Read read, PellucorActivity& activity)
+    : read_(std::move(read)), activity_(activity) {}
+
+DevPoller& GitHubPullsMonitor::poller() {
+    if (!poller_) {
+        std::weak_ptr<GitHubPullsMonitor> weak = weak_from_this();
+        poller_ = DevPoller::make(
+            interval,
+            [weak] {
+                if (auto monitor = weak.lock()) monitor->refresh();
+            },
+            activity_);
+    }
+    return *poller_;
+}
+
+void GitHubPullsMonitor::setWanted(const std::string& key, bool wanted) { poller().setWanted(key, wanted); }
+
+void GitHubPullsMonitor::lookNow() { poller().lookNow(); }
+
+void GitHubPullsMonitor::refresh() {
+    if (*refreshing || isDemo_) return;
+    refreshing.set(true);
+    std::thread([weak = weak_from_this(), read = read_] {
+        auto reading = read();
+        platform::RunLoop::main().async([weak, reading = std::move(reading)]() mutable {
+            if (auto monitor = weak.lock()) monitor->finish(std::move(reading));
+        });
+    }).detach();
+}
+
+void GitHubPullsMonitor::finish(GitHubPullsReading reading) {
+    refreshing.set(false);
+    if (isDemo_) return;
+    apply(reading);
+    poller().setInterval(reading.state.is(GitHubAccountState::Kind::offline) ? offlineInterval : interval);
+}
+
+void GitHubPullsMonitor::apply(const GitHubPullsReading& reading) {
+    switch (GitHubService::takeState(state, reading.state)) {
+    case GitHubService::FollowUp::nothing: break;
+    case GitHubService::FollowUp::clear:
+        setIfDifferent(reviews, {});
+        setIfDifferent(mine, {});
+        setIfDifferent<std::int64_t>(reviewTotal, 0);
+        setIfDifferent<std::int64_t>(mineTotal, 0);
+        setIfDifferent(login, {});
+        setIfDifferent(checked, {});
+        break;
+    case GitHubService::FollowUp::update:
+        setIfDifferent(reviews, reading.reviews);
+        setIfDifferent(mine, reading.mine);
+        setIfDifferent(reviewTotal, reading.reviewTotal);
+        setIfDifferent(mineTotal, reading.mineTotal);
+        setIfDifferent(login, reading.login);
+        setIfDifferent(partial, reading.partial);
+        checked.set(platform::Date::now());
+        break;
+    }
+}
+
+void GitHubPullsMonitor::open(const GitHubPullRequest& pull) {
+    GitHubService::open(pull.url);
+    lookSoon();
+}
+
+void GitHubPullsMonitor::openLink(const std::string& link) {
+    GitHubService::open(link);
+    lookSoon();
+}
+
+void GitHubPullsMonitor::lookSoon() {
+    soon_.cancel();
+    soon_ = platform::RunLoop::main().after(lookSoonDelay, [weak = weak_from_this()] {
+        auto monitor = weak.lock();
+        if (!monitor || !monitor->poller().isWanted()) return;
+        monitor->poller().lookNow();
+    });
+}
+
+void GitHubPullsMonitor::setDemo(std::optional<GitHubPullsReading> reading, std::optional<platform::Date> when) {
+    isDemo_ = reading.has_value();
+    if (reading) {
+        apply(*reading);
+        if (reading->state.is(GitHubAccountState::Kind::ready)) checked.set(when.value_or(platform::Date::now()));
+        return;
+    }
+    apply(GitHubPullsReading::empty(GitHubAccountState::signedOut()));
+    state.set(GitHubAccountState::unknown());
+    if (poller().isWanted()) poller().lookNow();
+}
+
+}  // namespace pellucor::kit
