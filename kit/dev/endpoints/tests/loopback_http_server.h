@@ -125,6 +125,7 @@ class LoopbackHttpServer {
     void makeTls() {
         EVP_PKEY* key = EVP_RSA_gen(2048);
         X509* cert = X509_new();
+        X509_set_version(cert, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
         X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
         X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
