@@ -1,0 +1,144 @@
+#include "kit/dev/endpoints/endpoint_prober.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "loopback_http_server.h"
+#include "platform/foundation/virtual_main_loop.h"
+
+namespace pellucor::kit {
+namespace {
+
+using Request = LoopbackHttpServer::Request;
+using Response = LoopbackHttpServer::Response;
+
+struct Checked {
+    std::optional<EndpointCheckResult> result;
+    bool usedGET = false;
+};
+
+class EndpointProberTest : public ::testing::Test {
+  protected:
+    Checked check(const std::string& url, bool useGET, bool retry, EndpointProber::Probe probe = {}) {
+        Checked checked;
+        EndpointProber::check(
+            url, useGET, retry,
+            [&](EndpointCheckResult result, bool usedGET) {
+                checked.result = result;
+                checked.usedGET = usedGET;
+            },
+            std::move(probe));
+        EXPECT_TRUE(loop.runUntil([&] { return checked.result.has_value(); }, std::chrono::seconds(30)));
+        return checked;
+    }
+    platform::VirtualMainLoop loop;
+};
+
+TEST_F(EndpointProberTest, FallsBackToGetWhereHeadIsRefused) {
+    struct Case {
+        int head, get;
+        bool useGET;
+        int status;
+        bool usedGET;
+        int requests;
+    };
+    const Case cases[] = {
+        {200, 0, false, 200, false, 1}, {405, 200, false, 200, true, 2}, {404, 404, false, 404, false, 2},
+        {501, 501, false, 501, true, 2}, {401, 401, false, 401, false, 2}, {0, 404, true, 404, true, 1},
+        {500, 0, false, 500, false, 1},
+    };
+    for (const auto& c : cases) {
+        LoopbackHttpServer server([&](const Request& request) {
+            return Response{request.method == "HEAD" ? c.head : c.get, {}, "body that is never read"};
+        });
+        auto checked = check(server.url("/health"), c.useGET, true);
+        ASSERT_TRUE(checked.result->status) << c.head;
+        EXPECT_EQ(*checked.result->status, c.status);
+        EXPECT_TRUE(checked.result->latency);
+        EXPECT_FALSE(checked.result->failure);
+        EXPECT_EQ(checked.usedGET, c.usedGET) << c.head << " " << c.get;
+        EXPECT_EQ(server.requests().size(), static_cast<size_t>(c.requests)) << c.head;
+    }
+}
+
+TEST_F(EndpointProberTest, FollowsFiveRedirectsAndAnswersWithTheSixth) {
+    LoopbackHttpServer server([](const Request& request) {
+        if (request.target == "/final") return Response{204};
+        return Response{302, {{"Location", "/loop"}}};
+    });
+    auto outcome = EndpointProber::probe(server.url("/start"), "HEAD");
+    EXPECT_EQ(outcome.status, 302);
+    EXPECT_EQ(server.requests().size(), 6u);
+    EXPECT_TRUE(EndpointCheckResult({{}, outcome.status, outcome.latency, outcome.failure}).isUp());
+
+    LoopbackHttpServer shortChain([](const Request& request) {
+        if (request.target == "/final") return Response{204};
+        return Response{301, {{"Location", "/final"}}};
+    });
+    EXPECT_EQ(EndpointProber::probe(shortChain.url("/start"), "GET").status, 204);
+}
+
+TEST_F(EndpointProberTest, SendsNoCredentialOfAnyKind) {
+    LoopbackHttpServer server([](const Request&) {
+        return Response{401, {{"WWW-Authenticate", "Basic realm=\"x\""}, {"Set-Cookie", "id=1"}}};
+    });
+    const std::string withUser = "http://ada:secret@127.0.0.1:" + std::to_string(server.port) + "/private";
+    auto checked = check(withUser, false, false);
+    EXPECT_EQ(checked.result->status, 401);
+    EXPECT_TRUE(checked.result->isUp());
+    for (const auto& request : server.requests()) {
+        EXPECT_FALSE(request.headers.contains("authorization"));
+        EXPECT_FALSE(request.headers.contains("cookie"));
+        EXPECT_EQ(request.target, "/private");
+    }
+}
+
+TEST_F(EndpointProberTest, RefusedConnectionsGetOneMoreTryTwoSecondsLater) {
+    int closed = 0;
+    {
+        LoopbackHttpServer gone([](const Request&) { return Response{}; });
+        closed = gone.port;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(closed) + "/";
+    std::atomic<int> probes = 0;
+    auto counting = [&](const std::string& address, const std::string& method) {
+        ++probes;
+        return EndpointProber::probe(address, method);
+    };
+    std::optional<EndpointCheckResult> result;
+    EndpointProber::check(url, false, true, [&](auto checked, bool) { result = checked; }, counting);
+    ASSERT_TRUE(loop.runUntil([&] { return loop.loop().nextDueUptime().has_value(); }));
+    EXPECT_EQ(probes, 1);
+    loop.advance(1.9);
+    EXPECT_EQ(probes, 1);
+    loop.advance(0.1);
+    ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(probes, 2);
+    EXPECT_EQ(result->failure, EndpointCheckFailure::refused);
+    EXPECT_FALSE(result->status);
+
+    probes = 0;
+    auto once = check(url, false, false, counting);
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(once.result->failure, EndpointCheckFailure::refused);
+}
+
+TEST_F(EndpointProberTest, StallsTimeOutAndUntrustedCertificatesFail) {
+    LoopbackHttpServer stalling([](const Request&) { return Response{.stall = true}; });
+    std::atomic<int> probes = 0;
+    auto checked = check(stalling.url(), false, true, [&](const std::string& url, const std::string& method) {
+        ++probes;
+        return EndpointProber::probe(url, method, 0.3);
+    });
+    EXPECT_EQ(checked.result->failure, EndpointCheckFailure::timedOut);
+    EXPECT_EQ(probes, 1);  // a time-out is never tried again
+
+    LoopbackHttpServer secure([](const Request&) { return Response{200}; }, true);
+    EXPECT_EQ(EndpointProber::probe(secure.url(), "HEAD").failure, EndpointCheckFailure::insecure);
+    EXPECT_TRUE(secure.requests().empty());
+    EXPECT_EQ(EndpointProber::probe("ftp://127.0.0.1/", "HEAD").failure, EndpointCheckFailure::other);
+}
+
+}  // namespace
+}  // namespace pellucor::kit
