@@ -47,6 +47,8 @@ int commandsCommand(ToolSession& session, const ToolCommand::Arguments& argument
 int devicesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int drivesCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int storageCommand(ToolSession& session, const ToolCommand::Arguments& arguments);

@@ -9,8 +9,7 @@ void EndpointHealth::record(const EndpointCheckResult& result, double gap) {
         offline = true;
         return;
     }
-    const bool restarts =
-        !verdict || result.date - verdict->date > gap || result.isUp() != verdict->isUp();
+    const bool restarts = !verdict || result.date - verdict->date > gap || result.isUp() != verdict->isUp();
     if (restarts) since = result.date;
     verdict = result;
     offline = false;
@@ -25,20 +24,28 @@ EndpointVerdict verdictOf(const std::optional<EndpointHealth>& health) {
 
 std::string_view label(EndpointVerdict verdict) {
     switch (verdict) {
-    case EndpointVerdict::checking: return "Checking";
-    case EndpointVerdict::up: return "Up";
-    case EndpointVerdict::down: return "Down";
-    case EndpointVerdict::unknown: return "Not known";
+        case EndpointVerdict::checking:
+            return "Checking";
+        case EndpointVerdict::up:
+            return "Up";
+        case EndpointVerdict::down:
+            return "Down";
+        case EndpointVerdict::unknown:
+            return "Not known";
     }
     return "Checking";
 }
 
 std::string_view caseName(EndpointVerdict verdict) {
     switch (verdict) {
-    case EndpointVerdict::checking: return "checking";
-    case EndpointVerdict::up: return "up";
-    case EndpointVerdict::down: return "down";
-    case EndpointVerdict::unknown: return "unknown";
+        case EndpointVerdict::checking:
+            return "checking";
+        case EndpointVerdict::up:
+            return "up";
+        case EndpointVerdict::down:
+            return "down";
+        case EndpointVerdict::unknown:
+            return "unknown";
     }
     return "checking";
 }

@@ -36,7 +36,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     if (line.starts_with("HTTP/")) {
         head = Head{};
         const size_t space = line.find(' ');
-        if (space != std::string_view::npos) head.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        if (space != std::string_view::npos)
+            head.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
         return size * count;
     }
     if (line == "\r\n" || line == "\n") {
@@ -67,28 +68,34 @@ size_t onBody(char*, size_t, size_t, void*) { return 0; }
 
 EndpointCheckFailure failureOf(CURLcode code, long osError) {
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return EndpointCheckFailure::timedOut;
-    case CURLE_COULDNT_RESOLVE_HOST: return EndpointCheckFailure::noHost;
-    case CURLE_COULDNT_CONNECT:
-        if (osError == ENETUNREACH || osError == ENETDOWN) return EndpointCheckFailure::offline;
-        return EndpointCheckFailure::refused;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE: return EndpointCheckFailure::lost;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS: return EndpointCheckFailure::insecure;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return EndpointCheckFailure::badResponse;
-    default: return EndpointCheckFailure::other;
+        case CURLE_OPERATION_TIMEDOUT:
+            return EndpointCheckFailure::timedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return EndpointCheckFailure::noHost;
+        case CURLE_COULDNT_CONNECT:
+            if (osError == ENETUNREACH || osError == ENETDOWN) return EndpointCheckFailure::offline;
+            return EndpointCheckFailure::refused;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return EndpointCheckFailure::lost;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return EndpointCheckFailure::insecure;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return EndpointCheckFailure::badResponse;
+        default:
+            return EndpointCheckFailure::other;
     }
 }
 
@@ -125,7 +132,8 @@ std::optional<std::string> resolved(const std::string& base, const std::string& 
 EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std::string& method, double limit) {
     initialiseCurl();
     const auto start = SteadyClock::now();
-    const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(limit));
+    const auto deadline =
+        start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(limit));
     std::optional<std::string> target = requestable(url);
     if (!target) return {std::nullopt, std::nullopt, EndpointCheckFailure::other};
     int redirects = 0;
@@ -164,7 +172,8 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
             curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
             return {std::nullopt, std::nullopt, failureOf(code, osError)};
         }
-        if (head.status < 100 || head.status > 999) return {std::nullopt, std::nullopt, EndpointCheckFailure::badResponse};
+        if (head.status < 100 || head.status > 999)
+            return {std::nullopt, std::nullopt, EndpointCheckFailure::badResponse};
         const bool redirect = head.status >= 300 && head.status <= 399 && head.location && !head.location->empty();
         if (redirect && ++redirects <= redirectLimit) {
             auto next = resolved(*target, *head.location);
@@ -180,9 +189,10 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
 }
 
 void EndpointProber::check(const std::string& url, bool useGET, bool retry, Completion completion, Probe probe) {
-    if (!probe) probe = [](const std::string& address, const std::string& method) {
-        return EndpointProber::probe(address, method);
-    };
+    if (!probe)
+        probe = [](const std::string& address, const std::string& method) {
+            return EndpointProber::probe(address, method);
+        };
     struct State {
         std::string url;
         bool usedGET;
@@ -209,12 +219,12 @@ void EndpointProber::check(const std::string& url, bool useGET, bool retry, Comp
         });
     };
     run(state, useGET ? "GET" : "HEAD", [run, secondChance, state](Outcome first) {
-        const bool fallback = !state->usedGET && first.status &&
-                              ((*first.status >= 400 && *first.status <= 499) || *first.status == 501);
+        const bool fallback =
+            !state->usedGET && first.status && ((*first.status >= 400 && *first.status <= 499) || *first.status == 501);
         if (!fallback) return secondChance(state, first);
         run(state, "GET", [secondChance, state](Outcome got) {
-            state->usedGET = got.status && ((*got.status >= 200 && *got.status <= 399) || *got.status == 405 ||
-                                            *got.status == 501);
+            state->usedGET =
+                got.status && ((*got.status >= 200 && *got.status <= 399) || *got.status == 405 || *got.status == 501);
             secondChance(state, got);
         });
     });

@@ -114,13 +114,20 @@ bool EndpointTransportPolicy::allowsPlainHTTP(std::string_view given) const {
 
 std::string EndpointURL::message(Problem problem) {
     switch (problem) {
-    case Problem::notAddress: return "Type a web address, like status.example.com/health";
-    case Problem::scheme: return "Only http and https addresses can be checked";
-    case Problem::plainHTTP: return "Use https: plain http works only for localhost";
-    case Problem::credentials: return "Leave out the user name and password";
-    case Problem::secret: return "Leave out keys and tokens: the address is saved as it is";
-    case Problem::duplicate: return "That address is on the list already";
-    case Problem::full: return "That’s as many as one widget checks";
+        case Problem::notAddress:
+            return "Type a web address, like status.example.com/health";
+        case Problem::scheme:
+            return "Only http and https addresses can be checked";
+        case Problem::plainHTTP:
+            return "Use https: plain http works only for localhost";
+        case Problem::credentials:
+            return "Leave out the user name and password";
+        case Problem::secret:
+            return "Leave out keys and tokens: the address is saved as it is";
+        case Problem::duplicate:
+            return "That address is on the list already";
+        case Problem::full:
+            return "That’s as many as one widget checks";
     }
     return {};
 }
@@ -172,8 +179,7 @@ platform::Result<std::string, EndpointURL::Problem> EndpointURL::normalize(std::
             if (isSecretName(item.name)) return platform::fail(Problem::secret);
     if (url->scheme == "http" && !policy.allowsPlainHTTP(url->host)) return platform::fail(Problem::plainHTTP);
     url->host = lowerAscii(url->host);
-    if ((url->port == 443 && url->scheme == "https") || (url->port == 80 && url->scheme == "http"))
-        url->port.reset();
+    if ((url->port == 443 && url->scheme == "https") || (url->port == 80 && url->scheme == "http")) url->port.reset();
     url->fragment.reset();
     if (url->path.empty()) url->path = "/";
     auto built = url->string();

@@ -32,8 +32,8 @@ class EndpointWatch : public std::enable_shared_from_this<EndpointWatch> {
     static constexpr double healthGap = 180;
 
     using States = std::map<std::string, EndpointHealth>;
-    using Check = std::function<void(const std::string& url, bool useGET, bool retry,
-                                     EndpointProber::Completion completion)>;
+    using Check =
+        std::function<void(const std::string& url, bool useGET, bool retry, EndpointProber::Completion completion)>;
     using MakeNetworkMonitor = std::function<std::unique_ptr<NetworkPathMonitor>()>;
 
     static EndpointWatch& shared();

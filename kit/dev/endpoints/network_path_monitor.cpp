@@ -26,8 +26,8 @@ class NetlinkPathMonitor : public NetworkPathMonitor {
         if (socket_ >= 0) {
             sockaddr_nl address{};
             address.nl_family = AF_NETLINK;
-            address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE | RTMGRP_IPV4_IFADDR |
-                                RTMGRP_IPV6_IFADDR;
+            address.nl_groups =
+                RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
             if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
                 ::close(socket_);
                 socket_ = -1;
@@ -57,7 +57,8 @@ class NetlinkPathMonitor : public NetworkPathMonitor {
             if (fds[0].revents) return;
             if (count == 2 && fds[1].revents) {
                 // Every message of the burst read, one answer for all.
-                while (::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
+                while (::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+                }
                 handler(hasDefaultRoute());
             }
         }

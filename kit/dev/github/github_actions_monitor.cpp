@@ -86,21 +86,22 @@ double GitHubActionsMonitor::pollInterval(const GitHubActionsReading& reading) {
 
 void GitHubActionsMonitor::apply(const GitHubActionsReading& reading) {
     switch (GitHubService::takeState(state, reading.state)) {
-    case GitHubService::FollowUp::nothing: break;
-    case GitHubService::FollowUp::clear:
-        setIfDifferent(runs, {});
-        setIfDifferent(repositories, {});
-        setIfDifferent(recent, {});
-        found_.reset();
-        setIfDifferent(partial, false);
-        setIfDifferent(checked, {});
-        break;
-    case GitHubService::FollowUp::update:
-        setIfDifferent(runs, reading.runs);
-        setIfDifferent(repositories, reading.repositories);
-        setIfDifferent(partial, reading.partial);
-        checked.set(platform::Date::now());
-        break;
+        case GitHubService::FollowUp::nothing:
+            break;
+        case GitHubService::FollowUp::clear:
+            setIfDifferent(runs, {});
+            setIfDifferent(repositories, {});
+            setIfDifferent(recent, {});
+            found_.reset();
+            setIfDifferent(partial, false);
+            setIfDifferent(checked, {});
+            break;
+        case GitHubService::FollowUp::update:
+            setIfDifferent(runs, reading.runs);
+            setIfDifferent(repositories, reading.repositories);
+            setIfDifferent(partial, reading.partial);
+            checked.set(platform::Date::now());
+            break;
     }
 }
 

@@ -77,8 +77,7 @@ std::string GitHubActionsReader::runsPath(const std::string& repository) {
 }
 
 std::optional<std::vector<std::string>> GitHubActionsReader::recentRepositories(std::string_view bytes,
-                                                                                platform::Date now,
-                                                                                std::size_t limit) {
+                                                                                platform::Date now, std::size_t limit) {
     auto answer = Answer::parse(bytes);
     if (!answer) return std::nullopt;
     try {
@@ -164,8 +163,7 @@ std::vector<GitHubWorkflowRun> GitHubActionsReader::merge(std::vector<GitHubWork
         if (!seen.insert(run.id).second) continue;
         (run.status.isActive() ? active : finished).push_back(std::move(run));
     }
-    std::stable_sort(active.begin(), active.end(),
-                     [](const auto& a, const auto& b) { return a.started > b.started; });
+    std::stable_sort(active.begin(), active.end(), [](const auto& a, const auto& b) { return a.started > b.started; });
     std::stable_sort(finished.begin(), finished.end(),
                      [](const auto& a, const auto& b) { return a.updated > b.updated; });
     active.insert(active.end(), std::make_move_iterator(finished.begin()), std::make_move_iterator(finished.end()));
@@ -228,7 +226,8 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
         ++successes;
         collected.insert(collected.end(), std::make_move_iterator(runs->begin()), std::make_move_iterator(runs->end()));
     }
-    if (successes > 0) return {GitHubAccountState::ready(), merge(std::move(collected), runLimit), list, firstFailure != nullptr};
+    if (successes > 0)
+        return {GitHubAccountState::ready(), merge(std::move(collected), runLimit), list, firstFailure != nullptr};
     if (firstFailure)
         return stateOnly(GitHubCLI::classify(firstFailure->status, firstFailure->errors, firstFailure->timedOut), list);
     // Not one gh process started: a failure, not an empty success.

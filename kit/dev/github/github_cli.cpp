@@ -14,9 +14,17 @@ namespace pellucor::kit {
 namespace {
 
 constexpr std::array offlinePhrases = {
-    "error connecting to", "check your internet connection", "dial tcp",      "no such host",
-    "network is unreachable", "connection refused",         "connection reset", "i/o timeout",
-    "tls handshake timeout", "timeout awaiting",            "context deadline exceeded",
+    "error connecting to",
+    "check your internet connection",
+    "dial tcp",
+    "no such host",
+    "network is unreachable",
+    "connection refused",
+    "connection reset",
+    "i/o timeout",
+    "tls handshake timeout",
+    "timeout awaiting",
+    "context deadline exceeded",
 };
 
 std::string homeFolder() {

@@ -63,15 +63,16 @@ void GitHubContributionsMonitor::finish(GitHubContributionsReading reading) {
 
 void GitHubContributionsMonitor::apply(const GitHubContributionsReading& reading) {
     switch (GitHubService::takeState(state, reading.state)) {
-    case GitHubService::FollowUp::nothing: break;
-    case GitHubService::FollowUp::clear:
-        contributions.set(std::nullopt);
-        checked.set(std::nullopt);
-        break;
-    case GitHubService::FollowUp::update:
-        if (*contributions != reading.contributions) contributions.set(reading.contributions);
-        checked.set(platform::Date::now());
-        break;
+        case GitHubService::FollowUp::nothing:
+            break;
+        case GitHubService::FollowUp::clear:
+            contributions.set(std::nullopt);
+            checked.set(std::nullopt);
+            break;
+        case GitHubService::FollowUp::update:
+            if (*contributions != reading.contributions) contributions.set(reading.contributions);
+            checked.set(platform::Date::now());
+            break;
     }
 }
 

@@ -40,7 +40,8 @@ class GitHubContributionsMonitor : public std::enable_shared_from_this<GitHubCon
     void setWanted(const std::string& key, bool wanted);
     void lookNow();
     void openProfile();
-    void setDemo(std::optional<GitHubContributionsReading> reading, std::optional<platform::Date> checked = std::nullopt);
+    void setDemo(std::optional<GitHubContributionsReading> reading,
+                 std::optional<platform::Date> checked = std::nullopt);
     // The poller's work: one background reading unless one runs.
     void look();
 

@@ -113,8 +113,8 @@ std::optional<GitHubContributions> GitHubContributionsReader::parse(std::string_
         contributions.total = std::max<std::int64_t>(total.value_or(0), 0);
         if (auto profile = url ? acceptedProfile(*url) : std::nullopt) {
             contributions.profile = std::move(profile);
-        } else if (auto fallback = platform::Url::parse(std::string(GitHubService::webAddress) + "/" +
-                                                        contributions.login)) {
+        } else if (auto fallback =
+                       platform::Url::parse(std::string(GitHubService::webAddress) + "/" + contributions.login)) {
             contributions.profile = fallback->absoluteString();
         }
         return contributions;

@@ -10,10 +10,13 @@ GitHubService::FollowUp GitHubService::takeState(platform::Published<GitHubAccou
                                                  const GitHubAccountState& next) {
     if (*state != next) state.set(next);
     switch (next.kind()) {
-    case GitHubAccountState::Kind::noCLI:
-    case GitHubAccountState::Kind::signedOut: return FollowUp::clear;
-    case GitHubAccountState::Kind::ready: return FollowUp::update;
-    default: return FollowUp::nothing;
+        case GitHubAccountState::Kind::noCLI:
+        case GitHubAccountState::Kind::signedOut:
+            return FollowUp::clear;
+        case GitHubAccountState::Kind::ready:
+            return FollowUp::update;
+        default:
+            return FollowUp::nothing;
     }
 }
 

@@ -12,10 +12,14 @@ std::string GitHubPullRequest::shortReference() const {
 
 std::string_view GitHubPullRequest::caseName(Checks checks) {
     switch (checks) {
-    case Checks::none: return "none";
-    case Checks::passing: return "passing";
-    case Checks::failing: return "failing";
-    case Checks::pending: return "pending";
+        case Checks::none:
+            return "none";
+        case Checks::passing:
+            return "passing";
+        case Checks::failing:
+            return "failing";
+        case Checks::pending:
+            return "pending";
     }
     return "none";
 }

@@ -65,24 +65,25 @@ void GitHubPullsMonitor::finish(GitHubPullsReading reading) {
 
 void GitHubPullsMonitor::apply(const GitHubPullsReading& reading) {
     switch (GitHubService::takeState(state, reading.state)) {
-    case GitHubService::FollowUp::nothing: break;
-    case GitHubService::FollowUp::clear:
-        setIfDifferent(reviews, {});
-        setIfDifferent(mine, {});
-        setIfDifferent<std::int64_t>(reviewTotal, 0);
-        setIfDifferent<std::int64_t>(mineTotal, 0);
-        setIfDifferent(login, {});
-        setIfDifferent(checked, {});
-        break;
-    case GitHubService::FollowUp::update:
-        setIfDifferent(reviews, reading.reviews);
-        setIfDifferent(mine, reading.mine);
-        setIfDifferent(reviewTotal, reading.reviewTotal);
-        setIfDifferent(mineTotal, reading.mineTotal);
-        setIfDifferent(login, reading.login);
-        setIfDifferent(partial, reading.partial);
-        checked.set(platform::Date::now());
-        break;
+        case GitHubService::FollowUp::nothing:
+            break;
+        case GitHubService::FollowUp::clear:
+            setIfDifferent(reviews, {});
+            setIfDifferent(mine, {});
+            setIfDifferent<std::int64_t>(reviewTotal, 0);
+            setIfDifferent<std::int64_t>(mineTotal, 0);
+            setIfDifferent(login, {});
+            setIfDifferent(checked, {});
+            break;
+        case GitHubService::FollowUp::update:
+            setIfDifferent(reviews, reading.reviews);
+            setIfDifferent(mine, reading.mine);
+            setIfDifferent(reviewTotal, reading.reviewTotal);
+            setIfDifferent(mineTotal, reading.mineTotal);
+            setIfDifferent(login, reading.login);
+            setIfDifferent(partial, reading.partial);
+            checked.set(platform::Date::now());
+            break;
     }
 }
 

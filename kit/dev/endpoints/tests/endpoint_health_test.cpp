@@ -48,8 +48,10 @@ TEST(EndpointHealthTest, VerdictsAndHistory) {
         bool latency;
     };
     const Case cases[] = {
-        {answered(0, 401), EndpointVerdict::up, true},      {answered(0, 403), EndpointVerdict::up, true},
-        {answered(0, 399), EndpointVerdict::up, true},      {answered(0, 500), EndpointVerdict::down, false},
+        {answered(0, 401), EndpointVerdict::up, true},
+        {answered(0, 403), EndpointVerdict::up, true},
+        {answered(0, 399), EndpointVerdict::up, true},
+        {answered(0, 500), EndpointVerdict::down, false},
         {answered(0, 199), EndpointVerdict::down, false},
         {failed(0, EndpointCheckFailure::refused), EndpointVerdict::down, false},
     };

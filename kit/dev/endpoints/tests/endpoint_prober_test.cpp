@@ -44,7 +44,7 @@ TEST_F(EndpointProberTest, FallsBackToGetWhereHeadIsRefused) {
         int requests;
     };
     const Case cases[] = {
-        {200, 0, false, 200, false, 1}, {405, 200, false, 200, true, 2}, {404, 404, false, 404, false, 2},
+        {200, 0, false, 200, false, 1},  {405, 200, false, 200, true, 2},  {404, 404, false, 404, false, 2},
         {501, 501, false, 501, true, 2}, {401, 401, false, 401, false, 2}, {0, 404, true, 404, true, 1},
         {500, 0, false, 500, false, 1},
     };
@@ -107,7 +107,8 @@ TEST_F(EndpointProberTest, RefusedConnectionsGetOneMoreTryTwoSecondsLater) {
         return EndpointProber::probe(address, method);
     };
     std::optional<EndpointCheckResult> result;
-    EndpointProber::check(url, false, true, [&](auto checked, bool) { result = checked; }, counting);
+    EndpointProber::check(
+        url, false, true, [&](auto checked, bool) { result = checked; }, counting);
     ASSERT_TRUE(loop.runUntil([&] { return loop.loop().nextDueUptime().has_value(); }));
     EXPECT_EQ(probes, 1);
     loop.advance(1.9);

@@ -74,8 +74,9 @@ TEST(EndpointURLTest, TransportPolicy) {
     EXPECT_FALSE(local.allowsPlainHTTP("shop.invalid"));
     EndpointTransportPolicy any(Json{{"NSAllowsArbitraryLoads", true}});
     EXPECT_EQ(normalized("http://shop.invalid", any), "http://shop.invalid/");
-    EXPECT_FALSE(EndpointTransportPolicy(Json{{"NSAllowsArbitraryLoads", true}, {"NSAllowsArbitraryLoadsForMedia", false}})
-                     .allowsAny);
+    EXPECT_FALSE(
+        EndpointTransportPolicy(Json{{"NSAllowsArbitraryLoads", true}, {"NSAllowsArbitraryLoadsForMedia", false}})
+            .allowsAny);
     EndpointTransportPolicy exception(
         Json{{"NSExceptionDomains",
               {{"Shop.invalid", {{"NSExceptionAllowsInsecureHTTPLoads", true}}},
@@ -97,7 +98,8 @@ TEST(EndpointURLTest, LabelsAndStoredLists) {
 
     EXPECT_EQ(EndpointURL::encode({}), std::nullopt);
     const std::vector<std::string> list = {"https://shop.invalid/", "http://localhost:3000/x", "https://shop.invalid/"};
-    EXPECT_EQ(EndpointURL::encode(list), R"(["https://shop.invalid/","http://localhost:3000/x","https://shop.invalid/"])");
+    EXPECT_EQ(EndpointURL::encode(list),
+              R"(["https://shop.invalid/","http://localhost:3000/x","https://shop.invalid/"])");
     EXPECT_EQ(EndpointURL::decode(EndpointURL::encode(list)), list);
     EXPECT_EQ(EndpointURL::decode(R"(["https://shop.invalid/", "mailto:a@b.c", "word", "https://u:p@shop.invalid/"])"),
               std::vector<std::string>{"https://shop.invalid/"});

@@ -170,7 +170,8 @@ class LoopbackHttpServer {
     // Waits for the socket to have bytes, or for the server to stop.
     bool waitReadable(int fd) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0) {}
+        while (::poll(fds, 2, -1) < 0) {
+        }
         return !fds[1].revents;
     }
 
@@ -226,7 +227,8 @@ class LoopbackHttpServer {
 
     void waitReadableUntilStop() {
         pollfd fd{stop_[0], POLLIN, 0};
-        while (::poll(&fd, 1, -1) < 0) {}
+        while (::poll(&fd, 1, -1) < 0) {
+        }
     }
 
     static Request parseHead(const std::string& head) {

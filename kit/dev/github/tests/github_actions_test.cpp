@@ -35,8 +35,8 @@ TEST(GitHubActionsReaderTest, RepositoryNamesThatMayReachAPath) {
     const std::string hundred(100, 'a');
     for (const std::string& name : std::vector<std::string>{"o/r", "a.b-c_d/x.y", hundred + "/" + hundred})
         EXPECT_TRUE(GitHubActionsReader::isValidRepository(name)) << name;
-    for (const std::string& name : std::vector<std::string>{"o/r/x", "o/r/", "/r", "o/", "o r/x", "caf\u00e9/x", "../r", "o/..", "o",
-                                    hundred + "a/r", "o/r?per_page=100", "o/r#x"})
+    for (const std::string& name : std::vector<std::string>{"o/r/x", "o/r/", "/r", "o/", "o r/x", "caf\u00e9/x", "../r",
+                                                            "o/..", "o", hundred + "a/r", "o/r?per_page=100", "o/r#x"})
         EXPECT_FALSE(GitHubActionsReader::isValidRepository(name)) << name;
     EXPECT_EQ(GitHubActionsReader::runsPath("o/r"), "repos/o/r/actions/runs?per_page=10");
 }
@@ -48,13 +48,19 @@ TEST(GitHubActionsReaderTest, StatusTable) {
         Status expected;
     };
     const Case cases[] = {
-        {"in_progress", "failure", Status::running}, {"requested", {}, Status::queued},
-        {"pending", "success", Status::queued},      {"waiting", {}, Status::waiting},
-        {"completed", "success", Status::passed},    {"completed", "startup_failure", Status::failed},
-        {{}, "timed_out", Status::failed},           {"completed", "cancelled", Status::cancelled},
+        {"in_progress", "failure", Status::running},
+        {"requested", {}, Status::queued},
+        {"pending", "success", Status::queued},
+        {"waiting", {}, Status::waiting},
+        {"completed", "success", Status::passed},
+        {"completed", "startup_failure", Status::failed},
+        {{}, "timed_out", Status::failed},
+        {"completed", "cancelled", Status::cancelled},
         {"completed", "action_required", Status::actionRequired},
-        {"completed", "stale", Status::skipped},     {"completed", {}, Status::skipped},
-        {"completed", "Success", Status::skipped},   {{}, {}, Status::queued},
+        {"completed", "stale", Status::skipped},
+        {"completed", {}, Status::skipped},
+        {"completed", "Success", Status::skipped},
+        {{}, {}, Status::queued},
         {"odd", "odd", Status::queued},
     };
     for (const auto& c : cases)
@@ -73,9 +79,9 @@ TEST(GitHubActionsReaderTest, RecentRepositoriesWithinThirtyDays) {
     archived["archived"] = true;
     Json disabled = repository("o/disabled", iso(now));
     disabled["disabled"] = true;
-    Json list = Json::array({repository("o/bad name", iso(now)), repository("o/edge", iso(now - 2592000)),
-                             repository("o/old", iso(now - 2592001)), repository("o/never", nullptr), disabled,
-                             archived});
+    Json list =
+        Json::array({repository("o/bad name", iso(now)), repository("o/edge", iso(now - 2592000)),
+                     repository("o/old", iso(now - 2592001)), repository("o/never", nullptr), disabled, archived});
     for (int i = 0; i < 8; ++i)
         list.push_back(repository("o/r" + std::to_string(i), iso(now - 3600.0 * i)));
     auto recent = GitHubActionsReader::recentRepositories(list.dump(), now, 6);

@@ -32,10 +32,10 @@ TEST(GitHubContributionsReaderTest, QueryIsTheOneGitHubIsAsked) {
 
 TEST(GitHubContributionsReaderTest, ParsesDaysWithTheirChecksAndLevels) {
     Json weeks = Json::array({
-        {{"contributionDays", Json::array({day("2026-05-04", 1, 3, "THIRD_QUARTILE"), day("2026-05-03", 0, -3),
-                                           day("2026--05-05", 2, 2, "third_quartile"), nullptr,
-                                           day("2026-05", 3, 1), day("2026-05-06", 7, 1),
-                                           day("2026-05-07", -1, 1), day("2026-05-08", nullptr, 1)})}},
+        {{"contributionDays",
+          Json::array({day("2026-05-04", 1, 3, "THIRD_QUARTILE"), day("2026-05-03", 0, -3),
+                       day("2026--05-05", 2, 2, "third_quartile"), nullptr, day("2026-05", 3, 1),
+                       day("2026-05-06", 7, 1), day("2026-05-07", -1, 1), day("2026-05-08", nullptr, 1)})}},
         nullptr,
         {{"contributionDays", Json::array({day("bad", 0, 1)})}},
         {{"contributionDays", Json::array({day("2026-05-10", 0, 9, "FOURTH_QUARTILE")})}},
@@ -58,8 +58,8 @@ TEST(GitHubContributionsReaderTest, ParsesDaysWithTheirChecksAndLevels) {
 }
 
 TEST(GitHubContributionsReaderTest, ProfilesOnlyOnTheServiceHost) {
-    for (const std::string& url : {"http://github.com/ada", "https://evilgithub.com/ada", "github.com/ada",
-                                   "javascript:alert(1)"})
+    for (const std::string& url :
+         {"http://github.com/ada", "https://evilgithub.com/ada", "github.com/ada", "javascript:alert(1)"})
         EXPECT_EQ(GitHubContributionsReader::parse(calendar(Json::array(), 1, url).dump())->profile,
                   "https://github.com/ada")
             << url;

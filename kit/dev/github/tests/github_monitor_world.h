@@ -15,7 +15,8 @@ namespace pellucor::kit {
 
 template <typename Reading>
 struct GitHubMonitorWorld {
-    GitHubMonitorWorld() : activity(PellucorActivity::make(platform::NotificationCenter::workspaceCenter(), *test.bus)) {}
+    GitHubMonitorWorld()
+        : activity(PellucorActivity::make(platform::NotificationCenter::workspaceCenter(), *test.bus)) {}
 
     void give(Reading reading) {
         std::lock_guard guard(lock);

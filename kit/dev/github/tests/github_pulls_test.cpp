@@ -35,14 +35,14 @@ TEST(GitHubPullsReaderTest, QueryIsTheDocumentGitHubIsAsked) {
 }
 
 TEST(GitHubPullsReaderTest, DecodesListsTotalsAndDropsWhatIsNoPullRequest) {
-    Json reviews = Json::array({node(1, "2026-05-01T10:00:00Z"), nullptr, Json::object(),
-                                node(2, "2026-05-03T10:00:00+02:00"), node(3, "not a date"),
-                                node(4, "2026-05-02T10:00:00Z", "http://github.com/orbit/lantern/pull/4"),
-                                node(5, "2026-05-01T10:00:00Z")});
+    Json reviews =
+        Json::array({node(1, "2026-05-01T10:00:00Z"), nullptr, Json::object(), node(2, "2026-05-03T10:00:00+02:00"),
+                     node(3, "not a date"), node(4, "2026-05-02T10:00:00Z", "http://github.com/orbit/lantern/pull/4"),
+                     node(5, "2026-05-01T10:00:00Z")});
     reviews[0]["author"] = {{"login", "grace"}};
     Json mine = Json::array({node(7, "2026-05-04T10:00:00Z"), node(8, "2026-05-04T09:00:00Z")});
-    mine[0]["commits"] = {{"nodes", Json::array({{{"commit", {{"statusCheckRollup", {{"state", "SUCCESS"}}}}}},
-                                                 nullptr})}};
+    mine[0]["commits"] = {
+        {"nodes", Json::array({{{"commit", {{"statusCheckRollup", {{"state", "SUCCESS"}}}}}}, nullptr})}};
     mine[0]["reviewDecision"] = "APPROVED";
     mine[0]["isDraft"] = true;
     mine[1]["reviewDecision"] = "approved";

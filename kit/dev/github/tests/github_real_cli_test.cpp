@@ -116,9 +116,10 @@ TEST_F(RealGhTest, WorkflowRunsDiscoveredAndAskedPerRepository) {
         if (request.target.starts_with("/api/v3/user/repos"))
             return json(200, Json::array({{{"full_name", "o/a"}, {"pushed_at", "2999-01-01T00:00:00Z"}}}));
         if (request.target == "/api/v3/repos/o/a/actions/runs?per_page=10")
-            return json(200, {{"workflow_runs", Json::array({{{"id", 1},
-                                                              {"status", "in_progress"},
-                                                              {"html_url", "https://github.com/o/a/actions/runs/1"}}})}});
+            return json(200,
+                        {{"workflow_runs", Json::array({{{"id", 1},
+                                                         {"status", "in_progress"},
+                                                         {"html_url", "https://github.com/o/a/actions/runs/1"}}})}});
         return json(404, {{"message", "Not Found"}});
     });
     auto reading = GitHubActionsReader::read({}, std::nullopt, setup());

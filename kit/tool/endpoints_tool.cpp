@@ -1,0 +1,114 @@
+// `pellucor endpoints [add URL | remove URL | check]`: the addresses kept in
+// the defaults (the list a widget stores), and the endpoint watch's health
+// of each, once or watched.
+
+#include "kit/dev/endpoints/endpoint_url.h"
+#include "kit/dev/endpoints/endpoint_watch.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* listKey = "pellucor.endpoints.urls";
+// How many addresses the list keeps, as one widget checks them.
+constexpr size_t listLimit = 12;
+// The three probes of a check at most, and the wait between.
+constexpr double checkAllowance = 3 * EndpointProber::timeout + EndpointProber::retryDelay + 5;
+
+std::vector<std::string> storedList() {
+    return EndpointURL::decode(platform::UserDefaults::standard().string(listKey));
+}
+
+void store(const std::vector<std::string>& list) {
+    auto& defaults = platform::UserDefaults::standard();
+    if (auto text = EndpointURL::encode(list))
+        defaults.set(listKey, *text);
+    else
+        defaults.remove(listKey);
+    defaults.synchronize();
+}
+
+void print(ToolSession& session, const std::vector<std::string>& list, const EndpointWatch::States& states) {
+    Json entries = Json::array();
+    std::string text;
+    for (const auto& url : list) {
+        auto found = states.find(url);
+        std::optional<EndpointHealth> health;
+        if (found != states.end()) health = found->second;
+        const EndpointVerdict verdict = verdictOf(health);
+        Json entry = {{"url", url}, {"label", EndpointURL::label(url)}, {"verdict", std::string(caseName(verdict))}};
+        text += EndpointURL::label(url) + "  " + std::string(label(verdict));
+        if (health && health->verdict) {
+            const auto& result = *health->verdict;
+            entry["status"] = result.status ? Json(*result.status) : Json(nullptr);
+            entry["latency"] = result.latency ? Json(*result.latency) : Json(nullptr);
+            entry["failure"] = result.failure ? Json(std::string(caseName(*result.failure))) : Json(nullptr);
+            if (result.status) text += "  " + std::to_string(*result.status);
+            if (result.latency) text += "  " + std::to_string(static_cast<long>(*result.latency * 1000 + 0.5)) + " ms";
+            if (result.failure) text += "  " + std::string(label(*result.failure));
+        }
+        if (health && health->since) {
+            entry["since"] = health->since->iso8601();
+            text += "  since " + health->since->iso8601();
+        }
+        entries.push_back(entry);
+        text += "\n";
+    }
+    if (list.empty()) text = "no endpoints: pellucor endpoints add URL\n";
+    session.print({{"endpoints", entries}}, text);
+}
+
+}  // namespace
+
+int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    const char* usage = "usage: pellucor endpoints [add URL | remove URL | check]";
+    auto list = storedList();
+    if (!arguments.empty() && (arguments[0] == "add" || arguments[0] == "remove")) {
+        if (arguments.size() != 2) return session.fail(usage, exitUsage);
+        auto normalized = EndpointURL::normalize(arguments[1]);
+        if (!normalized) return session.fail(EndpointURL::message(normalized.error()), exitFailure);
+        const bool listed = std::find(list.begin(), list.end(), *normalized) != list.end();
+        if (arguments[0] == "add") {
+            if (listed) return session.fail(EndpointURL::message(EndpointURL::Problem::duplicate), exitFailure);
+            if (list.size() >= listLimit)
+                return session.fail(EndpointURL::message(EndpointURL::Problem::full), exitFailure);
+            list.push_back(*normalized);
+        } else {
+            if (!listed) return session.fail("That address is not on the list", exitFailure);
+            std::erase(list, *normalized);
+        }
+        store(list);
+        print(session, list, {});
+        return 0;
+    }
+    if (!arguments.empty() && (arguments.size() != 1 || arguments[0] != "check")) return session.fail(usage, exitUsage);
+    if (list.empty()) {
+        print(session, list, {});
+        return 0;
+    }
+    auto watch = EndpointWatch::make(
+        [](const std::string& url, bool useGET, bool retry, EndpointProber::Completion completion) {
+            EndpointProber::check(url, useGET, retry, std::move(completion));
+        },
+        [] { return NetworkPathMonitor::system(); });
+    watch->setWanted("pellucor", list);
+    auto complete = [&] {
+        return std::all_of(list.begin(), list.end(), [&](const std::string& url) {
+            return watch->states->contains(url) && !watch->isChecking(url);
+        });
+    };
+    if (!session.runUntil(complete, checkAllowance)) return session.fail("the checks did not end in time", exitFailure);
+    print(session, list, *watch->states);
+    if (!session.options.watch) return 0;
+    auto subscription =
+        watch->states.subscribe([&](const EndpointWatch::States& states) { print(session, list, states); });
+    session.watch();
+    return 0;
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/dev/activity/dev_tool.h"
+#include "kit/dev/endpoints/tests/loopback_http_server.h"
+#include "kit/dev/github/github_actions_reader.h"
+#include "kit/dev/github/tests/fake_gh.h"
+#include "kit/tool/tool_command.h"
+
+namespace pellucor::kit {
+namespace {
+
+using Json = nlohmann::json;
+
+DevToolRun pellucor(const std::vector<std::string>& arguments, const DevTool::Environment& environment) {
+    auto run = DevTool::run(PELLUCOR_TOOL, arguments, environment, std::nullopt, 120);
+    EXPECT_TRUE(run);
+    return run ? *run : DevToolRun{};
+}
+
+TEST(GitHubToolTest, PrintsWhatTheMonitorsPublishThroughTheGivenGh) {
+    FakeGh gh;
+    gh.answer("pulls", R"({"data": {"viewer": {"login": "ada"}, "review": {"issueCount": 4, "nodes": [
+        {"number": 42, "title": "Faster \u001b[31mreads", "url": "https://github.com/orbit/lantern/pull/42",
+         "repository": {"nameWithOwner": "orbit/lantern"}, "author": {"login": "grace"}}]}, "mine": {"nodes": []}}})");
+    gh.answer(FakeGh::keyOf(GitHubActionsReader::repositoriesPath), "", 1,
+              "error connecting to api.github.com\ncheck your internet connection");
+    gh.answer("calendar", "", 4);
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", gh.folder}, {"FAKE_GH", gh.folder}};
+    auto run = pellucor({"github", "--gh", gh.path}, environment);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("pull requests: Up to date\n  signed in as ada\n  review requests (4)\n"
+                              "    lantern#42  Faster \\x1b[31mreads  by grace\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("workflow runs: GitHub can’t be reached\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("contributions: GitHub CLI isn’t signed in\n"), std::string::npos) << run.output;
+
+    auto json = pellucor({"--json", "github", "--gh", gh.path, "prs"}, environment);
+    ASSERT_EQ(json.status, 0) << json.errors;
+    auto parsed = Json::parse(json.output);
+    EXPECT_EQ(parsed["prs"]["reviews"][0]["reference"], "orbit/lantern#42");
+    EXPECT_FALSE(parsed.contains("runs"));
+
+    auto missing = pellucor({"github", "--gh", gh.folder + "/nothing", "runs"}, environment);
+    EXPECT_NE(missing.output.find("workflow runs: GitHub CLI isn’t installed"), std::string::npos) << missing.output;
+    EXPECT_EQ(pellucor({"github", "issues"}, environment).status, exitUsage);
+}
+
+TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request& request) {
+        return LoopbackHttpServer::Response{request.target == "/health" ? 200 : 503};
+    });
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", server.folder}};
+    const std::string port = std::to_string(server.port);
+    EXPECT_NE(pellucor({"endpoints"}, environment).output.find("no endpoints"), std::string::npos);
+    auto added = pellucor({"endpoints", "add", "127.0.0.1:" + port + "/health#top"}, environment);
+    ASSERT_EQ(added.status, 0) << added.errors;
+    EXPECT_EQ(added.output, "127.0.0.1:" + port + "/health  Checking\n");
+    EXPECT_EQ(pellucor({"endpoints", "add", "http://127.0.0.1:" + port + "/down"}, environment).status, 0);
+    auto again = pellucor({"endpoints", "add", "http://127.0.0.1:" + port + "/health"}, environment);
+    EXPECT_EQ(again.status, exitFailure);
+    EXPECT_NE(again.errors.find("That address is on the list already"), std::string::npos);
+    auto secret = pellucor({"endpoints", "add", "https://shop.invalid/?token=1"}, environment);
+    EXPECT_NE(secret.errors.find("Leave out keys and tokens"), std::string::npos);
+
+    auto checked = pellucor({"endpoints", "check"}, environment);
+    ASSERT_EQ(checked.status, 0) << checked.errors;
+    EXPECT_NE(checked.output.find("127.0.0.1:" + port + "/health  Up  200  "), std::string::npos) << checked.output;
+    EXPECT_NE(checked.output.find("127.0.0.1:" + port + "/down  Down  503  "), std::string::npos) << checked.output;
+
+    EXPECT_EQ(pellucor({"endpoints", "remove", "127.0.0.1:" + port + "/down"}, environment).status, 0);
+    auto json = Json::parse(pellucor({"--json", "endpoints"}, environment).output);
+    ASSERT_EQ(json["endpoints"].size(), 1u);
+    EXPECT_EQ(json["endpoints"][0]["url"], "http://127.0.0.1:" + port + "/health");
+    EXPECT_EQ(pellucor({"endpoints", "ping"}, environment).status, exitUsage);
+}
+
+}  // namespace
+}  // namespace pellucor::kit
