@@ -122,8 +122,8 @@ std::optional<GitHubWorkflowRun> GitHubActionsReader::workflowRun(const Json& ru
     if (!id) return std::nullopt;
     auto page = Answer::text(run, "html_url");
     if (!page) return std::nullopt;
-    auto url = platform::Url::parse(*page);
-    if (!url || url->scheme() != "https") return std::nullopt;
+    auto url = Answer::httpsPage(*page);
+    if (!url) return std::nullopt;
     GitHubWorkflowRun converted;
     converted.id = *id;
     const Json* repository = Answer::object(run, "repository");

@@ -81,6 +81,12 @@ std::optional<platform::Date> GitHubAnswer::date(std::string_view text, bool off
     return platform::Date::fromISO8601(text);
 }
 
+std::optional<platform::Url> GitHubAnswer::httpsPage(std::string_view text) {
+    auto url = platform::Url::parse(text);
+    if (!url || url->scheme() != "https" || !url->host() || url->host()->empty()) return std::nullopt;
+    return url;
+}
+
 std::string GitHubAnswer::lastPiece(std::string_view text) {
     std::string_view last;
     size_t start = 0;

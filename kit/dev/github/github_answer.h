@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/calendar/url.h"
 #include "platform/foundation/date.h"
 
 namespace pellucor::kit {
@@ -39,6 +40,10 @@ struct GitHubAnswer {
     // "2026-05-01T10:00:00Z", or with an offset when `offsets`; never with
     // fractional seconds. None for anything else.
     static std::optional<platform::Date> date(std::string_view text, bool offsets);
+
+    // The address when it is an https page with a host ("https:/x" is
+    // none), as written.
+    static std::optional<platform::Url> httpsPage(std::string_view text);
 
     // The last non-empty piece of "owner/name" split at "/"; the whole text
     // when there is none.

@@ -124,8 +124,8 @@ std::optional<GitHubContributions> GitHubContributionsReader::parse(std::string_
 }
 
 std::optional<std::string> GitHubContributionsReader::acceptedProfile(std::string_view address) {
-    auto url = platform::Url::parse(address);
-    if (!url || url->scheme() != "https" || !url->host()) return std::nullopt;
+    auto url = Answer::httpsPage(address);
+    if (!url) return std::nullopt;
     const std::string& host = *url->host();
     const std::string service = GitHubService::webHost;
     if (host != service && !host.ends_with("." + service)) return std::nullopt;

@@ -156,8 +156,8 @@ std::optional<GitHubPullRequest> GitHubPullsReader::pullRequest(const Json* node
     const Json* repository = Answer::object(*node, "repository");
     auto name = repository ? Answer::text(*repository, "nameWithOwner") : std::nullopt;
     if (!number || !title || !url || !name) return std::nullopt;
-    auto parsed = platform::Url::parse(*url);
-    if (!parsed || parsed->scheme() != "https") return std::nullopt;
+    auto parsed = Answer::httpsPage(*url);
+    if (!parsed) return std::nullopt;
     GitHubPullRequest pull;
     pull.url = parsed->absoluteString();
     pull.number = *number;

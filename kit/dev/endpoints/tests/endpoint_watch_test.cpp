@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "kit/dev/activity/tests/activity_test_world.h"
 
 namespace pellucor::kit {
@@ -147,6 +150,31 @@ TEST_F(EndpointWatchTest, DemonstrationMakesNoRequests) {
     watch->setDemo(std::nullopt);
     EXPECT_TRUE(watch->states->empty());
     EXPECT_EQ(asked.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pellucor::kit
+
+namespace pellucor::kit {
+namespace {
+
+TEST(NetworkPathMonitorTest, TellsThePathAtOnceAndStopsWhenCancelled) {
+    auto monitor = NetworkPathMonitor::system();
+    std::mutex lock;
+    std::condition_variable told;
+    std::vector<bool> updates;
+    monitor->start([&](bool satisfied) {
+        std::lock_guard guard(lock);
+        updates.push_back(satisfied);
+        told.notify_all();
+    });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(told.wait_for(guard, std::chrono::seconds(10), [&] { return !updates.empty(); }));
+        EXPECT_EQ(updates.front(), NetworkPathMonitor::hasDefaultRoute());
+    }
+    monitor->cancel();
+    monitor->cancel();
 }
 
 }  // namespace

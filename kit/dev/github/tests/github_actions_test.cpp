@@ -103,11 +103,13 @@ TEST(GitHubActionsReaderTest, DecodesRunsAndDropsTheUnusableOnes) {
     fromPage.erase("updated_at");
     fromPage["created_at"] = "2026-05-30T10:00:00Z";
     fromPage["html_url"] = "https://github.com/o/r/actions/runs/4";
+    Json noHost = run(7, "completed", "success", now);
+    noHost["html_url"] = "https:/o/r/actions/runs/7";
     Json shortPage = run(5, "queued", "", now);
     shortPage.erase("repository");
     shortPage["html_url"] = "https://github.com/only";
     Json bare = {{"id", 6}, {"html_url", "https://github.com/o/r/actions/runs/6"}};
-    runs.insert(runs.end(), {http, noId, fromPage, shortPage, bare});
+    runs.insert(runs.end(), {http, noId, fromPage, shortPage, bare, noHost});
     auto decoded = GitHubActionsReader::decodeRuns(Json({{"workflow_runs", runs}}).dump());
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 3u);
