@@ -67,7 +67,7 @@ TEST_F(RealGhTest, PullRequestsWithTheTokenAndTheQueryAsSent) {
                                                  {"url", "https://github.com/o/r/pull/7"},
                                                  {"repository", {{"nameWithOwner", "o/r"}}}}})}}},
                        {"mine", {{"issueCount", 0}, {"nodes", Json::array()}}}};
-    respond([&](const auto&) { return json(200, {{"data", data}}); });
+    respond([data](const auto&) { return json(200, {{"data", data}}); });
     auto reading = GitHubPullsReader::read(setup());
     ASSERT_TRUE(reading.state.is(Kind::ready)) << reading.state;
     EXPECT_EQ(reading.login, "ada");
@@ -80,7 +80,7 @@ TEST_F(RealGhTest, PullRequestsWithTheTokenAndTheQueryAsSent) {
     EXPECT_EQ(Json::parse(requests.back().body)["query"], GitHubPullsReader::queryArgument().substr(6));
 
     // GraphQL errors beside the data: gh fails, the answer still counts.
-    respond([&](const auto&) {
+    respond([data](const auto&) {
         return json(200, {{"data", data}, {"errors", Json::array({{{"message", "Something partial"}}})}});
     });
     reading = GitHubPullsReader::read(setup());
