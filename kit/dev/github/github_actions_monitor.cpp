@@ -8,15 +8,6 @@
 
 namespace pellucor::kit {
 
-namespace {
-
-template <typename T>
-void setIfDifferent(platform::Published<T>& published, const T& value) {
-    if (*published != value) published.set(value);
-}
-
-}  // namespace
-
 GitHubActionsMonitor& GitHubActionsMonitor::shared() {
     static std::shared_ptr<GitHubActionsMonitor> instance =
         make([](const auto& picked, const auto& found) { return GitHubActionsReader::read(picked, found); });
@@ -70,7 +61,7 @@ void GitHubActionsMonitor::finish(GitHubActionsReading reading, const std::vecto
     if (isDemo_) return;
     if (discovered && reading.state.is(GitHubAccountState::Kind::ready)) {
         found_ = Found{reading.repositories, platform::Date::now()};
-        setIfDifferent(recent, reading.repositories);
+        GitHubService::setIfDifferent(recent, reading.repositories);
     }
     apply(reading);
     poller().setInterval(pollInterval(reading));
@@ -89,17 +80,17 @@ void GitHubActionsMonitor::apply(const GitHubActionsReading& reading) {
         case GitHubService::FollowUp::nothing:
             break;
         case GitHubService::FollowUp::clear:
-            setIfDifferent(runs, {});
-            setIfDifferent(repositories, {});
-            setIfDifferent(recent, {});
+            GitHubService::setIfDifferent(runs, {});
+            GitHubService::setIfDifferent(repositories, {});
+            GitHubService::setIfDifferent(recent, {});
             found_.reset();
-            setIfDifferent(partial, false);
-            setIfDifferent(checked, {});
+            GitHubService::setIfDifferent(partial, false);
+            GitHubService::setIfDifferent(checked, {});
             break;
         case GitHubService::FollowUp::update:
-            setIfDifferent(runs, reading.runs);
-            setIfDifferent(repositories, reading.repositories);
-            setIfDifferent(partial, reading.partial);
+            GitHubService::setIfDifferent(runs, reading.runs);
+            GitHubService::setIfDifferent(repositories, reading.repositories);
+            GitHubService::setIfDifferent(partial, reading.partial);
             checked.set(platform::Date::now());
             break;
     }
@@ -117,11 +108,9 @@ bool GitHubActionsMonitor::hasActiveRuns() const {
 
 void GitHubActionsMonitor::open(const GitHubWorkflowRun& run) {
     GitHubService::open(run.url);
-    soon_.cancel();
-    soon_ = platform::RunLoop::main().after(lookSoonDelay, [weak = weak_from_this()] {
+    GitHubService::lookAfter(soon_, lookSoonDelay, [weak = weak_from_this()] {
         auto monitor = weak.lock();
-        if (!monitor || !monitor->poller().isWanted()) return;
-        monitor->poller().lookNow();
+        if (monitor && monitor->poller().isWanted()) monitor->poller().lookNow();
     });
 }
 

@@ -47,6 +47,8 @@ std::optional<std::int64_t> monthOf(std::string_view date) {
 
 std::optional<std::int64_t> GitHubContributionDay::month() const { return monthOf(date); }
 
+bool GitHubContributionDay::isDateText(std::string_view date) { return datePieces(date).size() == 3; }
+
 std::vector<GitHubContributionDay> GitHubContributions::days() const {
     std::vector<GitHubContributionDay> all;
     for (const auto& week : weeks)

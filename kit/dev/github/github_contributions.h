@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct GitHubContributionDay {
 
     // The middle piece of the date; none unless it has three pieces.
     std::optional<std::int64_t> month() const;
+    // Three pieces when split at "-" with the empty ones left out.
+    static bool isDateText(std::string_view date);
 
     friend bool operator==(const GitHubContributionDay&, const GitHubContributionDay&) = default;
 };

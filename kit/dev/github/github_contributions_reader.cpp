@@ -24,18 +24,6 @@ std::int64_t levelOf(const std::optional<std::string>& text, std::int64_t count)
     return count > 0 ? 1 : 0;
 }
 
-bool hasThreePieces(std::string_view date) {
-    int pieces = 0;
-    size_t start = 0;
-    while (start <= date.size()) {
-        size_t end = date.find('-', start);
-        if (end == std::string_view::npos) end = date.size();
-        if (end > start) ++pieces;
-        start = end + 1;
-    }
-    return pieces == 3;
-}
-
 // Every day of the answer checked for its members' types, kept or not.
 std::vector<GitHubContributionDay> readWeek(const Json* week) {
     std::vector<GitHubContributionDay> days;
@@ -48,7 +36,7 @@ std::vector<GitHubContributionDay> readWeek(const Json* week) {
         auto weekday = Answer::integer(*day, "weekday");
         auto count = Answer::integer(*day, "contributionCount");
         auto level = Answer::text(*day, "contributionLevel");
-        if (!date || !hasThreePieces(*date)) continue;
+        if (!date || !GitHubContributionDay::isDateText(*date)) continue;
         if (!weekday || *weekday < 0 || *weekday > 6) continue;
         const std::int64_t counted = std::max<std::int64_t>(count.value_or(0), 0);
         days.push_back({std::move(*date), *weekday, counted, levelOf(level, counted)});

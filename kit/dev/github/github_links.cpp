@@ -33,6 +33,11 @@ std::optional<std::string> GitHubService::openableLink(std::string_view link) {
     return text;
 }
 
+void GitHubService::lookAfter(platform::WorkItem& soon, double delay, std::function<void()> look) {
+    soon.cancel();
+    soon = platform::RunLoop::main().after(delay, std::move(look));
+}
+
 bool GitHubService::open(std::string_view link) {
     auto openable = openableLink(link);
     if (!openable) return false;

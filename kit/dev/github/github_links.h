@@ -4,12 +4,14 @@
 // address, the rule that turns a reading's state into what the monitor does
 // with its data, and the opening of links from GitHub content.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "kit/dev/github/github_account_state.h"
 #include "platform/foundation/published.h"
+#include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
 
@@ -24,6 +26,17 @@ struct GitHubService {
     // the data shown beside it: kept (unknown, offline, failed), cleared
     // (gh missing or signed out) or updated (ready).
     static FollowUp takeState(platform::Published<GitHubAccountState>& state, const GitHubAccountState& next);
+
+    // Sets the value only when it differs, so subscribers hear of changes.
+    template <typename T>
+    static void setIfDifferent(platform::Published<T>& published, const T& value) {
+        if (*published != value) published.set(value);
+    }
+
+    // After `delay` on the main loop, `look` (the monitor's own, holding it
+    // weakly); a look still pending is dropped, so several opened links in a
+    // row lead to one look after the last.
+    static void lookAfter(platform::WorkItem& soon, double delay, std::function<void()> look);
 
     // The link as it may be opened: http and https only, and https on the
     // service's own host; none for anything else (file:, application

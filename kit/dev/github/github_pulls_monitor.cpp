@@ -7,15 +7,6 @@
 
 namespace pellucor::kit {
 
-namespace {
-
-template <typename T>
-void setIfDifferent(platform::Published<T>& published, const T& value) {
-    if (*published != value) published.set(value);
-}
-
-}  // namespace
-
 GitHubPullsMonitor& GitHubPullsMonitor::shared() {
     static std::shared_ptr<GitHubPullsMonitor> instance = make([] { return GitHubPullsReader::read(); });
     return *instance;
@@ -68,20 +59,20 @@ void GitHubPullsMonitor::apply(const GitHubPullsReading& reading) {
         case GitHubService::FollowUp::nothing:
             break;
         case GitHubService::FollowUp::clear:
-            setIfDifferent(reviews, {});
-            setIfDifferent(mine, {});
-            setIfDifferent<std::int64_t>(reviewTotal, 0);
-            setIfDifferent<std::int64_t>(mineTotal, 0);
-            setIfDifferent(login, {});
-            setIfDifferent(checked, {});
+            GitHubService::setIfDifferent(reviews, {});
+            GitHubService::setIfDifferent(mine, {});
+            GitHubService::setIfDifferent<std::int64_t>(reviewTotal, 0);
+            GitHubService::setIfDifferent<std::int64_t>(mineTotal, 0);
+            GitHubService::setIfDifferent(login, {});
+            GitHubService::setIfDifferent(checked, {});
             break;
         case GitHubService::FollowUp::update:
-            setIfDifferent(reviews, reading.reviews);
-            setIfDifferent(mine, reading.mine);
-            setIfDifferent(reviewTotal, reading.reviewTotal);
-            setIfDifferent(mineTotal, reading.mineTotal);
-            setIfDifferent(login, reading.login);
-            setIfDifferent(partial, reading.partial);
+            GitHubService::setIfDifferent(reviews, reading.reviews);
+            GitHubService::setIfDifferent(mine, reading.mine);
+            GitHubService::setIfDifferent(reviewTotal, reading.reviewTotal);
+            GitHubService::setIfDifferent(mineTotal, reading.mineTotal);
+            GitHubService::setIfDifferent(login, reading.login);
+            GitHubService::setIfDifferent(partial, reading.partial);
             checked.set(platform::Date::now());
             break;
     }
@@ -98,11 +89,9 @@ void GitHubPullsMonitor::openLink(const std::string& link) {
 }
 
 void GitHubPullsMonitor::lookSoon() {
-    soon_.cancel();
-    soon_ = platform::RunLoop::main().after(lookSoonDelay, [weak = weak_from_this()] {
+    GitHubService::lookAfter(soon_, lookSoonDelay, [weak = weak_from_this()] {
         auto monitor = weak.lock();
-        if (!monitor || !monitor->poller().isWanted()) return;
-        monitor->poller().lookNow();
+        if (monitor && monitor->poller().isWanted()) monitor->poller().lookNow();
     });
 }
 
