@@ -105,8 +105,10 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
     if (!session.runUntil(complete, checkAllowance)) return session.fail("the checks did not end in time", exitFailure);
     print(session, list, *watch->states);
     if (!session.options.watch) return 0;
-    auto subscription =
-        watch->states.subscribe([&](const EndpointWatch::States& states) { print(session, list, states); });
+    bool first = true;
+    auto subscription = watch->states.subscribe([&](const EndpointWatch::States& states) {
+        if (!std::exchange(first, false)) print(session, list, states);
+    });
     session.watch();
     return 0;
 }

@@ -179,23 +179,28 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     if (!session.runUntil(complete, 2 * readAllowance)) return session.fail("gh did not answer in time", exitFailure);
     print();
     if (!session.options.watch) return 0;
-    std::vector<platform::Subscription> subscriptions;
-    auto reprint = [&] {
-        if (complete()) print();
+    // A reading changes several values at once: one print after them all.
+    bool pending = false;
+    auto schedule = [&] {
+        if (std::exchange(pending, true)) return;
+        platform::RunLoop::main().async([&] {
+            pending = false;
+            if (complete()) print();
+        });
     };
-    if (pulls)
-        subscriptions.push_back(pulls->checked.subscribeWillChange([&] { platform::RunLoop::main().async(reprint); }));
-    if (pulls)
-        subscriptions.push_back(pulls->state.subscribeWillChange([&] { platform::RunLoop::main().async(reprint); }));
-    if (actions)
-        subscriptions.push_back(
-            actions->checked.subscribeWillChange([&] { platform::RunLoop::main().async(reprint); }));
-    if (actions)
-        subscriptions.push_back(actions->state.subscribeWillChange([&] { platform::RunLoop::main().async(reprint); }));
+    std::vector<platform::Subscription> subscriptions;
+    if (pulls) {
+        subscriptions.push_back(pulls->checked.subscribeWillChange(schedule));
+        subscriptions.push_back(pulls->state.subscribeWillChange(schedule));
+    }
+    if (actions) {
+        subscriptions.push_back(actions->checked.subscribeWillChange(schedule));
+        subscriptions.push_back(actions->state.subscribeWillChange(schedule));
+    }
     if (contributions)
         contributions->onLook = [&] {
             contributionsRead = true;
-            platform::RunLoop::main().async(reprint);
+            schedule();
         };
     session.watch();
     return 0;
