@@ -82,9 +82,13 @@ class WindowServerWorldTest : public ::testing::Test {
         world->connectDisplay(platform::DisplayConfig(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975}));
         world->connectDisplay(platform::DisplayConfig(2, "Side", {1600, 0, 1000, 800}, {1600, 0, 1000, 800}));
         notes = world->launchApplication("com.example.notes", "Notes");
-        auto folder = std::filesystem::temp_directory_path() / ("engine-prefs-" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() / ("engine-prefs-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         storage = std::make_unique<platform::PreferencesStorage>(folder.string());
+    }
+    void TearDown() override {
+        storage.reset();
+        std::filesystem::remove_all(folder);
     }
 
     platform::WindowNumber open(std::int32_t pid, Rect frame, int level = 0, std::string owner = "Notes") {
@@ -101,6 +105,7 @@ class WindowServerWorldTest : public ::testing::Test {
     platform::Desktop* world = nullptr;
     platform::WindowList* list = nullptr;
     platform::RunningApplicationPtr notes;
+    std::filesystem::path folder;
     std::unique_ptr<platform::PreferencesStorage> storage;
 };
 
