@@ -35,9 +35,12 @@ std::string numberText(double value, bool decimalComma) {
 
 const char* stateText(SimulatedPlayer::State state) {
     switch (state) {
-        case SimulatedPlayer::State::playing: return "playing";
-        case SimulatedPlayer::State::paused: return "paused";
-        case SimulatedPlayer::State::stopped: return "stopped";
+        case SimulatedPlayer::State::playing:
+            return "playing";
+        case SimulatedPlayer::State::paused:
+            return "paused";
+        case SimulatedPlayer::State::stopped:
+            return "stopped";
     }
     return "stopped";
 }
@@ -49,8 +52,8 @@ std::optional<ScriptRun> SimulatedScriptHost::run(const std::vector<std::string>
     runs_.push_back(arguments);
     if (unavailable_) return std::nullopt;
     // [runner] [-l JavaScript] -e SOURCE
-    const bool javaScriptRun = arguments.size() == 5 && arguments[1] == "-l" && arguments[2] == "JavaScript" &&
-                               arguments[3] == "-e";
+    const bool javaScriptRun =
+        arguments.size() == 5 && arguments[1] == "-l" && arguments[2] == "JavaScript" && arguments[3] == "-e";
     if (javaScriptRun) return javaScript(arguments[4]);
     if (arguments.size() == 3 && arguments[1] == "-e") return appleScript(arguments[2]);
     return scriptError();
@@ -58,7 +61,8 @@ std::optional<ScriptRun> SimulatedScriptHost::run(const std::vector<std::string>
 
 ScriptRun SimulatedScriptHost::appleScript(const std::string& source) {
     const auto identifier = between(source, "if application id \"", "\" is running then");
-    const auto body = between(source, "tell application id \"" + identifier.value_or("") + "\"\n", "\n        end tell");
+    const auto body =
+        between(source, "tell application id \"" + identifier.value_or("") + "\"\n", "\n        end tell");
     if (!identifier || !body) return scriptError();
     auto found = players_.find(*identifier);
     if (found == players_.end() || !found->second.running) return succeeded("");
@@ -77,7 +81,7 @@ ScriptRun SimulatedScriptHost::appleScript(const std::string& source) {
         if (player.state == SimulatedPlayer::State::playing) player.state = SimulatedPlayer::State::paused;
     } else if (verb == "playpause") {
         player.state = player.state == SimulatedPlayer::State::playing ? SimulatedPlayer::State::paused
-                                                                        : SimulatedPlayer::State::playing;
+                                                                       : SimulatedPlayer::State::playing;
     } else if (verb.starts_with("set player position to ")) {
         const std::string number = verb.substr(23);
         double value = 0;

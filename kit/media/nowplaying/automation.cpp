@@ -10,8 +10,8 @@ namespace pellucor::kit {
 bool Script::isSafeBundleIdentifier(std::string_view identifier) {
     if (identifier.empty()) return false;
     for (unsigned char c : identifier) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                             c == '-';
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         if (!allowed) return false;
     }
     return true;
@@ -34,8 +34,7 @@ std::string Script::quoted(std::string_view text) {
     return result + "\"";
 }
 
-std::optional<std::string> Automation::runNow(platform::ScriptHost& host, const std::string& source,
-                                              bool javaScript) {
+std::optional<std::string> Automation::runNow(platform::ScriptHost& host, const std::string& source, bool javaScript) {
     std::vector<std::string> arguments{scriptRunner};
     if (javaScript) arguments.insert(arguments.end(), {"-l", "JavaScript"});
     arguments.insert(arguments.end(), {"-e", source});

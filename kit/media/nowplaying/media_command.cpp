@@ -12,32 +12,46 @@ namespace {
 
 constexpr const char* loadFramework =
     "$.NSBundle.bundleWithPath('/System/Library/PrivateFrameworks/MediaRemote.framework/').load;\n";
-constexpr const char* runBriefly = "$.NSRunLoop.currentRunLoop.runUntilDate($.NSDate.dateWithTimeIntervalSinceNow(0.4));";
+constexpr const char* runBriefly =
+    "$.NSRunLoop.currentRunLoop.runUntilDate($.NSDate.dateWithTimeIntervalSinceNow(0.4));";
 
 }  // namespace
 
 std::int64_t MediaCommandText::number(NowPlayingCommand command) {
     switch (command) {
-        case NowPlayingCommand::play: return MediaRemoteCommand::play;
-        case NowPlayingCommand::pause: return MediaRemoteCommand::pause;
-        case NowPlayingCommand::togglePlayPause: return MediaRemoteCommand::togglePlayPause;
-        case NowPlayingCommand::nextTrack: return MediaRemoteCommand::nextTrack;
-        case NowPlayingCommand::previousTrack: return MediaRemoteCommand::previousTrack;
-        case NowPlayingCommand::skipForward: return MediaRemoteCommand::skipForward;
-        case NowPlayingCommand::skipBackward: return MediaRemoteCommand::skipBackward;
+        case NowPlayingCommand::play:
+            return MediaRemoteCommand::play;
+        case NowPlayingCommand::pause:
+            return MediaRemoteCommand::pause;
+        case NowPlayingCommand::togglePlayPause:
+            return MediaRemoteCommand::togglePlayPause;
+        case NowPlayingCommand::nextTrack:
+            return MediaRemoteCommand::nextTrack;
+        case NowPlayingCommand::previousTrack:
+            return MediaRemoteCommand::previousTrack;
+        case NowPlayingCommand::skipForward:
+            return MediaRemoteCommand::skipForward;
+        case NowPlayingCommand::skipBackward:
+            return MediaRemoteCommand::skipBackward;
     }
     return MediaRemoteCommand::play;
 }
 
 std::optional<std::string> MediaCommandText::verb(NowPlayingCommand command) {
     switch (command) {
-        case NowPlayingCommand::play: return "play";
-        case NowPlayingCommand::pause: return "pause";
-        case NowPlayingCommand::togglePlayPause: return "playpause";
-        case NowPlayingCommand::nextTrack: return "next track";
-        case NowPlayingCommand::previousTrack: return "previous track";
+        case NowPlayingCommand::play:
+            return "play";
+        case NowPlayingCommand::pause:
+            return "pause";
+        case NowPlayingCommand::togglePlayPause:
+            return "playpause";
+        case NowPlayingCommand::nextTrack:
+            return "next track";
+        case NowPlayingCommand::previousTrack:
+            return "previous track";
         case NowPlayingCommand::skipForward:
-        case NowPlayingCommand::skipBackward: return std::nullopt;
+        case NowPlayingCommand::skipBackward:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -45,8 +45,8 @@ void waitForExit(pid_t pid, int pidfd) {
 
 }  // namespace
 
-std::shared_ptr<MediaHelperProcess> MediaHelperProcess::start(const std::vector<std::string>& arguments,
-                                                               bool withInput, Lines onLines, Ended onEnd) {
+std::shared_ptr<MediaHelperProcess> MediaHelperProcess::start(const std::vector<std::string>& arguments, bool withInput,
+                                                              Lines onLines, Ended onEnd) {
     if (arguments.empty()) return nullptr;
     platform::ignoreBrokenPipes();
     platform::ProcessOptions options;

@@ -66,20 +66,28 @@ void NowPlayingMonitor::send(NowPlayingCommand command, const NowPlayingSource& 
     copy.elapsed = position;
     copy.stamp = moment;
     switch (command) {
-        case NowPlayingCommand::play: copy.isPlaying = true; break;
-        case NowPlayingCommand::pause: copy.isPlaying = false; break;
-        case NowPlayingCommand::togglePlayPause: copy.isPlaying = !copy.isPlaying; break;
+        case NowPlayingCommand::play:
+            copy.isPlaying = true;
+            break;
+        case NowPlayingCommand::pause:
+            copy.isPlaying = false;
+            break;
+        case NowPlayingCommand::togglePlayPause:
+            copy.isPlaying = !copy.isPlaying;
+            break;
         case NowPlayingCommand::skipForward:
         case NowPlayingCommand::skipBackward:
             if (position) {
-                const double step = command == NowPlayingCommand::skipForward ? source.skipInterval : -source.skipInterval;
+                const double step =
+                    command == NowPlayingCommand::skipForward ? source.skipInterval : -source.skipInterval;
                 double moved = std::max(0.0, *position + step);
                 if (copy.duration) moved = std::min(moved, *copy.duration);
                 copy.elapsed = moved;
             }
             break;
         case NowPlayingCommand::nextTrack:
-        case NowPlayingCommand::previousTrack: break;
+        case NowPlayingCommand::previousTrack:
+            break;
     }
     store(copy);
     publish();
@@ -130,7 +138,8 @@ void NowPlayingMonitor::seek(std::optional<NowPlayingSource> source, double seco
             if (auto line = MediaCommandText::seekLine(source->origin.payload, target)) sendToBridge(*line);
             break;
         case Kind::script:
-            if (auto script = Script::guarded(source->origin.payload, scriptTimeout, MediaCommandText::seekVerb(target)))
+            if (auto script =
+                    Script::guarded(source->origin.payload, scriptTimeout, MediaCommandText::seekVerb(target)))
                 runScript(*script, false, [](NowPlayingMonitor& monitor) { monitor.refreshScripts(); });
             break;
         case Kind::system:
@@ -148,8 +157,12 @@ void NowPlayingMonitor::store(const NowPlayingSource& source) {
             if (found != players_.end()) *found = source;
             break;
         }
-        case Kind::script: scripted_[source.origin.payload] = source; break;
-        case Kind::system: system_ = source; break;
+        case Kind::script:
+            scripted_[source.origin.payload] = source;
+            break;
+        case Kind::system:
+            system_ = source;
+            break;
     }
 }
 

@@ -88,7 +88,9 @@ class NowPlayingMonitor : public std::enable_shared_from_this<NowPlayingMonitor>
     std::optional<NowPlayingSource> current() const;
     void select(const std::string& id);
     void moveSelection(int offset);
-    std::optional<platform::ui::Image> artwork(const NowPlayingSource& source) { return artwork_->artwork(source, now()); }
+    std::optional<platform::ui::Image> artwork(const NowPlayingSource& source) {
+        return artwork_->artwork(source, now());
+    }
     std::optional<platform::WorkspaceIcon> icon(const NowPlayingSource& source);
 
     // The commands: an optimistic copy first, then delivery by origin.
