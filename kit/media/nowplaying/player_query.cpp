@@ -44,7 +44,7 @@ std::optional<double> PlayerQuery::number(std::string text) {
     std::replace(text.begin(), text.end(), ',', '.');
     double value = 0;
     const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    const auto parsed = std::from_chars(text.data(), end, value, std::chars_format::general);
     if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }

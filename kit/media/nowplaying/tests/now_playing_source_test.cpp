@@ -172,7 +172,7 @@ TEST(PlayerQueryTest, RepliesBecomeSourcesWithDecimalCommasAndNoOddNumbers) {
     for (const char* reply : {"", "||a||playing||1||2", "a||b||c||d", "a||b||c||d||e||f"})
         EXPECT_FALSE(PlayerQuery::source("com.apple.Music", std::nullopt, std::string(reply), now)) << reply;
     EXPECT_FALSE(PlayerQuery::source("com.apple.Music", std::nullopt, std::nullopt, now));
-    for (const char* text : {"inf", "-inf", "1e5", "", " 1", "+1"})
+    for (const char* text : {"inf", "-inf", "nan", "0x10", "", " 1", "+1"})
         EXPECT_EQ(PlayerQuery::number(text), std::nullopt) << text;
 }
 
