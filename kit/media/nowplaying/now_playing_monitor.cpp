@@ -37,6 +37,7 @@ NowPlayingMonitor::NowPlayingMonitor(Dependencies dependencies)
 }
 
 NowPlayingMonitor::~NowPlayingMonitor() {
+    platform::NotificationCenter::defaultCenter().removeObserver(terminationObserver_);
     scriptTimer_.invalidate();
     streamRestart_.cancel();
     if (stream_) {
@@ -55,9 +56,10 @@ void NowPlayingMonitor::start() {
     };
     activity_->onPause(again);
     activity_->onWake(again);
-    platform::NotificationCenter::defaultCenter().addObserver(willTerminate, nullptr, [weak](const auto&) {
-        if (auto monitor = weak.lock()) monitor->stopStream();
-    });
+    terminationObserver_ =
+        platform::NotificationCenter::defaultCenter().addObserver(willTerminate, nullptr, [weak](const auto&) {
+            if (auto monitor = weak.lock()) monitor->stopStream();
+        });
     applyDemand();
 }
 

@@ -23,6 +23,7 @@
 #include "kit/media/nowplaying/media_helper_process.h"
 #include "kit/media/nowplaying/now_playing_source.h"
 #include "platform/desktop/application_bundle.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/published.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/scripting/script_host.h"
@@ -160,6 +161,7 @@ class NowPlayingMonitor : public std::enable_shared_from_this<NowPlayingMonitor>
     platform::WorkItem streamRestart_;
     platform::Timer scriptTimer_;
     bool scriptsInFlight_ = false;
+    platform::NotificationCenter::Token terminationObserver_;
 };
 
 }  // namespace pellucor::kit

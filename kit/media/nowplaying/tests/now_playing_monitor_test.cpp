@@ -130,6 +130,22 @@ TEST_F(NowPlayingMonitorTest, ABridgeThatExitsWithNineFallsBackToTheStateScriptF
     EXPECT_EQ(launches(), (std::vector<std::string>{"bridge", "script"}));
 }
 
+TEST_F(NowPlayingMonitorTest, TheRealLoaderEndsWithNineWithoutItsLibrary) {
+    NowPlayingMonitor::Dependencies dependencies;
+    dependencies.activity = activity.get();
+    dependencies.haptics = &haptics;
+    dependencies.performer = &performer;
+    dependencies.scripts = host;
+    dependencies.helper.bridgeLibrary = folder / "PellucorMediaBridge.dylib";
+    dependencies.helper.scriptRunner = fake("script", "exec sleep 30");
+    auto monitor = NowPlayingMonitor::make(dependencies);
+    monitor->setWantsMusic([] { return true; });
+    ASSERT_TRUE(waitFor([&] { return monitor->bridgeFailed(); }));
+    EXPECT_EQ(monitor->bridgeStops(), 1);
+    world.loop.advance(5);
+    ASSERT_TRUE(waitFor([&] { return launches() == std::vector<std::string>{"script"}; }));
+}
+
 TEST_F(NowPlayingMonitorTest, ABridgeKilledThreeTimesIsGivenUp) {
     auto monitor = make("kill -9 $$", "exec sleep 30");
     monitor->setWantsMusic([] { return true; });
@@ -281,6 +297,19 @@ TEST_F(NowPlayingMonitorTest, MovingTheSelectionTapsAndStopsAtTheEnds) {
     EXPECT_EQ(performer.performed().size(), 1u);
     monitor->moveSelection(1);
     EXPECT_EQ(performer.performed().size(), 1u);
+}
+
+TEST_F(NowPlayingMonitorTest, OpeningThePlayerActivatesItOrFindsNothing) {
+    auto monitor = make("", "exit 0");
+    NowPlayingSource source;
+    source.title = "Song";
+    source.appID = "com.example.gone";
+    monitor->openApp(source);
+    EXPECT_TRUE(world.world->openedApplications().empty());
+    auto running = world.world->launchApplication("com.example.player", "Player");
+    source.appID = "com.example.player";
+    monitor->openApp(source);
+    EXPECT_EQ(world.world->activations().back(), "activateWith " + std::to_string(running->processIdentifier()));
 }
 
 }  // namespace
