@@ -1,6 +1,7 @@
 // `pellucor lyrics TITLE ARTIST [--duration S]`: a track's lyrics from the
 // lyrics service, timed lines with their times, or the plain text.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,8 @@ constexpr const char* usage = "usage: pellucor lyrics TITLE ARTIST [--duration S
 
 std::string timeText(double seconds) {
     char text[64];
+    // Within what a long long holds, whatever the service sent.
+    seconds = std::min(seconds, 1e15);
     const auto minutes = static_cast<long long>(seconds / 60);
     std::snprintf(text, sizeof text, "[%lld:%05.2f]", minutes, seconds - double(minutes) * 60);
     return text;

@@ -3,6 +3,7 @@
 // selected source. The helper's programs can be given, for a bridge or a
 // script runner of another place.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,7 +22,8 @@ constexpr const char* usage =
     "[--script-runner PATH] [--wait S]";
 
 std::string clock(double seconds) {
-    const auto whole = static_cast<long long>(std::max(0.0, std::floor(seconds)));
+    // Within what a long long holds, whatever a helper reported.
+    const auto whole = static_cast<long long>(std::clamp(std::floor(seconds), 0.0, 1e15));
     const std::string s = std::to_string(whole % 60);
     return std::to_string(whole / 60) + ":" + (s.size() < 2 ? "0" : "") + s;
 }
