@@ -214,7 +214,31 @@ TEST_F(NowPlayingMonitorTest, BridgeModeShowsThePlayersAndCommandsReachItsInput)
     EXPECT_EQ(file("input"), "cmd a 4\nseek b 100.00\nseek b 85.00\ncmd a 1\n");
 }
 
-TEST_F(NowPlayingMonitorTest, AReportThatFollowsTheClockIsNoChangeAndAPlayerThatResumesTakesTheSelection) {
+TEST_F(NowPlayingMonitorTest, APlayerThatStartsTakesTheSelectionAndOneThatKeepsPlayingDoesNot) {
+    auto monitor = make(listeningBridge, "exec sleep 30");
+    monitor->setWantsMusic([] { return true; });
+    const auto players = [&](bool aPlaying, bool bPlaying) {
+        monitor->receive({R"({"players":[{"key":"a","title":"A","playing":)" +
+                          std::string(aPlaying ? "true" : "false") + R"(},{"key":"b","title":"B","playing":)" +
+                          std::string(bPlaying ? "true" : "false") + "}]}"});
+    };
+    // Without a current player, the later of two that start together is chosen.
+    players(true, true);
+    EXPECT_EQ(*monitor->selectedID, "b");
+    EXPECT_EQ(sourceIDs(*monitor), (std::vector<std::string>{"a", "b"}));
+    monitor->select("a");
+    world.loop.advance(1);
+    players(true, true);
+    EXPECT_EQ(*monitor->selectedID, "a");
+    // b pauses and resumes: a new start, first in the list, and the selection.
+    players(true, false);
+    world.loop.advance(1);
+    players(true, true);
+    EXPECT_EQ(*monitor->selectedID, "b");
+    EXPECT_EQ(sourceIDs(*monitor), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(NowPlayingMonitorTest, AReportThatFollowsTheClockIsNoChange) {
     auto monitor = make("", "exit 0");
     int changes = 0;
     auto watch = monitor->objectWillChange.subscribe([&] { ++changes; });

@@ -58,6 +58,22 @@ TEST_F(PhotoSlideshowTest, AnyIntervalBelowTwoMinutesIsOne) {
     EXPECT_EQ(slideshow->session(id)->pixels, 100);
 }
 
+TEST_F(PhotoSlideshowTest, StartingAgainKeepsThePhotoAndItsCountdown) {
+    photos.png("a.png");
+    photos.png("b.png");
+    start(folder(), 10);
+    const auto first = frame()->current;
+    world.loop.advance(120);
+    start(folder(), 10);
+    EXPECT_EQ(frame()->current, first);
+    EXPECT_EQ(*slideshow->session(id)->fireDate, platform::Date::now() + 480);
+    slideshow->stop(id);
+    world.loop.advance(900);
+    start(folder(), 10);
+    EXPECT_EQ(frame()->current, first);
+    EXPECT_EQ(*slideshow->session(id)->fireDate, platform::Date::now() + 4);
+}
+
 TEST_F(PhotoSlideshowTest, NoPhotoTwiceInARowExceptInAFolderOfOne) {
     photos.png("a.png");
     start(folder());
