@@ -67,5 +67,8 @@ int focusCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int topappsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int nowplayingCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int lyricsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

@@ -56,6 +56,13 @@ constexpr ToolCommand commands[] = {
      "the calendar's coming days: countdowns, times, places and meeting links", agendaCommand},
     {"month", "[YYYY-MM] [--calendar-folder DIR]", "a month of the calendar in weeks, a dot on days with events",
      monthCommand},
+    {"nowplaying", "[play|pause|next|previous|seek S]",
+     "what the Mac is playing, each source with its state and position; a command to the selected one",
+     nowplayingCommand},
+    {"lyrics", "TITLE ARTIST [--duration S]", "a track's lyrics from the lyrics service, timed lines with their times",
+     lyricsCommand},
+    {"photos", "DIR [--slideshow]", "a folder's photos in name order, or a slideshow over them stepped a few times",
+     photosCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/view.h"
@@ -23,5 +24,8 @@ cairo_surface_t* surfaceFromPixels(const std::vector<unsigned char>& rgba, int w
 // most `maxPixelSize` pixels (never up), as it is read. None when the file
 // cannot be read or has more pixels than a picture may.
 std::optional<ui::Image> thumbnailOfImageFile(const std::string& path, int maxPixelSize);
+
+// The image of a PNG file's bytes at full size; none when they do not decode.
+std::optional<ui::Image> imageFromPngBytes(std::string_view bytes);
 
 }  // namespace pellucor::platform::render

@@ -154,9 +154,11 @@ bool decode(Decoding& d, const ScaledPngReader::TargetSize& target, double maxim
 
 }  // namespace
 
-SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& target, double maximumPixels) {
+namespace {
+
+SurfacePointer readFile(std::FILE* file, const ScaledPngReader::TargetSize& target, double maximumPixels) {
     Decoding d;
-    d.file = std::fopen(path.c_str(), "rb");
+    d.file = file;
     unsigned char signature[8];
     if (!d.file || std::fread(signature, 1, sizeof signature, d.file) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0)
@@ -165,6 +167,18 @@ SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& 
     if (d.png) d.info = png_create_info_struct(d.png);
     if (!d.info || !decode(d, target, maximumPixels)) return {nullptr, cairo_surface_destroy};
     return std::move(d.surface);
+}
+
+}  // namespace
+
+SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& target, double maximumPixels) {
+    return readFile(std::fopen(path.c_str(), "rb"), target, maximumPixels);
+}
+
+SurfacePointer ScaledPngReader::readBytes(std::string_view bytes, const TargetSize& target, double maximumPixels) {
+    if (bytes.empty()) return {nullptr, cairo_surface_destroy};
+    // fmemopen reads the bytes in place; nothing writes through it.
+    return readFile(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), target, maximumPixels);
 }
 
 }  // namespace pellucor::platform::render

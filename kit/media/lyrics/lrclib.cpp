@@ -1,0 +1,210 @@
+#include "kit/media/lyrics/lrclib.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "layout/stored_json.h"
+#include "platform/desktop/main_bundle.h"
+
+namespace pellucor::kit::PellucorLyrics {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* makerAddress = "https://ostermere.app";
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+template <typename T>
+bool field(const Json& json, const char* key, std::optional<T>& out) {
+    auto found = json.find(key);
+    if (found == json.end() || found->is_null()) return true;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!found->is_string()) return false;
+        out = found->get<std::string>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!found->is_boolean()) return false;
+        out = found->get<bool>();
+    } else {
+        if (!found->is_number()) return false;
+        out = found->get<double>();
+    }
+    return true;
+}
+
+double difference(const std::optional<double>& track, const std::optional<double>& record) {
+    if (!track || !record) return 0;
+    return std::fabs(*track - *record);
+}
+
+}  // namespace
+
+std::string wholeSeconds(double seconds) {
+    // Halves away from zero; printed, not converted, so no length overflows.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", std::round(seconds));
+    return text;
+}
+
+LRCLIB::Failure::Failure(long status)
+    : std::runtime_error("lyrics service answered " + std::to_string(status)), status(status) {}
+
+std::string LRCLIB::userAgent() {
+    const auto& bundle = platform::MainBundle::current();
+    return bundle.infoValue("CFBundleName").value_or("Pellucor") + " " +
+           bundle.infoValue("CFBundleShortVersionString").value_or("0") + " (" + makerAddress + ")";
+}
+
+Session LRCLIB::makeSession(std::string baseURL) {
+    Session session;
+    session.baseURL = std::move(baseURL);
+    session.userAgent = userAgent();
+    return session;
+}
+
+std::string LRCLIB::percentEncoded(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string LRCLIB::address(const Session& session, const std::string& path, const Query& query) {
+    std::string url = session.baseURL;
+    if (!url.ends_with('/')) url += '/';
+    url += path;
+    for (std::size_t i = 0; i < query.size(); ++i)
+        url += (i ? "&" : "?") + percentEncoded(query[i].first) + "=" + percentEncoded(query[i].second);
+    return url;
+}
+
+std::optional<std::string> LRCLIB::request(const std::string& path, const Query& query, const Session& session) {
+    static std::once_flag started;
+    std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl) throw TransportFailure("no HTTP session");
+    std::string body;
+    const std::string url = address(session, path, query);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, session.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(session.totalTimeout * 1000));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(session.idleTimeout)));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.idleTimeout * 1000));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK) throw TransportFailure(curl_easy_strerror(result));
+    if (status == 200) return body;
+    if (status == 404) return std::nullopt;
+    throw Failure(status);
+}
+
+std::optional<LRCLIB::Record> LRCLIB::record(const Json& json) {
+    if (!json.is_object()) return std::nullopt;
+    Record record;
+    if (!field(json, "trackName", record.trackName) || !field(json, "artistName", record.artistName) ||
+        !field(json, "duration", record.duration) || !field(json, "instrumental", record.instrumental) ||
+        !field(json, "plainLyrics", record.plainLyrics) || !field(json, "syncedLyrics", record.syncedLyrics))
+        return std::nullopt;
+    if (record.duration && !std::isfinite(*record.duration)) record.duration.reset();
+    return record;
+}
+
+std::vector<LRCLIB::Record> LRCLIB::search(const std::string& title, const std::optional<std::string>& artist,
+                                           const Session& session) {
+    Query query{{"track_name", title}};
+    if (artist) query.emplace_back("artist_name", *artist);
+    auto body = request("search", query, session);
+    if (!body) return {};
+    auto json = parseStoredJson(*body);
+    if (!json || !json->is_array()) return {};
+    std::vector<Record> records;
+    for (const auto& element : *json) {
+        auto decoded = record(element);
+        if (!decoded) return {};
+        records.push_back(std::move(*decoded));
+    }
+    return records;
+}
+
+std::optional<Content> LRCLIB::best(const std::vector<Record>& records, const Track& track) {
+    struct Candidate {
+        std::vector<Line> lines;
+        double difference;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& record : records) {
+        if (!record.syncedLyrics || record.syncedLyrics->empty()) continue;
+        auto lines = Parser::parse(*record.syncedLyrics);
+        if (std::none_of(lines.begin(), lines.end(), [](const Line& line) { return !line.isBlank(); })) continue;
+        candidates.push_back({std::move(lines), difference(track.duration, record.duration)});
+    }
+    for (double within : {3.0, 6.0}) {
+        const Candidate* chosen = nullptr;
+        for (const auto& candidate : candidates)
+            if (candidate.difference <= within && (!chosen || candidate.difference < chosen->difference))
+                chosen = &candidate;
+        if (chosen) return Content::synced(chosen->lines);
+    }
+    for (const auto& record : records) {
+        if (record.instrumental == true &&
+            (!track.duration || !record.duration || difference(track.duration, record.duration) <= 3))
+            return Content::instrumental();
+    }
+    for (const auto& record : records) {
+        const bool close = !track.duration || !record.duration || difference(track.duration, record.duration) <= 15;
+        if (close && record.plainLyrics && !record.plainLyrics->empty()) return Content::plain(*record.plainLyrics);
+    }
+    return std::nullopt;
+}
+
+Content LRCLIB::lyrics(const Track& track, const Session& session) {
+    if (auto found = best(search(track.title, track.artist, session), track)) return *found;
+    const auto cleaned = track.cleaned();
+    if (cleaned) {
+        if (auto found = best(search(cleaned->title, cleaned->artist, session), *cleaned)) return *found;
+    }
+    const Track* chosen = track.artist ? &track : cleaned && cleaned->artist ? &*cleaned : nullptr;
+    if (!chosen || !chosen->duration) return Content::none();
+    try {
+        auto body = request("get",
+                            {{"track_name", chosen->title},
+                             {"artist_name", *chosen->artist},
+                             {"duration", wholeSeconds(*chosen->duration)}},
+                            session);
+        if (!body) return Content::none();
+        auto json = parseStoredJson(*body);
+        if (!json) return Content::none();
+        auto decoded = record(*json);
+        if (!decoded) return Content::none();
+        return best({*decoded}, *chosen).value_or(Content::none());
+    } catch (const std::exception&) {
+        return Content::none();
+    }
+}
+
+}  // namespace pellucor::kit::PellucorLyrics

@@ -1,0 +1,90 @@
+#include "kit/media/lyrics/lyrics_library.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "kit/dev/activity/dev_text.h"
+#include "platform/foundation/run_loop.h"
+
+namespace pellucor::kit::PellucorLyrics {
+
+namespace {
+
+// So that ("A|B", no artist) and ("A", "B") stay two tracks.
+std::string escaped(const std::string& field) {
+    std::string out;
+    for (char c : field) {
+        if (c == '|' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+Library& Library::shared() {
+    static std::shared_ptr<Library> library = make();
+    return *library;
+}
+
+std::shared_ptr<Library> Library::make(Session session, Fetch fetch) {
+    return std::shared_ptr<Library>(new Library(std::move(session), std::move(fetch)));
+}
+
+std::string Library::key(const Track& track) {
+    return escaped(lowercased(track.title)) + "|" + escaped(lowercased(track.artist.value_or(""))) + "|" +
+           (track.duration ? wholeSeconds(*track.duration) : "");
+}
+
+std::optional<Content> Library::cached(const Track& track) const {
+    auto found = cache_.find(key(track));
+    if (found == cache_.end()) return std::nullopt;
+    return found->second;
+}
+
+void Library::clear() {
+    cache_.clear();
+    order_.clear();
+}
+
+void Library::lyrics(const Track& track, Completion completion) {
+    const std::string trackKey = key(track);
+    if (auto found = cache_.find(trackKey); found != cache_.end()) {
+        completion(found->second);
+        return;
+    }
+    auto [entry, first] = inFlight_.try_emplace(trackKey);
+    entry->second.push_back(std::move(completion));
+    if (!first) return;
+    std::weak_ptr<Library> weak = weak_from_this();
+    std::thread([weak, trackKey, track, session = session_, fetch = fetch_] {
+        Answer answer;
+        try {
+            answer = fetch(track, session);
+        } catch (...) {
+            answer = std::current_exception();
+        }
+        platform::RunLoop::main().async([weak, trackKey, answer = std::move(answer)] {
+            if (auto library = weak.lock()) library->finish(trackKey, answer);
+        });
+    }).detach();
+}
+
+void Library::finish(const std::string& key, const Answer& answer) {
+    if (const auto* content = std::get_if<Content>(&answer)) store(key, *content);
+    auto waiting = std::move(inFlight_[key]);
+    inFlight_.erase(key);
+    for (auto& completion : waiting)
+        completion(answer);
+}
+
+void Library::store(const std::string& key, const Content& content) {
+    if (!cache_.contains(key)) order_.push_back(key);
+    cache_[key] = content;
+    while (order_.size() > capacity) {
+        cache_.erase(order_.front());
+        order_.erase(order_.begin());
+    }
+}
+
+}  // namespace pellucor::kit::PellucorLyrics

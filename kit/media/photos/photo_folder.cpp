@@ -1,0 +1,110 @@
+#include "kit/media/photos/photo_folder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/foundation/content_type.h"
+#include "platform/foundation/finder_order.h"
+#include "platform/foundation/security_scope.h"
+#include "platform/render/image_source.h"
+#include "platform/render/scaled_png_reader.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+std::string lastComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool isRegularFile(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && std::filesystem::is_regular_file(status);
+}
+
+}  // namespace
+
+bool PhotoFolder::isPhoto(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false;
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return false;
+    const auto type = platform::ContentType::forExtension(std::string_view(name).substr(dot + 1));
+    return type && type->conformsToData && type->conformsToImage && !type->conformsToPackage;
+}
+
+std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
+    std::vector<std::string> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error), end;
+    if (error) return {};
+    for (; it != end; it.increment(error)) {
+        if (error) return {};
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with('.')) entries.push_back(it->path().string());
+    }
+    return filter(std::move(entries));
+}
+
+std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths) {
+    return filter(std::move(paths), isRegularFile);
+}
+
+std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, const IsFile& isFile) {
+    // Name order first, so the cap never depends on the file system's order.
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return platform::finderOrderLess(lastComponent(a), lastComponent(b));
+    });
+    std::vector<std::string> result;
+    for (auto& path : paths) {
+        if (result.size() >= limit) break;
+        if (isPhoto(lastComponent(path)) && isFile(path)) result.push_back(std::move(path));
+    }
+    return result;
+}
+
+std::optional<std::string> PhotoFolder::bookmark(const std::string& folder) {
+    if (auto scoped = platform::SecurityScope::bookmark(folder, true)) return scoped;
+    return platform::SecurityScope::bookmark(folder, false);
+}
+
+std::optional<PhotoFolder::Resolved> PhotoFolder::resolve(const std::string& bookmark) {
+    if (auto scoped = platform::SecurityScope::resolve(bookmark, true))
+        return Resolved{scoped->path, platform::SecurityScope::startAccessing(scoped->path)};
+    if (auto plain = platform::SecurityScope::resolve(bookmark, false)) return Resolved{plain->path, false};
+    return std::nullopt;
+}
+
+int PhotoFolder::maxPixelSize(const std::optional<Size>& pixelSize, double pixels) {
+    double value = pixels;
+    if (pixelSize) {
+        const double shorter = std::min(pixelSize->width, pixelSize->height);
+        const double longer = std::max(pixelSize->width, pixelSize->height);
+        if (shorter > 0) value = std::min({4096.0, longer, pixels * longer / shorter});
+    }
+    const double rounded = std::round(value);
+    if (!(rounded >= 64)) return 64;
+    return rounded > 1e9 ? 1'000'000'000 : static_cast<int>(rounded);
+}
+
+std::optional<Size> PhotoFolder::pixelSize(const platform::PropertyDictionary& properties) {
+    auto width = properties.find("PixelWidth"), height = properties.find("PixelHeight");
+    if (width == properties.end() || height == properties.end()) return std::nullopt;
+    auto w = width->second.readNumber(), h = height->second.readNumber();
+    if (!w || !h) return std::nullopt;
+    return Size{*w, *h};
+}
+
+std::optional<platform::ui::Image> PhotoFolder::thumbnail(const std::string& path, double pixels) {
+    if (!isRegularFile(path)) return std::nullopt;
+    // The reader hands us the picture's own size before any row is decoded.
+    auto surface = platform::render::ScaledPngReader::read(path, [pixels](Size source) {
+        const double longest = maxPixelSize(source, pixels);
+        const double factor = std::min(1.0, longest / std::max(source.width, source.height));
+        return Size{std::max(1.0, std::round(source.width * factor)),
+                    std::max(1.0, std::round(source.height * factor))};
+    });
+    if (!surface) return std::nullopt;
+    return platform::render::imageFromSurface(surface.get());
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,85 @@
+#include "kit/media/photos/photo_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "photo_test_folder.h"
+#include "platform/foundation/security_scope.h"
+
+namespace pellucor::kit {
+namespace {
+
+TEST(PhotoFolderTest, NamesThatArePhotos) {
+    for (const char* name : {"photo.jpg", "scan.png", "IMG.HEIC"})
+        EXPECT_TRUE(PhotoFolder::isPhoto(name)) << name;
+    for (const char* name : {".DS_Store", ".hidden.jpg", "README", "notes.txt", "photo.", "art.imagebundle", "x.zzz"})
+        EXPECT_FALSE(PhotoFolder::isPhoto(name)) << name;
+}
+
+TEST(PhotoFolderTest, ListingIsInNameOrderCappedAndFlat) {
+    testing::PhotoTestFolder photos;
+    for (int i = 1; i <= 2000; ++i)
+        photos.junk("img" + std::to_string(i) + ".jpg");
+    photos.junk("notes.txt");
+    photos.junk(".hidden.png");
+    std::filesystem::create_directories(photos.path() + "/album.jpg");
+    photos.junk("album.jpg/inside.jpg");
+    const auto list = PhotoFolder::photos(photos.path());
+    ASSERT_EQ(list.size(), 500u);
+    EXPECT_EQ(std::filesystem::path(list[0]).filename(), "img1.jpg");
+    EXPECT_EQ(std::filesystem::path(list[1]).filename(), "img2.jpg");
+    EXPECT_EQ(std::filesystem::path(list[9]).filename(), "img10.jpg");
+    EXPECT_EQ(std::filesystem::path(list[499]).filename(), "img500.jpg");
+    EXPECT_TRUE(PhotoFolder::photos(photos.path() + "/missing").empty());
+    EXPECT_TRUE(PhotoFolder::photos(list[0]).empty());
+    // The caller's file test is asked only about photo names.
+    int asked = 0;
+    PhotoFolder::filter({"/a/b.txt", "/a/c.png"}, [&](const std::string&) { return ++asked, true; });
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(PhotoFolderTest, ThumbnailSizes) {
+    struct Case {
+        std::optional<Size> size;
+        double pixels;
+        int expected;
+    };
+    const Case cases[] = {
+        {Size{4000, 3000}, 600, 800}, {Size{1000, 500}, 800, 1000}, {Size{20000, 1000}, 600, 4096},
+        {Size{100, 50}, 20, 64},      {std::nullopt, 5000, 5000},   {std::nullopt, 800.5, 801},
+        {Size{0, 100}, 300, 300},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PhotoFolder::maxPixelSize(c.size, c.pixels), c.expected) << c.pixels;
+    EXPECT_EQ(PhotoFolder::pixelSize({{"PixelWidth", platform::PropertyValue(40.0)},
+                                      {"PixelHeight", platform::PropertyValue(std::int64_t(30))}}),
+              (Size{40, 30}));
+    EXPECT_EQ(PhotoFolder::pixelSize({{"PixelWidth", platform::PropertyValue(40.0)}}), std::nullopt);
+
+    testing::PhotoTestFolder photos;
+    auto image = PhotoFolder::thumbnail(photos.png("wide.png", 400, 200), 50);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->intrinsicSize, (Size{100, 50}));
+    EXPECT_EQ(PhotoFolder::thumbnail(photos.junk("fake.png"), 50), std::nullopt);
+    EXPECT_EQ(PhotoFolder::thumbnail(photos.path(), 50), std::nullopt);
+}
+
+TEST(PhotoFolderTest, BookmarksResolveWithScopeWhenTheyHaveIt) {
+    testing::PhotoTestFolder photos;
+    const int open = platform::SecurityScope::openAccesses();
+    auto scoped = PhotoFolder::resolve(*PhotoFolder::bookmark(photos.path()));
+    ASSERT_TRUE(scoped);
+    EXPECT_TRUE(scoped->scopeStarted);
+    EXPECT_EQ(platform::SecurityScope::openAccesses(), open + 1);
+    platform::SecurityScope::stopAccessing(scoped->path);
+    auto plain = PhotoFolder::resolve(*platform::SecurityScope::bookmark(photos.path(), false));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->scopeStarted);
+    EXPECT_EQ(plain->path, photos.path());
+    EXPECT_EQ(PhotoFolder::resolve("garbage"), std::nullopt);
+    EXPECT_EQ(platform::SecurityScope::openAccesses(), open);
+}
+
+}  // namespace
+}  // namespace pellucor::kit

@@ -1,0 +1,37 @@
+#pragma once
+
+// A temporary folder of photos for a test: real PNG files of a given size,
+// and files that only look like photos by name.
+
+#include <cairo.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/foundation/tests/temporary_folder.h"
+
+namespace pellucor::kit::testing {
+
+struct PhotoTestFolder {
+    std::string png(const std::string& name, int width = 8, int height = 8) {
+        const std::string path = folder / name;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* context = cairo_create(surface);
+        cairo_set_source_rgb(context, 0.2, 0.4, 0.8);
+        cairo_paint(context);
+        cairo_destroy(context);
+        cairo_surface_write_to_png(surface, path.c_str());
+        cairo_surface_destroy(surface);
+        return path;
+    }
+    std::string junk(const std::string& name) {
+        const std::string path = folder / name;
+        std::ofstream(path) << "not an image";
+        return path;
+    }
+    const std::string& path() const { return folder.path(); }
+
+    platform::testing::TemporaryFolder folder;
+};
+
+}  // namespace pellucor::kit::testing

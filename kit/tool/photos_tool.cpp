@@ -1,0 +1,73 @@
+// `pellucor photos DIR [--slideshow]`: the photos of a folder in the order a
+// slideshow takes them, or a slideshow over it, stepped forward a few times.
+
+#include <filesystem>
+
+#include "kit/media/photos/photo_folder.h"
+#include "kit/media/photos/photo_slideshow.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int slideshowSteps = 5;
+
+std::string name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    const bool slideshow = arguments.size() == 2 && arguments[1] == "--slideshow";
+    if (arguments.size() != 1 && !slideshow) return session.fail("usage: pellucor photos DIR [--slideshow]", exitUsage);
+    const std::string& folder = arguments[0];
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return session.fail("no folder at " + folder, exitFailure);
+
+    if (!slideshow) {
+        const auto photos = PhotoFolder::photos(folder);
+        Json list = Json::array();
+        std::string text;
+        for (const auto& photo : photos) {
+            list.push_back(name(photo));
+            text += name(photo) + "\n";
+        }
+        text += std::to_string(photos.size()) + (photos.size() == 1 ? " photo\n" : " photos\n");
+        session.print({{"photos", list}}, text);
+        return 0;
+    }
+
+    auto show = PhotoSlideshow::make(PellucorActivity::shared());
+    const auto id = platform::UUID::random();
+    std::optional<long long> shown;
+    bool empty = false;
+    auto frames = show->frames.subscribe([&](const auto& all) {
+        auto found = all.find(id);
+        if (found == all.end()) return;
+        if (found->second.isEmpty) {
+            empty = true;
+            return;
+        }
+        const auto& current = found->second.current;
+        if (!current || current->id == shown) return;
+        shown = current->id;
+        const auto& size = current->image.intrinsicSize;
+        session.print({{"photo", name(current->url.value_or(""))}, {"width", size.width}, {"height", size.height}},
+                      "showing " + name(current->url.value_or("")) + " (" + std::to_string(int(size.width)) + "×" +
+                          std::to_string(int(size.height)) + ")\n");
+    });
+    show->start(id, PhotoSlideshow::Folder{folder, std::nullopt}, PhotoSlideshow::defaultMinutes, 512);
+    for (int step = 0; step < slideshowSteps && !empty; ++step) {
+        const auto before = shown;
+        session.runUntil([&] { return empty || (shown && shown != before && show->pending() == 0); }, 10);
+        if (step + 1 < slideshowSteps && show->canGoForward(id)) show->next(id);
+    }
+    if (empty) session.print({{"photo", nullptr}}, "nothing to show\n");
+    show->remove(id);
+    return 0;
+}
+
+}  // namespace pellucor::kit
