@@ -3,7 +3,8 @@
 // The layout pass: a parent proposes a size, the child chooses its own, the
 // parent places it. `sizeThatFits` may be asked many times with different
 // proposals (answers are cached per element for one pass); `place` runs once
-// per element with the size it chose.
+// per element with the size it chose. Each kind of node is measured and
+// placed by one pair of functions of its own.
 
 #include <functional>
 #include <vector>
@@ -33,14 +34,9 @@ class LayoutEngine {
     static constexpr double defaultSpacing = 8;
 
   private:
-    Size compute(const Element& e, ProposedSize p) const;
-    // A stack's children's sizes and proposals: a few, kept in place.
-    using StackSizes = InlineVector<Size, 8>;
-    using StackProposals = InlineVector<ProposedSize, 8>;
-    Size stack(const Element& e, ProposedSize p, StackSizes* sizes, StackProposals* proposals = nullptr) const;
-    Size grid(const Element& e, ProposedSize p, std::vector<double>* columns, std::vector<double>* rows) const;
-    Size scrollContent(const Element& e, ProposedSize p) const;
-    ProposedSize aspectProposal(const Element& e, ProposedSize p) const;
+    // Each kind of node's measure, place and first baseline, in one table
+    // (layout_engine.cpp).
+    struct Kinds;
 
     const TextMeasurer& measurer_;
     std::function<void(Element&, Size)> resolveGeometry_;
