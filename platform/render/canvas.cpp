@@ -13,6 +13,7 @@
 
 #include "platform/render/cairo_drawing.h"
 #include "platform/render/kept_shape_bitmaps.h"
+#include "platform/render/mix_hash.h"
 
 namespace pellucor::platform::render {
 
@@ -196,14 +197,13 @@ ClipRecord Canvas::clipRecord(const Path& path, bool evenOdd) const {
 }
 
 std::uint64_t ClipRecord::key() const {
-    std::uint64_t h = evenOdd ? 0x51ed27 : 0x2545f4;
-    auto add = [&](double v) { h = (h ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
+    std::uint64_t h = mixHash(0, std::uint64_t(evenOdd));
     for (double v : matrix)
-        add(v);
+        h = mixHash(h, v);
     for (const auto& op : path.ops()) {
-        add(static_cast<double>(op.kind));
+        h = mixHash(h, std::uint64_t(op.kind));
         for (const Point& p : op.p)
-            add(p.x), add(p.y);
+            h = mixHash(mixHash(h, p.x), p.y);
     }
     return h;
 }
@@ -709,31 +709,11 @@ class BlurCache {
     }
 
     static uint64_t key(cairo_surface_t* s, double radius, bool alphaOnly) {
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        int stride = cairo_image_surface_get_stride(s);
-        uint64_t hash = 1469598103934665603ull;
-        auto mix = [&](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
-        mix(uint64_t(w) << 32 | uint32_t(h));
-        mix(uint64_t(std::llround(radius * 1024)) << 1 | (alphaOnly ? 1 : 0));
-        // Two pixels a step: the alpha of a silhouette is its only input, the
-        // other channels do not change it.
-        const uint64_t mask = alphaOnly ? 0xff000000ff000000ull : ~0ull;
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* row = data + std::size_t(y) * stride;
-            int x = 0;
-            for (; x + 1 < w; x += 2) {
-                uint64_t pair;
-                std::memcpy(&pair, row + std::size_t(x) * 4, 8);
-                mix(pair & mask);
-            }
-            if (x < w) {
-                uint32_t v;
-                std::memcpy(&v, row + std::size_t(x) * 4, 4);
-                mix(v & uint32_t(mask));
-            }
-        }
-        return hash;
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const std::uint64_t knobs = mixHash(mixHash(0, radius), std::uint64_t(alphaOnly));
+        // The alpha of a silhouette is its only input: the other channels do not change it.
+        return mixPixels(knobs, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), {0, 0, w, h},
+                         alphaOnly ? 0xff000000u : 0xffffffffu);
     }
 
     // The blurred image for `key`, made by `blur` (in place on a copy of
@@ -894,28 +874,8 @@ std::uint64_t Canvas::pixelKey(const Rect& region) const {
     settleClear();
     cairo_surface_flush(surface_);
     const auto [x0, y0, x1, y1] = pixelBounds(region);
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    std::uint64_t h = 0xcbf29ce484222325ull ^
-                      (std::uint64_t(x0) << 48 | std::uint64_t(y0) << 32 | std::uint64_t(x1) << 16 | std::uint64_t(y1));
-    // Four lanes of two pixels each, so the multiplications overlap.
-    std::uint64_t lanes[4] = {h, h + 1, h + 2, h + 3};
-    for (int y = y0; y < y1; ++y) {
-        const unsigned char* row = data + std::size_t(y) * stride + std::size_t(x0) * 4;
-        int n = x1 - x0, x = 0;
-        for (; x + 8 <= n; x += 8) {
-            std::uint64_t w[4];
-            std::memcpy(w, row + std::size_t(x) * 4, sizeof w);
-            for (int i = 0; i < 4; ++i)
-                lanes[i] = (lanes[i] ^ w[i]) * 0x100000001b3ull;
-        }
-        for (; x < n; ++x) {
-            std::uint32_t p;
-            std::memcpy(&p, row + std::size_t(x) * 4, sizeof p);
-            lanes[0] = (lanes[0] ^ p) * 0x100000001b3ull;
-        }
-    }
-    return lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
+    return mixPixels(0, cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
+                     {x0, y0, x1, y1});
 }
 
 bool Canvas::samePixelsAs(const Rect& region, std::vector<std::uint32_t>& copy) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/render/backdrop_value.h"
+#include "platform/render/mix_hash.h"
 #include "platform/ui/identity_hash.h"
 
 namespace pellucor::platform::render {
@@ -18,17 +19,9 @@ namespace d = ui::detail;
 
 namespace {
 
-// A change seen through these hashes is a missed repaint if two values
-// collide: a full 64-bit mix per value, with no allocation.
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v * 0x9e3779b97f4a7c15ull;
-    h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ull;
-    return h ^ (h >> 29);
-}
-// Both zeros draw the same.
-std::uint64_t mix(std::uint64_t h, double v) {
-    return mix(h, v == 0 ? std::uint64_t(0) : std::bit_cast<std::uint64_t>(v));
-}
+// A change seen through these hashes is a missed repaint if two values collide.
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return mixHash(h, v); }
+std::uint64_t mix(std::uint64_t h, double v) { return mixHash(h, v); }
 std::uint64_t mix(std::uint64_t h, const void* p) { return mix(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(p))); }
 std::uint64_t mix(std::uint64_t h, std::string_view s) { return mix(h, std::uint64_t(ui::IdentityHash{}(s))); }
 std::uint64_t mix(std::uint64_t h, const std::string& s) { return mix(h, std::string_view(s)); }

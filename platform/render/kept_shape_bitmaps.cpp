@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/render/cairo_drawing.h"
+#include "platform/render/mix_hash.h"
 
 namespace pellucor::platform::render {
 
@@ -93,9 +94,9 @@ bool KeptShapeBitmaps::paintShape(cairo_t* target, const Path& path, const Paint
         for (int i = 0; i < n; ++i)
             key.insert(key.end(), {op.p[i].x - o.x, op.p[i].y - o.y});
     }
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    std::uint64_t hash = 0;
     for (double v : key)
-        hash = (hash ^ std::hash<double>{}(v)) * 0x100000001b3ull;
+        hash = mixHash(hash, v);
     auto& kept = small ? shapes_ : bigShapes_;
     auto found = kept.find(hash);
     if (found != kept.end() && found->second.key != key) return false;

@@ -9,6 +9,7 @@
 
 #include "platform/render/backdrop_value.h"
 #include "platform/render/image_source.h"
+#include "platform/render/mix_hash.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
@@ -218,7 +219,7 @@ void Renderer::drawKeptLayer(const Element& e, const Rect& area,
             // The tree's clips are drawn into the layer: they belong to its content.
             signature = s->signature;
             for (const ClipRecord& c : treeClips_)
-                signature = (signature ^ c.key()) * 0x100000001b3ull;
+                signature = mixHash(signature, c.key());
             kept = &layerCache_->entries[e.identity];
             if (kept->layer && kept->signature == signature && canvas_.paintKept(*kept->layer)) {
                 canvas_.restore();
@@ -769,12 +770,11 @@ void Renderer::drawKeptBackdrop(const Element& e, const std::vector<double>& loo
     }
     bool dark = e.env && e.env->appearance.isDark();
     std::uint64_t key = *frostCache_->backdropKey;
-    auto add = [&](double v) { key = (key ^ std::hash<double>{}(v)) * 0x100000001b3ull; };
     for (double v : {f.minX(), f.minY(), f.width(), f.height(), double(dark), backdrop_->origin.x, backdrop_->origin.y,
                      canvas_.scale()})
-        add(v);
+        key = mixHash(key, v);
     for (double v : look)
-        add(v);
+        key = mixHash(key, v);
     auto& entry = frostCache_->entries[e.identity];
     if (entry.whole && entry.wholeKey == key && canvas_.paintKept(*entry.whole)) return;
     // The kept pixels hold the whole backdrop whatever part of it the damage lets through.
@@ -815,7 +815,7 @@ void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, doub
     if (frostCache_ && source != &canvas_) {
         Rect read(origin.x + area.minX(), origin.y + area.minY(), area.width(), area.height());
         std::uint64_t key = frostCache_->backdropKey ? *frostCache_->backdropKey : source->pixelKey(read);
-        key ^= std::hash<double>{}(radius)*31 + std::hash<double>{}(saturation)*17 + std::hash<double>{}(c.scale());
+        key = mixHash(mixHash(mixHash(key, radius), saturation), c.scale());
         auto& entry = frostCache_->entries[e.identity];
         if (!entry.blurred || entry.sourceKey != key || !(entry.area == area) || entry.blurred->scale() != c.scale()) {
             entry = {key, area, blurOf()};

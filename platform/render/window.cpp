@@ -7,6 +7,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/render/confirmation_sheet.h"
+#include "platform/render/mix_hash.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/pop_up_menu_window.h"
 #include "platform/render/text_engine.h"
@@ -598,13 +599,13 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
         return;
     }
     // The chrome is not in the tree: a change to it draws everything again.
-    std::size_t chrome = std::hash<std::string>{}(title_);
+    std::uint64_t chrome = mixHash(0, std::uint64_t(std::hash<std::string>{}(title_)));
     for (double v : {double(styleMask_), double(titlebarTransparent_), double(titleVisibility_), top,
                      background_ ? background_->red : -1, background_ ? background_->green : -1,
                      background_ ? background_->blue : -1, background_ ? background_->alpha : -1,
                      double(buttonsEnabled_[0] + 2 * buttonsEnabled_[1] + 4 * buttonsEnabled_[2]),
                      double(sheetParent_ != nullptr)})
-        chrome = chrome * 31 + std::hash<double>{}(v);
+        chrome = mixHash(chrome, v);
     if (!drawing_) drawing_ = std::make_shared<DamageRenderer>();
     if (chrome != chromeKey_) drawing_->invalidate();
     chromeKey_ = chrome;

@@ -286,7 +286,7 @@ class Window : public WindowDelegate {
     std::shared_ptr<ui::ViewHost> host_;
     // The window's picture, kept between drawings and redrawn where it changed.
     std::shared_ptr<DamageRenderer> drawing_;
-    std::size_t chromeKey_ = 0;
+    std::uint64_t chromeKey_ = 0;
     mutable std::shared_ptr<Animation> animation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<Window> attachedSheet_;
