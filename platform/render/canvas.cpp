@@ -11,123 +11,13 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/render/blur_cache.h"
 #include "platform/render/cairo_drawing.h"
+#include "platform/render/deferred_clear.h"
 #include "platform/render/kept_shape_bitmaps.h"
 #include "platform/render/mix_hash.h"
 
 namespace pellucor::platform::render {
-
-// ---- Path ----
-
-Path& Path::moveTo(Point p) {
-    ops_.push_back({Op::Kind::move, {p, {}, {}}});
-    return *this;
-}
-Path& Path::lineTo(Point p) {
-    ops_.push_back({Op::Kind::line, {p, {}, {}}});
-    return *this;
-}
-Path& Path::curveTo(Point c1, Point c2, Point p) {
-    ops_.push_back({Op::Kind::curve, {c1, c2, p}});
-    return *this;
-}
-Path& Path::quadTo(Point c, Point p) {
-    Point from = ops_.empty() ? c : ops_.back().kind == Op::Kind::curve ? ops_.back().p[2] : ops_.back().p[0];
-    Point c1{from.x + 2.0 / 3.0 * (c.x - from.x), from.y + 2.0 / 3.0 * (c.y - from.y)};
-    Point c2{p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y)};
-    return curveTo(c1, c2, p);
-}
-Path& Path::close() {
-    ops_.push_back({Op::Kind::close, {}});
-    return *this;
-}
-
-Path& Path::addRect(const Rect& r) {
-    if (r.isNull()) return *this;
-    moveTo({r.minX(), r.minY()});
-    lineTo({r.maxX(), r.minY()});
-    lineTo({r.maxX(), r.maxY()});
-    lineTo({r.minX(), r.maxY()});
-    return close();
-}
-
-Path& Path::addRoundedRect(const Rect& rect, double radius, bool continuous) {
-    if (rect.isNull()) return *this;
-    Rect r = rect.standardized();
-    double limit = std::min(r.width(), r.height()) / 2;
-    radius = std::clamp(radius, 0.0, limit);
-    if (radius <= 0) return addRect(r);
-    // A continuous corner starts further along the edge than a circular one
-    // and bends more gently at its ends; `reach` is how far along the edge it
-    // starts and `pull` where its control points sit, both as shares.
-    double reach = continuous ? std::min(radius * 1.28195, limit) : radius;
-    double pull = continuous ? 0.19 : 1 - 0.5522847498;
-    double k = reach * pull;
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    moveTo({x0 + reach, y0});
-    lineTo({x1 - reach, y0});
-    curveTo({x1 - k, y0}, {x1, y0 + k}, {x1, y0 + reach});
-    lineTo({x1, y1 - reach});
-    curveTo({x1, y1 - k}, {x1 - k, y1}, {x1 - reach, y1});
-    lineTo({x0 + reach, y1});
-    curveTo({x0 + k, y1}, {x0, y1 - k}, {x0, y1 - reach});
-    lineTo({x0, y0 + reach});
-    curveTo({x0, y0 + k}, {x0 + k, y0}, {x0 + reach, y0});
-    return close();
-}
-
-Path& Path::addEllipse(const Rect& rect) {
-    if (rect.isNull()) return *this;
-    Rect r = rect.standardized();
-    double cx = r.midX(), cy = r.midY(), rx = r.width() / 2, ry = r.height() / 2;
-    const double c = 0.5522847498;
-    moveTo({cx + rx, cy});
-    curveTo({cx + rx, cy + ry * c}, {cx + rx * c, cy + ry}, {cx, cy + ry});
-    curveTo({cx - rx * c, cy + ry}, {cx - rx, cy + ry * c}, {cx - rx, cy});
-    curveTo({cx - rx, cy - ry * c}, {cx - rx * c, cy - ry}, {cx, cy - ry});
-    curveTo({cx + rx * c, cy - ry}, {cx + rx, cy - ry * c}, {cx + rx, cy});
-    return close();
-}
-
-Path& Path::addCapsule(const Rect& r) {
-    if (r.isNull()) return *this;
-    return addRoundedRect(r, std::min(r.width(), r.height()) / 2, false);
-}
-
-Rect Path::bounds() const {
-    // Points at infinity are left out, as a union of null rectangles leaves them.
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool any = false;
-    for (const auto& op : ops_) {
-        int n = op.kind == Op::Kind::curve ? 3 : op.kind == Op::Kind::close ? 0 : 1;
-        for (int i = 0; i < n; ++i) {
-            const Point& p = op.p[i];
-            if (std::isinf(p.x) || std::isinf(p.y)) continue;
-            if (!any) {
-                x0 = x1 = p.x, y0 = y1 = p.y;
-                any = true;
-                continue;
-            }
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        }
-    }
-    return any ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect::null();
-}
-
-Paint Paint::linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit) {
-    Paint p;
-    p.stops = std::move(stops);
-    p.startUnit = startUnit;
-    p.endUnit = endUnit;
-    if (!p.stops.empty()) p.color = p.stops.front().color;
-    return p;
-}
-
-bool Paint::invisible() const {
-    if (stops.empty()) return color.alpha <= 0;
-    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return s.color.alpha <= 0; });
-}
 
 // ---- Canvas ----
 
@@ -364,30 +254,13 @@ void Canvas::clear(RGBA color) {
     cairo_identity_matrix(cr_);
     const bool transparent = color.alpha == 0 && groupOutsideClip_.empty() && insideClips_.none();
     // The pixels the clip lets through whole, and whether it lets through nothing else.
-    std::vector<PixelBox> boxes;
-    bool wholePixels = false;
-    if (transparent) {
-        if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
-            if (list->status == CAIRO_STATUS_SUCCESS) {
-                wholePixels = true;
-                const PixelBox canvas{0, 0, pixelWidth(), pixelHeight()};
-                for (int i = 0; i < list->num_rectangles; ++i) {
-                    const cairo_rectangle_t& r = list->rectangles[i];
-                    const PixelBox box{int(std::ceil(r.x)), int(std::ceil(r.y)), int(std::floor(r.x + r.width)),
-                                       int(std::floor(r.y + r.height))};
-                    wholePixels = wholePixels && box.x0 == r.x && box.y0 == r.y && box.x1 == r.x + r.width &&
-                                  box.y1 == r.y + r.height;
-                    boxes.push_back(box.intersection(canvas));
-                }
-            }
-            cairo_rectangle_list_destroy(list);
-        }
-    }
-    if (wholePixels) {
+    ClipPixels clipped;
+    if (transparent) clipped = clipPixels(cr_, {0, 0, pixelWidth(), pixelHeight()});
+    if (clipped.wholePixelsOnly) {
         // Cleared when first drawn on or read, but for what a kept layer is
         // copied onto first.
-        for (const PixelBox& box : boxes)
-            if (!box.empty()) unclearedBoxes_.push_back(box);
+        for (const PixelBox& box : clipped.boxes)
+            laterClear_.add(box);
     } else {
         settleClear();
         cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
@@ -396,42 +269,10 @@ void Canvas::clear(RGBA color) {
     }
     // The pixels the clip lets through whole are transparent now.
     if (transparent) {
-        transparent_.reset(std::move(boxes));
+        transparent_.reset(std::move(clipped.boxes));
         transparentGeneration_ = generation_;
     }
     restore();
-}
-
-bool Canvas::clipHoldsWhole(const PixelBox& box) const {
-    bool holds = false;
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
-        if (list->status == CAIRO_STATUS_SUCCESS) {
-            for (int i = 0; i < list->num_rectangles && !holds; ++i) {
-                const cairo_rectangle_t& r = list->rectangles[i];
-                holds = r.x <= box.x0 && r.y <= box.y0 && r.x + r.width >= box.x1 && r.y + r.height >= box.y1;
-            }
-        }
-        cairo_rectangle_list_destroy(list);
-    }
-    cairo_restore(cr_);
-    return holds;
-}
-
-void Canvas::settleClear(const PixelBox& keep) const {
-    if (unclearedBoxes_.empty()) return;
-    // A context of its own, so that the canvas's state (source, path, clip) stays as it is.
-    cairo_t* c = cairo_create(surface_);
-    cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
-    for (const PixelBox& box : unclearedBoxes_) {
-        const PixelBox kept = box.intersection(keep);
-        for (const PixelBox& piece : kept.empty() ? std::vector<PixelBox>{box} : box.around(kept))
-            cairo_rectangle(c, piece.x0, piece.y0, piece.x1 - piece.x0, piece.y1 - piece.y0);
-    }
-    cairo_fill(c);
-    cairo_destroy(c);
-    unclearedBoxes_.clear();
 }
 
 void Canvas::shadow(const Path& path, RGBA color, double radius, Vector offset) {
@@ -591,7 +432,7 @@ bool Canvas::paintKept(const KeptLayer& layer) {
             }
             // What is copied over need not be cleared first, where the
             // clip lets every pixel of it through.
-            settleClear(clipHoldsWhole(copied) ? copied : PixelBox{});
+            settleClear(clipHoldsWhole(cr_, copied) ? copied : PixelBox{});
             auto paintIn = [&](const PixelBox& box, cairo_operator_t op) {
                 if (box.empty()) return;
                 cairo_save(cr_);
@@ -695,63 +536,6 @@ void Canvas::adjustColors(const Rect& region, double brightness, double saturati
 }
 
 namespace {
-// Blurred layers by their pixels: the same rows, knobs and cards are drawn
-// frame after frame, and a blur costs far more than a look at the pixels.
-class BlurCache {
-  public:
-    static BlurCache& shared() {
-        static BlurCache cache;
-        return cache;
-    }
-    ~BlurCache() {
-        for (auto& [key, image] : images_)
-            cairo_surface_destroy(image);
-    }
-
-    static uint64_t key(cairo_surface_t* s, double radius, bool alphaOnly) {
-        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        const std::uint64_t knobs = mixHash(mixHash(0, radius), std::uint64_t(alphaOnly));
-        // The alpha of a silhouette is its only input: the other channels do not change it.
-        return mixPixels(knobs, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), {0, 0, w, h},
-                         alphaOnly ? 0xff000000u : 0xffffffffu);
-    }
-
-    // The blurred image for `key`, made by `blur` (in place on a copy of
-    // `source`) when it is not kept yet. The caller holds the lock.
-    cairo_surface_t* get(uint64_t key, cairo_surface_t* source, const std::function<void(cairo_surface_t*)>& blur) {
-        if (auto it = images_.find(key); it != images_.end()) return it->second;
-        int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
-        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_surface_flush(copy);
-        int from = cairo_image_surface_get_stride(source), to = cairo_image_surface_get_stride(copy);
-        const unsigned char* src = cairo_image_surface_get_data(source);
-        unsigned char* dst = cairo_image_surface_get_data(copy);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(dst + std::size_t(y) * to, src + std::size_t(y) * from, std::size_t(w) * 4);
-        cairo_surface_mark_dirty(copy);
-        blur(copy);
-        pixels_ += std::size_t(w) * h;
-        order_.push_back(key);
-        images_.emplace(key, copy);
-        while (order_.size() > 1 && (order_.size() > 128 || pixels_ > (std::size_t(16) << 20))) {
-            auto old = images_.find(order_.front());
-            pixels_ -=
-                std::size_t(cairo_image_surface_get_width(old->second)) * cairo_image_surface_get_height(old->second);
-            cairo_surface_destroy(old->second);
-            images_.erase(old);
-            order_.pop_front();
-        }
-        return copy;
-    }
-
-    std::mutex mutex;
-
-  private:
-    std::unordered_map<uint64_t, cairo_surface_t*> images_;
-    std::deque<uint64_t> order_;
-    std::size_t pixels_ = 0;
-};
-
 // A pattern that paints `image` exactly where the group behind `layer` paints.
 cairo_pattern_t* patternLike(cairo_pattern_t* layer, cairo_surface_t* group, cairo_surface_t* image) {
     double ox = 0, oy = 0;
@@ -775,7 +559,7 @@ void Canvas::endLayerBlurred(double radius, double opacity) {
         double px = radius * scale_;
         auto& cache = BlurCache::shared();
         std::lock_guard lock(cache.mutex);
-        cairo_surface_t* blurred = cache.get(BlurCache::key(group, px, false), group,
+        cairo_surface_t* blurred = cache.get(BlurCache::key(group, px, false), group, false,
                                              [&](cairo_surface_t* s) { gaussianBlur(s, 0, 0, w, h, px); });
         cairo_pattern_t* pattern = patternLike(layer, group, blurred);
         cairo_set_source(cr_, pattern);
@@ -804,7 +588,7 @@ void Canvas::endLayerWithShadow(RGBA color, double radius, Vector offset, double
         double px = radius * scale_;
         auto& cache = BlurCache::shared();
         std::lock_guard lock(cache.mutex);
-        cairo_surface_t* blurred = cache.get(BlurCache::key(group, px, true), group, [&](cairo_surface_t* s) {
+        cairo_surface_t* blurred = cache.get(BlurCache::key(group, px, true), group, true, [&](cairo_surface_t* s) {
             // Keep only the alpha, as opaque-black coverage.
             unsigned char* data = cairo_image_surface_get_data(s);
             int stride = cairo_image_surface_get_stride(s);
@@ -927,194 +711,6 @@ bool Canvas::writePng(const std::string& path) const {
     settleClear();
     cairo_surface_flush(surface_);
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
-
-// ---- Blur ----
-
-namespace {
-// The blur works on the region split into four planes of one channel each,
-// so that the column passes run along whole rows of one plane at a time and
-// the compiler can vectorise them. Dividing by the box width is a multiply by
-// its reciprocal in 2^-24 steps (255 · 2^24 still fits 32 bits).
-struct Planes {
-    int width = 0, height = 0;
-    std::vector<uint16_t> data[4];
-    uint16_t* row(int c, int y) { return data[c].data() + std::size_t(y) * width; }
-};
-
-__attribute__((optimize("O3"))) void boxRows(Planes& p, int r, std::vector<uint16_t>& line) {
-    const uint32_t n = 2 * r + 1, inverse = (1u << 24) / n;
-    line.resize(p.width);
-    for (int c = 0; c < 4; ++c) {
-        for (int y = 0; y < p.height; ++y) {
-            uint16_t* row = p.row(c, y);
-            std::copy(row, row + p.width, line.begin());
-            uint32_t sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += line[std::clamp(i, 0, p.width - 1)];
-            for (int x = 0; x < p.width; ++x) {
-                row[x] = uint16_t((sum * inverse + (1u << 23)) >> 24);
-                sum += line[std::min(x + r + 1, p.width - 1)];
-                sum -= line[std::max(x - r, 0)];
-            }
-        }
-    }
-}
-
-__attribute__((optimize("O3"))) void boxColumns(Planes& p, int r, std::vector<uint16_t>& copy,
-                                                std::vector<uint32_t>& sums) {
-    const uint32_t n = 2 * r + 1, inverse = (1u << 24) / n;
-    const int w = p.width, h = p.height;
-    for (int c = 0; c < 4; ++c) {
-        copy.assign(p.data[c].begin(), p.data[c].end());
-        auto src = [&](int y) { return copy.data() + std::size_t(std::clamp(y, 0, h - 1)) * w; };
-        sums.assign(w, 0);
-        uint32_t* s = sums.data();
-        for (int i = -r; i <= r; ++i) {
-            const uint16_t* in = src(i);
-            for (int x = 0; x < w; ++x)
-                s[x] += in[x];
-        }
-        for (int y = 0; y < h; ++y) {
-            uint16_t* out = p.row(c, y);
-            const uint16_t* add = src(y + r + 1);
-            const uint16_t* sub = src(y - r);
-            for (int x = 0; x < w; ++x) {
-                out[x] = uint16_t((s[x] * inverse + (1u << 23)) >> 24);
-                s[x] += add[x];
-                s[x] -= sub[x];
-            }
-        }
-    }
-}
-
-__attribute__((optimize("O3"))) void blurInPlace(cairo_surface_t* surface, int x0, int y0, int width, int height,
-                                                 double radius) {
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride32 = cairo_image_surface_get_stride(surface) / 4;
-    uint32_t* base = reinterpret_cast<uint32_t*>(data) + std::size_t(y0) * stride32 + x0;
-    // Three box passes of this width give a gaussian of standard deviation ~radius/2,
-    // which is how blur radii are meant.
-    double sigma = radius / 2;
-    int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    Planes p;
-    p.width = width;
-    p.height = height;
-    for (auto& plane : p.data)
-        plane.resize(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* in = base + std::size_t(y) * stride32;
-        for (int c = 0; c < 4; ++c) {
-            uint16_t* out = p.row(c, y);
-            for (int x = 0; x < width; ++x)
-                out[x] = uint16_t((in[x] >> (8 * c)) & 0xff);
-        }
-    }
-    std::vector<uint16_t> line, copy;
-    std::vector<uint32_t> sums;
-    for (int pass = 0; pass < 3; ++pass) {
-        boxRows(p, r, line);
-        boxColumns(p, r, copy, sums);
-    }
-    for (int y = 0; y < height; ++y) {
-        uint32_t* out = base + std::size_t(y) * stride32;
-        const uint16_t *b = p.row(0, y), *g = p.row(1, y), *rr = p.row(2, y), *a = p.row(3, y);
-        for (int x = 0; x < width; ++x)
-            out[x] = uint32_t(b[x]) | (uint32_t(g[x]) << 8) | (uint32_t(rr[x]) << 16) | (uint32_t(a[x]) << 24);
-    }
-}
-}  // namespace
-
-void adjustColors(cairo_surface_t* surface, int x0, int y0, int width, int height, double brightness,
-                  double saturation) {
-    if (width <= 0 || height <= 0) return;
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = y0; y < y0 + height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = x0; x < x0 + width; ++x) {
-            uint32_t v = row[x];
-            double a = (v >> 24) & 0xff;
-            if (a == 0) continue;
-            double c[3] = {double((v >> 16) & 0xff), double((v >> 8) & 0xff), double(v & 0xff)};
-            double luma = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-            for (double& ch : c) {
-                ch = luma + (ch - luma) * saturation + brightness * a;
-                ch = std::clamp(ch, 0.0, a);
-            }
-            row[x] = (uint32_t(a) << 24) | (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | uint32_t(c[2]);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-}
-
-void gaussianBlur(cairo_surface_t* surface, int x, int y, int width, int height, double radius) {
-    if (radius <= 0 || width <= 0 || height <= 0) return;
-    cairo_surface_flush(surface);
-    // A wide blur loses nothing at a lower resolution: blur a copy shrunk by
-    // `k` and stretch it back.
-    int k = std::clamp(static_cast<int>(radius / 8), 1, 8);
-    if (k == 1 || width < 4 * k || height < 4 * k) {
-        blurInPlace(surface, x, y, width, height, radius);
-        cairo_surface_mark_dirty(surface);
-        return;
-    }
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(surface, &ox, &oy);
-    cairo_surface_set_device_offset(surface, 0, 0);
-    int sw = (width + k - 1) / k, sh = (height + k - 1) / k;
-    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-    {
-        // Each small pixel is the average of its k × k block (clamped at the edges).
-        const unsigned char* src = cairo_image_surface_get_data(surface);
-        int stride32 = cairo_image_surface_get_stride(surface) / 4;
-        const uint32_t* base = reinterpret_cast<const uint32_t*>(src) + std::size_t(y) * stride32 + x;
-        unsigned char* dst = cairo_image_surface_get_data(small);
-        int dstride32 = cairo_image_surface_get_stride(small) / 4;
-        std::vector<uint32_t> sums(std::size_t(sw) * 4);
-        for (int by = 0; by < sh; ++by) {
-            std::fill(sums.begin(), sums.end(), 0);
-            int y0 = by * k, y1 = std::min(height, y0 + k);
-            for (int yy = y0; yy < y1; ++yy) {
-                const uint32_t* row = base + std::size_t(yy) * stride32;
-                for (int bx = 0; bx < sw; ++bx) {
-                    uint32_t* sum = &sums[std::size_t(bx) * 4];
-                    for (int xx = bx * k, end = std::min(width, xx + k); xx < end; ++xx) {
-                        uint32_t v = row[xx];
-                        sum[0] += v & 0xff;
-                        sum[1] += (v >> 8) & 0xff;
-                        sum[2] += (v >> 16) & 0xff;
-                        sum[3] += v >> 24;
-                    }
-                }
-            }
-            uint32_t* out = reinterpret_cast<uint32_t*>(dst) + std::size_t(by) * dstride32;
-            for (int bx = 0; bx < sw; ++bx) {
-                uint32_t count = uint32_t((y1 - y0) * (std::min(width, (bx + 1) * k) - bx * k));
-                const uint32_t* sum = &sums[std::size_t(bx) * 4];
-                out[bx] =
-                    (sum[0] / count) | ((sum[1] / count) << 8) | ((sum[2] / count) << 16) | ((sum[3] / count) << 24);
-            }
-        }
-    }
-    cairo_surface_mark_dirty(small);
-    blurInPlace(small, 0, 0, sw, sh, radius / k);
-    cairo_surface_mark_dirty(small);
-    cairo_t* up = cairo_create(surface);
-    cairo_rectangle(up, x, y, width, height);
-    cairo_clip(up);
-    cairo_translate(up, x, y);
-    cairo_scale(up, k, k);
-    cairo_set_source_surface(up, small, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(cairo_get_source(up), CAIRO_EXTEND_PAD);
-    cairo_set_operator(up, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(up);
-    cairo_destroy(up);
-    cairo_surface_destroy(small);
-    cairo_surface_flush(surface);
-    cairo_surface_set_device_offset(surface, ox, oy);
 }
 
 }  // namespace pellucor::platform::render

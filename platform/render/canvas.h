@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "platform/geometry/geometry.h"
+#include "platform/render/deferred_clear.h"
+#include "platform/render/gaussian_blur.h"
 #include "platform/render/inside_clips.h"
+#include "platform/render/path.h"
 #include "platform/render/pixel_box.h"
 #include "platform/ui/color.h"
 #include "platform/ui/shape.h"
@@ -24,65 +27,10 @@ typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace pellucor::platform::render {
 
-// Colours are the view layer's: straight (not premultiplied) sRGB with
-// opacity, each 0...1.
-using RGBA = ui::RGBA;
-
 // One pixel as stored, 0...255 per channel, un-premultiplied.
 struct Pixel {
     int r = 0, g = 0, b = 0, a = 0;
     friend bool operator==(const Pixel&, const Pixel&) = default;
-};
-
-// A path in points.
-class Path {
-  public:
-    Path& moveTo(Point p);
-    Path& lineTo(Point p);
-    Path& curveTo(Point c1, Point c2, Point p);
-    Path& quadTo(Point c, Point p);
-    Path& close();
-    Path& addRect(const Rect& r);
-    // A rounded rectangle; `continuous` gives the smooth-curvature corner the
-    // platform's shapes use, otherwise circular arcs. The radius is capped at
-    // half the shorter side.
-    Path& addRoundedRect(const Rect& r, double radius, bool continuous = true);
-    Path& addEllipse(const Rect& r);
-    Path& addCapsule(const Rect& r);
-    bool empty() const { return ops_.empty(); }
-    Rect bounds() const;
-
-    struct Op {
-        enum class Kind { move, line, curve, close } kind;
-        Point p[3];
-    };
-    const std::vector<Op>& ops() const { return ops_; }
-
-  private:
-    std::vector<Op> ops_;
-};
-
-struct GradientStop {
-    RGBA color;
-    double location = 0;
-};
-
-// A fill: one colour, or a linear gradient between unit points of a box.
-struct Paint {
-    RGBA color;
-    std::vector<GradientStop> stops;  // empty: solid colour
-    Point startUnit{0.5, 0};
-    Point endUnit{0.5, 1};
-    Rect box = Rect::null();  // the box the unit points refer to; null: the path's bounds
-
-    static Paint solid(RGBA c) {
-        Paint p;
-        p.color = c;
-        return p;
-    }
-    static Paint linear(std::vector<GradientStop> stops, Point startUnit, Point endUnit);
-    // Whether every colour it paints is fully transparent.
-    bool invisible() const;
 };
 
 // Strokes are described as the view layer describes them.
@@ -232,13 +180,11 @@ class Canvas {
         settleClear();
         return cr_;
     }
-    // Whether the clip lets through every pixel of `box` whole.
-    bool clipHoldsWhole(const PixelBox& box) const;
     // Clears for real the pixels a clear left for later, but for those in `keep`.
-    void settleClear(const PixelBox& keep = {}) const;
-    // Pixels cleared to transparency in name only: cleared when first drawn
-    // on or read, so that a kept layer copied there first writes them once.
-    mutable std::vector<PixelBox> unclearedBoxes_;
+    void settleClear(const PixelBox& keep = {}) const {
+        if (!laterClear_.empty()) laterClear_.settle(surface_, keep);
+    }
+    mutable DeferredClear laterClear_;
     // A region in whole device pixels, clamped to the canvas.
     struct PixelBounds {
         int x0, y0, x1, y1;
@@ -284,11 +230,5 @@ class Canvas {
     std::uint64_t transparentGeneration_ = ~std::uint64_t(0);
     int depth_ = 0;  // save levels: the canvas's own and its layers'
 };
-
-// Blurs an ARGB32 image surface region in place (three box passes, which
-// approximate a gaussian of the given radius).
-void gaussianBlur(cairo_surface_t* surface, int x, int y, int width, int height, double radius);
-// Shifts brightness and scales saturation of an ARGB32 surface region in place.
-void adjustColors(cairo_surface_t* surface, int x, int y, int width, int height, double brightness, double saturation);
 
 }  // namespace pellucor::platform::render
