@@ -6,15 +6,11 @@ namespace pellucor::platform::render {
 
 void DamageRenderer::invalidate() { tracker_.damageEverything(); }
 
-void DamageRenderer::forgetKept() {
-    tracker_.reset();
-    layers_.clear();
-}
-
 const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) {
     if (!canvas_ || canvas_->size() != frame.size || canvas_->scale() != frame.scale) {
         canvas_ = std::make_unique<Canvas>(frame.size, frame.scale);
-        forgetKept();
+        tracker_.reset();
+        kept_.dropLayers();
     }
     Rect bounds(-frame.treeOrigin.x, -frame.treeOrigin.y, frame.size.width, frame.size.height);
     // What lies behind the window shows through its blurs: when it changes,
@@ -25,25 +21,24 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         const double reach = 45;
         Rect under = Rect(o.x - frame.treeOrigin.x, o.y - frame.treeOrigin.y, frame.size.width, frame.size.height)
                          .insetBy(-reach, -reach);
-        // Kept layers go too: a shadowed view may hold a frost.
         if (!frame.backdrop->canvas->samePixelsAs(under, backdropPixels_) || !backdropGeneration_) {
-            forgetKept();
+            tracker_.reset();
             backdropGeneration_ = backdropGeneration_.value_or(0) + 1;
         }
     } else if (backdropGeneration_) {
         backdropGeneration_.reset();
         backdropPixels_.clear();
-        forgetKept();
+        tracker_.reset();
     }
-    // Frosts read inside what was compared: its generation stands for their pixels.
-    frost_.backdropKey = backdropGeneration_;
+    // Frosts read inside what was compared: its generation stands for their
+    // pixels, and a new one drops the kept layers.
+    kept_.prepare(backdropGeneration_);
     std::vector<Rect> damage;
     if (root) {
         damage = tracker_.update(*root, bounds, frame.outerClip);
     } else {
         tracker_.clear();
-        layers_.clear();
-        frost_.entries.clear();
+        kept_.clear();
         damage = {bounds};
     }
     // One pass per rectangle: a plain rectangular clip keeps the compositing
@@ -55,8 +50,7 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         canvas_->save();
         canvas_->translate(frame.treeOrigin.x, frame.treeOrigin.y);
         Renderer renderer(*canvas_, frame.backdrop);
-        renderer.setFrostCache(&frost_);
-        renderer.setLayerCache(&layers_);
+        renderer.setKeptLayers(&kept_);
         renderer.setDamage({&part, &tracker_, frame.outerClip});
         renderer.draw(*root);
         canvas_->restore();
@@ -73,11 +67,8 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
             }
         });
     }
-    // Kept layers and blurs of elements that are gone go with them.
-    for (const std::string& gone : tracker_.removedIdentities()) {
-        layers_.forget(gone);
-        frost_.entries.erase(gone);
-    }
+    // What is kept of elements that are gone goes with them.
+    kept_.sweep(tracker_.removedIdentities());
     return *canvas_;
 }
 

@@ -42,17 +42,12 @@ class DamageRenderer {
     // What the last drawing painted, in the picture's points.
     const std::vector<Rect>& lastDamage() const { return lastDamage_; }
     // The pixels held by the subtrees kept whole.
-    std::size_t keptSubtreePixels() const { return layers_.subtreePixels; }
+    std::size_t keptSubtreePixels() const { return kept_.subtreePixels(); }
 
   private:
-    // A whole drawing with no kept layer (a new size or scale, or new pixels
-    // behind the window, which a shadowed view may hold in a frost).
-    void forgetKept();
-
     std::unique_ptr<Canvas> canvas_;
     DamageTracker tracker_;
-    FrostCache frost_;
-    LayerCache layers_;
+    KeptLayers kept_;
     std::optional<std::uint64_t> backdropGeneration_;
     std::vector<std::uint32_t> backdropPixels_;
     std::vector<Rect> lastDamage_;

@@ -159,6 +159,18 @@ double zIndexOf(const Element* e) {
     return 0;
 }
 
+// One level of a depth for as long as it lives.
+class Depth {
+  public:
+    explicit Depth(int& depth) : depth_(depth) { ++depth_; }
+    ~Depth() { --depth_; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+
+  private:
+    int& depth_;
+};
+
 // The union of the presented frames of a subtree.
 Rect subtreeBounds(const Element& e) {
     Rect b = e.presented.frame;
@@ -168,6 +180,19 @@ Rect subtreeBounds(const Element& e) {
 }
 
 }  // namespace
+
+class Renderer::TreeClip {
+  public:
+    explicit TreeClip(std::vector<ClipRecord>& clips) : clips_(&clips) {}
+    TreeClip(TreeClip&& other) noexcept : clips_(std::exchange(other.clips_, nullptr)) {}
+    TreeClip& operator=(TreeClip&&) = delete;
+    ~TreeClip() {
+        if (clips_) clips_->pop_back();
+    }
+
+  private:
+    std::vector<ClipRecord>* clips_;
+};
 
 void Renderer::draw(const Element& root) {
     // Damage over all the tracker's bounds (a whole frame) leaves nothing
@@ -179,7 +204,8 @@ void Renderer::draw(const Element& root) {
     drawElement(root);
 }
 
-void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, const std::function<void()>& end) {
+void Renderer::drawBlurredLayer(const Element& e, KeptReason reason, double pad, bool toFrame,
+                                const std::function<void()>& end) {
     Rect area = toFrame ? e.presented.frame : subtreeBounds(e).insetBy(-pad, -pad);
     bool bounded = !area.isNull() && std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
                    std::isfinite(area.minY()) && std::isfinite(area.maxY());
@@ -205,36 +231,33 @@ void Renderer::drawBlurredLayer(const Element& e, double pad, bool toFrame, cons
     }
     // A blur reads past every pixel it paints: the layer is drawn whole and
     // only the damaged part of the result goes through.
-    drawKeptLayer(e, bounded ? area : Rect::null(), content);
+    drawKeptLayer(e, reason, bounded ? area : Rect::null(), content);
 }
 
-void Renderer::drawKeptLayer(const Element& e, const Rect& area,
+void Renderer::drawKeptLayer(const Element& e, KeptReason reason, const Rect& area,
                              const std::function<void(const std::vector<ClipRecord>&)>& content) {
-    canvas_.save();
     // While the subtree draws the same, the result is kept.
-    LayerCache::Entry* kept = nullptr;
-    std::uint64_t signature = 0;
-    if (layerCache_ && damage_->subtrees) {
+    std::optional<std::uint64_t> signature;
+    if (kept_ && damage_->subtrees) {
         if (const auto* s = damage_->subtrees->subtreeOf(e)) {
             // The tree's clips are drawn into the layer: they belong to its content.
             signature = s->signature;
             for (const ClipRecord& c : treeClips_)
-                signature = mixHash(signature, c.key());
-            kept = &layerCache_->entries[e.identity];
-            if (kept->layer && kept->signature == signature && canvas_.paintKept(*kept->layer)) {
-                canvas_.restore();
-                return;
-            }
+                signature = mixHash(*signature, c.key());
         }
     }
     // The tree's clips go on inside the content's own layer: the result is
     // then clipped once more as it is painted, as a layer drawn in place is.
-    canvas_.beginLayerOutsideClip(area.isNull() ? Rect(-1e6, -1e6, 2e6, 2e6) : area);
-    ++wholeDepth_;
-    content(treeClips_);
-    --wholeDepth_;
-    auto layer = canvas_.endLayerKept();
-    if (kept) *kept = {signature, std::move(layer)};
+    auto drawContent = [&] {
+        Depth whole(wholeDepth_);
+        content(treeClips_);
+    };
+    canvas_.save();
+    if (kept_) {
+        kept_->paint(canvas_, e.identity, reason, signature, area, drawContent);
+    } else {
+        KeptLayers::drawWhole(canvas_, area, drawContent);
+    }
     canvas_.restore();
 }
 
@@ -256,78 +279,26 @@ bool Renderer::outsideDamage(const Element& e) const {
 
 bool Renderer::isolatesLayer() const { return damage_ && wholeDepth_ == 0 && !damage_->outerClip; }
 
-void Renderer::clipTree(const Path& outline, bool evenOdd, const Rect& inside) {
+Renderer::TreeClip Renderer::clipTree(const Path& outline, bool evenOdd, const Rect& inside) {
     canvas_.clip(outline, evenOdd, inside);
     treeClips_.push_back(canvas_.clipRecord(outline, evenOdd));
-}
-
-void LayerCache::drop(Subtree& subtree) {
-    subtreePixels -= subtree.pixels;
-    subtree.layer.reset();
-    subtree.pixels = 0;
-}
-
-void LayerCache::forget(const std::string& identity) {
-    entries.erase(identity);
-    if (auto it = subtrees.find(identity); it != subtrees.end()) {
-        drop(it->second);
-        subtrees.erase(it);
-    }
-}
-
-void LayerCache::clear() {
-    entries.clear();
-    subtrees.clear();
-    subtreePixels = 0;
+    return TreeClip(treeClips_);
 }
 
 bool Renderer::drawKeptSubtree(const Element& e, double opacity) {
-    if (!layerCache_ || !damage_ || !damage_->subtrees || damage_->outerClip || wholeDepth_ > 0 || keptDepth_ > 0 ||
+    if (!kept_ || !damage_ || !damage_->subtrees || damage_->outerClip || wholeDepth_ > 0 || keptDepth_ > 0 ||
         transformDepth_ > 0)
         return false;
-    const DamageTracker::Subtree* s = damage_->subtrees->subtreeOf(e);
-    if (!s || s->elements < keptSubtreeElements || !s->drawsAlone()) return false;
-    // In whole points, so that the layer's edges fall on pixel edges and clip nothing softly.
-    Rect visible = s->ink.intersection(damage_->subtrees->bounds());
-    if (visible.isNull() || visible.isEmpty() || !std::isfinite(visible.width()) || !std::isfinite(visible.height()))
-        return false;
-    const double left = std::floor(visible.minX()), top = std::floor(visible.minY());
-    visible = Rect(left, top, std::ceil(visible.maxX()) - left, std::ceil(visible.maxY()) - top);
-    LayerCache::Subtree& kept = layerCache_->subtrees[e.identity];
-    if (kept.seen != s->signature) {
-        // Changed since it was last drawn: what was kept of it is no use,
-        // and it is not kept before it draws the same twice.
-        layerCache_->drop(kept);
-        kept.seen = s->signature;
-        return false;
-    }
-    if (kept.layer) {
-        if (canvas_.paintKept(*kept.layer)) return true;
-        layerCache_->drop(kept);
-    }
-    // Drawn whole into its layer only where the damage takes all of it anyway.
-    if (!damageHoldsAll_ && std::none_of(damage_->damage->begin(), damage_->damage->end(),
-                                         [&](const Rect& d) { return d.contains(visible); }))
-        return false;
-    const double scale = canvas_.scale();
-    const auto pixels = std::size_t(visible.width() * scale * visible.height() * scale);
-    const std::size_t budget =
-        keptSubtreeCanvases * std::size_t(canvas_.pixelWidth()) * std::size_t(canvas_.pixelHeight());
-    if (layerCache_->subtreePixels + pixels > budget) return false;
     // The clips around it are the painted layer's, once: inside, it is drawn
     // as if nothing clipped it, as a subtree drawn in place meets each clip once.
-    canvas_.save();
-    canvas_.beginLayerOutsideClip(visible);
-    auto around = std::exchange(treeClips_, {});
-    ++keptDepth_;
-    drawInPlace(e, opacity);
-    --keptDepth_;
-    treeClips_ = std::move(around);
-    kept.layer = canvas_.endLayerKept();
-    kept.pixels = pixels;
-    layerCache_->subtreePixels += pixels;
-    canvas_.restore();
-    return true;
+    return kept_->paintSubtree(canvas_, e, *damage_->subtrees, *damage_->damage, damageHoldsAll_, [&] {
+        auto around = std::exchange(treeClips_, {});
+        {
+            Depth kept(keptDepth_);
+            drawInPlace(e, opacity);
+        }
+        treeClips_ = std::move(around);
+    });
 }
 
 void Renderer::drawElement(const Element& e) {
@@ -345,8 +316,9 @@ void Renderer::drawInPlace(const Element& e, double opacity) {
     bool layered = opacity < 1;
     // Only a transition's transform is set here; everything else that sets
     // state saves and restores it itself.
+    std::optional<Depth> transformed;
     if (moved) {
-        ++transformDepth_;
+        transformed.emplace(transformDepth_);
         canvas_.save();
         canvas_.translate(t.offsetX, t.offsetY);
         const Rect& f = e.presented.frame;
@@ -375,9 +347,11 @@ void Renderer::drawInPlace(const Element& e, double opacity) {
             case NodeKind::scroll: {
                 bool clips = !(e.env && e.env->scrollClipDisabled);
                 canvas_.save();
-                if (clips) clipTree(Path().addRect(e.presented.frame), false);
-                drawChildren(e);
-                if (clips) treeClips_.pop_back();
+                {
+                    std::optional<TreeClip> clipped;
+                    if (clips) clipped.emplace(clipTree(Path().addRect(e.presented.frame), false));
+                    drawChildren(e);
+                }
                 canvas_.restore();
                 break;
             }
@@ -388,10 +362,7 @@ void Renderer::drawInPlace(const Element& e, double opacity) {
     }
 
     if (layered) canvas_.endLayer(opacity);
-    if (moved) {
-        canvas_.restore();
-        --transformDepth_;
-    }
+    if (moved) canvas_.restore();
 }
 
 void Renderer::drawChildren(const Element& e) {
@@ -408,12 +379,14 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
     if (auto s = std::get_if<d::ShadowEffect>(&effect)) {
         RGBA color = s->color.resolve(appearance);
         if (color.alpha <= 0 || s->radius < 0) return drawChildren(e);
-        drawBlurredLayer(e, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2, false, [&] {
-            canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
-        });
+        drawBlurredLayer(e, KeptReason::shadow, std::ceil(s->radius * 3) + std::abs(s->x) + std::abs(s->y) + 2, false,
+                         [&] {
+                             canvas_.endLayerWithShadow(color, s->radius, {s->x, s->y});
+                         });
     } else if (auto b = std::get_if<d::BlurEffect>(&effect)) {
         if (b->radius <= 0) return drawChildren(e);
-        drawBlurredLayer(e, std::ceil(b->radius * 3) + 2, b->opaque, [&] { canvas_.endLayerBlurred(b->radius); });
+        drawBlurredLayer(e, KeptReason::blur, std::ceil(b->radius * 3) + 2, b->opaque,
+                         [&] { canvas_.endLayerBlurred(b->radius); });
     } else if (auto br = std::get_if<d::BrightnessEffect>(&effect)) {
         canvas_.save();
         clipToSubtree(e, 1);
@@ -455,26 +428,29 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         canvas_.endLayer(1, mode);
     } else if (auto sc = std::get_if<d::ScaleEffect>(&effect)) {
         canvas_.save();
-        ++transformDepth_;
-        // The presented scale is the animated one.
-        canvas_.scaleAbout(e.presented.scaleX, e.presented.scaleY,
-                           {f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()});
-        drawChildren(e);
-        --transformDepth_;
+        {
+            Depth transformed(transformDepth_);
+            // The presented scale is the animated one.
+            canvas_.scaleAbout(e.presented.scaleX, e.presented.scaleY,
+                               {f.minX() + sc->anchor.x * f.width(), f.minY() + sc->anchor.y * f.height()});
+            drawChildren(e);
+        }
         canvas_.restore();
     } else if (auto ro = std::get_if<d::RotationEffect>(&effect)) {
         canvas_.save();
-        ++transformDepth_;
-        canvas_.rotateAbout(e.presented.rotation * std::numbers::pi / 180,
-                            {f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()});
-        drawChildren(e);
-        --transformDepth_;
+        {
+            Depth transformed(transformDepth_);
+            canvas_.rotateAbout(e.presented.rotation * std::numbers::pi / 180,
+                                {f.minX() + ro->anchor.x * f.width(), f.minY() + ro->anchor.y * f.height()});
+            drawChildren(e);
+        }
         canvas_.restore();
     } else if (auto cl = std::get_if<d::ClipEffect>(&effect)) {
         canvas_.save();
-        clipTree(outlineOf(cl->shape, f), cl->style.eoFill, insideOf(cl->shape, f));
-        drawChildren(e);
-        treeClips_.pop_back();
+        {
+            auto clipped = clipTree(outlineOf(cl->shape, f), cl->style.eoFill, insideOf(cl->shape, f));
+            drawChildren(e);
+        }
         canvas_.restore();
     } else if (std::get_if<d::MaskEffect>(&effect)) {
         // Children: the content, then the mask laid out over it.
@@ -490,7 +466,7 @@ void Renderer::drawEffect(const Element& e, const d::Effect& effect) {
         // layers of all it covers: its result is kept like a blurred layer's
         // and painted again while its subtree draws the same.
         if (!isolatesLayer()) return masked({});
-        drawKeptLayer(e, Rect::null(), masked);
+        drawKeptLayer(e, KeptReason::mask, Rect::null(), masked);
     } else {
         // Opacity is already in the presented opacity; the other effects
         // (input, accessibility, animation) draw nothing.
@@ -756,30 +732,21 @@ void Renderer::drawKeptBackdrop(const Element& e, const std::vector<double>& loo
     // under them, whether it is kept or not: the clips' soft edges then fall
     // on its finished pixels alike.
     const Rect& f = e.presented.frame;
-    auto drawWhole = [&] {
-        canvas_.beginLayerOutsideClip(f.insetBy(-1, -1));
-        draw();
-        return canvas_.endLayerKept();
-    };
+    const Rect area = f.insetBy(-1, -1);
     // A big backdrop costs its frost, fills and rim at full size: while
     // nothing of it and nothing behind the window changes, its finished
     // pixels are painted again.
-    if (!frostCache_ || !frostCache_->backdropKey || !backdrop_ || !backdrop_->canvas) {
-        drawWhole();
-        return;
-    }
+    if (!kept_ || !kept_->backdropKey() || !backdrop_ || !backdrop_->canvas)
+        return KeptLayers::drawWhole(canvas_, area, draw);
     bool dark = e.env && e.env->appearance.isDark();
-    std::uint64_t key = *frostCache_->backdropKey;
+    std::uint64_t key = *kept_->backdropKey();
     for (double v : {f.minX(), f.minY(), f.width(), f.height(), double(dark), backdrop_->origin.x, backdrop_->origin.y,
                      canvas_.scale()})
         key = mixHash(key, v);
     for (double v : look)
         key = mixHash(key, v);
-    auto& entry = frostCache_->entries[e.identity];
-    if (entry.whole && entry.wholeKey == key && canvas_.paintKept(*entry.whole)) return;
     // The kept pixels hold the whole backdrop whatever part of it the damage lets through.
-    entry.whole = drawWhole();
-    entry.wholeKey = key;
+    kept_->paint(canvas_, e.identity, KeptReason::backdrop, key, area, draw);
 }
 
 void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, double radius, bool behind,
@@ -812,15 +779,11 @@ void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, doub
     std::shared_ptr<Canvas> blurred;
     // Only what lies behind the window can be known unchanged from its pixels:
     // this canvas holds the last frame's pixels outside the damage.
-    if (frostCache_ && source != &canvas_) {
+    if (kept_ && source != &canvas_) {
         Rect read(origin.x + area.minX(), origin.y + area.minY(), area.width(), area.height());
-        std::uint64_t key = frostCache_->backdropKey ? *frostCache_->backdropKey : source->pixelKey(read);
+        std::uint64_t key = kept_->backdropKey() ? *kept_->backdropKey() : source->pixelKey(read);
         key = mixHash(mixHash(mixHash(key, radius), saturation), c.scale());
-        auto& entry = frostCache_->entries[e.identity];
-        if (!entry.blurred || entry.sourceKey != key || !(entry.area == area) || entry.blurred->scale() != c.scale()) {
-            entry = {key, area, blurOf()};
-        }
-        blurred = entry.blurred;
+        blurred = kept_->frost(e.identity, key, area, c.scale(), blurOf);
     } else {
         blurred = blurOf();
     }

@@ -15,6 +15,7 @@
 
 #include "platform/render/canvas.h"
 #include "platform/render/damage_tracker.h"
+#include "platform/render/kept_layers.h"
 #include "platform/ui/element.h"
 #include "platform/ui/identity_hash.h"
 #include "platform/ui/view_host.h"
@@ -26,50 +27,6 @@ namespace pellucor::platform::render {
 struct Backdrop {
     const Canvas* canvas = nullptr;
     Point origin;
-};
-
-// Blurs of what lies behind the window, kept by element between frames and
-// used again while the pixels they were made from are the same, and glasses
-// drawn whole over them.
-struct FrostCache {
-    struct Entry {
-        std::uint64_t sourceKey = 0;
-        Rect area;
-        std::shared_ptr<Canvas> blurred;
-        // The backdrop drawn whole (frost, fills and rim) and what it was drawn from.
-        std::uint64_t wholeKey = 0;
-        std::shared_ptr<KeptLayer> whole;
-    };
-    ui::IdentityMap<Entry> entries;
-    // Stands for the pixels behind the window as far as a blur reaches, when
-    // the caller has compared them: saves hashing them per backdrop.
-    std::optional<std::uint64_t> backdropKey;
-};
-
-// Blurred, shadowed and masked layers kept by element while their subtree
-// draws the same, and subtrees kept whole once they drew the same twice.
-struct LayerCache {
-    struct Entry {
-        std::uint64_t signature = 0;
-        std::shared_ptr<KeptLayer> layer;
-    };
-    ui::IdentityMap<Entry> entries;
-
-    // A subtree's signature when it was last drawn, and its pixels drawn
-    // with that signature, once kept.
-    struct Subtree {
-        std::uint64_t seen = 0;
-        std::shared_ptr<KeptLayer> layer;
-        std::size_t pixels = 0;
-    };
-    ui::IdentityMap<Subtree> subtrees;
-    // The pixels the kept subtrees hold together.
-    std::size_t subtreePixels = 0;
-
-    void drop(Subtree& subtree);
-    // Everything kept of an element that is gone.
-    void forget(const std::string& identity);
-    void clear();
 };
 
 // A partial redraw: only subtrees whose paint (the tracker's subtree ink,
@@ -87,18 +44,12 @@ class Renderer {
     explicit Renderer(Canvas& canvas, std::optional<Backdrop> backdrop = std::nullopt)
         : canvas_(canvas), backdrop_(backdrop) {}
 
-    void setFrostCache(FrostCache* cache) { frostCache_ = cache; }
-    void setLayerCache(LayerCache* cache) { layerCache_ = cache; }
+    // What is kept between frames (none: nothing is).
+    void setKeptLayers(KeptLayers* kept) { kept_ = kept; }
     void setDamage(const DamagedDrawing& damage) { damage_ = damage; }
 
     // Draws `root` and everything inside it, in the tree's coordinates.
     void draw(const ui::Element& root);
-
-    // A subtree is kept whole only when it holds this many elements: a few
-    // shapes cost less drawn than a layer of their own.
-    static constexpr std::uint32_t keptSubtreeElements = 16;
-    // The kept subtrees hold at most this many canvases' worth of pixels.
-    static constexpr std::size_t keptSubtreeCanvases = 4;
 
   private:
     void drawElement(const ui::Element& e);
@@ -127,26 +78,28 @@ class Renderer {
     bool damageHoldsAll_ = false;
     // Whether a blurred layer is drawn whole, free of the damage clip.
     bool isolatesLayer() const;
-    // Clips to a clip of the tree's own and keeps it for such layers.
-    // `inside`: a rectangle the outline covers wholly, or null.
-    void clipTree(const Path& outline, bool evenOdd, const Rect& inside = Rect::null());
+    // Clips to a clip of the tree's own and keeps it for such layers while
+    // the scope lives. `inside`: a rectangle the outline covers wholly, or null.
+    class TreeClip;
+    [[nodiscard]] TreeClip clipTree(const Path& outline, bool evenOdd, const Rect& inside = Rect::null());
     // Clips to the area that the subtree, spread by `pad`, can draw in, so that
     // layers worked on pixel by pixel stay small.
     void clipToSubtree(const ui::Element& e, double pad);
     // A shadow or blur of the subtree: `end` ends its layer.
-    void drawBlurredLayer(const ui::Element& e, double pad, bool toFrame, const std::function<void()>& end);
+    void drawBlurredLayer(const ui::Element& e, KeptReason reason, double pad, bool toFrame,
+                          const std::function<void()>& end);
     // Draws `content` (one layer, begun with the clips it is given) free of
     // the damage clip inside `area` (null: unbounded) and keeps the result by
     // identity while the subtree's signature, the tree's clips around it and
     // the transform stay the same.
-    void drawKeptLayer(const ui::Element& e, const Rect& area,
+    void drawKeptLayer(const ui::Element& e, KeptReason reason, const Rect& area,
                        const std::function<void(const std::vector<ClipRecord>&)>& content);
 
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;
-    FrostCache* frostCache_ = nullptr;
-    LayerCache* layerCache_ = nullptr;
+    KeptLayers* kept_ = nullptr;
     std::optional<DamagedDrawing> damage_;
+    // Each depth is counted by a `Depth` scope while the drawing is inside.
     int wholeDepth_ = 0;  // inside a layer drawn whole
     // Inside a subtree being kept whole: drawn free of the damage clip, with
     // the layers inside it kept as ever.
