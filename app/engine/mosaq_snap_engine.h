@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -174,6 +175,58 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
                            const std::shared_ptr<AXAppConnection>& connection, Source source);
     void pickerWindowRead(const std::optional<WindowSnapshot>& snapshot,
                           const std::shared_ptr<AXAppConnection>& connection);
+
+    // Why a window is not moved; each is logged as its text.
+    enum class Refusal { noWindow, leftAlone, nothingToGoBackTo, nothingToDo, alreadyThere, alreadyAtPick };
+    struct RefusalSubject {
+        // The road: an action's raw value, "size picker".
+        std::string_view road;
+        std::string_view app;
+        // The window's number, or the rule that left it alone, or what it would be done to it.
+        std::string_view detail;
+        // Where it already is.
+        std::string_view place;
+    };
+    static std::string refusalText(Refusal refusal, const RefusalSubject& about);
+
+    // A window read and fit to move: its key, the screens and the main
+    // screen's height the two spaces flip by, and where it stands
+    // (bottom-left; the glide's target while one runs).
+    struct ReadyWindow {
+        WindowKey key;
+        std::vector<SnapScreen> screens;
+        double mainHeight = 0;
+        Rect current;
+    };
+    // The checks every road passes once the window is read: none, with the
+    // refusal logged, when it is not to be moved. `verb`: what the road does
+    // to it ("move", "size").
+    std::optional<ReadyWindow> readyWindow(std::string_view road, std::string_view verb,
+                                           const std::optional<WindowSnapshot>& snapshot,
+                                           const AXAppConnection& connection);
+
+    // A move to `rect` (bottom-left), worked out as `calculated` inside
+    // `bounds`, of a window read at `from` (top-left) and standing at `current`.
+    struct Move {
+        WindowKey key;
+        std::shared_ptr<AXAppConnection> connection;
+        double mainHeight = 0;
+        Rect from;
+        Rect current;
+        Rect rect;
+        Rect calculated;
+        Rect bounds;
+        std::optional<WindowAction> action;
+        std::optional<WindowAction> resulting;
+        std::optional<SubAction> subAction;
+        std::string title;
+        Source source = Source::test;
+        std::optional<std::string> windowTitle;
+        int screen = 0;
+    };
+    // Records the move in the history and the moves and starts its glide;
+    // false when the window is already there, which the history records.
+    bool startMove(const Move& move);
     // The front application a window road may act on, or the refusal logged
     // with `subject` ("leftHalf", "size picker").
     std::shared_ptr<AXAppConnection> frontConnection(const std::string& subject);

@@ -28,28 +28,87 @@ WindowTraits MosaqSnapEngine::windowTraits(const WindowSnapshot& snapshot) {
     return snapshot.traits(it == described.end() ? std::nullopt : std::optional<std::int64_t>(it->second.level));
 }
 
+std::string MosaqSnapEngine::refusalText(Refusal refusal, const RefusalSubject& about) {
+    const std::string road(about.road), app(about.app), detail(about.detail);
+    switch (refusal) {
+        case Refusal::noWindow:
+            return road + ": " + app + " has no window to " + detail;
+        case Refusal::leftAlone:
+            return road + ": " + app + "'s window left alone (" + detail + ")";
+        case Refusal::nothingToGoBackTo:
+            return road + ": nothing to go back to for " + detail;
+        case Refusal::nothingToDo:
+            return road + ": nothing to do for " + detail;
+        case Refusal::alreadyThere:
+            return road + ": " + detail + " is already there";
+        case Refusal::alreadyAtPick:
+            return road + ": " + detail + " is already at " + std::string(about.place);
+    }
+    return road;
+}
+
+std::optional<MosaqSnapEngine::ReadyWindow> MosaqSnapEngine::readyWindow(std::string_view road, std::string_view verb,
+                                                                         const std::optional<WindowSnapshot>& snapshot,
+                                                                         const AXAppConnection& connection) {
+    const std::string app = connection.name();
+    if (!snapshot || !snapshot->frame) {
+        appendLog(refusalText(Refusal::noWindow, {.road = road, .app = app, .detail = verb}));
+        return std::nullopt;
+    }
+    if (auto refusal = WindowRules::refusal(windowTraits(*snapshot))) {
+        appendLog(refusalText(Refusal::leftAlone, {.road = road, .app = app, .detail = refusal->rawValue()}));
+        return std::nullopt;
+    }
+    ReadyWindow ready{.key = {connection.pid(), snapshot->windowID}, .screens = snapScreens()};
+    if (ready.screens.empty()) return std::nullopt;
+    ready.mainHeight = ready.screens.front().frame.maxY();
+    ready.current = SnapGeometry::flip(animator_->target(ready.key).value_or(*snapshot->frame), ready.mainHeight);
+    return ready;
+}
+
+bool MosaqSnapEngine::startMove(const Move& move) {
+    const std::uint32_t window = move.key.windowID;
+    if (within(move.rect, move.current, alreadyThere)) {
+        if (move.resulting) history_.record(window, *move.resulting, move.subAction, move.current);
+        return false;
+    }
+    if (move.resulting) history_.record(window, *move.resulting, move.subAction, move.rect);
+    const Rect asked = SnapGeometry::flip(move.rect, move.mainHeight);
+    recordMove({.key = move.key,
+                .action = move.action,
+                .resulting = move.resulting,
+                .title = move.title,
+                .source = move.source,
+                .app = move.connection->name(),
+                .windowTitle = move.windowTitle,
+                .started = platform::Date::now(),
+                .from = move.from,
+                .calculated = SnapGeometry::flip(move.calculated, move.mainHeight),
+                .asked = asked,
+                .screen = move.screen});
+    const double gap = preferences_ ? preferences_->gap() : 0;
+    animator_->animate({move.key, move.connection, move.from, asked, FinalFit{move.bounds, gap, move.mainHeight}});
+    watchInterrupts();
+    publishLastAction(move.action, move.connection->name());
+    return true;
+}
+
 void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
                             const std::shared_ptr<AXAppConnection>& connection, Source source,
                             std::optional<int> screenIndex) {
     if (!isActive_ || !connection) return;
     const std::string name(action.rawValue());
-    if (!snapshot || !snapshot->frame) return appendLog(name + ": " + connection->name() + " has no window to move");
-    if (auto refusal = WindowRules::refusal(windowTraits(*snapshot)))
-        return appendLog(name + ": " + connection->name() + "'s window left alone (" +
-                         std::string(refusal->rawValue()) + ")");
-    const std::vector<SnapScreen> screens = snapScreens();
-    if (screens.empty()) return;
-    const double height = screens.front().frame.maxY();
-    const WindowKey key{connection->pid(), snapshot->windowID};
+    auto ready = readyWindow(name, "move", snapshot, *connection);
+    if (!ready) return;
+    const WindowKey key = ready->key;
     const std::string number = std::to_string(snapshot->windowID);
     const Rect read = *snapshot->frame;
-    const Rect current = SnapGeometry::flip(animator_->target(key).value_or(read), height);
 
     if (action == WindowAction::restore) {
         auto restore = history_.restoreRect(snapshot->windowID);
-        if (!restore) return appendLog("restore: nothing to go back to for " + number);
+        if (!restore) return appendLog(refusalText(Refusal::nothingToGoBackTo, {.road = name, .detail = number}));
         history_.forgetLastAction(snapshot->windowID);
-        const Rect asked = SnapGeometry::flip(*restore, height);
+        const Rect asked = SnapGeometry::flip(*restore, ready->mainHeight);
         recordMove({.key = key,
                     .action = action,
                     .resulting = action,
@@ -61,18 +120,18 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
                     .from = read,
                     .calculated = asked,
                     .asked = asked,
-                    .screen = SnapGeometry::screenIndex(*restore, screens)});
+                    .screen = SnapGeometry::screenIndex(*restore, ready->screens)});
         animator_->animate({key, connection, read, asked, std::nullopt});
         return watchInterrupts();
     }
 
-    auto last = history_.prepare(snapshot->windowID, current, source != Source::drag);
+    auto last = history_.prepare(snapshot->windowID, ready->current, source != Source::drag);
     std::optional<SizeLimits> limits;
     if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
     SnapRequest request{
         .action = action,
-        .window = current,
-        .screens = screens,
+        .window = ready->current,
+        .screens = ready->screens,
         .screenIndex = screenIndex,
         .last = last,
         .limits = limits,
@@ -80,29 +139,23 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
         .settings = snapSettings(),
     };
     auto result = SnapCalculator::calculate(request);
-    if (!result) return appendLog(name + ": nothing to do for " + number);
-    if (within(result->rect, current, alreadyThere)) {
-        history_.record(snapshot->windowID, result->action, result->subAction, current);
-        return appendLog(name + ": " + number + " is already there");
-    }
-    history_.record(snapshot->windowID, result->action, result->subAction, result->rect);
-    const Rect asked = SnapGeometry::flip(result->rect, height);
-    recordMove({.key = key,
-                .action = action,
-                .resulting = result->action,
-                .title = std::string(result->title()),
-                .source = source,
-                .app = connection->name(),
-                .windowTitle = snapshot->title,
-                .started = platform::Date::now(),
-                .from = read,
-                .calculated = SnapGeometry::flip(result->calculated, height),
-                .asked = asked,
-                .screen = result->screenIndex});
-    const double gap = preferences_ ? preferences_->gap() : 0;
-    animator_->animate({key, connection, read, asked, FinalFit{result->bounds, gap, height}});
-    watchInterrupts();
-    publishLastAction(action, connection->name());
+    if (!result) return appendLog(refusalText(Refusal::nothingToDo, {.road = name, .detail = number}));
+    const bool moved = startMove({.key = key,
+                                  .connection = connection,
+                                  .mainHeight = ready->mainHeight,
+                                  .from = read,
+                                  .current = ready->current,
+                                  .rect = result->rect,
+                                  .calculated = result->calculated,
+                                  .bounds = result->bounds,
+                                  .action = action,
+                                  .resulting = result->action,
+                                  .subAction = result->subAction,
+                                  .title = std::string(result->title()),
+                                  .source = source,
+                                  .windowTitle = snapshot->title,
+                                  .screen = result->screenIndex});
+    if (!moved) appendLog(refusalText(Refusal::alreadyThere, {.road = name, .detail = number}));
 }
 
 SnapSettings MosaqSnapEngine::snapSettings() const {
@@ -129,28 +182,24 @@ void MosaqSnapEngine::moveToPick(const GridPick& pick, const PickTarget& target)
     const Rect current = SnapGeometry::flip(animator_->target(target.key).value_or(target.frame), height);
     history_.prepare(window, current, true);
     history_.forgetLastAction(window);
-    if (within(pick.rect, current, alreadyThere)) {
-        if (pick.action) history_.record(window, *pick.action, pick.subAction, current);
-        return appendLog("size picker: " + std::to_string(window) + " is already at " + pick.title);
-    }
-    if (pick.action) history_.record(window, *pick.action, pick.subAction, pick.rect);
-    const Rect asked = SnapGeometry::flip(pick.rect, height);
-    recordMove({.key = target.key,
-                .action = pick.action,
-                .resulting = pick.action,
-                .title = pick.title,
-                .source = Source::picker,
-                .app = target.connection->name(),
-                .windowTitle = target.title,
-                .started = platform::Date::now(),
-                .from = target.frame,
-                .calculated = SnapGeometry::flip(pick.calculated, height),
-                .asked = asked,
-                .screen = pick.screenIndex});
-    const double gap = preferences_ ? preferences_->gap() : 0;
-    animator_->animate({target.key, target.connection, target.frame, asked, FinalFit{pick.bounds, gap, height}});
-    watchInterrupts();
-    publishLastAction(pick.action, target.connection->name());
+    const bool moved = startMove({.key = target.key,
+                                  .connection = target.connection,
+                                  .mainHeight = height,
+                                  .from = target.frame,
+                                  .current = current,
+                                  .rect = pick.rect,
+                                  .calculated = pick.calculated,
+                                  .bounds = pick.bounds,
+                                  .action = pick.action,
+                                  .resulting = pick.action,
+                                  .subAction = pick.subAction,
+                                  .title = pick.title,
+                                  .source = Source::picker,
+                                  .windowTitle = target.title,
+                                  .screen = pick.screenIndex});
+    if (!moved)
+        appendLog(refusalText(Refusal::alreadyAtPick,
+                              {.road = "size picker", .detail = std::to_string(window), .place = pick.title}));
 }
 
 void MosaqSnapEngine::recordMove(MoveRecord record) {

@@ -112,16 +112,11 @@ void MosaqSnapEngine::openSizePicker() {
 void MosaqSnapEngine::pickerWindowRead(const std::optional<WindowSnapshot>& snapshot,
                                        const std::shared_ptr<AXAppConnection>& connection) {
     if (!isActive_) return;
-    if (!snapshot || !snapshot->frame)
-        return appendLog("size picker: " + connection->name() + " has no window to size");
-    if (auto refusal = WindowRules::refusal(windowTraits(*snapshot)))
-        return appendLog("size picker: " + connection->name() + "'s window left alone (" +
-                         std::string(refusal->rawValue()) + ")");
-    const std::vector<SnapScreen> screens = snapScreens();
-    if (screens.empty()) return;
-    const double height = screens.front().frame.maxY();
-    const WindowKey key{connection->pid(), snapshot->windowID};
-    const Rect current = SnapGeometry::flip(animator_->target(key).value_or(*snapshot->frame), height);
+    auto ready = readyWindow("size picker", "size", snapshot, *connection);
+    if (!ready) return;
+    const std::vector<SnapScreen>& screens = ready->screens;
+    const WindowKey key = ready->key;
+    const Rect current = ready->current;
     const int screenIndex = SnapGeometry::screenIndex(current, screens);
     std::optional<SizeLimits> limits;
     if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
