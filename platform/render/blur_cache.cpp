@@ -35,7 +35,7 @@ cairo_surface_t* copyOf(cairo_surface_t* source, std::uint32_t mask) {
 }
 
 // Whether `source`'s pixels, masked with `mask`, are those `kept` holds.
-bool samePixels(cairo_surface_t* kept, cairo_surface_t* source, std::uint32_t mask) {
+__attribute__((optimize("O3"))) bool samePixels(cairo_surface_t* kept, cairo_surface_t* source, std::uint32_t mask) {
     const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
     if (cairo_image_surface_get_width(kept) != w || cairo_image_surface_get_height(kept) != h) return false;
     const int keptStride = cairo_image_surface_get_stride(kept), stride = cairo_image_surface_get_stride(source);
@@ -48,12 +48,13 @@ bool samePixels(cairo_surface_t* kept, cairo_surface_t* source, std::uint32_t ma
             if (std::memcmp(keptRow, row, std::size_t(w) * 4) != 0) return false;
             continue;
         }
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t k, v;
-            std::memcpy(&k, keptRow + std::size_t(x) * 4, 4);
-            std::memcpy(&v, row + std::size_t(x) * 4, 4);
-            if (k != (v & mask)) return false;
-        }
+        // A whole row at a time, so that the comparison runs in vectors.
+        const auto* k = reinterpret_cast<const std::uint32_t*>(keptRow);
+        const auto* v = reinterpret_cast<const std::uint32_t*>(row);
+        std::uint32_t differs = 0;
+        for (int x = 0; x < w; ++x)
+            differs |= k[x] ^ (v[x] & mask);
+        if (differs) return false;
     }
     return true;
 }
