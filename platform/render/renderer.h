@@ -10,14 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/render/canvas.h"
 #include "platform/render/damage_tracker.h"
 #include "platform/render/kept_layers.h"
 #include "platform/ui/element.h"
-#include "platform/ui/identity_hash.h"
 #include "platform/ui/view_host.h"
 
 namespace pellucor::platform::render {
