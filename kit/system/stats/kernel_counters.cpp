@@ -218,6 +218,19 @@ std::optional<std::vector<KernelCounters::BlockDevice>> KernelCounters::blockDev
     return out;
 }
 
+std::optional<std::int64_t> KernelCounters::bootTime() const {
+    const auto text = read("proc/stat");
+    if (!text) return std::nullopt;
+    std::optional<std::int64_t> out;
+    eachLine(*text, [&](std::string_view line) {
+        const auto parts = fields(line);
+        if (parts.size() != 2 || parts[0] != "btime") return;
+        if (const auto seconds = number(parts[1]); seconds && *seconds <= INT64_MAX)
+            out = static_cast<std::int64_t>(*seconds);
+    });
+    return out;
+}
+
 std::vector<double> KernelCounters::graphicsBusyPercentages() const {
     std::vector<double> out;
     std::error_code error;

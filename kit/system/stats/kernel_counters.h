@@ -59,6 +59,9 @@ class KernelCounters {
     };
     std::optional<std::vector<BlockDevice>> blockDevices() const;
 
+    // When the machine started, in seconds since 1970 (the "btime" line).
+    std::optional<std::int64_t> bootTime() const;
+
     // The busy percentage of every graphics device that reports one.
     std::vector<double> graphicsBusyPercentages() const;
 
