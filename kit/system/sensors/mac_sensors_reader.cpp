@@ -32,7 +32,7 @@ std::string joined(const std::vector<Item>& items, const char* separator, Each e
 std::optional<double> MacSensorsLiveBackend::smcValue(const std::string& key) {
     if (!smcOpened_) {
         smcOpened_ = true;
-        smc_ = SMCReader::open();
+        smc_ = SMCReader::open(registry_);
     }
     return smc_ ? smc_->value(key) : std::nullopt;
 }

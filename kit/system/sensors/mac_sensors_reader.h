@@ -36,11 +36,14 @@ class MacSensorsBackend {
 // its lock.
 class MacSensorsLiveBackend : public MacSensorsBackend {
   public:
+    explicit MacSensorsLiveBackend(platform::IORegistry& registry = platform::IORegistry::shared())
+        : registry_(registry) {}
     std::optional<double> smcValue(const std::string& key) override;
     std::vector<HIDTemperatureSensors::Temperature> hidTemperatures(const std::vector<std::string>& prefixes) override;
     void close() override;
 
   private:
+    platform::IORegistry& registry_;
     std::unique_ptr<SMCReader> smc_;
     bool smcOpened_ = false;
     std::unique_ptr<HIDTemperatureSensors> hid_;
