@@ -67,9 +67,11 @@ std::vector<HIDTemperatureSensors::Temperature> HIDTemperatureSensors::temperatu
     const std::vector<std::string>& prefixes) {
     std::lock_guard lock(lock_);
     std::vector<Temperature> out;
-    for (const auto& [name, service] : sensors_) {
-        if (!prefixes.empty() &&
-            std::ranges::none_of(prefixes, [&](const std::string& prefix) { return name.starts_with(prefix); }))
+    for (const auto& sensor : sensors_) {
+        const auto& [name, service] = sensor;
+        if (!prefixes.empty() && std::ranges::none_of(prefixes, [&sensor](const std::string& prefix) {
+                return sensor.first.starts_with(prefix);
+            }))
             continue;
         const auto event = copyEvent_(service, temperatureEvent, 0, 0);
         if (!event) continue;
