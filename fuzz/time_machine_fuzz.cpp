@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TimeMachineReading reading;
     reading.status = TimeMachineParse::status(bytes);
     if (const auto& status = reading.status) {
-        if (status->progress && (!status->running || !(*status->progress >= 0 && *status->progress <= 1)))
-            std::abort();
+        if (status->progress && (!status->running || !(*status->progress >= 0 && *status->progress <= 1))) std::abort();
         if (status->timeRemaining && !(*status->timeRemaining > 0)) std::abort();
         TimeMachineParse::phaseTitle(status->phase);
     }
