@@ -1,6 +1,7 @@
 #include "platform/desktop/io_registry.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/desktop/system_management_controller.h"
 
@@ -66,6 +67,43 @@ void IORegistry::release(Object object) {
     std::lock_guard lock(mutex_);
     const auto found = objects_.find(object);
     if (found != objects_.end() && --found->second.count == 0) objects_.erase(found);
+}
+
+IORegistry::MatchingNotification IORegistry::addMatchingNotification(const std::string& className,
+                                                                     Notification notification, SerialQueue& queue,
+                                                                     Matched matched) {
+    MatchingNotification out;
+    const bool arrivals = notification == Notification::firstMatch;
+    struct Watch {
+        Matched matched;
+        std::atomic<bool> stopped = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->matched = std::move(matched);
+    // Armed before the existing entries are taken, so that none slips
+    // between (one added meanwhile may come both ways).
+    auto changes = std::make_shared<Subscription>(
+        entries_.watch([this, className, arrivals, watch, &queue](DeviceRegistry::EntryID entry,
+                                                                  const std::string& changed, bool added) {
+            if (changed != className || added != arrivals) return;
+            Object object = 0;
+            {
+                std::lock_guard lock(mutex_);
+                object = hand(entry);
+            }
+            queue.async([this, watch, object] {
+                if (watch->stopped)
+                    release(object);
+                else
+                    watch->matched({object});
+            });
+        }));
+    out.subscription = Subscription([changes, watch] {
+        watch->stopped = true;
+        changes->cancel();
+    });
+    if (arrivals) out.existing = matchingServices(className).value_or(std::vector<Object>{});
+    return out;
 }
 
 void IORegistry::setUserClient(DeviceRegistry::EntryID entry, StructMethod method) {

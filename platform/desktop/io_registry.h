@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/desktop/device_registry.h"
+#include "platform/foundation/serial_queue.h"
 
 namespace pellucor::platform {
 
@@ -55,6 +56,20 @@ class IORegistry {
     Object parent(Object object);
     void retain(Object object);
     void release(Object object);
+
+    // Entries of a class as they come (first match) or go (terminate). The
+    // entries that already match come back at once, for the caller to
+    // release as it arms its watch; later ones go to `matched` on `queue`,
+    // each an object the callback releases. Ending the subscription (before
+    // the queue ends) stops them.
+    enum class Notification { firstMatch, terminate };
+    using Matched = std::function<void(std::vector<Object> objects)>;
+    struct MatchingNotification {
+        std::vector<Object> existing;
+        Subscription subscription;
+    };
+    MatchingNotification addMatchingNotification(const std::string& className, Notification notification,
+                                                 SerialQueue& queue, Matched matched);
 
     // A driver's user client, for the entry it serves.
     void setUserClient(DeviceRegistry::EntryID entry, StructMethod method);

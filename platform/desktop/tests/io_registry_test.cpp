@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace pellucor::platform {
 namespace {
 
@@ -62,6 +68,66 @@ TEST(IORegistryTest, UserClientsAnswerOnlyWhileOpen) {
     EXPECT_EQ(registry.callStructMethod(connection, 7, input, output, size), IORegistry::error);
     registry.close(connection);
     EXPECT_EQ(registry.callStructMethod(connection, 2, input, output, size), IORegistry::error);
+    EXPECT_EQ(registry.outstanding(), 0u);
+}
+
+}  // namespace
+}  // namespace pellucor::platform
+
+namespace pellucor::platform {
+namespace {
+
+TEST(IORegistryTest, MatchingNotificationsFollowArrivalsAndDepartures) {
+    DeviceRegistry entries;
+    IORegistry registry(entries);
+    SerialQueue queue("io-registry-test");
+    const auto before = entries.add("IOHIDDevice", {{"Product", "Keyboard"}});
+
+    std::mutex lock;
+    std::vector<std::string> seen;
+    const auto note = [&](const char* kind) {
+        return [&, kind](std::vector<IORegistry::Object> objects) {
+            std::lock_guard guard(lock);
+            for (const auto object : objects) {
+                seen.push_back(std::string(kind) + " " + std::to_string(registry.entryID(object).value_or(0)));
+                registry.release(object);
+            }
+        };
+    };
+    auto arrivals =
+        registry.addMatchingNotification("IOHIDDevice", IORegistry::Notification::firstMatch, queue, note("arrived"));
+    auto departures =
+        registry.addMatchingNotification("IOHIDDevice", IORegistry::Notification::terminate, queue, note("left"));
+    ASSERT_EQ(arrivals.existing.size(), 1u);
+    EXPECT_EQ(registry.entryID(arrivals.existing[0]), before);
+    registry.release(arrivals.existing[0]);
+    EXPECT_TRUE(departures.existing.empty());
+
+    const auto mouse = entries.add("IOHIDDevice", {{"Product", "Mouse"}});
+    entries.add("IOBlockStorageDriver", {});
+    entries.remove(before);
+    const auto settle = [&] {
+        std::atomic<bool> done = false;
+        queue.async([&] { done = true; });
+        while (!done)
+            std::this_thread::yield();
+    };
+    settle();
+    // After the end of the watch nothing more comes, even what was on its
+    // way: the queue is held while the entry comes and the watch ends.
+    std::atomic<bool> held = true;
+    queue.async([&] {
+        while (held)
+            std::this_thread::yield();
+    });
+    entries.add("IOHIDDevice", {});
+    arrivals.subscription.cancel();
+    departures.subscription.cancel();
+    held = false;
+    entries.remove(mouse);
+    settle();
+    std::lock_guard guard(lock);
+    EXPECT_EQ(seen, (std::vector<std::string>{"arrived " + std::to_string(mouse), "left " + std::to_string(before)}));
     EXPECT_EQ(registry.outstanding(), 0u);
 }
 
