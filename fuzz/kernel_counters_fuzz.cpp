@@ -1,7 +1,7 @@
 // The readers of the kernel's /proc texts and the mount table on any bytes:
 // they give a reading or nothing, never a crash, and what they give keeps
 // its own rules (four counters a processor, no more available than total,
-// mount points that are absolute paths).
+// mount points that are absolute paths, routes only over links that exist).
 
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "kit/system/stats/kernel_counters.h"
 #include "kit/system/stats/system_stats_probe.h"
 #include "kit/system/storage/mount_table.h"
+#include "platform/desktop/network_path.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::filesystem::path scratchRoot() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto root = scratchRoot();
-    for (const auto* file : {"proc/stat", "proc/meminfo", "proc/net/dev", "proc/pressure/memory"}) {
+    for (const auto* file : {"proc/stat", "proc/meminfo", "proc/net/dev", "proc/pressure/memory", "proc/net/route",
+                             "proc/net/ipv6_route"}) {
         std::ofstream(root / file, std::ios::binary | std::ios::trunc) << text;
     }
     const pellucor::kit::KernelCounters kernel(root);
@@ -45,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         memory && (memory->available > memory->total || memory->swapFree > memory->swapTotal))
         std::abort();
     if (const auto level = kernel.memoryPressureLevel(); level && *level != 1 && *level != 2 && *level != 4)
+        std::abort();
+    if (const auto boot = kernel.bootTime(); boot && *boot < 0) std::abort();
+    // One link exists here: a path uses at most what it has.
+    if (const auto path = pellucor::platform::NetworkPath::read(root);
+        path.available.size() > 1 || path.used.size() > path.available.size())
         std::abort();
     pellucor::kit::SystemStatsProbe probe(root);
     probe.cpu(1);

@@ -1,5 +1,7 @@
 #include "platform/calendar/date_formats.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -68,20 +70,39 @@ std::string DateFormats::weekdayName(Date date, const Calendar& calendar) {
 }
 
 std::string DateFormats::duration(long long minutes, const std::string& locale) {
-    if (minutes < 0) minutes = 0;
+    return duration(static_cast<double>(std::max(minutes, 0LL)) * 60, {DurationUnit::hour, DurationUnit::minute}, 2,
+                    locale);
+}
+
+std::string DateFormats::duration(double seconds, const std::vector<DurationUnit>& units, int maxUnits,
+                                  const std::string& locale) {
+    if (units.empty()) return "";
     UErrorCode status = U_ZERO_ERROR;
     icu::MeasureFormat format(plainLocale(locale), UMEASFMT_WIDTH_SHORT, status);
     if (U_FAILURE(status)) return "";
-    std::vector<icu::Measure> measures;
-    auto add = [&](long long value, icu::MeasureUnit* unit) {
-        if (value == 0 && !measures.empty()) {
-            delete unit;
-            return;
-        }
-        measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)), unit, status);
+    const auto unitSeconds = [](DurationUnit unit) {
+        return unit == DurationUnit::day ? 86400LL : unit == DurationUnit::hour ? 3600LL : 60LL;
     };
-    if (minutes >= 60) add(minutes / 60, icu::MeasureUnit::createHour(status));
-    if (minutes % 60 != 0 || minutes == 0) add(minutes % 60, icu::MeasureUnit::createMinute(status));
+    const auto makeUnit = [&](DurationUnit unit) {
+        return unit == DurationUnit::day    ? icu::MeasureUnit::createDay(status)
+               : unit == DurationUnit::hour ? icu::MeasureUnit::createHour(status)
+                                            : icu::MeasureUnit::createMinute(status);
+    };
+    // Whole seconds, bounded so that no unit's count overflows.
+    long long left = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::min(seconds, 1e15)) : 0;
+    std::vector<icu::Measure> measures;
+    int counted = 0;
+    for (const auto unit : units) {
+        if (counted >= maxUnits) break;
+        const auto value = left / unitSeconds(unit);
+        left %= unitSeconds(unit);
+        // Once a unit is shown, every later one counts towards the limit.
+        if (value == 0 && counted == 0) continue;
+        ++counted;
+        if (value != 0) measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)), makeUnit(unit), status);
+    }
+    if (measures.empty())
+        measures.emplace_back(icu::Formattable(static_cast<int64_t>(0)), makeUnit(units.back()), status);
     icu::UnicodeString text;
     icu::FieldPosition position;
     format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
@@ -96,6 +117,36 @@ std::string DateFormats::groupedInteger(long long value, const std::string& loca
     icu::UnicodeString text;
     format->format(static_cast<int64_t>(value), text);
     return utf8(text);
+}
+
+std::string DateFormats::decimal(double value, int fewest, int most, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(plainLocale(locale), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(true);
+    format->setMinimumFractionDigits(fewest);
+    format->setMaximumFractionDigits(most);
+    icu::UnicodeString text;
+    format->format(value, text);
+    return utf8(text);
+}
+
+std::string DateFormats::skeleton(Date date, const Calendar& calendar, const std::string& skeleton) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> pattern(icu::DateFormat::createInstanceForSkeleton(
+        icu::UnicodeString::fromUTF8(skeleton), calendar.icuLocale(), status));
+    if (U_FAILURE(status)) return "";
+    return format(std::move(pattern), date, calendar);
+}
+
+std::string DateFormats::relativeDateTime(Date date, const Calendar& calendar) {
+    std::unique_ptr<icu::DateFormat> relative(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMediumRelative, icu::DateFormat::kShort, calendar.icuLocale()));
+    if (!relative) return "";
+    // The text stands alone: "Today", not "today".
+    UErrorCode status = U_ZERO_ERROR;
+    relative->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
+    return format(std::move(relative), date, calendar);
 }
 
 }  // namespace pellucor::platform

@@ -9,20 +9,57 @@ DeviceRegistry& DeviceRegistry::shared() {
 
 DeviceRegistry::EntryID DeviceRegistry::add(std::string className, PropertyDictionary properties,
                                             std::optional<EntryID> parent) {
-    std::lock_guard lock(mutex_);
-    EntryID id = next_++;
-    entries_.emplace(id, Entry{std::move(className), std::move(properties), parent});
+    EntryID id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = next_++;
+        entries_.emplace(id, Entry{className, std::move(properties), parent});
+    }
+    tell(id, className, true);
     return id;
 }
 
 void DeviceRegistry::remove(EntryID entry) {
-    std::lock_guard lock(mutex_);
-    entries_.erase(entry);
+    std::optional<std::string> className;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = entries_.find(entry); found != entries_.end()) {
+            className = found->second.className;
+            entries_.erase(found);
+        }
+    }
+    if (className) tell(entry, *className, false);
 }
 
 void DeviceRegistry::clear() {
+    std::map<EntryID, Entry> removed;
+    {
+        std::lock_guard lock(mutex_);
+        removed.swap(entries_);
+    }
+    for (const auto& [id, entry] : removed)
+        tell(id, entry.className, false);
+}
+
+Subscription DeviceRegistry::watch(Change change) {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    const auto id = nextWatcher_++;
+    watchers_.emplace(id, std::make_shared<Change>(std::move(change)));
+    return Subscription([this, id] {
+        std::lock_guard lock(mutex_);
+        watchers_.erase(id);
+    });
+}
+
+void DeviceRegistry::tell(EntryID entry, const std::string& className, bool added) {
+    std::vector<std::shared_ptr<Change>> watchers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, watcher] : watchers_)
+            watchers.push_back(watcher);
+    }
+    for (const auto& watcher : watchers)
+        (*watcher)(entry, className, added);
 }
 
 void DeviceRegistry::setMatchingFails(bool fails) {

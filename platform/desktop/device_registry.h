@@ -6,13 +6,16 @@
 // removed. Safe from any thread; readers run on their own queues.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/property_value.h"
+#include "platform/foundation/published.h"
 
 namespace pellucor::platform {
 
@@ -39,7 +42,14 @@ class DeviceRegistry {
     std::optional<PropertyValue> property(EntryID entry, const std::string& key) const;
     std::optional<EntryID> parent(EntryID entry) const;
 
+    // Runs after each entry is added (`added`) or removed, on the thread that
+    // changed the registry and outside its lock, until the subscription ends.
+    using Change = std::function<void(EntryID entry, const std::string& className, bool added)>;
+    Subscription watch(Change change);
+
   private:
+    void tell(EntryID entry, const std::string& className, bool added);
+
     struct Entry {
         std::string className;
         PropertyDictionary properties;
@@ -49,6 +59,8 @@ class DeviceRegistry {
     std::map<EntryID, Entry> entries_;
     EntryID next_ = 1;
     bool matchingFails_ = false;
+    std::map<std::uint64_t, std::shared_ptr<Change>> watchers_;
+    std::uint64_t nextWatcher_ = 1;
 };
 
 }  // namespace pellucor::platform

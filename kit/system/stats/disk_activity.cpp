@@ -73,6 +73,10 @@ void DiskActivityHistory::trim() {
 }
 
 double DiskActivityScale::ceiling(const std::vector<std::vector<std::optional<double>>>& lists) {
+    return rateScaleCeiling(lists, floor);
+}
+
+double rateScaleCeiling(const std::vector<std::vector<std::optional<double>>>& lists, double floor) {
     double top = floor;
     for (const auto& list : lists) {
         for (const auto& rate : list) {

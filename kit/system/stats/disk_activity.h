@@ -69,6 +69,10 @@ struct DiskActivityHistory {
     std::int64_t capacity_;
 };
 
+// The larger of `floor` and the largest finite rate in the lists: the top of
+// a rate graph's scale.
+double rateScaleCeiling(const std::vector<std::vector<std::optional<double>>>& lists, double floor);
+
 namespace DiskActivityScale {
 inline constexpr double floor = 1000000;
 // The larger of the floor and the largest finite rate in the lists.

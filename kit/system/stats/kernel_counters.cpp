@@ -1,11 +1,14 @@
 #include "kit/system/stats/kernel_counters.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 namespace pellucor::kit {
@@ -15,19 +18,35 @@ namespace {
 constexpr std::uint32_t interfaceUp = 0x1;
 constexpr std::uint32_t interfaceRunning = 0x40;
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        const auto start = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        if (at > start) out.push_back(line.substr(start, at - start));
+// The blank-separated fields of a line, without allocating: the first
+// `capacity` are kept, `size()` counts them all.
+class Fields {
+  public:
+    static constexpr std::size_t capacity = 20;
+    explicit Fields(std::string_view line) {
+        std::size_t at = 0;
+        while (at < line.size()) {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+                ++at;
+            const auto start = at;
+            while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+                ++at;
+            if (at == start) continue;
+            if (count_ < capacity) items_[count_] = line.substr(start, at - start);
+            ++count_;
+        }
     }
-    return out;
-}
+    std::size_t size() const { return count_; }
+    std::string_view operator[](std::size_t index) const {
+        return index < capacity ? items_[index] : std::string_view();
+    }
+
+  private:
+    std::array<std::string_view, capacity> items_{};
+    std::size_t count_ = 0;
+};
+
+Fields fields(std::string_view line) { return Fields(line); }
 
 template <typename Each>
 void eachLine(std::string_view text, Each each) {
@@ -55,23 +74,75 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> KernelCounters::read(const std::filesystem::path& relative, std::size_t limit) const {
-    const auto path = root_ / relative;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::string text;
-    std::array<char, 4096> buffer;
-    while (text.size() < limit) {
-        const auto count = ::read(descriptor, buffer.data(), std::min(buffer.size(), limit - text.size()));
-        if (count < 0) {
-            ::close(descriptor);
-            return std::nullopt;
+// Descriptors by path. A file that was replaced or removed (its open copy no
+// longer linked anywhere, as fixtures are rewritten) or that fails to read
+// (a /sys entry of a link that went away) is opened again.
+class KernelCounters::OpenFiles {
+  public:
+    ~OpenFiles() { closeAll(); }
+
+    std::optional<std::string> read(const std::filesystem::path& path, std::size_t limit) {
+        std::lock_guard lock(mutex_);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int descriptor = open(path);
+            if (descriptor < 0) return std::nullopt;
+            if (auto text = readFrom(descriptor, limit)) return text;
+            forget(path);
         }
-        if (count == 0) break;
-        text.append(buffer.data(), static_cast<std::size_t>(count));
+        return std::nullopt;
     }
-    ::close(descriptor);
-    return text;
+
+  private:
+    int open(const std::filesystem::path& path) {
+        if (const auto found = descriptors_.find(path.native()); found != descriptors_.end()) {
+            struct stat status {};
+            if (::fstat(found->second, &status) == 0 && status.st_nlink > 0) return found->second;
+            forget(path);
+        }
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return descriptor;
+        // Links come and go; never more than a bounded few stay open.
+        if (descriptors_.size() >= openLimit) closeAll();
+        descriptors_.emplace(path.native(), descriptor);
+        return descriptor;
+    }
+
+    static std::optional<std::string> readFrom(int descriptor, std::size_t limit) {
+        std::string text;
+        std::array<char, 4096> buffer;
+        while (text.size() < limit) {
+            const auto count = ::pread(descriptor, buffer.data(), std::min(buffer.size(), limit - text.size()),
+                                       static_cast<off_t>(text.size()));
+            if (count < 0) return std::nullopt;
+            if (count == 0) break;
+            text.append(buffer.data(), static_cast<std::size_t>(count));
+        }
+        return text;
+    }
+
+    void forget(const std::filesystem::path& path) {
+        if (const auto found = descriptors_.find(path.native()); found != descriptors_.end()) {
+            ::close(found->second);
+            descriptors_.erase(found);
+        }
+    }
+
+    void closeAll() {
+        for (const auto& [path, descriptor] : descriptors_)
+            ::close(descriptor);
+        descriptors_.clear();
+    }
+
+    static constexpr std::size_t openLimit = 128;
+    std::mutex mutex_;
+    std::map<std::string, int> descriptors_;
+};
+
+KernelCounters::KernelCounters(std::filesystem::path root)
+    : root_(std::move(root)), files_(std::make_shared<OpenFiles>()) {}
+
+std::optional<std::string> KernelCounters::read(const std::filesystem::path& relative, std::size_t limit) const {
+    return files_->read(root_ / relative, limit);
 }
 
 std::optional<std::vector<std::uint32_t>> KernelCounters::processorTicks() const {
@@ -112,20 +183,17 @@ std::optional<KernelCounters::Memory> KernelCounters::memory() const {
     const auto text = read("proc/meminfo");
     if (!text) return std::nullopt;
     std::optional<std::uint64_t> total, available, swapTotal, swapFree;
+    const std::pair<std::string_view, std::optional<std::uint64_t>*> wanted[] = {
+        {"MemTotal:", &total}, {"MemAvailable:", &available}, {"SwapTotal:", &swapTotal}, {"SwapFree:", &swapFree}};
     eachLine(*text, [&](std::string_view line) {
+        // Most of the file's fifty lines are not wanted: skip them unsplit.
+        const auto key = std::ranges::find_if(wanted, [&](const auto& entry) { return line.starts_with(entry.first); });
+        if (key == std::end(wanted)) return;
         const auto parts = fields(line);
-        if (parts.size() < 2) return;
+        if (parts.size() < 2 || parts[0] != key->first) return;
         const auto kibibytes = number(parts[1]);
         if (!kibibytes || *kibibytes > UINT64_MAX / 1024) return;
-        const auto bytes = *kibibytes * 1024;
-        if (parts[0] == "MemTotal:")
-            total = bytes;
-        else if (parts[0] == "MemAvailable:")
-            available = bytes;
-        else if (parts[0] == "SwapTotal:")
-            swapTotal = bytes;
-        else if (parts[0] == "SwapFree:")
-            swapFree = bytes;
+        *key->second = *kibibytes * 1024;
     });
     if (!total || !available) return std::nullopt;
     return Memory{*total, std::min(*available, *total), swapTotal.value_or(0),
@@ -215,6 +283,19 @@ std::optional<std::vector<KernelCounters::BlockDevice>> KernelCounters::blockDev
         out.push_back({makedev(*major, *minor), *sectorsRead * 512, *sectorsWritten * 512});
     }
     std::ranges::sort(out, {}, &BlockDevice::id);
+    return out;
+}
+
+std::optional<std::int64_t> KernelCounters::bootTime() const {
+    const auto text = read("proc/stat");
+    if (!text) return std::nullopt;
+    std::optional<std::int64_t> out;
+    eachLine(*text, [&](std::string_view line) {
+        const auto parts = fields(line);
+        if (parts.size() != 2 || parts[0] != "btime") return;
+        if (const auto seconds = number(parts[1]); seconds && *seconds <= INT64_MAX)
+            out = static_cast<std::int64_t>(*seconds);
+    });
     return out;
 }
 

@@ -4,9 +4,14 @@
 // read below a root folder ("/" for this machine, a fixture tree in tests).
 // Each reader gives nothing when its file is missing or does not parse; every
 // file is read to a fixed limit, so a huge or endless file costs no more.
+// Files stay open between reads (each read starts again at the beginning,
+// which makes the kernel write them afresh): opening a /proc or /sys file
+// costs more than reading it. Copies share the open files; safe from any
+// thread.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +21,7 @@ namespace pellucor::kit {
 
 class KernelCounters {
   public:
-    explicit KernelCounters(std::filesystem::path root = "/") : root_(std::move(root)) {}
+    explicit KernelCounters(std::filesystem::path root = "/");
 
     const std::filesystem::path& root() const { return root_; }
 
@@ -59,6 +64,9 @@ class KernelCounters {
     };
     std::optional<std::vector<BlockDevice>> blockDevices() const;
 
+    // When the machine started, in seconds since 1970 (the "btime" line).
+    std::optional<std::int64_t> bootTime() const;
+
     // The busy percentage of every graphics device that reports one.
     std::vector<double> graphicsBusyPercentages() const;
 
@@ -70,8 +78,10 @@ class KernelCounters {
     std::optional<std::string> read(const std::filesystem::path& relative, std::size_t limit = 1 << 20) const;
 
   private:
+    class OpenFiles;
     std::optional<std::vector<int>> cpuList(const char* relative) const;
     std::filesystem::path root_;
+    std::shared_ptr<OpenFiles> files_;
 };
 
 }  // namespace pellucor::kit

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -125,6 +127,78 @@ TEST_F(SystemToolTest, ScreenTimeReadsAUsageDatabase) {
     EXPECT_EQ(missing.status, (ExitStatus{ExitStatus::Kind::exited, 1}));
     EXPECT_THAT(missing.standardError, ::testing::HasSubstr("no usage database at "));
     EXPECT_EQ(run({"screentime", "month"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+}
+
+}  // namespace
+}  // namespace pellucor::kit
+
+namespace pellucor::kit {
+namespace {
+
+using platform::ExitStatus;
+using ::testing::MatchesRegex;
+
+class MacToolTest : public SystemToolTest {};
+
+const std::string sensorFixture = PELLUCOR_SYSTEM_FIXTURES "/sensors/tests/fixtures/intel-laptop";
+
+TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
+    // This machine's, whatever it shows.
+    const auto here = run({"sensors"});
+    EXPECT_TRUE(here.status.succeeded()) << here.standardError;
+    EXPECT_THAT(here.standardOutput,
+                MatchesRegex("cpu: .+\nsoc: .+\ngpu: .+\nbattery: .+\n(fans: none\n|(fan .+\n)+)"));
+
+    EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).standardOutput,
+              "cpu: 59.2 °C (normal)\nsoc: none\ngpu: 47.0 °C (normal)\nbattery: 31.2 °C (normal)\n"
+              "fan 0: 2471 rpm (1200 to 5600, 44%)\n");
+    EXPECT_EQ(run({"sensors", "--describe", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).standardOutput,
+              "chip intel\n"
+              "cpu 59.25 from SMC TC0C=58.00 TC1C=60.50\n"
+              "soc none (not needed: the cores are known)\n"
+              "gpu 47.00 from SMC TG0D=47.00\n"
+              "battery 31.20 from SMC TB0T=31.20\n"
+              "fans 2 (FNum 2.00)\n"
+              "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44\n");
+    EXPECT_EQ(run({"sensors", "--hwmon"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+}
+
+TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
+    const auto network = run({"network"});
+    EXPECT_TRUE(network.status.succeeded()) << network.standardError;
+    EXPECT_THAT(network.standardOutput,
+                MatchesRegex("(Offline|Online|Ethernet|Wi-Fi|Cellular|Personal Hotspot)(, .+)? \\(.+\\)\n"
+                             "Wi-Fi: no Wi-Fi interface\n"));
+    const auto health = run({"health"});
+    EXPECT_TRUE(health.status.succeeded()) << health.standardError;
+    EXPECT_THAT(
+        health.standardOutput,
+        MatchesRegex("(Running smoothly|Memory is tight|Swapping a lot|Out of memory) \\((calm|raised|high)\\)\n"
+                     "heat: Normal\n"
+                     "memory: [0-9.]+ of [0-9]+ GB, pressure (Normal|Elevated|Critical)\n"
+                     "swap: .+\n"
+                     "up .+, since .+\n"));
+}
+
+TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
+    EXPECT_EQ(run({"about"}).standardOutput, "Mac\nmacOS 15.0\nsymbol desktopcomputer\n");
+    EXPECT_EQ(run({"backups"}).standardOutput, "situation: needsAccess\n");
+
+    const auto profiler = temporary / "system_profiler";
+    std::ofstream(profiler) << "#!/bin/sh\ncat '" PELLUCOR_SYSTEM_FIXTURES
+                               "/health/tests/fixtures/system_profiler-hardware.json'\n";
+    const auto tmutil = temporary / "tmutil";
+    std::ofstream(tmutil) << "#!/bin/sh\n[ \"$1\" = status ] && cat '" PELLUCOR_SYSTEM_FIXTURES
+                             "/health/tests/fixtures/tmutil-status-running.plist'\n"
+                             "[ \"$1\" = destinationinfo ] && cat '" PELLUCOR_SYSTEM_FIXTURES
+                             "/health/tests/fixtures/tmutil-destinationinfo.plist'\nexit 0\n";
+    std::filesystem::permissions(profiler, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(tmutil, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run({"about", "--profiler", profiler}).standardOutput,
+              "MacBook Pro, Apple M2 Pro\nmacOS 15.0\nsymbol laptopcomputer\n");
+    EXPECT_EQ(run({"backups", "--tmutil", tmutil}).standardOutput,
+              "situation: running\ndisk: Backups of Studio\nBacking up 42%, 22 GB of 52.4 GB, About 26 min left\n");
+    EXPECT_EQ(run({"backups", "--tmutil"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
 }
 
 }  // namespace

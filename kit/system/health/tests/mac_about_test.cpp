@@ -1,0 +1,76 @@
+#include "kit/system/health/mac_about.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/foundation/tests/temporary_folder.h"
+
+namespace pellucor::kit {
+namespace {
+
+using Hardware = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+std::string report(const std::string& element) { return R"({"SPHardwareDataType": [)" + element + "]}"; }
+
+TEST(MacAboutTest, TheReportGivesModelAndChip) {
+    struct Case {
+        std::string bytes;
+        Hardware parsed;
+    };
+    const Case cases[] = {
+        {report(R"({"machine_name": "  MacBook Pro  ", "chip_type": "Apple M2 Pro", "cpu_type": "x"})"),
+         {"MacBook Pro", "Apple M2 Pro"}},
+        {report(R"({"machine_name": "Mac mini", "chip_type": " \t ", "cpu_type": "Intel Core i7"})"),
+         {"Mac mini", "Intel Core i7"}},
+        // Line breaks are not trimmed.
+        {report(R"({"machine_name": "iMac\n"})"), {"iMac\n", std::nullopt}},
+        {report(R"({"machine_name": "   ", "chip_type": 12})"), {std::nullopt, std::nullopt}},
+        {report(""), {}},
+        {report(R"("MacBook Air")"), {}},
+        {report(R"({"machine_name": "MacBook Air"}, 3)"), {}},
+        {R"({"SPHardwareDataType": {"machine_name": "iMac"}})", {}},
+        {"[]", {}},
+        {"not json", {}},
+        {std::string(100000, '['), {}},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(MacAbout::parseHardware(entry.bytes), entry.parsed) << entry.bytes.substr(0, 80);
+}
+
+TEST(MacAboutTest, VersionTextShowsAPatchOnlyFromOne) {
+    EXPECT_EQ(MacAbout::systemText({14, 0, 0}), "macOS 14.0");
+    EXPECT_EQ(MacAbout::systemText({14, 5, 1}), "macOS 14.5.1");
+    EXPECT_EQ(MacAbout::systemText({15, 2, -1}), "macOS 15.2");
+}
+
+TEST(MacAboutTest, SymbolsFollowTheModel) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MacBook Air", "laptopcomputer"}, {"Mac mini", "macmini"},           {"Mac Studio", "macstudio"},
+        {"Mac Pro", "macpro.gen3"},        {"iMac", "desktopcomputer"},       {"", "desktopcomputer"},
+        {"Mac", "desktopcomputer"},        {"MACBOOK PRO", "laptopcomputer"},
+    };
+    for (const auto& [model, symbol] : cases)
+        EXPECT_EQ(MacAbout::symbol(model), symbol) << model;
+}
+
+TEST(MacAboutTest, ReadingRunsTheReportToolOrFallsBack) {
+    platform::testing::TemporaryFolder folder;
+    const auto tool = folder / "system_profiler";
+    // Answers only when asked exactly as the reader asks.
+    std::ofstream(tool) << "#!/bin/sh\n"
+                           "[ \"$*\" = 'SPHardwareDataType -json -detailLevel mini' ] || exit 2\n"
+                           "cat '" HEALTH_FIXTURES "/system_profiler-hardware.json'\n";
+    ::chmod(tool.c_str(), 0755);
+    platform::OperatingSystem::setVersion({14, 5, 0});
+
+    const auto about = MacAbout::read(tool);
+    EXPECT_EQ(about, (MacAbout{"MacBook Pro", "Apple M2 Pro", "macOS 14.5"}));
+    EXPECT_EQ(about.symbol(), "laptopcomputer");
+    EXPECT_EQ(MacAbout::read(folder / "absent"), (MacAbout{"Mac", std::nullopt, "macOS 14.5"}));
+    platform::OperatingSystem::setVersion({});
+}
+
+}  // namespace
+}  // namespace pellucor::kit

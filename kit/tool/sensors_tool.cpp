@@ -1,0 +1,89 @@
+// `pellucor sensors`: the Mac's temperatures and fans as the sensors reader
+// gives them, and with --describe the reader's own account of its sources.
+// --hwmon and --brand try the reader on another machine's hardware monitors
+// and processor.
+
+#include <cstdio>
+
+#include "kit/system/sensors/mac_sensors_reader.h"
+#include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
+#include "platform/desktop/system_management_controller.h"
+#include "platform/foundation/clock.h"
+
+namespace pellucor::kit {
+
+namespace {
+
+std::string celsius(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f °C", value);
+    return text;
+}
+
+}  // namespace
+
+int sensorsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    bool describe = false;
+    std::optional<std::string> hwmon, brand;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        if (arguments[at] == "--describe")
+            describe = true;
+        else if (arguments[at] == "--hwmon" && at + 1 < arguments.size())
+            hwmon = arguments[++at];
+        else if (arguments[at] == "--brand" && at + 1 < arguments.size())
+            brand = arguments[++at];
+        else
+            return session.fail("usage: pellucor sensors [--describe] [--hwmon DIR] [--brand TEXT]", exitUsage);
+    }
+    const auto chip = brand ? MacChip::fromBrand(*brand, false) : MacChip::current();
+    platform::DeviceRegistry entries;
+    platform::IORegistry ownRegistry(entries);
+    if (hwmon) {
+        const auto controller = platform::SystemManagementController::fromHardwareMonitors(*hwmon);
+        if (controller) platform::SystemManagementController::install(controller, ownRegistry);
+    }
+    MacSensorsReader reader(
+        chip, std::make_unique<MacSensorsLiveBackend>(hwmon ? ownRegistry : platform::IORegistry::shared()));
+    const double now = platform::Clock::current().uptime();
+
+    if (describe) {
+        std::string text;
+        nlohmann::json lines = nlohmann::json::array();
+        for (const auto& line : reader.describe(now)) {
+            text += line + "\n";
+            lines.push_back(line);
+        }
+        session.print({{"lines", lines}}, text);
+        return 0;
+    }
+    const auto reading = reader.read(now);
+    nlohmann::json json{{"chip", chip.description()}};
+    std::string text;
+    for (const auto part : allMacSensorParts) {
+        const auto name = std::string(rawValue(part));
+        const auto& value = reading[part];
+        json[name] = value ? nlohmann::json(*value) : nlohmann::json();
+        text += name + ": " +
+                (value ? celsius(*value) + " (" + std::string(rawValue(MacTemperatureLevels::of(*value, part))) + ")"
+                       : "none") +
+                "\n";
+    }
+    json["fans"] = nlohmann::json::array();
+    for (const auto& fan : reading.fans) {
+        json["fans"].push_back({{"index", fan.index},
+                                {"rpm", fan.rpm},
+                                {"minimum", fan.minimum},
+                                {"maximum", fan.maximum},
+                                {"share", fan.share()}});
+        char line[96];
+        std::snprintf(line, sizeof line, "fan %lld: %.0f rpm (%.0f to %.0f, %.0f%%)\n",
+                      static_cast<long long>(fan.index), fan.rpm, fan.minimum, fan.maximum, fan.share() * 100);
+        text += line;
+    }
+    if (reading.fans.empty()) text += "fans: none\n";
+    session.print(json, text);
+    return 0;
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,69 @@
+#include "platform/desktop/network_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/tests/temporary_folder.h"
+
+namespace pellucor::platform {
+namespace {
+
+using Type = NetworkPath::InterfaceType;
+
+struct FakeLinks {
+    testing::TemporaryFolder root;
+    void link(const std::string& name, const std::string& type, const std::string& state, bool device,
+              bool wireless = false) const {
+        const auto folder = std::filesystem::path(root.path()) / "sys/class/net" / name;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "type") << type << "\n";
+        std::ofstream(folder / "operstate") << state << "\n";
+        if (device) std::filesystem::create_directories(folder / "device");
+        if (wireless) std::filesystem::create_directories(folder / "wireless");
+    }
+    void routes(const std::string& ipv4, const std::string& ipv6 = "") const {
+        std::filesystem::create_directories(std::filesystem::path(root.path()) / "proc/net");
+        std::ofstream(root / "proc/net/route")
+            << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            << ipv4;
+        std::ofstream(root / "proc/net/ipv6_route") << ipv6;
+    }
+};
+
+TEST(NetworkPathTest, TheDefaultRouteSaysWhatIsUsed) {
+    FakeLinks links;
+    links.link("lo", "772", "unknown", false);
+    links.link("wlp2s0", "1", "up", true, true);
+    links.link("enp3s0", "1", "up", true);
+    links.link("docker0", "1", "down", false);
+    links.link("wwan0", "519", "down", true);
+    links.routes(
+        "wlp2s0\t00000000\t0102A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+        "wlp2s0\t0002A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n");
+    auto path = NetworkPath::read(links.root.path());
+    EXPECT_EQ(path, (NetworkPath{NetworkPath::Status::satisfied, {Type::wifi}, {Type::wiredEthernet, Type::wifi}}));
+
+    // Only an IPv6 default route, over the cable.
+    links.routes("",
+                 "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                 "fe800000000000000000000000000001 00000400 00000001 00000000 00000003 enp3s0\n");
+    path = NetworkPath::read(links.root.path());
+    EXPECT_TRUE(path.uses(Type::wiredEthernet));
+    EXPECT_FALSE(path.uses(Type::wifi));
+
+    // A cellular link that carries the route is expensive.
+    links.link("wwan0", "519", "up", true);
+    links.routes("wwan0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n");
+    path = NetworkPath::read(links.root.path());
+    EXPECT_TRUE(path.uses(Type::cellular));
+    EXPECT_TRUE(path.isExpensive);
+
+    links.routes("");
+    EXPECT_EQ(NetworkPath::read(links.root.path()).status, NetworkPath::Status::unsatisfied);
+    EXPECT_EQ(NetworkPath::read("/nonexistent"), NetworkPath{});
+}
+
+}  // namespace
+}  // namespace pellucor::platform
