@@ -202,8 +202,6 @@ void AIUsageClaudeCounter::book(Mark& mark, const Line& line, double floor, doub
 }
 
 std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::parseLine(std::string_view line) {
-    const std::size_t window = std::min(line.size(), roleWindow);
-    if (memmem(line.data(), window, roleMarker.data(), roleMarker.size()) == nullptr) return std::nullopt;
     AIUsageJSONScanner scanner(line);
     if (!scanner.enterObject()) return std::nullopt;
     bool isAssistant = false;
@@ -252,6 +250,10 @@ std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::parseLine(std::s
         if (separator != Separator::comma) return std::nullopt;
     }
     if (!isAssistant || !time || !messageID || !usage) return std::nullopt;
+    // The role marker within the line's first bytes is looked for last: the
+    // walk above turns other lines (the user's above all) away sooner.
+    const std::size_t window = std::min(line.size(), roleWindow);
+    if (memmem(line.data(), window, roleMarker.data(), roleMarker.size()) == nullptr) return std::nullopt;
     return Line{aiUsageHashPair(*messageID, requestID), *usage, *time};
 }
 

@@ -1,5 +1,6 @@
 #include "kit/usage/model/ai_usage_json_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -7,8 +8,6 @@
 namespace pellucor::kit {
 
 namespace {
-
-constexpr bool isWhitespace(char byte) { return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t'; }
 
 // Bytes a container skip must look at: quotes and both kinds of brackets.
 constexpr std::array<bool, 256> structural = [] {
@@ -26,48 +25,6 @@ constexpr std::array<bool, 256> bareStop = [] {
 }();
 
 }  // namespace
-
-void AIUsageJSONScanner::skipWhitespace() {
-    while (position_ < count_ && isWhitespace(bytes_[position_]))
-        ++position_;
-}
-
-std::optional<std::int64_t> AIUsageJSONScanner::closingQuote(std::int64_t from) const {
-    const std::int64_t first = from;
-    while (from < count_) {
-        const void* found = std::memchr(bytes_ + from, '"', static_cast<std::size_t>(count_ - from));
-        if (found == nullptr) return std::nullopt;
-        const std::int64_t quote = static_cast<const char*>(found) - bytes_;
-        std::int64_t backslashes = 0;
-        while (quote - backslashes - 1 >= first && bytes_[quote - backslashes - 1] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 0) return quote;
-        from = quote + 1;
-    }
-    return std::nullopt;
-}
-
-std::optional<AIUsageJSONRange> AIUsageJSONScanner::scanString() {
-    if (position_ >= count_ || bytes_[position_] != '"') return std::nullopt;
-    const std::int64_t start = position_ + 1;
-    const auto quote = closingQuote(start);
-    if (!quote) {
-        position_ = count_;
-        return std::nullopt;
-    }
-    position_ = *quote + 1;
-    return AIUsageJSONRange{start, *quote};
-}
-
-std::optional<AIUsageJSONRange> AIUsageJSONScanner::nextKey() {
-    skipWhitespace();
-    const auto key = scanString();
-    if (!key) return std::nullopt;
-    skipWhitespace();
-    if (position_ >= count_ || bytes_[position_] != ':') return std::nullopt;
-    ++position_;
-    return key;
-}
 
 std::optional<AIUsageJSONRange> AIUsageJSONScanner::readString() {
     skipWhitespace();
@@ -131,15 +88,6 @@ bool AIUsageJSONScanner::enterContainer(char open, char close) {
         return false;
     }
     return true;
-}
-
-AIUsageJSONScanner::Separator AIUsageJSONScanner::nextSeparator() {
-    skipWhitespace();
-    if (position_ >= count_) return Separator::end;
-    const char byte = bytes_[position_++];
-    if (byte == ',') return Separator::comma;
-    if (byte == '}' || byte == ']') return Separator::closed;
-    return Separator::other;
 }
 
 std::optional<std::int64_t> AIUsageJSONScanner::readLeadingDigits() {

@@ -5,9 +5,15 @@
 // that are not wanted are skipped whole. The bytes are not owned. Nothing
 // allocates, throws or reads past the end; failure is an absent result.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pellucor::kit {
 
@@ -34,7 +40,10 @@ class AIUsageJSONScanner {
         return {bytes_ + range.start, static_cast<std::size_t>(range.size())};
     }
 
-    void skipWhitespace();
+    void skipWhitespace() {
+        while (position_ < count_ && isWhitespace(bytes_[position_]))
+            ++position_;
+    }
     // On an opening quote: the content up to the closing one. An unclosed
     // string moves to the end and fails.
     std::optional<AIUsageJSONRange> scanString();
@@ -65,6 +74,9 @@ class AIUsageJSONScanner {
     }
 
   private:
+    static constexpr bool isWhitespace(char byte) {
+        return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t';
+    }
     bool enterContainer(char open, char close);
     // With position after an opening quote: the index of the closing quote.
     std::optional<std::int64_t> closingQuote(std::int64_t from) const;
@@ -73,5 +85,69 @@ class AIUsageJSONScanner {
     std::int64_t count_;
     std::int64_t position_ = 0;
 };
+
+// The walk runs per key of millions of log lines: its steps are inline.
+
+inline std::optional<std::int64_t> AIUsageJSONScanner::closingQuote(std::int64_t from) const {
+    // A backslash escapes the byte after it, so walking from the string's
+    // first byte and stepping over each escape is the same as counting the
+    // backslashes before a quote. Sixteen bytes without either byte are
+    // passed at once; strings hold long stretches of both kinds.
+    std::int64_t index = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (index + 16 <= count_) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + index));
+        const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
+        const unsigned backslashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
+        if ((quotes | backslashes) == 0) {
+            index += 16;
+            continue;
+        }
+        const unsigned firstQuote = quotes ? static_cast<unsigned>(__builtin_ctz(quotes)) : 16;
+        const unsigned firstBackslash = backslashes ? static_cast<unsigned>(__builtin_ctz(backslashes)) : 16;
+        if (firstQuote < firstBackslash) return index + firstQuote;
+        index += firstBackslash + 2;
+    }
+#endif
+    while (index < count_) {
+        const char byte = bytes_[index];
+        if (byte == '"') return index;
+        index += byte == '\\' ? 2 : 1;
+    }
+    return std::nullopt;
+}
+
+inline std::optional<AIUsageJSONRange> AIUsageJSONScanner::scanString() {
+    if (position_ >= count_ || bytes_[position_] != '"') return std::nullopt;
+    const std::int64_t start = position_ + 1;
+    const auto quote = closingQuote(start);
+    if (!quote) {
+        position_ = count_;
+        return std::nullopt;
+    }
+    position_ = *quote + 1;
+    return AIUsageJSONRange{start, *quote};
+}
+
+inline std::optional<AIUsageJSONRange> AIUsageJSONScanner::nextKey() {
+    skipWhitespace();
+    const auto key = scanString();
+    if (!key) return std::nullopt;
+    skipWhitespace();
+    if (position_ >= count_ || bytes_[position_] != ':') return std::nullopt;
+    ++position_;
+    return key;
+}
+
+inline AIUsageJSONScanner::Separator AIUsageJSONScanner::nextSeparator() {
+    skipWhitespace();
+    if (position_ >= count_) return Separator::end;
+    const char byte = bytes_[position_++];
+    if (byte == ',') return Separator::comma;
+    if (byte == '}' || byte == ']') return Separator::closed;
+    return Separator::other;
+}
 
 }  // namespace pellucor::kit
