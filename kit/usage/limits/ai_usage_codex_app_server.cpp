@@ -46,15 +46,35 @@ void finish(ChildProcess& child, double grace) {
     child.wait();
 }
 
-std::optional<AIUsageReport> answer(const json& message) {
-    const auto* result = AIUsageJSON::member(message, "result");
+}  // namespace
+
+bool AppServerLines::append(std::string_view bytes) {
+    buffer_.append(bytes);
+    return buffer_.size() - start_ <= largest_ || buffer_.find('\n', start_) != std::string::npos;
+}
+
+std::optional<json> AppServerLines::next() {
+    while (true) {
+        const std::size_t feed = buffer_.find('\n', start_);
+        if (feed == std::string::npos) {
+            buffer_.erase(0, start_);
+            start_ = 0;
+            return std::nullopt;
+        }
+        json message = json::parse(std::string_view(buffer_.data() + start_, feed - start_), nullptr, false);
+        start_ = feed + 1;
+        const auto* id = AIUsageJSON::member(message, "id");
+        if (id != nullptr && id->is_number() && !message.empty()) return message;
+    }
+}
+
+std::optional<AIUsageReport> rateLimitsAnswer(const json& reply, Date now) {
+    const auto* result = AIUsageJSON::member(reply, "result");
     if (result == nullptr || !result->is_object() || result->empty()) return std::nullopt;
     const auto* rateLimits = AIUsageJSON::member(*result, "rateLimits");
     if (rateLimits == nullptr || !rateLimits->is_object()) return std::nullopt;
-    return report(*rateLimits, Date::now(), AIUsageReport::Source::live, true);
+    return report(*rateLimits, now, AIUsageReport::Source::live, true);
 }
-
-}  // namespace
 
 std::optional<AIUsageReport> askAppServer(const std::string& executable, const std::string& clientName,
                                           const std::string& clientTitle, const AIUsageHome& home,
@@ -84,7 +104,7 @@ std::optional<AIUsageReport> askAppServer(const std::string& executable, const s
                       {{"clientInfo", {{"name", clientName}, {"title", clientTitle}, {"version", limits.version}}}}}});
 
     std::optional<AIUsageReport> result;
-    std::string buffer;
+    AppServerLines lines(limits.largestBuffer);
     char chunk[65536];
     bool done = false;
     while (!done) {
@@ -97,26 +117,22 @@ std::optional<AIUsageReport> askAppServer(const std::string& executable, const s
         const ssize_t got = read(child.standardOutput(), chunk, sizeof chunk);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) break;
-        buffer.append(chunk, static_cast<std::size_t>(got));
-        std::size_t feed;
-        while (!done && (feed = buffer.find('\n')) != std::string::npos) {
-            const json message = json::parse(std::string_view(buffer.data(), feed), nullptr, false);
-            buffer.erase(0, feed + 1);
-            const auto* id = AIUsageJSON::member(message, "id");
-            if (message.empty() || id == nullptr || !id->is_number()) continue;
-            const auto number = id->get<double>();
+        // A child that writes without line feeds gets no more room.
+        if (!lines.append(std::string_view(chunk, static_cast<std::size_t>(got)))) break;
+        while (!done) {
+            const auto message = lines.next();
+            if (!message) break;
+            const auto number = message->at("id").get<double>();
             if (number == 1) {
                 send(child, json{{"method", "initialized"}});
                 send(child, json{{"id", 2},
                                  {"method", "account/rateLimits/read"},
                                  {"params", {{"excludeResetCreditDetails", true}}}});
             } else if (number == 2) {
-                result = answer(message);
+                result = rateLimitsAnswer(*message, Date::now());
                 done = true;
             }
         }
-        // A child that writes without line feeds gets no more room.
-        if (buffer.size() > limits.largestBuffer) break;
     }
     finish(child, limits.grace);
     return result;

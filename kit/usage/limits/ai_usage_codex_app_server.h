@@ -8,6 +8,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "kit/usage/limits/ai_usage_home.h"
 #include "kit/usage/model/ai_usage_report.h"
@@ -23,6 +26,26 @@ struct AppServerLimits {
     std::size_t largestBuffer = 4 << 20;
     std::string version = "0.1";
 };
+
+// The child's output split into messages: each complete line that decodes to
+// an object with a numeric "id"; other lines are passed over. Holds at most
+// `largest` bytes waiting for a line feed.
+class AppServerLines {
+  public:
+    explicit AppServerLines(std::size_t largest) : largest_(largest) {}
+    // False once more than `largest` bytes wait without a line feed.
+    bool append(std::string_view bytes);
+    std::optional<nlohmann::json> next();
+    std::size_t waiting() const { return buffer_.size(); }
+
+  private:
+    std::size_t largest_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+};
+
+// The live report of a reply to request 2, when its result holds rate limits.
+std::optional<AIUsageReport> rateLimitsAnswer(const nlohmann::json& reply, platform::Date now);
 
 std::optional<AIUsageReport> askAppServer(const std::string& executable, const std::string& clientName,
                                           const std::string& clientTitle, const AIUsageHome& home,
