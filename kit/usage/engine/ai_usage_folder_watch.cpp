@@ -138,7 +138,9 @@ bool AIUsageFolderWatch::start() {
                     stream->scheduled = false;
                     const auto batch = std::exchange(stream->pending, {});
                     const bool mustRescan = std::exchange(stream->mustRescan, false);
-                    owner->handler_(batch, mustRescan);
+                    // A copy: the handler may end the watch.
+                    const auto handler = owner->handler_;
+                    handler(batch, mustRescan);
                 });
             });
         });
@@ -218,13 +220,15 @@ void AIUsageFileWatch::check() {
         if (!stamp_) return;
         armFileSource();
         stamp_.reset();
-        handler_();
+        const auto handler = handler_;
+        handler();
         return;
     }
     if (stamp_ && *stamp_ == *stamp) return;
     if (!(stamp_ && stamp_->inode == stamp->inode && hasFileSource())) armFileSource();
     stamp_ = stamp;
-    handler_();
+    const auto handler = handler_;
+    handler();
 }
 
 void AIUsageFileWatch::stop() {
