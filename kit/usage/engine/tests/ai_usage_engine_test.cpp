@@ -5,6 +5,7 @@
 
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/engine/ai_usage_engine.h"
+#include "kit/usage/model/tests/usage_test_calendar.h"
 #include "platform/foundation/distributed_notification_center.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -94,6 +95,8 @@ class EngineTest : public ::testing::Test {
         loop_.runUntil([] { return false; }, 150ms);
     }
 
+    // The user's calendar is the test's, never the machine's.
+    testing::FixedCalendar calendar_;
     platform::VirtualMainLoop loop_{Date::fromUnixTime(std::floor(Date::now().unixTime()))};
     testing::UsageFixtureHome home_;
     platform::NotificationCenter workspace_;
