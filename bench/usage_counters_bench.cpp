@@ -17,6 +17,7 @@
 #include <string>
 
 #include "kit/usage/counters/ai_usage_claude_counter.h"
+#include "kit/usage/counters/ai_usage_droid_counter.h"
 #include "kit/usage/counters/ai_usage_gemini_counter.h"
 #include "kit/usage/counters/ai_usage_store_counters.h"
 #include "platform/foundation/files.h"
@@ -25,6 +26,7 @@ namespace {
 
 using pellucor::kit::AIUsageClaudeCounter;
 using pellucor::kit::AIUsageCopilotCounter;
+using pellucor::kit::AIUsageDroidCounter;
 using pellucor::kit::AIUsageGeminiCounter;
 using pellucor::kit::AIUsageOpenCodeCounter;
 using pellucor::kit::AIUsageTokenCounter;
@@ -216,6 +218,33 @@ void BM_GeminiFirstCount(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_GeminiFirstCount)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 2,000 conversations' settings files of about 2 KB, as Droid keeps them.
+void BM_DroidFirstCount(benchmark::State& state) {
+    static const std::string root = [] {
+        const std::string sessions = scratch().path() + "/factory/sessions";
+        for (int index = 0; index < 2000; ++index) {
+            const std::string folder = sessions + "/project-" + std::to_string(index % 40);
+            pellucor::platform::createFolders(folder);
+            std::ofstream(folder + "/" + std::to_string(index) + ".settings.json")
+                << R"({"model":"model-large","reasoningEffort":"medium","autonomy":"auto","notes":")"
+                << text(1800, index) << R"(","tokenUsage":{"inputTokens":)" << 1000 + index
+                << R"(,"outputTokens":200,"cacheReadTokens":50000,"cacheCreationTokens":3000,"thinkingTokens":9}})";
+        }
+        return sessions;
+    }();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        AIUsageDroidCounter counter(root);
+        benchmark::DoNotOptimize(counter.count(std::nullopt, countNow()));
+    }
+    for (int index = 0; index < 2000; ++index) {
+        bytes += static_cast<std::int64_t>(
+            fileSize(root + "/project-" + std::to_string(index % 40) + "/" + std::to_string(index) + ".settings.json"));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_DroidFirstCount)->Unit(benchmark::kMillisecond);
 
 void run(sqlite3* database, const char* sql) { sqlite3_exec(database, sql, nullptr, nullptr, nullptr); }
 

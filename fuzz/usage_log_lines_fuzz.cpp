@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AIUsageReplies replies;
     AIUsageGeminiCounter::readLine(bytes, 0, replies);
     AIUsageGeminiCounter::readDocument(bytes, 0, replies);
-    for (const auto& [key, reply] : replies.replies) check(reply.tokens >= 1);
+    for (const auto& [key, reply] : replies.replies)
+        check(reply.tokens >= 1);
 
     if (const auto total = AIUsageDroidCounter::tokenTotal(bytes)) check(*total >= 0);
 
