@@ -92,7 +92,7 @@ class EngineTest : public ::testing::Test {
     // Lets the reader's and counters' threads hand their results back.
     void settle(const std::function<bool()>& done) { ASSERT_TRUE(loop_.runUntil(done, 5000ms)); }
     void pumpEvents() {
-        loop_.runUntil([] { return false; }, 150ms);
+        loop_.runUntil([] { return false; }, 300ms);
     }
 
     // The user's calendar is the test's, never the machine's.
@@ -149,7 +149,8 @@ TEST_F(EngineTest, TwoChangesWithinASecondGiveOneReadASecondLater) {
     EXPECT_EQ(engine->debugLines()[1], "watching config true settings false bridge false codex false");
     const long before = engine->counts().limits;
     home_.append(".claude.json", " ");
-    pumpEvents();
+    // Until the change has set the read on the loop.
+    ASSERT_TRUE(loop_.runUntil([&] { return loop_.loop().nextDueUptime().has_value(); }, 5000ms));
     loop_.advance(0.5);
     home_.append(".claude.json", " ");
     pumpEvents();

@@ -17,7 +17,11 @@ class WatchTest : public ::testing::Test {
   protected:
     // The kernel's events reach the loop from the watch's thread.
     void pump() {
-        loop_.runUntil([] { return false; }, 150ms);
+        loop_.runUntil([] { return false; }, 300ms);
+    }
+    // Until the first event of a batch has set its delivery on the loop.
+    void pumpUntilScheduled() {
+        EXPECT_TRUE(loop_.runUntil([&] { return loop_.loop().nextDueUptime().has_value(); }, 5000ms));
     }
 
     platform::VirtualMainLoop loop_;
@@ -35,6 +39,7 @@ TEST_F(WatchTest, FolderTreesAreWatchedAndBatchedOverTheLatency) {
     ASSERT_TRUE(watch.start());
     home_.append("logs/a/old.jsonl", "x\n");
     home_.write("logs/b/c/new.jsonl", "y\n");  // in folders made after the start
+    pumpUntilScheduled();
     pump();
     home_.append("logs/b/c/new.jsonl", "z\n");
     pump();
@@ -61,7 +66,7 @@ TEST_F(WatchTest, ALostRootAsksForARescan) {
                              [&](const std::vector<std::string>&, bool mustRescan) { rescan = rescan || mustRescan; });
     ASSERT_TRUE(watch.start());
     std::rename((home_ / "logs").c_str(), (home_ / "gone").c_str());
-    pump();
+    pumpUntilScheduled();
     loop_.advance(1.1);
     EXPECT_TRUE(rescan);
     AIUsageFolderWatch none({home_ / "nothing"}, 1, [](auto&, bool) {});
@@ -75,7 +80,9 @@ TEST_F(WatchTest, AFileWatchCallsOnlyForRealChanges) {
     watch.start();
     EXPECT_TRUE(watch.hasFolderSource());
     EXPECT_FALSE(watch.hasFileSource());
+    // A change is waited for until it is seen; no change, for a while.
     const auto step = [&] {
+        loop_.runUntil([&] { return calls > 0; }, 300ms);
         pump();
         return std::exchange(calls, 0);
     };
