@@ -75,5 +75,6 @@ int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int nowplayingCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int lyricsCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
+int usageCommand(ToolSession& session, const ToolCommand::Arguments& arguments);
 
 }  // namespace pellucor::kit

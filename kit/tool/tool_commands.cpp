@@ -70,6 +70,8 @@ constexpr ToolCommand commands[] = {
      lyricsCommand},
     {"photos", "DIR [--slideshow]", "a folder's photos in name order, or a slideshow over them stepped a few times",
      photosCommand},
+    {"usage", "", "the AI coding tools' limits, resets and tokens today and this week, from the files in HOME",
+     usageCommand},
     {"help", "", "list the subcommands", helpCommand},
 };
 

@@ -1,0 +1,106 @@
+#include "kit/usage/counters/ai_usage_store_counters.h"
+
+#include "kit/usage/counters/ai_usage_database.h"
+#include "kit/usage/counters/ai_usage_files.h"
+
+namespace pellucor::kit {
+
+using platform::Date;
+
+namespace {
+
+#define AI_USAGE_TOKEN_SUM                                                                                           \
+    "COALESCE(json_extract(data, '$.tokens.input'), 0) + COALESCE(json_extract(data, '$.tokens.output'), 0)\n"       \
+    "+ COALESCE(json_extract(data, '$.tokens.reasoning'), 0) + COALESCE(json_extract(data, '$.tokens.cache.read'), " \
+    "0)\n"                                                                                                           \
+    "+ COALESCE(json_extract(data, '$.tokens.cache.write'), 0)"
+
+constexpr const char* openCodeFull = "SELECT id, time_created, " AI_USAGE_TOKEN_SUM
+                                     " FROM message WHERE time_created >= ?1 AND "
+                                     "json_extract(data, '$.role') = 'assistant'";
+constexpr const char* openCodeRecent =
+    "SELECT id, time_created, " AI_USAGE_TOKEN_SUM
+    " FROM message\n"
+    "WHERE session_id IN (SELECT id FROM session WHERE time_updated >= ?2) AND time_created >= ?1 AND "
+    "json_extract(data, '$.role') = 'assistant'";
+constexpr const char* copilotEvents =
+    "SELECT id, CAST(strftime('%s', created_at) AS INTEGER), COALESCE(input_tokens, 0) + COALESCE(output_tokens, 0)\n"
+    "FROM assistant_usage_events WHERE id > ?1 AND CAST(strftime('%s', created_at) AS INTEGER) >= ?2";
+
+#undef AI_USAGE_TOKEN_SUM
+
+std::string folderOf(const std::string& file) {
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::int64_t milliseconds(double seconds) { return static_cast<std::int64_t>(std::trunc(seconds * 1000)); }
+
+}  // namespace
+
+AIUsageOpenCodeCounter::AIUsageOpenCodeCounter(std::string database)
+    : database_(std::move(database)), queue_("app.ostermere.ai-usage.opencode") {}
+
+std::vector<std::string> AIUsageOpenCodeCounter::watchPaths() const { return {folderOf(database_)}; }
+
+bool AIUsageOpenCodeCounter::isRelevant(const std::string& path) const {
+    return aiUsageEndsWith(path, "/opencode.db") || aiUsageEndsWith(path, "/opencode.db-wal");
+}
+
+void AIUsageOpenCodeCounter::reset() {
+    replies_.replies.clear();
+    lastAsked_.reset();
+}
+
+AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& changed, Date now) {
+    const double horizon = AIUsageTokenUse::countingHorizon(now);
+    const std::int64_t nowMilliseconds = milliseconds(now.unixTime());
+    if (auto database = AIUsageDatabase::open(database_)) {
+        const bool full = !changed || !lastAsked_;
+        if (full) replies_.replies.clear();
+        std::vector<std::int64_t> parameters{milliseconds(horizon)};
+        if (!full) parameters.push_back(*lastAsked_ - 600000);
+        const auto code =
+            database->query(full ? openCodeFull : openCodeRecent, parameters, [&](const AIUsageDatabase::Row& row) {
+                if (row.isNull(0)) return;
+                const std::int64_t tokens = row.integer(2);
+                if (tokens <= 0) return;
+                replies_.book(row.text(0), row.integer(1) / 60000, tokens);
+            });
+        if (code == SQLITE_DONE) lastAsked_ = nowMilliseconds;
+    }
+    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)),
+                                        AIUsageTokenUse::startOfWeek(now));
+}
+
+AIUsageCopilotCounter::AIUsageCopilotCounter(std::string database)
+    : database_(std::move(database)), queue_("app.ostermere.ai-usage.copilot") {}
+
+std::vector<std::string> AIUsageCopilotCounter::watchPaths() const { return {folderOf(database_)}; }
+
+bool AIUsageCopilotCounter::isRelevant(const std::string& path) const {
+    return aiUsageEndsWith(path, "/session-store.db") || aiUsageEndsWith(path, "/session-store.db-wal");
+}
+
+void AIUsageCopilotCounter::reset() {
+    minutes_.clear();
+    lastRow_ = 0;
+}
+
+AIUsageTokenUse AIUsageCopilotCounter::count(const std::optional<Paths>& changed, Date now) {
+    const double horizon = AIUsageTokenUse::countingHorizon(now);
+    if (!changed) reset();
+    auto database = AIUsageDatabase::open(database_);
+    if (database && database->hasTable("assistant_usage_events")) {
+        database->query(copilotEvents, {lastRow_, static_cast<std::int64_t>(std::trunc(horizon))},
+                        [&](const AIUsageDatabase::Row& row) {
+                            const std::int64_t tokens = row.integer(2);
+                            if (tokens > 0) minutes_[aiUsageUnixMinute(static_cast<double>(row.integer(1)))] += tokens;
+                            lastRow_ = std::max(lastRow_, row.integer(0));
+                        });
+    }
+    minutes_.erase(minutes_.begin(), minutes_.lower_bound(aiUsageUnixMinute(horizon)));
+    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now));
+}
+
+}  // namespace pellucor::kit

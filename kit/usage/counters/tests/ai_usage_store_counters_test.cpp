@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "kit/usage/counters/ai_usage_database.h"
+#include "kit/usage/counters/ai_usage_store_counters.h"
+#include "kit/usage/counters/tests/usage_fixture_home.h"
+#include "kit/usage/model/tests/usage_test_calendar.h"
+
+namespace pellucor::kit {
+namespace {
+
+using platform::Date;
+
+const Date now = Date::fromUnixTime(1767261600);  // Thursday 2026-01-01 10:00 UTC
+
+// A writer of the other tool's store, in WAL mode as the tools keep them.
+class Store {
+  public:
+    explicit Store(const std::string& path) {
+        sqlite3_open(path.c_str(), &handle_);
+        run("PRAGMA journal_mode=WAL");
+    }
+    ~Store() { sqlite3_close(handle_); }
+    void run(const std::string& sql) {
+        char* error = nullptr;
+        sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error);
+        EXPECT_EQ(error, nullptr) << error;
+        sqlite3_free(error);
+    }
+
+  private:
+    sqlite3* handle_ = nullptr;
+};
+
+TEST(AIUsageDatabaseTest, OpensOnlyWhatExistsAndEncodesThePath) {
+    testing::UsageFixtureHome home;
+    EXPECT_FALSE(AIUsageDatabase::open(home / "missing.db"));
+    struct stat status {};
+    EXPECT_NE(stat((home / "missing.db").c_str(), &status), 0);
+    // Characters that would end the path or add parameters stay in the path.
+    const std::string odd = home / "a b?mode=rwc&vfs=unix-none#x%41.db";
+    EXPECT_EQ(AIUsageDatabase::uri("/a b?c#d%e.db"), "file:/a%20b%3Fc%23d%25e.db?mode=ro");
+    {
+        Store store(odd);
+        store.run("CREATE TABLE t (x INTEGER)");
+    }
+    auto database = AIUsageDatabase::open(odd);
+    ASSERT_TRUE(database);
+    EXPECT_TRUE(database->hasTable("t"));
+    EXPECT_FALSE(database->hasTable("u"));
+    EXPECT_EQ(database->query("INSERT INTO t VALUES (1)", {}, [](auto&) {}), SQLITE_READONLY);
+    EXPECT_FALSE(database->query("SELECT nothing FROM nowhere", {}, [](auto&) {}));
+}
+
+class OpenCodeStore : public ::testing::Test {
+  protected:
+    OpenCodeStore() : store_(home_ / "opencode.db"), counter_(home_ / "opencode.db") {
+        store_.run("CREATE TABLE session (id TEXT, time_updated INTEGER)");
+        store_.run("CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT)");
+    }
+    void message(const std::string& id, const std::string& session, double at, const std::string& data) {
+        store_.run("INSERT OR REPLACE INTO message VALUES ('" + id + "', '" + session + "', " +
+                   std::to_string(static_cast<long long>(at * 1000)) + ", '" + data + "')");
+    }
+    void session(const std::string& id, double updated) {
+        store_.run("DELETE FROM session WHERE id = '" + id + "'");
+        store_.run("INSERT INTO session VALUES ('" + id + "', " +
+                   std::to_string(static_cast<long long>(updated * 1000)) + ")");
+    }
+
+    testing::FixedCalendar calendar_;
+    testing::UsageFixtureHome home_;
+    Store store_;
+    AIUsageOpenCodeCounter counter_;
+};
+
+TEST_F(OpenCodeStore, GrowingRepliesReplaceTheirCountAndRecentSessionsAreReadAgain) {
+    const double at = now.unixTime() - 3600;
+    session("s1", at);
+    session("s2", at);
+    message("m1", "s1", at, R"({"role":"assistant","tokens":{"input":10,"output":5,"cache":{"read":1}}})");
+    message("m2", "s1", at, R"({"role":"user","tokens":{"input":99}})");
+    message("m3", "s2", at, R"({"role":"assistant","tokens":{}})");
+    EXPECT_EQ(counter_.count(std::nullopt, now).week, 16);
+    EXPECT_EQ(counter_.lastAsked(), static_cast<std::int64_t>(now.unixTime() * 1000));
+    // The reply grows; its session is updated within the window.
+    message("m1", "s1", at, R"({"role":"assistant","tokens":{"input":10,"output":50,"reasoning":4}})");
+    session("s1", now.unixTime() - 599);
+    // s2 was updated long before the last query: its new reply is not seen.
+    message("m4", "s2", at, R"({"role":"assistant","tokens":{"input":1000}})");
+    EXPECT_EQ(counter_.count(AIUsageTokenCounter::Paths{home_ / "opencode.db-wal"}, now + 1).week, 64);
+    EXPECT_EQ(counter_.count(std::nullopt, now + 2).week, 1064);
+}
+
+TEST(AIUsageCopilotCounterTest, EventsAreReadOnceByRow) {
+    testing::FixedCalendar calendar;
+    testing::UsageFixtureHome home;
+    Store store(home / "session-store.db");
+    AIUsageCopilotCounter counter(home / "session-store.db");
+    EXPECT_EQ(counter.count(std::nullopt, now).week, 0);  // no table yet
+    store.run(
+        "CREATE TABLE assistant_usage_events (id INTEGER PRIMARY KEY, created_at TEXT, input_tokens INTEGER, "
+        "output_tokens INTEGER)");
+    store.run("INSERT INTO assistant_usage_events VALUES (1, '2026-01-01 09:00:00', 3, 4)");
+    store.run("INSERT INTO assistant_usage_events VALUES (2, '2026-01-01 09:01:00', NULL, NULL)");
+    store.run("INSERT INTO assistant_usage_events VALUES (9, '2025-12-01 09:01:00', 500, 0)");
+    EXPECT_EQ(counter.count(std::nullopt, now).week, 7);
+    EXPECT_EQ(counter.lastRow(), 2);  // row 9 lies before the horizon
+    store.run("INSERT INTO assistant_usage_events VALUES (10, '2026-01-01 09:30:00', 10, 0)");
+    const AIUsageTokenCounter::Paths changed{home / "session-store.db-wal"};
+    EXPECT_EQ(counter.count(changed, now).week, 17);
+    EXPECT_EQ(counter.count(changed, now).week, 17);
+    EXPECT_EQ(counter.count(std::nullopt, now).week, 17);
+    EXPECT_EQ(counter.lastRow(), 10);
+}
+
+TEST(AIUsageCopilotCounterTest, AStoreIsReadWhileItsWriterHoldsATransaction) {
+    testing::FixedCalendar calendar;
+    testing::UsageFixtureHome home;
+    Store store(home / "session-store.db");
+    store.run(
+        "CREATE TABLE assistant_usage_events (id INTEGER PRIMARY KEY, created_at TEXT, input_tokens INTEGER, "
+        "output_tokens INTEGER)");
+    store.run("INSERT INTO assistant_usage_events VALUES (1, '2026-01-01 09:00:00', 3, 4)");
+    store.run("BEGIN IMMEDIATE");
+    store.run("INSERT INTO assistant_usage_events VALUES (2, '2026-01-01 09:10:00', 100, 0)");
+    AIUsageCopilotCounter counter(home / "session-store.db");
+    EXPECT_EQ(counter.count(std::nullopt, now).week, 7);
+    store.run("COMMIT");
+    EXPECT_EQ(counter.count(AIUsageTokenCounter::Paths{}, now).week, 107);
+}
+
+}  // namespace
+}  // namespace pellucor::kit

@@ -1,0 +1,70 @@
+#include "kit/usage/engine/ai_usage_inotify.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/foundation/thread_name.h"
+
+namespace pellucor::kit {
+
+std::unique_ptr<AIUsageInotify> AIUsageInotify::make(Handler handler) {
+    const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    return std::unique_ptr<AIUsageInotify>(new AIUsageInotify(descriptor, wake, std::move(handler)));
+}
+
+AIUsageInotify::AIUsageInotify(int descriptor, int wake, Handler handler)
+    : descriptor_(descriptor), wake_(wake), handler_(std::move(handler)), thread_([this] { read(); }) {}
+
+AIUsageInotify::~AIUsageInotify() {
+    const std::uint64_t one = 1;
+    (void)::write(wake_, &one, sizeof one);
+    thread_.join();
+    close(descriptor_);
+    close(wake_);
+}
+
+int AIUsageInotify::add(const std::string& path, std::uint32_t mask) {
+    return inotify_add_watch(descriptor_, path.c_str(), mask);
+}
+
+void AIUsageInotify::remove(int watch) {
+    if (watch >= 0) inotify_rm_watch(descriptor_, watch);
+}
+
+void AIUsageInotify::read() {
+    platform::setCurrentThreadName("app.ostermere.ai-usage.watch");
+    alignas(inotify_event) char buffer[65536];
+    while (true) {
+        pollfd sources[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (poll(sources, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (sources[1].revents) return;
+        std::vector<Event> events;
+        while (true) {
+            const ssize_t got = ::read(descriptor_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+                inotify_event header;
+                std::memcpy(&header, buffer + offset, sizeof header);
+                const char* name = buffer + offset + sizeof(inotify_event);
+                events.push_back(Event{header.wd, header.mask, header.len ? std::string(name) : std::string()});
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + header.len);
+            }
+        }
+        if (!events.empty()) handler_(events);
+    }
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,57 @@
+#pragma once
+
+// Tokens a tool spent: the latest five-hour window, the week and its seven
+// days, and the last minute used; and the calendar-aware operations that build
+// it from per-minute buckets and age it to the present. Every operation takes
+// "now" as an argument and reads the user's current calendar afresh.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/date.h"
+
+namespace pellucor::kit {
+
+// Unix minute → tokens booked in it.
+using AIUsageMinutes = std::map<std::int64_t, std::int64_t>;
+
+// Whole minutes since 1970, the fraction dropped toward zero.
+std::int64_t aiUsageUnixMinute(double unixSeconds);
+
+struct AIUsageTokenUse {
+    static constexpr double windowLength = 18000;
+
+    std::optional<platform::Date> windowStart;
+    std::int64_t window = 0;
+    platform::Date weekStart;
+    std::int64_t week = 0;
+    // Always seven entries; index 0 is the week's first day.
+    std::vector<std::int64_t> days = std::vector<std::int64_t>(7, 0);
+    std::optional<platform::Date> lastUsed;
+
+    AIUsageTokenUse() = default;
+    // Pads or cuts `days` to seven entries.
+    AIUsageTokenUse(std::optional<platform::Date> windowStart, std::int64_t window, platform::Date weekStart,
+                    std::int64_t week, std::vector<std::int64_t> days, std::optional<platform::Date> lastUsed);
+
+    std::optional<platform::Date> windowEnd() const;
+    bool isEmpty() const { return week == 0 && window == 0; }
+
+    static platform::Date startOfWeek(platform::Date date);
+    // Seconds since 1970: the earlier of a day ago and the week's start.
+    static double countingHorizon(platform::Date now);
+    static AIUsageTokenUse fromMinutes(const AIUsageMinutes& minutes, platform::Date weekStart);
+    static bool isNewWeek(platform::Date start, platform::Date oldStart);
+    static std::optional<int> dayIndex(platform::Date date, platform::Date weekStart);
+
+    // Aged to now: an ended window and a past week are dropped.
+    AIUsageTokenUse current(platform::Date now) const;
+    // Tokens of the day holding `date`, none outside the week.
+    std::optional<std::int64_t> tokens(platform::Date date) const;
+
+    friend bool operator==(const AIUsageTokenUse&, const AIUsageTokenUse&) = default;
+};
+
+}  // namespace pellucor::kit
