@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <set>
+#include <utility>
 
 #include "app/core/mosaq_mac_tiling.h"
 #include "app/core/mosaq_preferences.h"
@@ -18,6 +19,47 @@
 namespace pellucor {
 
 namespace {
+
+using Setting = MosaqPreferences::Setting;
+
+// What each setting touches: the group of settings the engine hears of, if
+// it follows the setting at all, and whether macOS's tiling is handed over
+// again (the hand-over depends on the product, snap areas and the choice).
+struct SettingEffect {
+    Setting setting;
+    std::optional<MosaqPreferenceChange> change;
+    bool handsOverTiling = false;
+};
+
+constexpr SettingEffect settingEffects[] = {
+    {Setting::isEnabled, std::nullopt, true},
+    {Setting::shortcutOverrides, MosaqPreferenceChange::shortcuts},
+    {Setting::gap, MosaqPreferenceChange::behaviour},
+    {Setting::repeatMode, MosaqPreferenceChange::behaviour},
+    {Setting::animates, MosaqPreferenceChange::behaviour},
+    {Setting::ignoredApps, MosaqPreferenceChange::ignoredApps},
+    {Setting::snapAreasOn, MosaqPreferenceChange::snapAreas, true},
+    {Setting::landscapeAreas, MosaqPreferenceChange::snapAreas},
+    {Setting::portraitAreas, MosaqPreferenceChange::snapAreas},
+    {Setting::skipKey, MosaqPreferenceChange::snapAreas},
+    {Setting::showsLabel, MosaqPreferenceChange::snapAreas},
+    {Setting::todoApp, MosaqPreferenceChange::todo},
+    {Setting::todoOn, MosaqPreferenceChange::todo},
+    {Setting::todoStrip, MosaqPreferenceChange::todo},
+    {Setting::anywhere, MosaqPreferenceChange::anywhere},
+    {Setting::macTilingHandover, std::nullopt, true},
+    {Setting::welcomeFinished, std::nullopt},
+    {Setting::pickerGrid, MosaqPreferenceChange::sizePicker},
+    {Setting::layouts, MosaqPreferenceChange::layouts},
+};
+
+constexpr bool effectsInSettingOrder() {
+    for (std::size_t i = 0; i < std::size(settingEffects); ++i)
+        if (static_cast<std::size_t>(settingEffects[i].setting) != i) return false;
+    return std::size(settingEffects) == static_cast<std::size_t>(Setting::layouts) + 1;
+}
+static_assert(effectsInSettingOrder(), "one effect per setting, in the order of the settings");
+static_assert(MosaqPreferenceChange::rawValues.size() <= 32, "pending groups are bits of a word");
 
 platform::RunningApplicationPtr applicationOf(const platform::Notification& notification) {
     const auto* app = notification.value<platform::RunningApplicationPtr>(platform::NSWorkspaceApplicationKey);
@@ -114,6 +156,10 @@ void MosaqController::start(std::shared_ptr<MosaqWindowEngine> engine) {
     observe(*application_, platform::NSApplicationDidChangeScreenParametersNotification,
             [](MosaqController& c, const platform::Notification&) { c.screensChanged(); });
 
+    preferenceChanges_ = preferences_->changed().subscribe([weak](const Setting& setting) {
+        if (auto self = weak.lock()) self->settingChanged(setting);
+    });
+
     engine_->start(displays_, *preferences_);
     syncMacTiling();
     refresh();
@@ -123,6 +169,10 @@ void MosaqController::stop() {
     macTiling_->restoreMacTiling(true);
     if (!started_) return;
     started_ = false;
+    preferenceChanges_.cancel();
+    pendingChanges_ = 0;
+    pendingTilingSync_ = false;
+    pendingRefresh_ = false;
     system_->stop();
     observers_.removeAll();
     engine_->stop();
@@ -187,10 +237,43 @@ void MosaqController::readMacTiling() {
     macTilingHeld_ = macTiling_->loadSavedMacTiling().has_value();
 }
 
+// ---- Preference changes
+
+void MosaqController::settingChanged(Setting setting) {
+    const SettingEffect& effect = settingEffects[static_cast<std::size_t>(setting)];
+    if (effect.change) pendingChanges_ |= 1u << effect.change->ordinal();
+    pendingTilingSync_ = pendingTilingSync_ || effect.handsOverTiling;
+    pendingRefresh_ = true;
+    if (turnOpen_) return;
+    // The first change of a turn applies at once; the rest of the turn is
+    // gathered and applied once when it ends.
+    turnOpen_ = true;
+    std::weak_ptr<MosaqController> weak = weak_from_this();
+    platform::RunLoop::main().async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->turnOpen_ = false;
+        self->applyPreferenceChanges();
+    });
+    applyPreferenceChanges();
+}
+
+void MosaqController::applyPreferenceChanges() {
+    if (!started_ || !std::exchange(pendingRefresh_, false)) return;
+    const std::uint32_t changes = std::exchange(pendingChanges_, 0);
+    if (std::exchange(pendingTilingSync_, false)) syncMacTiling();
+    refresh();
+    for (MosaqPreferenceChange change : MosaqPreferenceChange::allCases())
+        if (changes & (1u << change.ordinal())) engine_->preferencesChanged(change, *preferences_);
+}
+
 void MosaqController::toggleTodo() {
     preferences_->setTodoOn(!preferences_->todoOn());
-    refresh();
-    engine_->preferencesChanged(MosaqPreferenceChange::todo, *preferences_);
+    // Asked for by the user: the engine looks again even when nothing changed
+    // (no Todo application chosen).
+    pendingChanges_ |= 1u << MosaqPreferenceChange(MosaqPreferenceChange::todo).ordinal();
+    pendingRefresh_ = true;
+    applyPreferenceChanges();
 }
 
 void MosaqController::updateFrontApp(const platform::RunningApplicationPtr& application) {
@@ -313,7 +396,7 @@ void MosaqController::saveCapturedLayout(const std::optional<LayoutCapture>& cap
         if (completion) completion(std::nullopt);
         return;
     }
-    layoutsChanged();
+    applyPreferenceChanges();
     if (completion) completion(layout);
 }
 
@@ -345,20 +428,15 @@ void MosaqController::storeRecapture(const std::optional<LayoutCapture>& capture
         return;
     }
     const bool stored = preferences_->recaptureLayout(id, *capture);
-    if (stored) layoutsChanged();
+    if (stored) applyPreferenceChanges();
     if (completion) completion(stored);
 }
 
 bool MosaqController::renameLayout(const std::string& id, const std::string& name) {
     std::string trimmed = trimmedWhitespaceAndNewlines(name);
     if (trimmed.empty() || !preferences_->renameLayout(id, trimmed)) return false;
-    layoutsChanged();
+    applyPreferenceChanges();
     return true;
-}
-
-void MosaqController::layoutsChanged() {
-    refresh();
-    engine_->preferencesChanged(MosaqPreferenceChange::layouts, *preferences_);
 }
 
 }  // namespace pellucor

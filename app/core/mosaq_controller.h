@@ -3,7 +3,8 @@
 // The centre of the window manager: it gathers what the rest of the system
 // needs to know into one published snapshot, decides when the engine may act
 // and tells it only when that answer changes, follows displays and the front
-// application, and offers the layout commands.
+// application, carries every preference change to the engine, and offers the
+// layout commands.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/core/mosaq_display.h"
+#include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_system_watch.h"
 #include "app/core/mosaq_window_engine.h"
 #include "app/core/observer_list.h"
@@ -25,7 +27,6 @@
 
 namespace pellucor {
 
-class MosaqPreferences;
 class MosaqMacTiling;
 
 struct MosaqFrontApp {
@@ -103,8 +104,15 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
     void start(std::shared_ptr<MosaqWindowEngine> engine);
     void stop();
     void refresh();
-    // After the saved layouts changed: refreshes, then tells the engine.
-    void layoutsChanged();
+    // Preference changes reach the engine by observation: once started, the
+    // controller hears every setting the preferences publish and applies it:
+    // macOS's tiling handed over again if a setting it depends on changed, a
+    // refresh, then the engine told each group of settings that changed,
+    // once. The first change of a turn of the main loop applies at once, what
+    // the rest of that turn changes is gathered and applied once at its end.
+    // Callers only call the preferences' setters. This applies what is
+    // gathered now (the controller's own commands end with it).
+    void applyPreferenceChanges();
     void syncMacTiling();
     // Reads macOS's tiling settings and whether values are saved, taking nothing over.
     void readMacTiling();
@@ -131,6 +139,7 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
                         const std::function<void(bool)>& completion);
 
   private:
+    void settingChanged(MosaqPreferences::Setting setting);
     void observe(platform::NotificationCenter& centre, std::string name,
                  std::function<void(MosaqController&, const platform::Notification&)> handler);
 
@@ -151,6 +160,15 @@ class MosaqController : public std::enable_shared_from_this<MosaqController> {
     // Never told: none; told active: a none inside; told paused: the pause.
     std::optional<std::optional<MosaqPause>> toldPause_;
     std::optional<MosaqFrontApp> frontApp_;
+    platform::Subscription preferenceChanges_;
+    // Gathered since the last application: the groups by ordinal, whether
+    // macOS's tiling is to be handed over again, whether anything changed.
+    std::uint32_t pendingChanges_ = 0;
+    bool pendingTilingSync_ = false;
+    bool pendingRefresh_ = false;
+    // A change applied at once in this turn of the main loop; later ones
+    // wait for its end.
+    bool turnOpen_ = false;
 };
 
 // Trims white space and line breaks (Unicode's) at both ends of UTF-8 text.

@@ -262,12 +262,15 @@ bool MosaqPreferences::setTodoApp(const std::optional<std::string>& bundleID) {
     } else {
         defaults_.remove(Keys::todoApp);
     }
-    notify(Setting::todoApp);
-    if (!app && todoOn_) {
+    // Both are in place before either is heard of: no observer sees Todo on
+    // without an application.
+    const bool endsTodo = !app && todoOn_;
+    if (endsTodo) {
         todoOn_ = false;
         defaults_.set(Keys::todoOn, PropertyValue(false));
-        notify(Setting::todoOn);
     }
+    notify(Setting::todoApp);
+    if (endsTodo) notify(Setting::todoOn);
     return true;
 }
 

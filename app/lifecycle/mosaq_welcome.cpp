@@ -157,8 +157,6 @@ void MosaqWelcome::leaveStep(MosaqWelcomeStep step) {
     // With macOS's tiling already off and nothing held, there is nothing to hand over.
     if (!controller.macTilingOn() && !controller.macTilingHeld() && !preferences.macTilingHandover()) return;
     preferences.setMacTilingHandover(handsOverTiling());
-    controller.syncMacTiling();
-    controller.refresh();
 }
 
 void MosaqWelcome::back() {

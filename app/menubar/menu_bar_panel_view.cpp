@@ -46,8 +46,6 @@ std::string MenuBarPanelContent::sizePickerKeys(const MosaqPreferences& preferen
 
 void MenuBarPanelContent::setEnabled(MosaqController& controller, bool enabled) {
     controller.preferences().setEnabled(enabled);
-    controller.syncMacTiling();
-    controller.refresh();
 }
 
 void MenuBarPanelContent::setIgnored(MosaqController& controller, const MosaqFrontApp& drawn, bool ignored) {
@@ -56,8 +54,6 @@ void MenuBarPanelContent::setIgnored(MosaqController& controller, const MosaqFro
     // ignore one the user did not see named.
     if (!front || front->bundleID != drawn.bundleID) return;
     controller.preferences().setIgnored(front->bundleID, ignored);
-    controller.refresh();
-    controller.engine().preferencesChanged(MosaqPreferenceChange::ignoredApps, controller.preferences());
 }
 
 View MenuBarPanelContent::header(const MosaqState& state) const {

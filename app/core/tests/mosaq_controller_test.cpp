@@ -281,6 +281,42 @@ TEST(MosaqStateTest, StatusTextFirstMatchWins) {
     }
 }
 
+TEST_F(CoreTest, PreferenceChangesReachTheEngineOncePerGroupAndTurn) {
+    start();
+    const std::size_t from = log().size();
+    preferences->setGap(8);  // the first change of the turn: at once
+    EXPECT_EQ(log(from), Lines{"preferences changed: behaviour"});
+    preferences->setAnimates(!preferences->animates());
+    preferences->setRepeatMode(RepeatMode::acrossDisplays);
+    preferences->setSnapAreasOn(false);
+    preferences->markWelcomeFinished();  // nothing the engine follows
+    EXPECT_EQ(log(from).size(), 1u);
+    loop->drain();
+    EXPECT_EQ(log(from), (Lines{"preferences changed: behaviour", "preferences changed: behaviour",
+                                "preferences changed: snapAreas"}));
+    EXPECT_FALSE(controller->currentState().snapAreasOn);
+
+    const std::size_t after = log().size();
+    preferences->setGap(8);  // no change: nothing to hear of
+    loop->drain();
+    EXPECT_EQ(log().size(), after);
+
+    controller->stop();
+    preferences->setGap(4);
+    loop->drain();
+    EXPECT_EQ(log().size(), after + 1);  // only the stop
+}
+
+TEST_F(CoreTest, SettingsTheTilingHandOverDependsOnTakeItOverAgain) {
+    start();
+    preferences->setMacTilingHandover(true);
+    EXPECT_TRUE(macTiling->loadSavedMacTiling());
+    preferences->setEnabled(false);
+    loop->drain();
+    EXPECT_FALSE(macTiling->loadSavedMacTiling());
+    EXPECT_FALSE(controller->currentState().isEnabled);
+}
+
 TEST_F(CoreTest, ToggleTodoWithoutATodoAppStaysOffButTellsTheEngine) {
     start();
     controller->toggleTodo();

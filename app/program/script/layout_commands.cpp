@@ -43,7 +43,6 @@ Outcome layout(ScriptSession& session, const Arguments& arguments) {
     for (const auto& id : same)
         preferences.deleteLayout(id);
     if (restores) preferences.setRestoresOnConnect(layout.id, true);
-    controller.layoutsChanged();
     return {};
 }
 
@@ -88,13 +87,9 @@ Outcome save(ScriptSession& session, const Arguments& arguments) {
     // Saved anew on another display: the new one takes the old one's name.
     if (existing && displayUUID && *displayUUID != existing->display.id) {
         controller.preferences().deleteLayout(existing->id);
-        controller.layoutsChanged();
     }
     const auto saved = layoutNamed(controller.preferences(), name);
-    if (saved && restores) {
-        controller.preferences().setRestoresOnConnect(saved->id, true);
-        controller.layoutsChanged();
-    }
+    if (saved && restores) controller.preferences().setRestoresOnConnect(saved->id, true);
     session.print("layout " + name + ": " + std::to_string(saved ? saved->windows.size() : 0) + " windows on " +
                   (saved ? saved->display.name : std::string("?")));
     return {};

@@ -1,5 +1,5 @@
 // The settings the engine reacts to, changed as the settings window would:
-// written through the preferences, then the engine hears which group changed.
+// through the preferences' setters (the controller carries them on).
 
 #include <cmath>
 #include <cstdlib>
@@ -17,12 +17,6 @@ namespace {
 using Arguments = ScriptCommand::Arguments;
 using Outcome = ScriptCommand::Outcome;
 
-void changed(ScriptSession& session, MosaqPreferenceChange change) {
-    MosaqController& controller = session.controller();
-    controller.refresh();
-    controller.engine().preferencesChanged(change, controller.preferences());
-}
-
 std::optional<bool> onOff(const std::string& word) {
     const std::string lowered = asciiLowercased(word);
     if (lowered == "on") return true;
@@ -38,7 +32,6 @@ Outcome setGap(ScriptSession& session, const std::string& value) {
         points > range.upperBound)
         return platform::fail("a gap is 0 to 24 points, not '" + value + "'");
     session.controller().preferences().setGap(points);
-    changed(session, MosaqPreferenceChange::behaviour);
     return {};
 }
 
@@ -46,7 +39,6 @@ Outcome setAnimates(ScriptSession& session, const std::string& value) {
     auto on = onOff(value);
     if (!on) return platform::fail("animates is on or off, not '" + value + "'");
     session.controller().preferences().setAnimates(*on);
-    changed(session, MosaqPreferenceChange::behaviour);
     return {};
 }
 
@@ -59,7 +51,6 @@ Outcome setRepeat(ScriptSession& session, const std::string& value) {
         return platform::fail("unknown repeat mode '" + value + "': " + modes);
     }
     session.controller().preferences().setRepeatMode(*mode);
-    changed(session, MosaqPreferenceChange::behaviour);
     return {};
 }
 
@@ -96,7 +87,6 @@ Outcome ignore(ScriptSession& session, const Arguments& arguments) {
     if (!bundle) return platform::fail(error);
     if (!session.controller().preferences().setIgnored(*bundle, true))
         return platform::fail("cannot ignore '" + *bundle + "'");
-    changed(session, MosaqPreferenceChange::ignoredApps);
     return {};
 }
 
@@ -111,7 +101,6 @@ Outcome todo(ScriptSession& session, const Arguments& arguments) {
         if (!preferences.setTodoApp(bundle)) return platform::fail("cannot choose '" + *bundle + "'");
     }
     preferences.setTodoOn(*on);
-    changed(session, MosaqPreferenceChange::todo);
     return {};
 }
 

@@ -47,12 +47,6 @@ ScreenScene AnywherePage::picture(const AnywhereSettings& settings, double aspec
                        14};
 }
 
-void AnywherePage::apply(MosaqController& controller, MosaqPreferences& preferences, bool isOn,
-                         KeyModifiers modifiers) {
-    preferences.setAnywhere(isOn, modifiers);
-    applyPreferenceChange(controller, preferences, MosaqPreferenceChange::anywhere);
-}
-
 View AnywherePage::body() const {
     auto owner = pageController(controller);
     MosaqPreferences* shown = &pagePreferences(preferences, *owner);
@@ -63,7 +57,7 @@ View AnywherePage::body() const {
     const AnywhereSettings drawn = shown->anywhere();
 
     Binding<bool> on([drawn] { return drawn.isOn; },
-                     [owner, shown, drawn](bool value) { apply(*owner, *shown, value, drawn.modifiers); });
+                     [shown, drawn](bool value) { shown->setAnywhere(value, drawn.modifiers); });
     View head = MosaqPageHead{std::string(topic.symbol()), topic.tint(), "Move and resize from anywhere", detail(drawn),
                               MosaqSwitch{"Move and resize from anywhere", on}};
 
@@ -74,7 +68,7 @@ View AnywherePage::body() const {
         "keyboard", "Keys to hold", "Held while you press, then let go of them whenever you like.", std::nullopt,
         View(MosaqSegmented<KeyModifiers::RawValue>{drawn.modifiers.rawValue(), std::move(options), 30, false,
                                                     [owner, shown, drawn](const KeyModifiers::RawValue& raw) {
-                                                        apply(*owner, *shown, drawn.isOn, KeyModifiers(raw));
+                                                        shown->setAnywhere(drawn.isOn, KeyModifiers(raw));
                                                     }})
             .disabled(!drawn.isOn)};
 

@@ -32,7 +32,6 @@ struct AnywherePage {
     static bool showsWarning(const AnywhereSettings& settings, const MosaqState& state);
     static ScreenScene picture(const AnywhereSettings& settings, double aspect);
     // The setter, the refresh, then the engine hears `anywhere`.
-    static void apply(MosaqController& controller, MosaqPreferences& preferences, bool isOn, KeyModifiers modifiers);
 
     platform::ui::View body() const;
 };

@@ -18,9 +18,7 @@ namespace pellucor {
 
 using namespace platform::ui;
 
-void AppInspector::setIgnored(const std::string& shown, bool ignored) const {
-    applyIgnored(*controller, *preferences, shown, ignored);
-}
+void AppInspector::setIgnored(const std::string& shown, bool ignored) const { preferences->setIgnored(shown, ignored); }
 
 View AppInspector::body() const {
     observe(PreferenceChanges{preferences});

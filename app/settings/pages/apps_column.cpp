@@ -33,12 +33,6 @@ std::optional<std::string> selectedApp(const MosaqPreferences& preferences, cons
     return std::nullopt;
 }
 
-void applyIgnored(MosaqController& controller, MosaqPreferences& preferences, const std::string& bundleID,
-                  bool ignored) {
-    preferences.setIgnored(bundleID, ignored);
-    applyPreferenceChange(controller, preferences, MosaqPreferenceChange::ignoredApps);
-}
-
 View AppColumnRow::body() const {
     auto self = *this;
     const std::string name = MosaqAppIcon::displayName(bundleID);
@@ -83,8 +77,7 @@ void AddAppMenu::addApp(const std::string& bundleID) const {
     auto owner = controller;
     MosaqPreferences* settings = preferences;
     if (!isIgnored(*preferences, bundleID))
-        withAnimation(PellucorMotion::standard(),
-                      [owner, settings, bundleID] { applyIgnored(*owner, *settings, bundleID, true); });
+        withAnimation(PellucorMotion::standard(), [settings, bundleID] { settings->setIgnored(bundleID, true); });
     router->setApp(bundleID);
 }
 
@@ -120,8 +113,7 @@ std::string AppsColumn::subtitle(std::size_t count) {
 void AppsColumn::removeApp(const std::string& bundleID) const {
     auto owner = controller;
     MosaqPreferences* settings = preferences;
-    withAnimation(PellucorMotion::standard(),
-                  [owner, settings, bundleID] { applyIgnored(*owner, *settings, bundleID, false); });
+    withAnimation(PellucorMotion::standard(), [settings, bundleID] { settings->setIgnored(bundleID, false); });
 }
 
 View AppsColumn::body() const {

@@ -21,9 +21,6 @@ namespace pellucor {
 // The selected application for a router choice; the router is not changed.
 std::optional<std::string> selectedApp(const MosaqPreferences& preferences, const std::optional<std::string>& chosen);
 bool isIgnored(const MosaqPreferences& preferences, const std::string& bundleID);
-// Ignores or un-ignores an application: setter, refresh, then the engine.
-void applyIgnored(MosaqController& controller, MosaqPreferences& preferences, const std::string& bundleID,
-                  bool ignored);
 
 struct AppColumnRow {
     std::string bundleID;

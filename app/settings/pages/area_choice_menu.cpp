@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/core/mosaq_preferences.h"
-#include "app/settings/pages/setting_change.h"
 #include "kit/ui/house.h"
 #include "kit/ui/setting_row.h"
 
@@ -17,10 +16,8 @@ std::string AreaChoiceMenu::entryTitle(const SnapAreaChoice& choice) {
 }
 
 void AreaChoiceMenu::pick(const SnapAreaChoice& picked) const {
-    withAnimation(PellucorMotion::standard(), [&] {
-        controller->preferences().setSnapArea(picked, directional, orientation);
-        announceSettingChange(*controller, MosaqPreferenceChange::snapAreas);
-    });
+    withAnimation(PellucorMotion::standard(),
+                  [&] { controller->preferences().setSnapArea(picked, directional, orientation); });
 }
 
 std::vector<MenuItem> AreaChoiceMenu::items() const {

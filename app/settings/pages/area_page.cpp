@@ -8,7 +8,6 @@
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/area_choice_menu.h"
 #include "app/settings/pages/picture_aspect.h"
-#include "app/settings/pages/setting_change.h"
 #include "kit/ui/house.h"
 
 namespace pellucor {
@@ -40,10 +39,7 @@ std::vector<Rect> AreaPage::previewPlaces(const SnapAreaChoice& choice, double a
     return places;
 }
 
-void AreaPage::restoreDefaults() const {
-    preferences->resetSnapAreas(orientation);
-    announceSettingChange(*controller, MosaqPreferenceChange::snapAreas);
-}
+void AreaPage::restoreDefaults() const { preferences->resetSnapAreas(orientation); }
 
 View AreaPage::body() const {
     observe(PreferenceChanges{preferences});

@@ -19,7 +19,6 @@
 #include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/settings_page_colours.h"
-#include "app/settings/pages/settings_write.h"
 #include "app/settings/pages/shortcut_recorder.h"
 #include "app/settings/pages/shortcut_texts.h"
 #include "kit/ui/house.h"
@@ -155,8 +154,6 @@ std::string LayoutPage::shortcutDetail(const MosaqState& state) const {
 void LayoutPage::remove() const {
     router->setLayout(std::nullopt);
     preferences->deleteLayout(layout.id);
-    controller->refresh();
-    controller->engine().preferencesChanged(MosaqPreferenceChange::layouts, *preferences);
 }
 
 void LayoutPage::bringBack() const {
@@ -217,9 +214,7 @@ View LayoutPage::restoreRow(const MosaqState& state) const {
             auto l = settings->layout(id);
             return l && l->restoresOnConnect;
         },
-        [owner, settings, id](bool on) {
-            writeSetting(*owner, MosaqPreferenceChange::layouts, [&] { settings->setRestoresOnConnect(id, on); });
-        });
+        [settings, id](bool on) { settings->setRestoresOnConnect(id, on); });
     const std::string display = platform::directionIsolated(layout.display.name);
     return MosaqSettingRow{builtIn ? "laptopcomputer" : "display",
                            layout.restoresOnConnect,

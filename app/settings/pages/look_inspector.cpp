@@ -11,8 +11,8 @@
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/look_column.h"
 #include "app/settings/pages/picture_aspect.h"
+#include "app/settings/pages/setting_binding.h"
 #include "app/settings/pages/settings_page_colours.h"
-#include "app/settings/pages/settings_write.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_environment.h"
 #include "layout/sub_action.h"
@@ -46,8 +46,7 @@ View scene(std::vector<Rect> places, double ratio, std::optional<std::string> la
 
 View LookInspector::moves(double ratio) const {
     const bool animates = preferences->animates();
-    Binding<bool> isOn = settingBinding(controller, preferences, MosaqPreferenceChange::behaviour,
-                                        &MosaqPreferences::animates, &MosaqPreferences::setAnimates);
+    Binding<bool> isOn = settingBinding(preferences, &MosaqPreferences::animates, &MosaqPreferences::setAnimates);
     return Group({
         scene({pictogramRect(WindowAction::leftHalf, ratio), pictogramRect(WindowAction::center, ratio)}, ratio,
               animates ? std::string("Gliding to the left half")
@@ -66,8 +65,7 @@ View LookInspector::moves(double ratio) const {
 
 View LookInspector::preview(double ratio) const {
     const bool named = preferences->showsLabel();
-    Binding<bool> isOn = settingBinding(controller, preferences, MosaqPreferenceChange::snapAreas,
-                                        &MosaqPreferences::showsLabel, &MosaqPreferences::setShowsLabel);
+    Binding<bool> isOn = settingBinding(preferences, &MosaqPreferences::showsLabel, &MosaqPreferences::setShowsLabel);
     return Group({
         scene({pictogramRect(WindowAction::lastTwoThirds, ratio)}, ratio,
               named ? std::optional<std::string>(std::string(SubAction(SubAction::rightTwoThirds).title()))
@@ -82,11 +80,8 @@ View LookInspector::preview(double ratio) const {
 
 View LookInspector::gaps(double ratio) const {
     const double gap = preferences->gap();
-    auto owner = controller;
     MosaqPreferences* settings = preferences;
-    PointsSlider slider{"Gaps", gap, 0, 24, "minus", "plus", [owner, settings](double points) {
-                            writeSetting(*owner, MosaqPreferenceChange::behaviour, [&] { settings->setGap(points); });
-                        }};
+    PointsSlider slider{"Gaps", gap, 0, 24, "minus", "plus", [settings](double points) { settings->setGap(points); }};
     return Group({
         scene({pictogramRect(WindowAction::leftHalf, ratio), pictogramRect(WindowAction::topRight, ratio),
                pictogramRect(WindowAction::bottomRight, ratio)},

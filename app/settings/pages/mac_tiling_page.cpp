@@ -39,12 +39,6 @@ std::string MacTilingPage::settingStatus(MacTilingKey key, bool held, MacTilingS
     return std::string("Off for now. Yours: ") + (userHadItOff ? "off" : "on");
 }
 
-void MacTilingPage::setHandover(MosaqController& controller, MosaqPreferences& preferences, bool handover) {
-    preferences.setMacTilingHandover(handover);
-    controller.syncMacTiling();
-    controller.refresh();
-}
-
 void MacTilingPage::refreshShown(MosaqController& controller) {
     controller.system().recheck();
     controller.readMacTiling();
@@ -60,7 +54,7 @@ View MacTilingPage::body() const {
     const bool handover = shown->macTilingHandover();
 
     Binding<bool> allowed([shown] { return shown->macTilingHandover(); },
-                          [owner, shown](bool value) { setHandover(*owner, *shown, value); });
+                          [shown](bool value) { shown->setMacTilingHandover(value); });
     std::vector<View> content{MosaqPageHead{
         std::string(topic.symbol()), topic.tint(), "Hand edge tiling to Pellucor Mosaq",
         "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. Pellucor Mosaq can turn that "

@@ -40,7 +40,6 @@ struct MacTilingPage {
     static std::string settingStatus(MacTilingKey key, bool held, MacTilingStore& store,
                                      const std::optional<MacTilingSaved>& saved);
     // The switch: the preference, then the hand-over, then the refresh; the engine hears nothing.
-    static void setHandover(MosaqController& controller, MosaqPreferences& preferences, bool handover);
     // On appearing: the system watch re-reads, the controller reads macOS's
     // tiling and whether values are saved, and publishes.
     static void refreshShown(MosaqController& controller);

@@ -13,11 +13,6 @@ MosaqPreferences& pagePreferences(MosaqPreferences* preferences, MosaqController
     return preferences ? *preferences : controller.preferences();
 }
 
-void applyPreferenceChange(MosaqController& controller, MosaqPreferences& preferences, MosaqPreferenceChange change) {
-    controller.refresh();
-    controller.engine().preferencesChanged(change, preferences);
-}
-
 double generalSceneAspect(const std::vector<MosaqDisplay>& displays) {
     constexpr double fallback = 1.6;
     if (displays.empty()) return fallback;

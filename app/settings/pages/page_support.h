@@ -1,8 +1,7 @@
 #pragma once
 
 // What the General pages share: the controller they work on (the shared one
-// unless a test hands in its own), the order in which a change they make
-// reaches the rest of the system, and the proportions of the screens they
+// unless a test hands in its own) and the proportions of the screens they
 // draw.
 
 #include <memory>
@@ -20,10 +19,6 @@ namespace pellucor {
 std::shared_ptr<MosaqController> pageController(const std::shared_ptr<MosaqController>& controller);
 // The given preferences, else the controller's.
 MosaqPreferences& pagePreferences(MosaqPreferences* preferences, MosaqController& controller);
-
-// After a preference setter ran: the controller refreshes, then the engine
-// hears which kind of setting changed.
-void applyPreferenceChange(MosaqController& controller, MosaqPreferences& preferences, MosaqPreferenceChange change);
 
 // Width over height of the first display's frame, kept within 0.5 … 3; 1.6
 // with no display or one without a positive height.

@@ -13,7 +13,6 @@
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/picture_aspect.h"
-#include "app/settings/pages/setting_change.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/shortcut_recorder.h"
 #include "app/settings/pages/shortcut_texts.h"
@@ -39,7 +38,6 @@ std::string ShortcutInspector::shortcutDetail(bool taken) const {
 
 void ShortcutInspector::chooseGrid(const PickerGrid& grid) const {
     preferences->setPickerGrid(grid.columns, grid.rows);
-    announceSettingChange(*controller, MosaqPreferenceChange::sizePicker);
 }
 
 View ShortcutInspector::scene(double aspect) const {

@@ -2,7 +2,6 @@
 
 #include "app/settings/components/mosaq_pill_style.h"
 #include "app/settings/components/setting_module.h"
-#include "app/settings/pages/setting_change.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_glass.h"
 
@@ -108,7 +107,6 @@ std::optional<DesktopEvent> ShortcutRecorder::handle(const DesktopEvent& event) 
 
 void ShortcutRecorder::save(const std::optional<KeyShortcut>& shortcut) const {
     preferences->setShortcut(shortcut, target);
-    announceSettingChange(*controller, MosaqPreferenceChange::shortcuts);
 }
 
 void ShortcutRecorder::clear() const { save(std::nullopt); }

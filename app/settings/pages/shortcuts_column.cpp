@@ -7,7 +7,6 @@
 #include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/picture_aspect.h"
-#include "app/settings/pages/setting_change.h"
 #include "app/settings/pages/shortcut_column_row.h"
 #include "app/settings/pages/shortcut_texts.h"
 #include "kit/ui/house.h"
@@ -21,10 +20,7 @@ std::string ShortcutsColumn::subtitle(std::size_t changed) {
     return std::to_string(changed) + " changed from the recommended set";
 }
 
-void ShortcutsColumn::restoreRecommended() const {
-    preferences->resetShortcuts();
-    announceSettingChange(*controller, MosaqPreferenceChange::shortcuts);
-}
+void ShortcutsColumn::restoreRecommended() const { preferences->resetShortcuts(); }
 
 View ShortcutsColumn::body() const {
     observe(*router);

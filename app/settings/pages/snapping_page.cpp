@@ -8,7 +8,6 @@
 #include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/picture_aspect.h"
-#include "app/settings/pages/setting_change.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "kit/ui/house.h"
 #include "layout/sub_action.h"
@@ -34,16 +33,9 @@ std::string SnappingPage::skipKeyTitle(SnapSkipKey key) { return std::string(ski
 
 std::string SnappingPage::skipKeySegment(SnapSkipKey key) { return std::string(skipKeyWords[key.ordinal()].segment); }
 
-void SnappingPage::setSnapAreasOn(MosaqController& controller, bool on) {
-    controller.preferences().setSnapAreasOn(on);
-    announceSettingChange(controller, MosaqPreferenceChange::snapAreas);
-    controller.syncMacTiling();
-}
+void SnappingPage::setSnapAreasOn(MosaqController& controller, bool on) { controller.preferences().setSnapAreasOn(on); }
 
-void SnappingPage::chooseSkipKey(SnapSkipKey key) const {
-    preferences->setSkipKey(key);
-    announceSettingChange(*controller, MosaqPreferenceChange::snapAreas);
-}
+void SnappingPage::chooseSkipKey(SnapSkipKey key) const { preferences->setSkipKey(key); }
 
 View SnappingPage::body() const {
     observe(PreferenceChanges{preferences});

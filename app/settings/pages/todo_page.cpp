@@ -37,11 +37,6 @@ std::string wholeNumber(double value) {
 // A width that is not a number never came from the page; it reads as the standard strip.
 double readableWidth(double width) { return std::isfinite(width) ? width : TodoStrip::standardWidth; }
 
-void setTodoApp(MosaqController& controller, MosaqPreferences& preferences, const std::optional<std::string>& app) {
-    preferences.setTodoApp(app);
-    applyPreferenceChange(controller, preferences, MosaqPreferenceChange::todo);
-}
-
 const MosaqGeneralTopic todoTopic = MosaqGeneralTopic::todo;
 
 }  // namespace
@@ -55,15 +50,14 @@ std::vector<MenuItem> TodoAppMenu::menuItems() const {
     std::vector<MenuItem> running;
     for (const RunningRegularApp& app : runningRegularApps()) {
         std::string bundleID = app.bundleID;
-        running.push_back(
-            MenuItem::button(app.name, [owner, chosenBy, bundleID] { setTodoApp(*owner, *chosenBy, bundleID); }));
+        running.push_back(MenuItem::button(app.name, [chosenBy, bundleID] { chosenBy->setTodoApp(bundleID); }));
     }
     if (!running.empty()) items.push_back(MenuItem::section("Open now", std::move(running)));
     TodoAppMenu self{owner, chosenBy};
     items.push_back(MenuItem::button("Choose from Applications…", [self] { self.chooseFromApplications(); }));
     if (chosenBy->todoApp()) {
         items.push_back(MenuItem::divider());
-        items.push_back(MenuItem::button("None", [owner, chosenBy] { setTodoApp(*owner, *chosenBy, std::nullopt); }));
+        items.push_back(MenuItem::button("None", [chosenBy] { chosenBy->setTodoApp(std::nullopt); }));
     }
     return items;
 }
@@ -72,7 +66,7 @@ void TodoAppMenu::chooseFromApplications() const {
     auto owner = pageController(controller);
     MosaqPreferences& chosenBy = pagePreferences(preferences, *owner);
     const std::optional<std::string> identifier = ApplicationPanel{panelTitle}.chooseBundleIdentifier();
-    if (identifier) setTodoApp(*owner, chosenBy, *identifier);
+    if (identifier) chosenBy.setTodoApp(*identifier);
 }
 
 View TodoAppMenu::body() const {
@@ -162,16 +156,14 @@ View TodoPage::widthSlider() const {
     auto owner = pageController(controller);
     MosaqPreferences* changed = &pagePreferences(preferences, *owner);
     const TodoStrip strip = changed->todoStrip();
-    return PointsSlider{"Width",
-                        sliderValue(strip.width, firstScreenWidth()),
-                        sliderLower,
-                        sliderUpper,
-                        "minus",
-                        "plus",
-                        [owner, changed](double value) {
-                            changed->setTodoStrip(changed->todoStrip().side, storedWidth(value));
-                            applyPreferenceChange(*owner, *changed, MosaqPreferenceChange::todo);
-                        }};
+    return PointsSlider{
+        "Width",
+        sliderValue(strip.width, firstScreenWidth()),
+        sliderLower,
+        sliderUpper,
+        "minus",
+        "plus",
+        [changed](double value) { changed->setTodoStrip(changed->todoStrip().side, storedWidth(value)); }};
 }
 
 View TodoPage::body() const {
@@ -189,11 +181,7 @@ View TodoPage::body() const {
 
     View picture = pageScene(TodoPage::picture(name, strip.side, pagePictureAspect(state)));
 
-    Binding<bool> mode([shown] { return shown->todoOn(); },
-                       [owner, shown](bool value) {
-                           shown->setTodoOn(value);
-                           applyPreferenceChange(*owner, *shown, MosaqPreferenceChange::todo);
-                       });
+    Binding<bool> mode([shown] { return shown->todoOn(); }, [shown](bool value) { shown->setTodoOn(value); });
     View head = MosaqPageHead{std::string(todoTopic.symbol()), todoTopic.tint(), "Keep an app at the side",
                               name ? *name +
                                          " stays in a strip at the side of its screen. Every other window snaps in "
@@ -207,15 +195,13 @@ View TodoPage::body() const {
 
     View sideModule = SettingModule{
         "sidebar.right", "Side", "Where its strip goes.", std::nullopt,
-        MosaqSegmented<TodoStrip::SideCase>{strip.side.value(),
-                                            {{TodoStrip::SideCase::left, "Left", std::nullopt, std::nullopt},
-                                             {TodoStrip::SideCase::right, "Right", std::nullopt, std::nullopt}},
-                                            30,
-                                            false,
-                                            [owner, shown](const TodoStrip::SideCase& side) {
-                                                shown->setTodoStrip(side, shown->todoStrip().width);
-                                                applyPreferenceChange(*owner, *shown, MosaqPreferenceChange::todo);
-                                            }}};
+        MosaqSegmented<TodoStrip::SideCase>{
+            strip.side.value(),
+            {{TodoStrip::SideCase::left, "Left", std::nullopt, std::nullopt},
+             {TodoStrip::SideCase::right, "Right", std::nullopt, std::nullopt}},
+            30,
+            false,
+            [shown](const TodoStrip::SideCase& side) { shown->setTodoStrip(side, shown->todoStrip().width); }}};
 
     View widthModule = SettingModule{"arrow.left.and.right", "Width", "How wide its strip is.", widthLabel(strip.width),
                                      widthSlider().padding(EdgeInsets{.leading = 46})};

@@ -20,8 +20,6 @@ std::vector<Rect> MosaqPowerPage::places(double aspect) {
 
 void MosaqPowerPage::setEnabled(MosaqController& controller, bool enabled) {
     controller.preferences().setEnabled(enabled);
-    controller.syncMacTiling();
-    controller.refresh();
 }
 
 View MosaqPowerPage::body() const {

@@ -28,11 +28,7 @@ std::string RepeatsPage::label(RepeatMode mode) {
     return "Again and again";
 }
 
-void RepeatsPage::choose(MosaqController& controller, RepeatMode mode) {
-    controller.preferences().setRepeatMode(mode);
-    controller.refresh();
-    controller.engine().preferencesChanged(MosaqPreferenceChange::behaviour, controller.preferences());
-}
+void RepeatsPage::choose(MosaqController& controller, RepeatMode mode) { controller.preferences().setRepeatMode(mode); }
 
 View RepeatsPage::body() const {
     const MosaqState& state = observe(controller->state());

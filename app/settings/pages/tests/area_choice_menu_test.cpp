@@ -102,7 +102,7 @@ TEST(AreaChoiceMenu, TheCheckMarkAndTheFaceFollowTheChoice) {
 
 class AreaChoicePickTest : public testing::PagesTest {};
 
-TEST_F(AreaChoicePickTest, APickStoresRefreshesAndTellsTheEngineEvenWhenUnchanged) {
+TEST_F(AreaChoicePickTest, APickStoresAndTheEngineHearsOnlyOfAChange) {
     int writes = 0;
     auto subscription = preferences->changed().subscribe([&](const MosaqPreferences::Setting&) { ++writes; });
     AreaChoiceMenu picker{ScreenOrientation::landscape, SnapDirectional::topLeft,
@@ -110,8 +110,7 @@ TEST_F(AreaChoicePickTest, APickStoresRefreshesAndTellsTheEngineEvenWhenUnchange
                           controller};
     picker.pick(picker.choice);
     EXPECT_EQ(writes, 0);
-    ASSERT_EQ(telling->told.size(), 1u);
-    EXPECT_EQ(telling->told[0].change, MosaqPreferenceChange::snapAreas);
+    EXPECT_TRUE(telling->told.empty());
 
     show(picker);
     host->findKind("menu").chooseMenuItem(std::string(WindowAction(WindowAction::maximize).title()));
@@ -121,7 +120,8 @@ TEST_F(AreaChoicePickTest, APickStoresRefreshesAndTellsTheEngineEvenWhenUnchange
     EXPECT_EQ(preferences->snapAreaLayout(ScreenOrientation::portrait),
               SnapAreaLayout::standard(ScreenOrientation::portrait));
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(telling->told.size(), 2u);
+    ASSERT_EQ(telling->told.size(), 1u);
+    EXPECT_EQ(telling->told[0].change, MosaqPreferenceChange::snapAreas);
 }
 
 TEST(AreaPictogram, SizesMarkersAndTargets) {

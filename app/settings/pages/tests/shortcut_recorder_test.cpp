@@ -149,13 +149,14 @@ TEST_F(ShortcutRecorderTest, ARecorderThatWasReplacedPassesKeysToTheNewOne) {
     EXPECT_EQ(router->recording(), std::nullopt);
 }
 
-TEST_F(ShortcutRecorderTest, ClearAndDefaultStoreThenRefreshThenTellTheEngine) {
+TEST_F(ShortcutRecorderTest, ClearAndDefaultStoreAndTheEngineHearsOfEach) {
     ShortcutRecorder r = recorder(WindowAction::center);
     r.clear();
     EXPECT_EQ(preferences->shortcut(WindowAction::center), std::nullopt);
     r.useDefault();
     EXPECT_EQ(preferences->shortcut(WindowAction::center), ShortcutTarget(WindowAction::center).defaultShortcut());
     EXPECT_TRUE(preferences->usesDefaultShortcut(WindowAction::center));
+    loop->drain();  // the second change of the turn reaches the engine at its end
     ASSERT_EQ(telling->told.size(), 2u);
     EXPECT_EQ(telling->told[1].change, MosaqPreferenceChange::shortcuts);
 }

@@ -117,13 +117,14 @@ TEST_F(ShortcutsPageTest, AClearedShortcutCountsAsAChangeUntilRestored) {
     ASSERT_TRUE(dash);
     ASSERT_TRUE(find("Restore Recommended Shortcuts"));
 
+    const std::size_t before = telling->told.size();
     find("Restore Recommended Shortcuts").click();
     update();
     loop->advance(1);
     update();
     EXPECT_TRUE(preferences->shortcutOverrides().empty());
-    ASSERT_EQ(telling->told.size(), 1u);
-    EXPECT_EQ(telling->told[0].change, MosaqPreferenceChange::shortcuts);
+    ASSERT_EQ(telling->told.size(), before + 1);
+    EXPECT_EQ(telling->told.back().change, MosaqPreferenceChange::shortcuts);
     EXPECT_TRUE(find("The recommended set"));
     EXPECT_FALSE(find("Restore Recommended Shortcuts"));
 }

@@ -122,10 +122,11 @@ TEST_F(SnapAreasPageTest, TheSnappingPageFollowsTheSwitchAndTheSkipKey) {
     update();
     int writes = 0;
     auto subscription = preferences->changed().subscribe([&](const MosaqPreferences::Setting&) { ++writes; });
+    const std::size_t before = telling->told.size();
     host->findLabel("⌃").click();  // the key already stored
     update();
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(telling->told.size(), 1u);
+    EXPECT_EQ(telling->told.size(), before);
     host->findLabel("None").click();
     update();
     EXPECT_EQ(preferences->skipKey(), SnapSkipKey::none);

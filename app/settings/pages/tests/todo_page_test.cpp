@@ -146,6 +146,7 @@ TEST_F(TodoPageTest, ChangesRunTheSetterThenRefreshThenTellTheEngine) {
     install("Things.app", "com.example.things.order", "Things");
     preferences->setTodoApp("com.example.things.order");
     showPage();
+    noting->heard.clear();
     EXPECT_TRUE(text("Things stays in a strip at the side of its screen. Every other window snaps in the rest."));
     flip("Todo mode");
     EXPECT_TRUE(preferences->todoOn());

@@ -132,15 +132,14 @@ TEST_F(GeneralPagesTest, ChoosingARepeatModeWritesRefreshesThenTellsTheEngine) {
     EXPECT_TRUE(shows("Cycle sizes"));
     const std::size_t before = engine->log().size();
     std::vector<std::string> calls;
-    auto written = preferences->changed().subscribe([&](const MosaqPreferences::Setting&) {
-        calls.push_back("write " + preferences->defaults().string(MosaqPreferences::Keys::repeatMode).value_or("?"));
+    auto published = controller->state().subscribeWillChange([&] {
+        calls.push_back("refresh after " +
+                        preferences->defaults().string(MosaqPreferences::Keys::repeatMode).value_or("?"));
     });
-    auto published = controller->state().subscribeWillChange([&] { calls.push_back("refresh"); });
 
     click(host->findText("Next display"));
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "write acrossDisplays");
-    EXPECT_EQ(calls[1], "refresh");
+    ASSERT_GE(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "refresh after acrossDisplays");
     EXPECT_EQ(log(before).back(), "preferences changed: behaviour");
     EXPECT_EQ(preferences->repeatMode(), RepeatMode::acrossDisplays);
     EXPECT_TRUE(shows("Press left or right again at the screen\u2019s edge to go on to the next display."));
