@@ -78,6 +78,13 @@ void MosaqStubEngine::publishReport(MosaqEngineReport report) {
 
 void MosaqStubEngine::stop() { appendLog("stop"); }
 
+std::vector<SnapScreen> MosaqStubEngine::snapScreens() {
+    std::vector<SnapScreen> screens;
+    for (const MosaqDisplay& display : MosaqDisplay::current())
+        screens.push_back(SnapScreen{display.uuid, display.frame, display.visibleFrame, {}, {}, {}});
+    return screens;
+}
+
 void MosaqStubEngine::setActive(bool active, std::optional<MosaqPause> pause) {
     isActive_ = active;
     std::string line = std::string("active ") + (active ? "true" : "false");

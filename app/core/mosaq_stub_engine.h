@@ -36,12 +36,14 @@ class MosaqStubEngine : public MosaqWindowEngine {
     }
     void setOnToggleTodo(std::function<void()> callback) override { onToggleTodo_ = std::move(callback); }
 
-    const std::deque<std::string>& log() const { return log_; }
+    const std::deque<std::string>& log() const override { return log_; }
+    void appendLog(const std::string& text) override;
+    // Every display's frames, with no strips.
+    std::vector<SnapScreen> snapScreens() override;
     bool isActive() const { return isActive_; }
     // Called with each line as it is logged (the program prints them).
     void setOnLog(std::function<void(const std::string&)> onLog) { onLog_ = std::move(onLog); }
 
-    void appendLog(const std::string& text);
     void publishReport(MosaqEngineReport report);
 
     // "HH:MM:SS.mmm" of the current time of day, UTC, as log lines begin.

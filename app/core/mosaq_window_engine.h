@@ -5,6 +5,7 @@
 // report it gives back.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -108,6 +109,14 @@ class MosaqWindowEngine {
     virtual void remakeEventTap() = 0;
     virtual void setShortcutFilter(std::function<bool(const ShortcutTarget&)> filter) = 0;
     virtual void setOnToggleTodo(std::function<void()> callback) = 0;
+
+    // The engine's log, oldest line first, and a line added to it (the
+    // lifecycle's events go there too).
+    virtual const std::deque<std::string>& log() const = 0;
+    virtual void appendLog(const std::string& text) = 0;
+    // The screens the engine places windows on, with the strips it keeps
+    // clear, in display order.
+    virtual std::vector<SnapScreen> snapScreens() = 0;
 };
 
 }  // namespace pellucor

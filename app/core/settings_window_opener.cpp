@@ -16,15 +16,15 @@ void SettingsWindowOpener::observeHide() {
     if (onObserveHide) onObserveHide();
 }
 
-void SettingsWindowOpener::show(std::optional<std::string> place) {
+void SettingsWindowOpener::show(std::optional<MosaqSettingsPlace> place) {
     shown_ = true;
     ++timesShown_;
     if (place) lastPlace_ = *place;
-    ServiceCalls::record("settings show" + (place ? " " + *place : std::string()));
+    ServiceCalls::record("settings show" + (place ? " " + place->text() : std::string()));
     if (onShow) onShow(std::move(place));
 }
 
-std::optional<std::string> SettingsWindowOpener::currentPlace() const {
+std::optional<MosaqSettingsPlace> SettingsWindowOpener::currentPlace() const {
     if (onCurrentPlace) return onCurrentPlace();
     if (!shown_) return std::nullopt;
     return lastPlace_;

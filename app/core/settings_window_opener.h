@@ -6,7 +6,8 @@
 
 #include <functional>
 #include <optional>
-#include <string>
+
+#include "app/core/settings_place.h"
 
 namespace pellucor {
 
@@ -14,20 +15,19 @@ class SettingsWindowOpener {
   public:
     static SettingsWindowOpener& shared();
 
-    // `place`: a section's raw value, or "general." and a General topic's;
-    // none keeps the place last shown.
-    std::function<void(std::optional<std::string> place)> onShow;
+    // None keeps the place last shown.
+    std::function<void(std::optional<MosaqSettingsPlace> place)> onShow;
     std::function<void()> onObserveHide;
-    // The place in the same form while the window is visible or
-    // miniaturised, none while it is closed.
-    std::function<std::optional<std::string>()> onCurrentPlace;
+    // The place while the window is visible or miniaturised, none while it
+    // is closed.
+    std::function<std::optional<MosaqSettingsPlace>()> onCurrentPlace;
 
     void observeHide();
-    void show(std::optional<std::string> place = std::nullopt);
+    void show(std::optional<MosaqSettingsPlace> place = std::nullopt);
 
     bool isShown() const { return shown_; }
     // Without the real window: the place last asked for while shown.
-    std::optional<std::string> currentPlace() const;
+    std::optional<MosaqSettingsPlace> currentPlace() const;
     int timesShown() const { return timesShown_; }
     void reset() { *this = SettingsWindowOpener(); }
 
@@ -35,7 +35,7 @@ class SettingsWindowOpener {
     bool observing_ = false;
     bool shown_ = false;
     int timesShown_ = 0;
-    std::string lastPlace_ = "general";
+    MosaqSettingsPlace lastPlace_;
 };
 
 }  // namespace pellucor

@@ -133,12 +133,12 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void writeReported(const WriteReport& report);
 
     // Screens and report.
-    std::vector<SnapScreen> snapScreens();
+    std::vector<SnapScreen> snapScreens() override;
     void updateReport();
     void publishReport(MosaqEngineReport report);
     void registerHotKeys();
 
-    void appendLog(const std::string& text);
+    void appendLog(const std::string& text) override;
     std::shared_ptr<AXAppConnection> connection(const platform::RunningApplication& app);
     // The drop road: the completion of a dropped window's read, on the
     // connection's thread; the action step runs on the main queue.
@@ -148,7 +148,7 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     // Starts or stops following title-bar drags with the activity and the setting.
     void updateDrags();
 
-    const std::deque<std::string>& log() const { return log_; }
+    const std::deque<std::string>& log() const override { return log_; }
     // Called with each line as it is logged (the program prints them).
     void setOnLog(std::function<void(const std::string&)> onLog) { onLog_ = std::move(onLog); }
     bool isActive() const { return isActive_; }

@@ -9,9 +9,7 @@
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_stub_engine.h"
 #include "app/core/settings_window_opener.h"
-#include "app/engine/mosaq_snap_engine.h"
 #include "app/lifecycle/mosaq_welcome.h"
-#include "app/lifecycle/stand_in_settings_router.h"
 #include "kit/lifecycle/system_settings_guide.h"
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/application.h"
@@ -97,10 +95,7 @@ void MosaqRelaunch::logEvent(const std::string& text, bool unified, bool error) 
     while (events_.size() > eventLimit)
         events_.pop_front();
     MosaqController& controller = MosaqController::shared();
-    if (controller.isStarted()) {
-        if (auto* snapEngine = dynamic_cast<MosaqSnapEngine*>(&controller.engine()))
-            snapEngine->appendLog("access: " + text);
-    }
+    if (controller.isStarted()) controller.engine().appendLog("access: " + text);
     if (!unified) return;
     if (error)
         accessLog().error(text);
@@ -186,7 +181,10 @@ void MosaqRelaunch::startWatch(bool trusted) {
     logEvent(line, true);
 }
 
-std::optional<std::string> MosaqRelaunch::settingsPlace() { return SettingsWindowOpener::shared().currentPlace(); }
+std::optional<std::string> MosaqRelaunch::settingsPlace() {
+    auto place = SettingsWindowOpener::shared().currentPlace();
+    return place ? std::optional<std::string>(place->text()) : std::nullopt;
+}
 
 void MosaqRelaunch::scheduleRelaunch() {
     const std::optional<MosaqWelcomeStep> step = MosaqWelcome::shared().stepForRelaunch();
@@ -300,16 +298,8 @@ void MosaqRelaunch::restoreSettingsPlace() {
     const std::optional<std::string> text = defaults().string(settingsKey);
     if (!text) return;
     defaults().remove(settingsKey);
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0; start <= text->size();) {
-        const std::size_t dot = std::min(text->find('.', start), text->size());
-        if (dot > start) pieces.push_back(text->substr(start, dot - start));
-        start = dot + 1;
-    }
-    if (pieces.empty() || !MosaqSettingsPlaces::isSection(pieces.front())) return;
-    std::string place = pieces.front();
-    if (place == MosaqSettingsPlaces::general && pieces.size() > 1 && MosaqSettingsPlaces::isGeneralTopic(pieces[1]))
-        place += "." + pieces[1];
+    const auto place = MosaqSettingsPlace::fromText(*text);
+    if (!place) return;
     logEvent("Settings opens again at " + *text);
     SettingsWindowOpener::shared().show(place);
 }

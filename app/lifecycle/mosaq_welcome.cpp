@@ -8,7 +8,6 @@
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_display.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/engine/mosaq_snap_engine.h"
 #include "app/lifecycle/mosaq_relaunch.h"
 #include "app/lifecycle/mosaq_welcome_window_controller.h"
 #include "kit/lifecycle/system_settings_guide.h"
@@ -250,14 +249,8 @@ void MosaqWelcome::tryMove(WindowAction action) {
     MosaqWelcomeWindowController& window = MosaqWelcomeWindowController::shared();
     if (!isShowing() || step() != MosaqWelcomeStep::tryIt || !window.window()) return;
     MosaqController& controller = MosaqController::shared();
-    std::vector<SnapScreen> screens;
-    auto* snapEngine = controller.isStarted() ? dynamic_cast<MosaqSnapEngine*>(&controller.engine()) : nullptr;
-    if (snapEngine) {
-        screens = snapEngine->snapScreens();
-    } else {
-        for (const MosaqDisplay& display : MosaqDisplay::current())
-            screens.push_back(SnapScreen{display.uuid, display.frame, display.visibleFrame, {}, {}, {}});
-    }
+    // Before the start the engine is the stand-in, which offers the displays as they are.
+    std::vector<SnapScreen> screens = controller.engine().snapScreens();
     const MosaqPreferences& preferences = MosaqPreferences::shared();
     SnapRequest request;
     request.action = action;

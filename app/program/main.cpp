@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     delegate->offerMove = [](const std::string& displayName) { InstallLocation::offerMove(displayName); };
     delegate->startUpdater = [] { MosaqUpdater::shared().start(); };
     // The settings window lives above the core and the menu bar, which open it through the opener.
-    SettingsWindowOpener::shared().onShow = [](std::optional<std::string> place) {
+    SettingsWindowOpener::shared().onShow = [](std::optional<MosaqSettingsPlace> place) {
         SettingsWindowController::shared().showPlace(place);
     };
     SettingsWindowController::shared().setRootView([](std::shared_ptr<MosaqSettingsRouter> router) {

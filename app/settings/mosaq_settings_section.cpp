@@ -28,27 +28,28 @@ static_assert(sectionLooks.size() == MosaqSettingsSection::rawValues.size());
 
 }  // namespace
 
-std::string_view MosaqSettingsSection::title() const { return sectionLooks[ordinal()].title; }
+std::string_view sectionTitle(MosaqSettingsSection section) { return sectionLooks[section.ordinal()].title; }
 
-std::string_view MosaqSettingsSection::symbol() const { return sectionLooks[ordinal()].symbol; }
+std::string_view sectionSymbol(MosaqSettingsSection section) { return sectionLooks[section.ordinal()].symbol; }
 
-const platform::ui::Color& MosaqSettingsSection::tint() const {
+const platform::ui::Color& sectionTint(MosaqSettingsSection section) {
     static const auto tints = [] {
         std::array<platform::ui::Color, sectionLooks.size()> colors;
         for (std::size_t index = 0; index < colors.size(); ++index)
             colors[index] = platform::ui::Color::hex(sectionLooks[index].badge);
         return colors;
     }();
-    return tints[ordinal()];
+    return tints[section.ordinal()];
 }
 
-std::vector<std::string> MosaqSettingsSection::searchTerms() const {
-    switch (value()) {
+std::vector<std::string> sectionSearchTerms(MosaqSettingsSection section) {
+    using enum MosaqSettingsSectionCase;
+    switch (section.value()) {
         case general: {
             // Follows the topic titles.
             std::vector<std::string> terms;
             for (MosaqGeneralTopic topic : MosaqGeneralTopic::allCases())
-                terms.emplace_back(topic.title());
+                terms.emplace_back(topicTitle(topic));
             terms.insert(terms.end(), {"login", "quit", "menu bar"});
             return terms;
         }

@@ -31,11 +31,11 @@ static_assert(generalTopicLooks.size() == MosaqGeneralTopic::rawValues.size());
 
 }  // namespace
 
-std::string_view MosaqGeneralTopic::title() const { return generalTopicLooks[ordinal()].title; }
+std::string_view topicTitle(MosaqGeneralTopic topic) { return generalTopicLooks[topic.ordinal()].title; }
 
-std::string_view MosaqGeneralTopic::symbol() const { return generalTopicLooks[ordinal()].symbol; }
+std::string_view topicSymbol(MosaqGeneralTopic topic) { return generalTopicLooks[topic.ordinal()].symbol; }
 
-const platform::ui::Color& MosaqGeneralTopic::tint() const {
+const platform::ui::Color& topicTint(MosaqGeneralTopic topic) {
     static const auto tints = [] {
         std::array<platform::ui::Color, generalTopicLooks.size()> colors;
         for (std::size_t index = 0; index < colors.size(); ++index) {
@@ -44,7 +44,7 @@ const platform::ui::Color& MosaqGeneralTopic::tint() const {
         }
         return colors;
     }();
-    return tints[ordinal()];
+    return tints[topic.ordinal()];
 }
 
 std::optional<ScreenOrientation> MosaqSnapTopic::orientation() const {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The entries the list columns of the General, Look, About and Snap Areas
-// sections offer. The Shortcuts, Apps and Layouts sections choose by values
-// of their own (a shortcut target, a bundle identifier, a layout id).
+// sections offer (the General topics are the core's, with their looks here). The Shortcuts, Apps and Layouts sections
+// choose by values of their own (a shortcut target, a bundle identifier, a layout id).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,46 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/settings_place.h"
 #include "layout/raw_value_enum.h"
 #include "layout/snap_area_layout.h"
 #include "platform/ui/color.h"
 
 namespace pellucor {
 
-enum class MosaqGeneralTopicCase : std::uint8_t {
-    mosaq,
-    access,
-    stageManager,
-    macTiling,
-    repeats,
-    anywhere,
-    todo,
-    startup,
-    menuBar,
-    welcome,
-};
-
-class MosaqGeneralTopic : public RawValueEnum<MosaqGeneralTopic, MosaqGeneralTopicCase> {
-  public:
-    using RawValueEnum::RawValueEnum;
-    using enum MosaqGeneralTopicCase;
-    static constexpr auto rawValues = rawValueTable<MosaqGeneralTopicCase>({
-        {mosaq, "mosaq"},
-        {access, "access"},
-        {stageManager, "stageManager"},
-        {macTiling, "macTiling"},
-        {repeats, "repeats"},
-        {anywhere, "anywhere"},
-        {todo, "todo"},
-        {startup, "startup"},
-        {menuBar, "menuBar"},
-        {welcome, "welcome"},
-    });
-
-    std::string_view title() const;
-    std::string_view symbol() const;
-    const platform::ui::Color& tint() const;
-};
+// How the General section's topics look in its list column and page heads.
+std::string_view topicTitle(MosaqGeneralTopic topic);
+std::string_view topicSymbol(MosaqGeneralTopic topic);
+const platform::ui::Color& topicTint(MosaqGeneralTopic topic);
 
 enum class MosaqLookTopicCase : std::uint8_t { moves, preview, gaps };
 

@@ -30,8 +30,8 @@ std::vector<MosaqSettingsSection> SettingsSearch::shownSections(std::string_view
             shown.push_back(section);
             continue;
         }
-        std::vector<std::string> terms{std::string(section.title())};
-        const auto further = section.searchTerms();
+        std::vector<std::string> terms{std::string(sectionTitle(section))};
+        const auto further = sectionSearchTerms(section);
         terms.insert(terms.end(), further.begin(), further.end());
         for (const auto& term : terms) {
             if (contains(term, query)) {

@@ -51,23 +51,16 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<MosaqSettings
                                                    Surroundings surroundings)
     : router_(std::move(router)), surroundings_(std::move(surroundings)) {}
 
-void SettingsWindowController::showPlace(const std::optional<std::string>& place) {
+void SettingsWindowController::showPlace(const std::optional<MosaqSettingsPlace>& place) {
     if (!place) return show();
-    const std::string text = *place;
-    const auto slash = text.find_first_of("./");
-    const auto section = MosaqSettingsSection::fromRawValue(text.substr(0, slash));
-    if (!section) return show();
-    show(*section);
-    if (slash != std::string::npos && *section == MosaqSettingsSection::general) {
-        if (auto topic = MosaqGeneralTopic::fromRawValue(text.substr(slash + 1))) router_->setGeneralTopic(*topic);
-    }
+    show(place->section);
+    if (place->topic) router_->setGeneralTopic(*place->topic);
 }
 
-std::optional<std::string> SettingsWindowController::relaunchPlace() const {
+std::optional<MosaqSettingsPlace> SettingsWindowController::relaunchPlace() const {
     if (!window_ || !(window_->isVisible() || window_->isMiniaturized())) return std::nullopt;
-    std::string place(router_->section().rawValue());
-    if (router_->section() == MosaqSettingsSection::general)
-        place += "." + std::string(router_->generalTopic().rawValue());
+    MosaqSettingsPlace place{router_->section(), std::nullopt};
+    if (place.section == MosaqSettingsSection::general) place.topic = router_->generalTopic();
     return place;
 }
 

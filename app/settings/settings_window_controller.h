@@ -53,13 +53,11 @@ class SettingsWindowController : public std::enable_shared_from_this<SettingsWin
     // Shows the window, on `section` when one is given (its list column);
     // otherwise where it was left.
     void show(std::optional<MosaqSettingsSection> section = std::nullopt);
-    // `place` as the core hands it: a section's raw value or "general." (or
-    // "general/") and a General topic's; anything else shows the window
-    // where it was left.
-    void showPlace(const std::optional<std::string>& place);
-    // The place the relaunch remembers, in the same form ("general." and a
-    // topic), while the window is visible or miniaturised; none otherwise.
-    std::optional<std::string> relaunchPlace() const;
+    // `place` as the core hands it; none shows the window where it was left.
+    void showPlace(const std::optional<MosaqSettingsPlace>& place);
+    // The place the relaunch remembers (in General with its topic) while the
+    // window is visible or miniaturised; none otherwise.
+    std::optional<MosaqSettingsPlace> relaunchPlace() const;
 
     // The root view of windows made from now on (the program hands in the
     // split view, which lives above this library); none: an empty window.

@@ -105,7 +105,7 @@ TEST_F(MosaqRelaunchTest, ACopyThatStartsTrustedClearsTheFlag) {
 TEST_F(MosaqRelaunchTest, AGrantRelaunchesOnceWritingTheMarkers) {
     world->setTrusted(false);
     launch();
-    SettingsWindowOpener::shared().show("general.access");
+    SettingsWindowOpener::shared().show(MosaqSettingsPlace::fromText("general.access"));
     setTrust(true);
     for (int report = 0; report < 4; ++report)
         MosaqController::shared().refresh();
@@ -198,7 +198,7 @@ TEST_F(MosaqRelaunchTest, TheSettingsPlaceReopensOnce) {
         EXPECT_FALSE(hasKey(MosaqRelaunch::settingsKey));
         EXPECT_EQ(SettingsWindowOpener::shared().isShown(), test.opens.has_value()) << test.stored;
         if (test.opens) {
-            EXPECT_EQ(SettingsWindowOpener::shared().currentPlace(), *test.opens);
+            EXPECT_EQ(SettingsWindowOpener::shared().currentPlace()->text(), *test.opens);
         }
     }
 }
@@ -211,8 +211,8 @@ TEST_F(MosaqRelaunchTest, TheEventLogKeepsSixtyLines) {
     }
     ASSERT_EQ(relaunch().events().size(), MosaqRelaunch::eventLimit);
     EXPECT_NE(relaunch().events().back().find("the welcome opens again at 69"), std::string::npos);
-    // With the stub engine nothing is copied into an engine log.
-    EXPECT_EQ(engineLines("access: "), 0);
+    // Whichever engine runs, its log hears of them too.
+    EXPECT_GT(engineLines("access: "), 0);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <sstream>
 
 #include "app/core/mosaq_controller.h"
-#include "app/core/mosaq_stub_engine.h"
-#include "app/engine/mosaq_snap_engine.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
 #include "app/program/script/window_listing.h"
@@ -72,16 +70,9 @@ Outcome state(ScriptSession& session, const Arguments&) {
 
 Outcome log(ScriptSession& session, const Arguments&) {
     session.flush();
-    auto engine = session.controller().enginePointer();
     session.print("engine log:");
-    auto print = [&](const auto& lines) {
-        for (const auto& line : lines)
-            session.print("  " + line);
-    };
-    if (auto snap = std::dynamic_pointer_cast<MosaqSnapEngine>(engine))
-        print(snap->log());
-    else if (auto stub = std::dynamic_pointer_cast<MosaqStubEngine>(engine))
-        print(stub->log());
+    for (const auto& line : session.controller().engine().log())
+        session.print("  " + line);
     return {};
 }
 

@@ -76,12 +76,12 @@ bool choosePlace(SettingsWindowController& controller, const std::string& id) {
 
 // The place's title: the section's, or "Section › entry" on a detail page.
 std::string placeTitle(const MosaqSettingsRouter& router) {
-    std::string title(router.section().title());
+    std::string title(sectionTitle(router.section()));
     if (!router.isOpen()) return title;
     std::string entry;
     switch (router.section().value()) {
         case MosaqSettingsSection::general:
-            entry = router.generalTopic().title();
+            entry = topicTitle(router.generalTopic());
             break;
         case MosaqSettingsSection::shortcuts:
             entry = router.shortcut().title();
@@ -157,7 +157,7 @@ Outcome search(ScriptSession& session, const Arguments& arguments) {
     }
     std::string listed;
     for (MosaqSettingsSection section : shown)
-        listed += (listed.empty() ? "" : ", ") + std::string(section.title());
+        listed += (listed.empty() ? "" : ", ") + std::string(sectionTitle(section));
     session.print("search: " + listed);
     return {};
 }

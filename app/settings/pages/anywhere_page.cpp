@@ -58,8 +58,8 @@ View AnywherePage::body() const {
 
     Binding<bool> on([drawn] { return drawn.isOn; },
                      [shown, drawn](bool value) { shown->setAnywhere(value, drawn.modifiers); });
-    View head = MosaqPageHead{std::string(topic.symbol()), topic.tint(), "Move and resize from anywhere", detail(drawn),
-                              MosaqSwitch{"Move and resize from anywhere", on}};
+    View head = MosaqPageHead{std::string(topicSymbol(topic)), topicTint(topic), "Move and resize from anywhere",
+                              detail(drawn), MosaqSwitch{"Move and resize from anywhere", on}};
 
     std::vector<MosaqSegment<KeyModifiers::RawValue>> options;
     for (KeyModifiers choice : AnywhereSettings::choices())
@@ -91,7 +91,7 @@ View AnywherePage::body() const {
                                     MosaqNote{note}},
                                    EmptyView(),
                                    std::nullopt})
-        .environment(settingTint, std::optional<Color>(topic.tint()))
+        .environment(settingTint, std::optional<Color>(topicTint(topic)))
         .animation(PellucorMotion::standard(), drawn);
 }
 

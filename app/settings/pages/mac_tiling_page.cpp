@@ -56,7 +56,7 @@ View MacTilingPage::body() const {
     Binding<bool> allowed([shown] { return shown->macTilingHandover(); },
                           [shown](bool value) { shown->setMacTilingHandover(value); });
     std::vector<View> content{MosaqPageHead{
-        std::string(topic.symbol()), topic.tint(), "Hand edge tiling to Pellucor Mosaq",
+        std::string(topicSymbol(topic)), topicTint(topic), "Hand edge tiling to Pellucor Mosaq",
         "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. Pellucor Mosaq can turn that "
         "off while snap areas are on, and put it back when you quit.",
         MosaqSwitch{"Hand edge tiling to Pellucor Mosaq", allowed}}};

@@ -182,7 +182,7 @@ View TodoPage::body() const {
     View picture = pageScene(TodoPage::picture(name, strip.side, pagePictureAspect(state)));
 
     Binding<bool> mode([shown] { return shown->todoOn(); }, [shown](bool value) { shown->setTodoOn(value); });
-    View head = MosaqPageHead{std::string(todoTopic.symbol()), todoTopic.tint(), "Keep an app at the side",
+    View head = MosaqPageHead{std::string(topicSymbol(todoTopic)), topicTint(todoTopic), "Keep an app at the side",
                               name ? *name +
                                          " stays in a strip at the side of its screen. Every other window snaps in "
                                          "the rest."
@@ -224,7 +224,7 @@ View TodoPage::body() const {
                                    {picture, head, appModule, sideModule, widthModule, fitRow, note},
                                    EmptyView(),
                                    std::nullopt})
-        .environment(settingTint, std::optional<Color>(todoTopic.tint()))
+        .environment(settingTint, std::optional<Color>(topicTint(todoTopic)))
         .animation(PellucorMotion::standard(), strip)
         .animation(PellucorMotion::standard(), on);
 }

@@ -19,7 +19,7 @@ View WelcomeAgainPage::body() const {
     return MosaqInspectorPage{
         "Welcome",
         "The short tour from your first launch",
-        {MosaqPageHead{"hand.wave", MosaqGeneralTopic(MosaqGeneralTopic::welcome).tint(), "Show the welcome again",
+        {MosaqPageHead{"hand.wave", topicTint(MosaqGeneralTopic::welcome), "Show the welcome again",
                        "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
                        Button("Show Welcome", [] { showWelcome(); }).buttonStyle(mosaqPillStyle(true))}},
         EmptyView(),

@@ -21,23 +21,23 @@ TEST(SettingsPlaces, RawTextsMatchExactly) {
 TEST(SettingsPlaces, SidebarOrderAndLooks) {
     std::vector<std::string_view> titles;
     for (MosaqSettingsSection section : MosaqSettingsSection::allCases())
-        titles.push_back(section.title());
+        titles.push_back(sectionTitle(section));
     EXPECT_EQ(titles, (std::vector<std::string_view>{"General", "Shortcuts", "Snap Areas", "Layouts", "Apps", "Look",
                                                      "About"}));
-    EXPECT_EQ(MosaqSettingsSection(MosaqSettingsSection::layouts).symbol(), "rectangle.3.group");
-    EXPECT_EQ(MosaqGeneralTopic(MosaqGeneralTopic::macTiling).title(), "macOS tiling");
-    EXPECT_EQ(MosaqGeneralTopic(MosaqGeneralTopic::repeats).symbol(), "arrow.triangle.2.circlepath");
+    EXPECT_EQ(sectionSymbol(MosaqSettingsSection::layouts), "rectangle.3.group");
+    EXPECT_EQ(topicTitle(MosaqGeneralTopic::macTiling), "macOS tiling");
+    EXPECT_EQ(topicSymbol(MosaqGeneralTopic::repeats), "arrow.triangle.2.circlepath");
 }
 
 TEST(SettingsPlaces, GeneralAndAboutShareTheOnlyRepeatedBadge) {
     using platform::ui::ColorScheme;
-    const auto general = MosaqSettingsSection(MosaqSettingsSection::general).tint().resolve(ColorScheme::light);
-    EXPECT_EQ(general, MosaqSettingsSection(MosaqSettingsSection::about).tint().resolve(ColorScheme::dark));
+    const auto general = sectionTint(MosaqSettingsSection::general).resolve(ColorScheme::light);
+    EXPECT_EQ(general, sectionTint(MosaqSettingsSection::about).resolve(ColorScheme::dark));
     EXPECT_NEAR(general.red * 255, 142, 1e-9);
     std::vector<platform::ui::RGBA> others;
     for (MosaqSettingsSection section : MosaqSettingsSection::allCases()) {
         if (section == MosaqSettingsSection::general || section == MosaqSettingsSection::about) continue;
-        const auto tint = section.tint().resolve(ColorScheme::light);
+        const auto tint = sectionTint(section).resolve(ColorScheme::light);
         EXPECT_NE(tint, general) << section;
         for (const auto& other : others)
             EXPECT_NE(tint, other) << section;
@@ -47,11 +47,11 @@ TEST(SettingsPlaces, GeneralAndAboutShareTheOnlyRepeatedBadge) {
 
 TEST(SettingsPlaces, ProductTopicTakesTheKitAccent) {
     using platform::ui::ColorScheme;
-    const auto accent = MosaqGeneralTopic(MosaqGeneralTopic::mosaq).tint().resolve(ColorScheme::light);
+    const auto accent = topicTint(MosaqGeneralTopic::mosaq).resolve(ColorScheme::light);
     EXPECT_NEAR(accent.red * 255, 10, 1e-9);
     EXPECT_NEAR(accent.green * 255, 111, 1e-9);
     EXPECT_NEAR(accent.blue * 255, 232, 1e-9);
-    const auto access = MosaqGeneralTopic(MosaqGeneralTopic::access).tint().resolve(ColorScheme::dark);
+    const auto access = topicTint(MosaqGeneralTopic::access).resolve(ColorScheme::dark);
     EXPECT_NEAR(access.green * 255, 125, 1e-9);
 }
 

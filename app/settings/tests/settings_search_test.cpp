@@ -36,7 +36,7 @@ TEST(SettingsSearch, ListsTheSectionsWhoseTermsContainTheQuery) {
 }
 
 TEST(SettingsSearch, GeneralTermsFollowTheTopicTitles) {
-    const auto terms = Section(Section::general).searchTerms();
+    const auto terms = sectionSearchTerms(Section::general);
     ASSERT_EQ(terms.size(), 13u);
     EXPECT_EQ(terms.front(), "Pellucor Mosaq");
     EXPECT_EQ(terms[9], "Welcome");

@@ -244,12 +244,12 @@ TEST_F(SettingsWindowTest, ShowingAMiniaturisedWindowBringsItBack) {
 }
 
 TEST_F(SettingsWindowTest, PlacesHandedInByTheCore) {
-    controller->showPlace(std::string("general/access"));
+    controller->showPlace(MosaqSettingsPlace::fromText("general/access"));
     loop.drain();
     EXPECT_EQ(router->placeID(), "general/access");
-    controller->showPlace(std::string("about"));
+    controller->showPlace(MosaqSettingsPlace::fromText("about"));
     EXPECT_EQ(router->placeID(), "list/about");
-    controller->showPlace(std::string("nowhere/at all"));
+    controller->showPlace(MosaqSettingsPlace::fromText("nowhere/at all"));
     EXPECT_EQ(router->placeID(), "list/about");
     EXPECT_TRUE(controller->window()->isVisible());
 }

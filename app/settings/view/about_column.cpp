@@ -25,14 +25,13 @@ std::vector<AboutColumn::Row> AboutColumn::rows(const MosaqUpdater& updater) {
     using Topic = MosaqAboutTopic;
     return {
         {Topic::app, "info.circle.fill", appSquare(), "Pellucor Mosaq", version},
-        {Topic::updates, "arrow.down.circle.fill", MosaqGeneralTopic(MosaqGeneralTopic::repeats).tint(), "Updates",
+        {Topic::updates, "arrow.down.circle.fill", topicTint(MosaqGeneralTopic::repeats), "Updates",
          MosaqUpdater::isConfigured() ? updater.statusText() : version},
-        {Topic::privacy, "lock.shield.fill", MosaqGeneralTopic(MosaqGeneralTopic::startup).tint(), "Privacy",
-         "Nothing is collected"},
-        {Topic::software, "heart.text.square.fill", MosaqGeneralTopic(MosaqGeneralTopic::todo).tint(),
-         "Open-source software", "Licenses, with thanks"},
-        {Topic::family, "square.stack.3d.up.fill", MosaqGeneralTopic(MosaqGeneralTopic::access).tint(),
-         "More from Pellucor", "Vesk, Talmir and Kestrin"},
+        {Topic::privacy, "lock.shield.fill", topicTint(MosaqGeneralTopic::startup), "Privacy", "Nothing is collected"},
+        {Topic::software, "heart.text.square.fill", topicTint(MosaqGeneralTopic::todo), "Open-source software",
+         "Licenses, with thanks"},
+        {Topic::family, "square.stack.3d.up.fill", topicTint(MosaqGeneralTopic::access), "More from Pellucor",
+         "Vesk, Talmir and Kestrin"},
     };
 }
 

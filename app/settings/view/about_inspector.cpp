@@ -24,7 +24,7 @@ namespace {
 
 std::string versionLine() { return "Version " + MosaqSettingsView::appVersion(); }
 
-const Color& updatesTint() { return MosaqGeneralTopic(MosaqGeneralTopic::repeats).tint(); }
+const Color& updatesTint() { return topicTint(MosaqGeneralTopic::repeats); }
 
 View pill(std::string title, std::function<void()> action, bool prominent = false) {
     return Button(std::move(title), std::move(action)).buttonStyle(mosaqPillStyle(prominent));
@@ -158,9 +158,9 @@ View FamilyPage::body() const {
     for (const Entry& entry : entries()) {
         // Asked at every drawing: an application installed or removed meanwhile shows at the next.
         const bool installed = FamilyApp::appURL(entry.page).has_value();
-        View icon = installed ? View(MosaqAppIcon{entry.bundleID, 34})
-                              : View(ColourTile{"square.stack.3d.up.fill",
-                                                MosaqGeneralTopic(MosaqGeneralTopic::access).tint(), 34, true});
+        View icon = installed
+                        ? View(MosaqAppIcon{entry.bundleID, 34})
+                        : View(ColourTile{"square.stack.3d.up.fill", topicTint(MosaqGeneralTopic::access), 34, true});
         View texts = VStack(HorizontalAlignment::leading, 1,
                             {Text(entry.name).font(Font::system(13, Font::Weight::semibold)),
                              Text(installed ? "On this Mac" : entry.detail)

@@ -42,7 +42,7 @@ View AccessibilityPage::body() const {
                     pending   ? "Restarting once"
                     : granted ? "Allowed"
                               : "Not allowed yet",
-                    {MosaqPageHead{"hand.raised.fill", MosaqGeneralTopic(MosaqGeneralTopic::access).tint(),
+                    {MosaqPageHead{"hand.raised.fill", topicTint(MosaqGeneralTopic::access),
                                    granted ? "Pellucor Mosaq is allowed" : "Allow Pellucor Mosaq",
                                    "macOS asks before an app can move other apps\u2019 windows. Pellucor Mosaq uses "
                                    "it to move and size your windows, nothing more.",

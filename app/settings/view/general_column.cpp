@@ -88,10 +88,11 @@ View GeneralColumn::body() const {
         std::vector<View> rows;
         for (Topic topic : group) {
             std::shared_ptr<MosaqSettingsRouter> target = router;
-            rows.push_back(View(MosaqColumnRow{std::string(topic.symbol()), topic.tint(), std::string(topic.title()),
-                                               subtitle(topic, from), shownRouter.generalTopic() == topic, true,
-                                               [target, topic] { target->setGeneralTopic(topic); }, EmptyView()})
-                               .id(std::string(topic.rawValue())));
+            rows.push_back(
+                View(MosaqColumnRow{std::string(topicSymbol(topic)), topicTint(topic), std::string(topicTitle(topic)),
+                                    subtitle(topic, from), shownRouter.generalTopic() == topic, true,
+                                    [target, topic] { target->setGeneralTopic(topic); }, EmptyView()})
+                    .id(std::string(topic.rawValue())));
         }
         stack.push_back(MosaqRowModule{std::move(rows)});
     }

@@ -55,7 +55,7 @@ constexpr std::array<PageMaker, MosaqGeneralTopic::rawValues.size()> pages{
 
 View GeneralInspector::body() const {
     return pages[topic.ordinal()](controller)
-        .environment(settingTint, std::optional<Color>(topic.tint()))
+        .environment(settingTint, std::optional<Color>(topicTint(topic)))
         .id(std::string(topic.rawValue()));
 }
 

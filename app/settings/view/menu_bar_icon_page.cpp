@@ -18,19 +18,19 @@ View MenuBarIconPage::body() const {
                                std::string(platform::UserDefaults::didChangeNotification)});
     const bool shown = MenuBarIcon::showsIcon();
     Binding<bool> shows([shown] { return shown; }, [](bool value) { MenuBarIcon::setShowsIcon(value); });
-    return View(MosaqInspectorPage{
-                    "Menu bar icon",
-                    "Every action, a click away",
-                    {MosaqPageHead{
-                         "menubar.rectangle", MosaqGeneralTopic(MosaqGeneralTopic::menuBar).tint(), "Show in menu bar",
-                         shown ? "Click it for every action with its shortcut, and to ignore the app in front."
-                               : "Hidden. Open Pellucor Mosaq again from Finder or Spotlight to come back "
-                                 "here.",
-                         MosaqSwitch{"Show in menu bar", shows}},
-                     MosaqNote{"If the icon is hidden, behind the notch or by the menu bar\u2019s own settings, open "
-                               "Pellucor Mosaq again from Finder or Spotlight to come back here"}},
-                    EmptyView(),
-                    std::nullopt})
+    return View(
+               MosaqInspectorPage{
+                   "Menu bar icon",
+                   "Every action, a click away",
+                   {MosaqPageHead{"menubar.rectangle", topicTint(MosaqGeneralTopic::menuBar), "Show in menu bar",
+                                  shown ? "Click it for every action with its shortcut, and to ignore the app in front."
+                                        : "Hidden. Open Pellucor Mosaq again from Finder or Spotlight to come back "
+                                          "here.",
+                                  MosaqSwitch{"Show in menu bar", shows}},
+                    MosaqNote{"If the icon is hidden, behind the notch or by the menu bar\u2019s own settings, open "
+                              "Pellucor Mosaq again from Finder or Spotlight to come back here"}},
+                   EmptyView(),
+                   std::nullopt})
         .animation(PellucorMotion::quick(), shown);
 }
 

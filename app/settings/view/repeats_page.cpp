@@ -47,7 +47,7 @@ View RepeatsPage::body() const {
                                                    if (auto picked = RepeatMode::fromRawValue(chosen))
                                                        choose(*owner, *picked);
                                                }};
-    const Color& tint = MosaqGeneralTopic(MosaqGeneralTopic::repeats).tint();
+    const Color& tint = topicTint(MosaqGeneralTopic::repeats);
     return View(MosaqInspectorPage{
                     "Pressing again",
                     std::string(mode.title()),

@@ -79,14 +79,14 @@ View statusHeader(const MosaqState& state) {
 
 View sectionRow(const std::shared_ptr<MosaqSettingsRouter>& router, MosaqSettingsSection section, bool selected) {
     std::weak_ptr<MosaqSettingsRouter> weak = router;
-    View badge = fill(RoundedRectangle(6), section.tint())
+    View badge = fill(RoundedRectangle(6), sectionTint(section))
                      .frame(22, 22)
-                     .overlay(Symbol(std::string(section.symbol()))
+                     .overlay(Symbol(std::string(sectionSymbol(section)))
                                   .font(Font::system(11.5, Font::Weight::semibold))
                                   .foregroundStyle(Color::white()));
     View label = HStack(VerticalAlignment::center, 9,
                         {badge,
-                         Text(std::string(section.title()))
+                         Text(std::string(sectionTitle(section)))
                              .font(Font::system(13, selected ? Font::Weight::medium : Font::Weight::regular))
                              .lineLimit(1),
                          Spacer(0)})

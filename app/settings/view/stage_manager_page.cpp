@@ -31,7 +31,7 @@ View StageManagerPage::body() const {
     return View(MosaqInspectorPage{
                     "Stage Manager",
                     on ? "On" : "Off",
-                    {MosaqPageHead{"rectangle.3.offgrid", MosaqGeneralTopic(MosaqGeneralTopic::stageManager).tint(),
+                    {MosaqPageHead{"rectangle.3.offgrid", topicTint(MosaqGeneralTopic::stageManager),
                                    on ? "Works with Stage Manager" : "Stage Manager is off",
                                    on ? "Snapped windows leave room for its strip of recent apps. Nothing to turn off."
                                       : "If you turn it on, snapped windows leave room for its strip of recent apps.",

@@ -44,7 +44,7 @@ View StartupPage::body() const {
     View page = MosaqInspectorPage{
         "Open at login",
         "So your shortcuts work whenever you start your Mac",
-        {MosaqPageHead{"power", MosaqGeneralTopic(MosaqGeneralTopic::startup).tint(), "Open at login",
+        {MosaqPageHead{"power", topicTint(MosaqGeneralTopic::startup), "Open at login",
                        "Pellucor Mosaq opens when you log in, in the menu bar.", MosaqSwitch{"Open at login", opens}},
          approval},
         EmptyView(),

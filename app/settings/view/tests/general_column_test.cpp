@@ -30,7 +30,7 @@ class GeneralColumnTest : public GeneralViewTest {
     void showColumn() { show(GeneralColumn{router, controller, preferences.get()}); }
     // The button of a topic's row: its square and texts.
     platform::ui::NodeRef row(Topic topic) {
-        auto node = host->findText(std::string(topic.title()));
+        auto node = host->findText(std::string(topicTitle(topic)));
         while (node && !platform::ui::hasTrait(node.traits(), platform::ui::AccessibilityTrait::button))
             node = node.parent();
         EXPECT_TRUE(node) << topic.rawValue();
@@ -159,7 +159,7 @@ TEST_F(GeneralColumnTest, InspectorTintsTheTopicsPage) {
         EXPECT_TRUE(host->findText(std::string(topic == Topic::repeats   ? "Pressing again"
                                                : topic == Topic::mosaq   ? "Pellucor Mosaq"
                                                : topic == Topic::startup ? "Open at login"
-                                                                         : topic.title())))
+                                                                         : topicTitle(topic))))
             << topic.rawValue();
     }
 }

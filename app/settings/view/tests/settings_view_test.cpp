@@ -52,7 +52,7 @@ class SettingsViewTest : public CoreTest {
     }
     NodeRef row(MosaqSettingsSection section) {
         for (auto& node : host->findAll([](const platform::ui::Element&) { return true; }))
-            if (node.kind() == "button" && node.text() == section.title()) return node;
+            if (node.kind() == "button" && node.text() == sectionTitle(section)) return node;
         return {};
     }
     void submitSearch(const std::string& text) {
