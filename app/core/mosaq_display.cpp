@@ -1,5 +1,6 @@
 #include "app/core/mosaq_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <variant>
@@ -35,6 +36,17 @@ std::vector<MosaqDisplay> MosaqDisplay::current() {
                                         *id == mainID, platform::displayIsBuiltin(*id)});
     }
     return displays;
+}
+
+double screenAspect(const Rect& frame) {
+    constexpr double fallback = 1.6;
+    const double ratio = frame.width() / frame.height();
+    if (!(frame.height() > 0) || !std::isfinite(ratio) || !(ratio > 0)) return fallback;
+    return std::clamp(ratio, 0.5, 3.0);
+}
+
+double firstDisplayAspect(const std::vector<MosaqDisplay>& displays) {
+    return displays.empty() ? 1.6 : screenAspect(displays.front().frame);
 }
 
 }  // namespace pellucor

@@ -33,6 +33,13 @@ struct MosaqDisplay {
     }
 };
 
+// The proportions pictures of a screen are drawn in: width over height of
+// its frame, kept within 0.5 … 3; 1.6 for a frame whose ratio is not a
+// finite positive number.
+double screenAspect(const Rect& frame);
+// The same for the first display; 1.6 without one.
+double firstDisplayAspect(const std::vector<MosaqDisplay>& displays);
+
 // The identifier under "NSScreenNumber" of the screen's device description,
 // when it is a number.
 std::optional<std::uint32_t> screenDisplayID(const platform::Screen& screen);

@@ -44,14 +44,6 @@ View ActionTile::body() const {
         .animation(PellucorMotion::quick(), lit);
 }
 
-double actionGridAspect(const MosaqState& state) {
-    if (state.displays.empty()) return 1.6;
-    const Rect& frame = state.displays.front().frame;
-    if (!(frame.height() > 0)) return 1.6;
-    double aspect = frame.width() / frame.height();
-    return std::isnan(aspect) ? 1.6 : std::clamp(aspect, 0.5, 3.0);
-}
-
 bool ActionSection::isEnabled(const MosaqState& state) { return state.mayAct() && !state.frontAppIgnored; }
 
 void ActionSection::perform(MosaqController& controller, WindowAction action, const std::function<void()>& done) {
@@ -101,7 +93,7 @@ View ActionCaption::body() const {
 
 View ActionSection::body() const {
     const bool enabled = isEnabled(state);
-    const double aspect = actionGridAspect(state);
+    const double aspect = firstDisplayAspect(state.displays);
     std::vector<View> rows;
     for (const auto& group : WindowAction::Group::allCases())
         rows.push_back(this->group(group, aspect));

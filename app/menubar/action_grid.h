@@ -43,10 +43,6 @@ struct ActionCaption {
     platform::ui::View body() const;
 };
 
-// The ratio every pictogram of the grid is drawn at: the first display's,
-// kept within 0.5 … 3, or 1.6 without a display that has a height.
-double actionGridAspect(const MosaqState& state);
-
 struct ActionSection {
     MosaqState state;
     std::function<void()> done;

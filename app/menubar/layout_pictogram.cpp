@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/mosaq_display.h"
 #include "app/menubar/action_pictogram.h"
 #include "kit/ui/house.h"
 
@@ -10,13 +11,7 @@ namespace pellucor {
 
 using namespace platform::ui;
 
-double layoutAspect(const SavedLayout& layout) {
-    const Rect& frame = layout.display.frame;
-    if (!(frame.height() > 0)) return 1.6;
-    const double ratio = frame.width() / frame.height();
-    if (std::isnan(ratio)) return 1.6;
-    return std::clamp(ratio, 0.5, 3.0);
-}
+double layoutAspect(const SavedLayout& layout) { return screenAspect(layout.display.frame); }
 
 View LayoutPictogram::body() const {
     const double W = std::isfinite(width) && width > 0 ? width : 0;

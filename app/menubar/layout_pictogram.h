@@ -12,8 +12,7 @@
 
 namespace pellucor {
 
-// Width over height of the layout's saved display, kept within 0.5 … 3; 1.6
-// for a display without a height.
+// `screenAspect` of the layout's saved display.
 double layoutAspect(const SavedLayout& layout);
 
 struct LayoutPictogram {

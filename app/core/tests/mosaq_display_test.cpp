@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/desktop/desktop.h"
 
 namespace pellucor {
@@ -9,6 +12,23 @@ namespace {
 
 using platform::Desktop;
 using platform::DisplayConfig;
+
+TEST(MosaqDisplayTest, TheFirstDisplaysAspectWithinHalfAndThree) {
+    auto withFirst = [](Rect frame) {
+        MosaqDisplay first;
+        first.frame = frame;
+        MosaqDisplay second;
+        second.frame = Rect(0, 0, 1000, 3000);
+        return firstDisplayAspect({first, second});
+    };
+    EXPECT_EQ(firstDisplayAspect({}), 1.6);
+    EXPECT_DOUBLE_EQ(withFirst(Rect(0, 0, 1512, 982)), 1512.0 / 982);
+    EXPECT_EQ(withFirst(Rect(0, 0, 1000, 3000)), 0.5);
+    EXPECT_EQ(withFirst(Rect(0, 0, 5000, 1000)), 3);
+    EXPECT_EQ(withFirst(Rect(0, 0, 1000, 0)), 1.6);
+    EXPECT_EQ(withFirst(Rect(0, 0, std::numeric_limits<double>::infinity(), 900)), 1.6);
+    EXPECT_EQ(withFirst(Rect(0, 0, std::nan(""), 900)), 1.6);
+}
 
 TEST(MosaqDisplayTest, ListsIdentifiableScreensInPlatformOrder) {
     Desktop& world = Desktop::reset();

@@ -41,13 +41,7 @@ const Color& WelcomeStepColors::blue() {
     return colour;
 }
 
-double welcomeScreenAspect() {
-    const MosaqState& state = observe(MosaqController::shared().state());
-    if (state.displays.empty()) return 1.6;
-    const Rect& frame = state.displays.front().frame;
-    if (!(frame.height() > 0)) return 1.6;
-    return std::min(std::max(frame.width() / frame.height(), 0.5), 3.0);
-}
+double welcomeScreenAspect() { return firstDisplayAspect(observe(MosaqController::shared().state()).displays); }
 
 std::string welcomeShortcutText(const KeyShortcut& shortcut) {
     return shortcut.modifiers.glyphs() + shortcut.key.name();

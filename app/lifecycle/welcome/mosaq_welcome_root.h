@@ -23,8 +23,8 @@ struct WelcomeStepColors {
     static const platform::ui::Color& blue();
 };
 
-// Width over height of the first display the controller knows, kept within
-// 0.5 … 3; 1.6 without a display of some height.
+// `firstDisplayAspect` of the shared controller's displays, observed by the
+// view being evaluated.
 double welcomeScreenAspect();
 // Modifier glyphs followed directly by the key's name ("⌃⌥←").
 std::string welcomeShortcutText(const KeyShortcut& shortcut);

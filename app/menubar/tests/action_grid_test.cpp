@@ -106,26 +106,5 @@ TEST_F(ActionGridTest, AClickReachesTheEngineOnlyWhenItMayActAndAlwaysCloses) {
     EXPECT_EQ(done, 1);
 }
 
-TEST(ActionGridAspect, FirstDisplaysRatioWithinBounds) {
-    struct Case {
-        std::vector<Rect> displays;
-        double aspect;
-    };
-    for (const Case& c : std::vector<Case>{{{}, 1.6},
-                                           {{Rect(0, 0, 2560, 1440)}, 2560.0 / 1440},
-                                           {{Rect(0, 0, 1080, 1920), Rect(0, 0, 5120, 1440)}, 0.5625},
-                                           {{Rect(0, 0, 5120, 1440)}, 3},
-                                           {{Rect(0, 0, 800, 2400)}, 0.5},
-                                           {{Rect(0, 0, 1512, 0)}, 1.6}}) {
-        MosaqState s;
-        for (const Rect& frame : c.displays) {
-            MosaqDisplay display;
-            display.frame = frame;
-            s.displays.push_back(display);
-        }
-        EXPECT_DOUBLE_EQ(actionGridAspect(s), c.aspect);
-    }
-}
-
 }  // namespace
 }  // namespace pellucor::testing

@@ -87,8 +87,8 @@ View AnywherePage::body() const {
 
     return View(MosaqInspectorPage{"Move from anywhere",
                                    subtitle(drawn),
-                                   {pageScene(picture(drawn, pagePictureAspect(state))), head, keys, snapping, warning,
-                                    MosaqNote{note}},
+                                   {pageScene(picture(drawn, firstDisplayAspect(state.displays))), head, keys, snapping,
+                                    warning, MosaqNote{note}},
                                    EmptyView(),
                                    std::nullopt})
         .environment(settingTint, std::optional<Color>(topicTint(topic)))

@@ -44,7 +44,7 @@ void AreaPage::restoreDefaults() const { preferences->resetSnapAreas(orientation
 View AreaPage::body() const {
     observe(PreferenceChanges{preferences});
     const MosaqState& state = observe(controller->state());
-    const double aspect = PictureAspect::oriented(PictureAspect::ofState(state), orientation);
+    const double aspect = PictureAspect::oriented(firstDisplayAspect(state.displays), orientation);
     const SnapAreaLayout& layout = preferences->snapAreaLayout(orientation);
     const SnapAreaChoice choice = layout.choice(directional);
     const std::vector<WindowAction> picks = actions(choice);

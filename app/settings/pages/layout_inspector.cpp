@@ -21,7 +21,7 @@ View LayoutInspector::body() const {
     observe(PreferenceChanges{preferences});
     if (auto layout = selectedLayout(*preferences, id))
         return View(LayoutPage{*layout, preferences, controller, router}).id("layout-page:" + layout->id);
-    const double ratio = PictureAspect::ofState(state);
+    const double ratio = firstDisplayAspect(state.displays);
     View scene = View(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, ratio),
                                    pictogramRect(WindowAction::topRight, ratio),
                                    pictogramRect(WindowAction::bottomRight, ratio)},

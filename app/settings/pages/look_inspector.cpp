@@ -95,7 +95,7 @@ View LookInspector::gaps(double ratio) const {
 View LookInspector::body() const {
     const MosaqState& state = observe(controller->state());
     observe(PreferenceChanges{preferences});
-    const double ratio = PictureAspect::ofState(state);
+    const double ratio = firstDisplayAspect(state.displays);
     static constexpr const char* titles[] = {"Moves", "Preview", "Gaps"};
     View content = topic == MosaqLookTopic::moves     ? moves(ratio)
                    : topic == MosaqLookTopic::preview ? preview(ratio)

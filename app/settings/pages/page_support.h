@@ -1,8 +1,7 @@
 #pragma once
 
 // What the General pages share: the controller they work on (the shared one
-// unless a test hands in its own) and the proportions of the screens they
-// draw.
+// unless a test hands in its own) and how they draw a screen.
 
 #include <memory>
 #include <vector>
@@ -19,12 +18,6 @@ namespace pellucor {
 std::shared_ptr<MosaqController> pageController(const std::shared_ptr<MosaqController>& controller);
 // The given preferences, else the controller's.
 MosaqPreferences& pagePreferences(MosaqPreferences* preferences, MosaqController& controller);
-
-// Width over height of the first display's frame, kept within 0.5 … 3; 1.6
-// with no display or one without a positive height.
-double generalSceneAspect(const std::vector<MosaqDisplay>& displays);
-// The same for the displays of the controller's state.
-double pagePictureAspect(const MosaqState& state);
 
 // A screen picture as wide as the page and as high as its aspect asks (a
 // scroll view offers no height of its own).

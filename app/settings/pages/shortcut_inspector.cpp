@@ -123,7 +123,7 @@ View ShortcutInspector::body() const {
     observe(*router);
     observe(PreferenceChanges{preferences});
     const MosaqState& state = observe(controller->state());
-    const double aspect = PictureAspect::ofState(state);
+    const double aspect = firstDisplayAspect(state.displays);
     const auto shortcut = preferences->shortcut(target);
     const bool taken = ShortcutTexts::taken(state, target);
     View recorder = View(ShortcutRecorder{target, router, preferences, controller}).padding(Edges::leading(), 46);

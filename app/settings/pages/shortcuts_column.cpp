@@ -26,7 +26,7 @@ View ShortcutsColumn::body() const {
     observe(*router);
     observe(PreferenceChanges{preferences});
     const MosaqState& state = observe(controller->state());
-    const double aspect = PictureAspect::ofState(state);
+    const double aspect = firstDisplayAspect(state.displays);
     const TodoStrip::Side side = preferences->todoStrip().side;
     const bool changed = !preferences->shortcutOverrides().empty();
     const auto router = this->router;

@@ -23,7 +23,7 @@ View SnapAreasColumn::body() const {
     observe(*router);
     observe(PreferenceChanges{preferences});
     const MosaqState& state = observe(controller->state());
-    const double ratio = PictureAspect::ofState(state);
+    const double ratio = firstDisplayAspect(state.displays);
     const bool on = preferences->snapAreasOn();
     const auto router = this->router;
     auto shared = controller;

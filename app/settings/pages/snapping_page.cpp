@@ -40,7 +40,7 @@ void SnappingPage::chooseSkipKey(SnapSkipKey key) const { preferences->setSkipKe
 View SnappingPage::body() const {
     observe(PreferenceChanges{preferences});
     const MosaqState& state = observe(controller->state());
-    const double aspect = PictureAspect::ofState(state);
+    const double aspect = firstDisplayAspect(state.displays);
     const bool on = preferences->snapAreasOn();
     const SnapSkipKey key = preferences->skipKey();
     auto shared = controller;

@@ -179,7 +179,7 @@ View TodoPage::body() const {
     const TodoStrip strip = shown->todoStrip();
     const bool on = shown->todoOn();
 
-    View picture = pageScene(TodoPage::picture(name, strip.side, pagePictureAspect(state)));
+    View picture = pageScene(TodoPage::picture(name, strip.side, firstDisplayAspect(state.displays)));
 
     Binding<bool> mode([shown] { return shown->todoOn(); }, [shown](bool value) { shown->setTodoOn(value); });
     View head = MosaqPageHead{std::string(topicSymbol(todoTopic)), topicTint(todoTopic), "Keep an app at the side",

@@ -25,7 +25,7 @@ void MosaqPowerPage::setEnabled(MosaqController& controller, bool enabled) {
 View MosaqPowerPage::body() const {
     const MosaqState& state = observe(controller->state());
     const bool enabled = state.isEnabled;
-    const double aspect = generalSceneAspect(state.displays);
+    const double aspect = firstDisplayAspect(state.displays);
     std::shared_ptr<MosaqController> owner = controller;
     Binding<bool> isOn([enabled] { return enabled; }, [owner](bool value) { setEnabled(*owner, value); });
     return View(MosaqInspectorPage{

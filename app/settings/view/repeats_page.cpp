@@ -35,7 +35,7 @@ View RepeatsPage::body() const {
     MosaqPreferences& shown = preferences ? *preferences : controller->preferences();
     observe(PreferenceChanges{&shown});
     const RepeatMode mode = shown.repeatMode();
-    const double aspect = generalSceneAspect(state.displays);
+    const double aspect = firstDisplayAspect(state.displays);
 
     // The chooser keys its segments by text: the modes go by their raw values.
     std::vector<MosaqSegment<std::string>> options;

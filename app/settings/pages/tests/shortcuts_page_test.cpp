@@ -29,20 +29,7 @@ MosaqDisplay displayOf(double width, double height) {
     return display;
 }
 
-TEST(PictureAspect, FirstDisplayRatioClampedWithAFallback) {
-    struct Case {
-        std::vector<MosaqDisplay> displays;
-        double ratio;
-    } cases[] = {
-        {{}, 1.6},
-        {{displayOf(1440, 0)}, 1.6},
-        {{displayOf(3440, 1440), displayOf(100, 1000)}, 3440.0 / 1440},
-        {{displayOf(5120, 1440)}, 3},
-        {{displayOf(1080, 1920)}, 0.5625},
-        {{displayOf(100, 1000)}, 0.5},
-    };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(PictureAspect::ofDisplays(c.displays), c.ratio);
+TEST(PictureAspect, OrientedKeepsARatioOfItsOrientation) {
     EXPECT_DOUBLE_EQ(PictureAspect::oriented(2.39, ScreenOrientation::landscape), 2.39);
     EXPECT_DOUBLE_EQ(PictureAspect::oriented(0.5625, ScreenOrientation::landscape), 1.6);
     EXPECT_DOUBLE_EQ(PictureAspect::oriented(0.5625, ScreenOrientation::portrait), 0.5625);

@@ -25,24 +25,6 @@ MosaqDisplay displayOf(double width, double height) {
     return display;
 }
 
-TEST(GeneralSceneAspect, FollowsTheFirstDisplayWithinItsRange) {
-    struct Case {
-        std::vector<MosaqDisplay> displays;
-        double aspect;
-    };
-    const Case cases[] = {
-        {{}, 1.6},
-        {{displayOf(1512, 0)}, 1.6},
-        {{displayOf(4000, 1000)}, 3},
-        {{displayOf(5120, 1440)}, 3},
-        {{displayOf(400, 1000)}, 0.5},
-        {{displayOf(1600, 1000), displayOf(400, 1000)}, 1.6},
-        {{displayOf(std::nan(""), 1000)}, 1.6},
-    };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(generalSceneAspect(c.displays), c.aspect) << c.displays.size();
-}
-
 class GeneralPagesTest : public GeneralViewTest {};
 
 TEST_F(GeneralPagesTest, AccessibilityPageFollowsTheGrantAndThePendingRestart) {
