@@ -74,9 +74,10 @@ const std::vector<ScriptCommand>& scriptCommands();
 // By name, in any case; null when there is none.
 const ScriptCommand* findScriptCommand(std::string_view name);
 
-// The `help` text: every command, one a line, with its usage and help.
+// The `help` text: every command with its usage, its help indented on the
+// next line.
 std::string scriptHelp();
-// One command's line of it.
+// One command's two lines of it.
 std::string scriptHelp(const ScriptCommand& command);
 
 }  // namespace pellucor

@@ -44,24 +44,19 @@ std::string call(const ScriptCommand& command) {
     return std::string(command.name) + (command.usage.empty() ? "" : " " + std::string(command.usage));
 }
 
-std::string helpRow(const ScriptCommand& command, std::size_t width) {
-    std::string text = call(command);
-    text.resize(std::max(width, text.size()), ' ');
-    return "  " + text + "  " + std::string(command.help);
-}
-
 }  // namespace
 
 std::string scriptHelp() {
-    std::size_t width = 0;
-    for (const auto& command : scriptCommands())
-        width = std::max(width, call(command).size());
     std::string text = "commands, one a line (\"double quotes\" keep words together, # starts a comment):";
     for (const auto& command : scriptCommands())
-        text += "\n" + helpRow(command, width);
+        text += "\n" + scriptHelp(command);
     return text;
 }
 
-std::string scriptHelp(const ScriptCommand& command) { return helpRow(command, 0); }
+// The call, then its help on a line of its own, indented further: a long
+// call never pushes every help line across.
+std::string scriptHelp(const ScriptCommand& command) {
+    return "  " + call(command) + "\n      " + std::string(command.help);
+}
 
 }  // namespace pellucor

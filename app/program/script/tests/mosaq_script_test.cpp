@@ -431,13 +431,14 @@ TEST_F(MosaqProgramTest, ThePointerHoldsModifiersByTheirSymbolsToo) {
 TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
     auto lines = run("help\nhelp WAIT\nquit\n");
     EXPECT_EQ(status, 0);
+    // The call, then its help on the next line, indented further.
     auto row = [&](const ScriptCommand& command) {
         const std::string call =
-            "  " + std::string(command.name) + (command.usage.empty() ? "" : " " + std::string(command.usage)) + "  ";
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.rfind(call, 0) == 0 && line.size() > command.help.size() &&
-                   line.compare(line.size() - command.help.size(), std::string::npos, command.help) == 0;
-        }));
+            "  " + std::string(command.name) + (command.usage.empty() ? "" : " " + std::string(command.usage));
+        std::size_t found = 0;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i] == call && lines[i + 1] == "      " + std::string(command.help)) ++found;
+        return found;
     };
     for (const auto& command : scriptCommands())
         EXPECT_EQ(row(command), command.name == "wait" ? 2u : 1u) << command.name;
@@ -448,12 +449,12 @@ TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
     const auto first = std::find(lines.begin(), lines.end(), listed.front());
     ASSERT_LE(listed.size(), static_cast<std::size_t>(lines.end() - first));
     EXPECT_EQ(listed, std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(listed.size())));
-    EXPECT_EQ(listed.size(), scriptCommands().size() + 1);
+    EXPECT_EQ(listed.size(), 2 * scriptCommands().size() + 1);
 
-    // `mosaq help COMMAND` prints that command's line alone.
+    // `mosaq help COMMAND` prints that command's lines alone.
     const auto one = runArguments("help wait");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(one, std::vector<std::string>{scriptHelp(*findScriptCommand("wait"))});
+    EXPECT_EQ(one, (std::vector<std::string>{"  wait SECONDS", "      advance the program's clock: 1.5, 2s or 300ms"}));
     EXPECT_EQ(runArguments("help fly"), std::vector<std::string>{"mosaq: unknown command 'fly'"});
     EXPECT_NE(status, 0);
 }
