@@ -173,6 +173,7 @@ void MosaqController::stop() {
     pendingChanges_ = 0;
     pendingTilingSync_ = false;
     pendingRefresh_ = false;
+    turnOpen_ = false;
     system_->stop();
     observers_.removeAll();
     engine_->stop();
