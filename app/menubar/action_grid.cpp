@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/components/action_pictogram.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/menubar/action_pictogram.h"
 #include "app/menubar/mosaq_panel_controls.h"
 #include "app/menubar/mosaq_panel_look.h"
 

@@ -1,5 +1,6 @@
 #include "app/menubar/menu_bar_panel_view.h"
 
+#include "app/components/mosaq_app_icon.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/lifecycle/mosaq_updater.h"
 #include "app/menubar/access_module.h"
@@ -8,7 +9,6 @@
 #include "app/menubar/mosaq_panel_look.h"
 #include "app/menubar/panel_layouts_module.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_app_icon.h"
 #include "kit/ui/house_switch.h"
 #include "platform/foundation/run_loop.h"
 

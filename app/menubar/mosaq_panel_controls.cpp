@@ -1,7 +1,7 @@
 #include "app/menubar/mosaq_panel_controls.h"
 
+#include "app/components/setting_module.h"
 #include "app/menubar/mosaq_panel_look.h"
-#include "app/settings/components/setting_module.h"
 #include "platform/ui/localization.h"
 
 namespace pellucor {

@@ -1,7 +1,7 @@
 #include "app/menubar/panel_layouts_module.h"
 
+#include "app/components/layout_pictogram.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/menubar/layout_pictogram.h"
 #include "app/menubar/mosaq_panel_controls.h"
 #include "app/menubar/mosaq_panel_look.h"
 #include "app/menubar/preference_changes.h"

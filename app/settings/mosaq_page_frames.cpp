@@ -1,6 +1,6 @@
 #include "app/settings/mosaq_page_frames.h"
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/house_environment.h"
 #include "platform/ui/state.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/components/mosaq_app_icon.h"
+#include "app/components/setting_module.h"
 #include "app/engine/size_picker/size_picker_grid.h"
-#include "app/settings/components/mosaq_app_icon.h"
-#include "app/settings/components/setting_module.h"
 #include "kit/ui/colour_tile.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_glass.h"

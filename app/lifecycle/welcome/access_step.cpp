@@ -2,11 +2,11 @@
 
 #include <limits>
 
+#include "app/components/mosaq_app_icon.h"
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/lifecycle/welcome/mosaq_welcome_components.h"
 #include "app/lifecycle/welcome/mosaq_welcome_palette.h"
 #include "app/lifecycle/welcome/mosaq_welcome_root.h"
-#include "app/settings/components/mosaq_app_icon.h"
 #include "kit/ui/house.h"
 #include "platform/desktop/operating_system.h"
 #include "platform/ui/state.h"

@@ -1,11 +1,11 @@
 #include "app/lifecycle/welcome/hello_step.h"
 
+#include "app/components/action_pictogram.h"
+#include "app/components/screen_scene.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/lifecycle/welcome/mosaq_welcome_components.h"
 #include "app/lifecycle/welcome/mosaq_welcome_root.h"
-#include "app/menubar/action_pictogram.h"
 #include "app/menubar/preference_changes.h"
-#include "app/menubar/screen_scene.h"
 #include "platform/ui/state.h"
 
 namespace pellucor {

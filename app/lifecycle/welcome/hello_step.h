@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 #include "platform/ui/view.h"
 
 namespace pellucor {

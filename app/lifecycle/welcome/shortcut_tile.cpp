@@ -2,10 +2,10 @@
 
 #include <limits>
 
+#include "app/components/action_pictogram.h"
+#include "app/components/action_symbols.h"
+#include "app/components/setting_module.h"
 #include "app/lifecycle/welcome/mosaq_welcome_palette.h"
-#include "app/menubar/action_pictogram.h"
-#include "app/menubar/action_symbols.h"
-#include "app/settings/components/setting_module.h"
 
 namespace pellucor {
 

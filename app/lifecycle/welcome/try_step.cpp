@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "app/components/action_pictogram.h"
+#include "app/components/screen_scene.h"
+#include "app/components/setting_module.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/lifecycle/welcome/hello_step.h"
 #include "app/lifecycle/welcome/mosaq_welcome_components.h"
 #include "app/lifecycle/welcome/mosaq_welcome_root.h"
-#include "app/menubar/action_pictogram.h"
 #include "app/menubar/preference_changes.h"
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/setting_module.h"
 #include "kit/ui/house.h"
 #include "platform/foundation/list_formatter.h"
 #include "platform/ui/state.h"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
+#include "app/components/mosaq_segmented.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/setting_module.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_segmented.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
 #include "app/settings/pages/page_support.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "app/components/screen_scene.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/menubar/screen_scene.h"
 #include "layout/anywhere_gate.h"
 #include "platform/ui/view.h"
 

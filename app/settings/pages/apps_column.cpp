@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "app/components/mosaq_app_icon.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_app_icon.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/application_panel.h"
 #include "app/settings/pages/page_support.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
 #include "kit/ui/house.h"
 
 namespace pellucor {

@@ -1,9 +1,9 @@
 #include "app/settings/pages/layout_inspector.h"
 
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/screen_scene.h"
 #include "app/menubar/preference_changes.h"
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/layout_page.h"
 #include "app/settings/pages/layouts_column.h"

@@ -9,12 +9,12 @@
 #include <limits>
 #include <memory>
 
-#include "app/menubar/layout_pictogram.h"
+#include "app/components/layout_pictogram.h"
+#include "app/components/mosaq_app_icon.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/setting_module.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_app_icon.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/picture_aspect.h"

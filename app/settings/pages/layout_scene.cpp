@@ -1,7 +1,7 @@
 #include "app/settings/pages/layout_scene.h"
 
-#include "app/menubar/layout_pictogram.h"
-#include "app/menubar/screen_scene.h"
+#include "app/components/layout_pictogram.h"
+#include "app/components/screen_scene.h"
 
 namespace pellucor {
 

@@ -1,9 +1,9 @@
 #include "app/settings/pages/layouts_column.h"
 
-#include "app/menubar/layout_pictogram.h"
+#include "app/components/layout_pictogram.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/save_layout_button.h"
 #include "app/settings/pages/settings_page_colours.h"

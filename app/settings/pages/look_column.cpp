@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "app/components/mosaq_column_row.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_column_row.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/settings_page_colours.h"
 

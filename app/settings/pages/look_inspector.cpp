@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/screen_scene.h"
+#include "app/components/setting_module.h"
 #include "app/menubar/preference_changes.h"
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/look_column.h"
 #include "app/settings/pages/picture_aspect.h"

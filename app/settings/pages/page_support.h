@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/components/screen_scene.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_display.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/menubar/screen_scene.h"
 #include "platform/ui/view.h"
 
 namespace pellucor {

@@ -1,6 +1,6 @@
 #include "app/settings/pages/save_layout_button.h"
 
-#include "app/settings/components/mosaq_pill_style.h"
+#include "app/components/mosaq_pill_style.h"
 #include "kit/ui/house.h"
 #include "platform/foundation/run_loop.h"
 

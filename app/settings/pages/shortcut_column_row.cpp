@@ -1,7 +1,7 @@
 #include "app/settings/pages/shortcut_column_row.h"
 
-#include "app/menubar/action_pictogram.h"
-#include "app/menubar/action_symbols.h"
+#include "app/components/action_pictogram.h"
+#include "app/components/action_symbols.h"
 #include "app/settings/pages/page_row_button.h"
 #include "app/settings/pages/settings_page_colours.h"
 #include "app/settings/pages/shortcut_texts.h"

@@ -1,7 +1,7 @@
 #include "app/settings/pages/shortcut_recorder.h"
 
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/setting_module.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/setting_module.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_glass.h"
 

@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/shortcut_column_row.h"

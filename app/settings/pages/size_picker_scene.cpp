@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 #include "kit/ui/house.h"
 #include "layout/size_grid.h"
 

@@ -1,8 +1,8 @@
 #include "app/settings/pages/snap_areas_column.h"
 
+#include "app/components/mosaq_column_row.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_column_row.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/area_column_row.h"
 #include "app/settings/pages/picture_aspect.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/components/mosaq_app_icon.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_segmented.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/screen_scene.h"
+#include "app/components/setting_module.h"
 #include "app/menubar/preference_changes.h"
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/mosaq_app_icon.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_segmented.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/setting_module.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
 #include "app/settings/pages/application_panel.h"

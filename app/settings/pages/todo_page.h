@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/components/screen_scene.h"
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/menubar/screen_scene.h"
 #include "layout/shortcut_target.h"
 #include "platform/ui/view.h"
 

@@ -1,8 +1,8 @@
 #include "app/settings/pages/welcome_again_page.h"
 
+#include "app/components/mosaq_pill_style.h"
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/lifecycle/mosaq_welcome_window_controller.h"
-#include "app/settings/components/mosaq_pill_style.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
 

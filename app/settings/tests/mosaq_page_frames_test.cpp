@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "platform/foundation/virtual_main_loop.h"
 

@@ -1,7 +1,7 @@
 #include "app/settings/view/about_column.h"
 
-#include "app/settings/components/mosaq_column_row.h"
-#include "app/settings/components/mosaq_setting_row.h"
+#include "app/components/mosaq_column_row.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/view/mosaq_settings_view.h"
 #include "kit/ui/house.h"

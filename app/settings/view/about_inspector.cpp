@@ -1,9 +1,9 @@
 #include "app/settings/view/about_inspector.h"
 
-#include "app/settings/components/mosaq_app_icon.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_app_icon.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/licenses_sheet.h"
 #include "app/settings/settings_window_controller.h"

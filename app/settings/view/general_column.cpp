@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "app/components/mosaq_column_row.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/menubar/preference_changes.h"
-#include "app/settings/components/mosaq_column_row.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/todo_page.h"
 #include "app/settings/view/notification_source.h"

@@ -1,6 +1,6 @@
 #include "app/settings/view/menu_bar_icon_page.h"
 
-#include "app/settings/components/mosaq_setting_row.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
 #include "app/settings/view/notification_source.h"

@@ -1,9 +1,9 @@
 #include "app/settings/view/mosaq_power_page.h"
 
+#include "app/components/action_pictogram.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/menubar/action_pictogram.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/pages/page_support.h"
 #include "kit/ui/house.h"

@@ -1,8 +1,8 @@
 #include "app/settings/view/mosaq_settings_view.h"
 
+#include "app/components/mosaq_settings_palette.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/lifecycle/mosaq_updater.h"
-#include "app/settings/components/mosaq_settings_palette.h"
 #include "app/settings/pages/app_inspector.h"
 #include "app/settings/pages/apps_column.h"
 #include "app/settings/pages/layout_inspector.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/settings/components/mosaq_app_icon.h"
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_app_icon.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "app/settings/settings_search.h"
 #include "app/settings/view/mosaq_settings_view.h"
 #include "kit/ui/house.h"

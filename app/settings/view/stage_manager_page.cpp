@@ -1,7 +1,7 @@
 #include "app/settings/view/stage_manager_page.h"
 
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/mosaq_setting_row.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/screen_scene.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
 #include "app/settings/pages/page_support.h"

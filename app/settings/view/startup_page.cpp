@@ -1,8 +1,8 @@
 #include "app/settings/view/startup_page.h"
 
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_setting_row.h"
 #include "app/core/mosaq_preferences.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
 #include "kit/ui/house.h"

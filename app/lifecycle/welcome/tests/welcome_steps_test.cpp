@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/components/action_pictogram.h"
+#include "app/components/screen_scene.h"
+#include "app/components/setting_module.h"
 #include "app/lifecycle/welcome/access_step.h"
 #include "app/lifecycle/welcome/hello_step.h"
 #include "app/lifecycle/welcome/mac_tiling_step.h"
@@ -9,9 +12,6 @@
 #include "app/lifecycle/welcome/shortcut_tile.h"
 #include "app/lifecycle/welcome/shortcuts_step.h"
 #include "app/lifecycle/welcome/try_step.h"
-#include "app/menubar/action_pictogram.h"
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/setting_module.h"
 #include "platform/desktop/operating_system.h"
 #include "welcome_views_fixture.h"
 

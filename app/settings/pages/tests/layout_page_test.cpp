@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "app/menubar/layout_pictogram.h"
-#include "app/menubar/screen_scene.h"
+#include "app/components/layout_pictogram.h"
+#include "app/components/screen_scene.h"
 #include "app/settings/pages/layout_inspector.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "pages_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "platform/foundation/virtual_main_loop.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 #include "app/settings/pages/look_column.h"
 #include "app/settings/pages/look_inspector.h"
 #include "kit/ui/tests/kit_test_support.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "app/settings/pages/layout_inspector.h"
 #include "app/settings/pages/layouts_column.h"
 #include "app/settings/pages/shortcut_inspector.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/menubar/screen_scene.h"
-#include "app/settings/components/mosaq_setting_row.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/screen_scene.h"
 #include "app/settings/pages/layout_scene.h"
 #include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/settings_page_colours.h"

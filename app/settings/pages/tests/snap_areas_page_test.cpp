@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 #include "app/settings/pages/area_column_row.h"
 #include "app/settings/pages/area_page.h"
 #include "app/settings/pages/snap_area_inspector.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
 #include "app/settings/pages/todo_page.h"
 #include "app/settings/view/general_column.h"
 #include "app/settings/view/general_inspector.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "app/components/action_pictogram.h"
 #include "app/core/accessibility_access.h"
-#include "app/menubar/action_pictogram.h"
 #include "app/settings/pages/page_support.h"
 #include "app/settings/view/accessibility_page.h"
 #include "app/settings/view/menu_bar_icon_page.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "app/settings/view/general_inspector.h"
 #include "general_view_fixture.h"
 #include "platform/render/pango_text_measurer.h"

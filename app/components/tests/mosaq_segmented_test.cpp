@@ -1,4 +1,4 @@
-#include "app/settings/components/mosaq_segmented.h"
+#include "app/components/mosaq_segmented.h"
 
 #include <gtest/gtest.h>
 

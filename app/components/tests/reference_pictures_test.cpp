@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/settings/components/mosaq_column_row.h"
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_segmented.h"
-#include "app/settings/components/mosaq_setting_row.h"
-#include "app/settings/components/mosaq_settings_palette.h"
-#include "app/settings/components/setting_module.h"
+#include "app/components/mosaq_column_row.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_segmented.h"
+#include "app/components/mosaq_setting_row.h"
+#include "app/components/mosaq_settings_palette.h"
+#include "app/components/setting_module.h"
 #include "kit/ui/house_environment.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"

@@ -1,4 +1,4 @@
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 
 namespace pellucor {
 

@@ -1,4 +1,4 @@
-#include "app/settings/components/mosaq_segmented.h"
+#include "app/components/mosaq_segmented.h"
 
 #include "kit/ui/house_glass.h"
 #include "kit/ui/house_segmented.h"

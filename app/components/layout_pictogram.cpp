@@ -1,10 +1,10 @@
-#include "app/menubar/layout_pictogram.h"
+#include "app/components/layout_pictogram.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/components/action_pictogram.h"
 #include "app/core/mosaq_display.h"
-#include "app/menubar/action_pictogram.h"
 #include "kit/ui/house.h"
 
 namespace pellucor {

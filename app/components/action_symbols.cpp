@@ -1,4 +1,4 @@
-#include "app/menubar/action_symbols.h"
+#include "app/components/action_symbols.h"
 
 #include <array>
 #include <utility>

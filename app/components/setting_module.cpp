@@ -1,8 +1,8 @@
-#include "app/settings/components/setting_module.h"
+#include "app/components/setting_module.h"
 
 #include <cmath>
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_glass.h"
 #include "kit/ui/house_slider.h"

@@ -1,6 +1,6 @@
-#include "app/settings/components/mosaq_pill_style.h"
+#include "app/components/mosaq_pill_style.h"
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 
 namespace pellucor {
 

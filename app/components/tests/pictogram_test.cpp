@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/menubar/action_pictogram.h"
-#include "app/menubar/action_symbols.h"
-#include "app/menubar/screen_scene.h"
+#include "app/components/action_pictogram.h"
+#include "app/components/action_symbols.h"
+#include "app/components/screen_scene.h"
 #include "kit/ui/house.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "platform/foundation/virtual_main_loop.h"

@@ -1,7 +1,7 @@
 // The saved-layout pictogram's proportions and marks, and the windows
 // summary.
 
-#include "app/menubar/layout_pictogram.h"
+#include "app/components/layout_pictogram.h"
 
 #include <gtest/gtest.h>
 

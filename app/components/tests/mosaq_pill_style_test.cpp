@@ -1,8 +1,8 @@
-#include "app/settings/components/mosaq_pill_style.h"
+#include "app/components/mosaq_pill_style.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "platform/foundation/virtual_main_loop.h"
 

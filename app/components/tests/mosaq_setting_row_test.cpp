@@ -1,8 +1,8 @@
-#include "app/settings/components/mosaq_setting_row.h"
+#include "app/components/mosaq_setting_row.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/house.h"
 #include "kit/ui/house_environment.h"
 #include "kit/ui/tests/kit_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/ui/view_host.h"
 

@@ -1,8 +1,8 @@
-#include "app/settings/components/setting_module.h"
+#include "app/components/setting_module.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/house_glass.h"
 #include "kit/ui/house_slider.h"
 #include "kit/ui/tests/kit_test_support.h"

@@ -1,4 +1,4 @@
-#include "app/settings/components/mosaq_app_icon.h"
+#include "app/components/mosaq_app_icon.h"
 
 #include <map>
 

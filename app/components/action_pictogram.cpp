@@ -1,9 +1,9 @@
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/menubar/action_symbols.h"
+#include "app/components/action_symbols.h"
 #include "kit/ui/house.h"
 #include "layout/snap_calculator.h"
 

@@ -1,6 +1,6 @@
-#include "app/settings/components/mosaq_column_row.h"
+#include "app/components/mosaq_column_row.h"
 
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_settings_palette.h"
 
 namespace pellucor {
 

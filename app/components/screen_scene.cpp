@@ -1,9 +1,9 @@
-#include "app/menubar/screen_scene.h"
+#include "app/components/screen_scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/menubar/action_pictogram.h"
+#include "app/components/action_pictogram.h"
 #include "kit/ui/desktop_picture.h"
 #include "kit/ui/house.h"
 

@@ -1,9 +1,9 @@
-#include "app/settings/components/mosaq_setting_row.h"
+#include "app/components/mosaq_setting_row.h"
 
 #include <algorithm>
 
-#include "app/settings/components/mosaq_pill_style.h"
-#include "app/settings/components/mosaq_settings_palette.h"
+#include "app/components/mosaq_pill_style.h"
+#include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/house_environment.h"
 #include "platform/desktop/operating_system.h"
 
