@@ -20,6 +20,11 @@ namespace pellucor::platform {
 inline constexpr const char* kPowerSourceACPower = "AC Power";
 inline constexpr const char* kPowerSourceBatteryPower = "Battery Power";
 
+// The notify(3) names the system posts when an accessory's power source
+// changes or goes, and when one attaches.
+inline constexpr const char* kAccessoryPowerSourceNotification = "com.apple.system.accpowersources.source";
+inline constexpr const char* kAccessoryPowerSourceAttachNotification = "com.apple.system.accpowersources.attach";
+
 // One moment's power sources.
 struct PowerSourcesSnapshot {
     // What feeds the Mac ("AC Power" for external power); none when unknown.

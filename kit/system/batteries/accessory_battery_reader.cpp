@@ -74,8 +74,8 @@ AccessoryBatteryReader::Sources AccessoryBatteryReader::systemSources() {
 }
 
 const std::vector<std::string>& AccessoryBatteryReader::changeNotifications() {
-    static const std::vector<std::string> names = {"com.apple.system.accpowersources.source",
-                                                   "com.apple.system.accpowersources.attach"};
+    static const std::vector<std::string> names = {platform::kAccessoryPowerSourceNotification,
+                                                   platform::kAccessoryPowerSourceAttachNotification};
     return names;
 }
 

@@ -3,30 +3,44 @@
 #include <algorithm>
 
 #include "kit/system/batteries/accessory_battery_reader.h"
+#include "kit/system/batteries/accessory_registry.h"
 #include "kit/system/devices/connected_device_sources.h"
 #include "platform/foundation/clock.h"
 
 namespace pellucor::kit {
+
+namespace {
+
+// Takes what an iterator yields, which arms it for the next change.
+void drain(platform::DeviceRegistry& registry, platform::DeviceRegistry::IteratorID iterator) {
+    while (registry.next(iterator)) {
+    }
+}
+
+}  // namespace
 
 ConnectedDevicesMonitor& ConnectedDevicesMonitor::shared() {
     static auto* monitor = new std::shared_ptr<ConnectedDevicesMonitor>(make());  // never released
     return **monitor;
 }
 
-ConnectedDevicesMonitor::Read ConnectedDevicesMonitor::systemRead() {
-    return [] {
+ConnectedDevicesMonitor::Read ConnectedDevicesMonitor::systemRead(
+    std::shared_ptr<platform::PowerSources> powerSources) {
+    return [powerSources] {
         auto routes = ConnectedDeviceSources::audioRoutes(platform::AudioHardware::shared());
         auto peripherals = ConnectedDeviceSources::peripherals(platform::DeviceRegistry::shared());
-        auto batteries = ConnectedDeviceSources::batteryReadings(*platform::PowerSources::shared());
+        auto sources = powerSources ? powerSources : platform::PowerSources::shared();
+        auto batteries = ConnectedDeviceSources::batteryReadings(*sources);
         return ConnectedDeviceSources::merge(routes, peripherals, batteries);
     };
 }
 
 std::shared_ptr<ConnectedDevicesMonitor> ConnectedDevicesMonitor::make(Read read, platform::AudioHardware& audio,
                                                                        PellucorActivity& activity,
-                                                                       platform::SystemNotify& notify) {
+                                                                       platform::SystemNotify& notify,
+                                                                       platform::DeviceRegistry& registry) {
     std::shared_ptr<ConnectedDevicesMonitor> monitor(
-        new ConnectedDevicesMonitor(std::move(read), audio, activity, notify));
+        new ConnectedDevicesMonitor(std::move(read), audio, activity, notify, registry));
     std::weak_ptr<ConnectedDevicesMonitor> weak = monitor;
     activity.onWake([weak] {
         if (auto monitor = weak.lock()) monitor->scheduleRead(settleDelay);
@@ -35,11 +49,12 @@ std::shared_ptr<ConnectedDevicesMonitor> ConnectedDevicesMonitor::make(Read read
 }
 
 ConnectedDevicesMonitor::ConnectedDevicesMonitor(Read read, platform::AudioHardware& audio, PellucorActivity& activity,
-                                                 platform::SystemNotify& notify)
+                                                 platform::SystemNotify& notify, platform::DeviceRegistry& registry)
     : read_(std::move(read)),
       audio_(audio),
       activity_(activity),
       notify_(notify),
+      registry_(registry),
       queue_(std::make_unique<platform::SerialQueue>(queueLabel)) {}
 
 // Stops first, so no watch, notice or timer outlives the monitor.
@@ -82,6 +97,7 @@ void ConnectedDevicesMonitor::startWatching() {
         if (monitor && monitor->generation_ == generation) monitor->scheduleRead(settleDelay);
     };
     audioWatch_ = AudioPropertyWatch::make(audio_, platform::RunLoop::main(), readIfCurrent);
+    watchPeripherals();
     for (const auto& name : AccessoryBatteryReader::changeNotifications())
         if (auto token = notify_.registerDispatch(name, readIfCurrent)) notifyTokens_.push_back(*token);
     safetyTimer_ = activity_.repeatingTimer(safetyInterval, safetyInterval / 5, [weak] {
@@ -90,11 +106,48 @@ void ConnectedDevicesMonitor::startWatching() {
     scheduleRead(0);
 }
 
+// Arrivals and departures of the registry's two accessory classes, heard on
+// the monitor's queue; no generation test, since a read asked for after a
+// stop does nothing.
+void ConnectedDevicesMonitor::watchPeripherals() {
+    using Registry = platform::DeviceRegistry;
+    auto port = registry_.createNotificationPort();
+    if (!port) return;
+    registry_.setDispatchQueue(*port, *queue_);
+    peripheralPort_ = port;
+    std::weak_ptr<ConnectedDevicesMonitor> weak = weak_from_this();
+    // The monitor is taken only on the main loop, never on its own queue.
+    auto changed = [weak, &registry = registry_](Registry::IteratorID iterator) {
+        drain(registry, iterator);
+        platform::RunLoop::main().async([weak] {
+            if (auto monitor = weak.lock()) monitor->scheduleRead(settleDelay);
+        });
+    };
+    for (const char* className : {AccessoryRegistry::serviceClass, AccessoryRegistry::deviceClass}) {
+        for (auto type : {Registry::Notification::firstMatch, Registry::Notification::terminate}) {
+            auto iterator = registry_.addMatchingNotification(*port, type, className, changed);
+            if (!iterator) continue;
+            drain(registry_, *iterator);
+            peripheralIterators_.push_back(*iterator);
+        }
+    }
+}
+
 void ConnectedDevicesMonitor::stopWatching() {
     isWatching_ = false;
     ++generation_;
     if (audioWatch_) audioWatch_->stop();
     audioWatch_.reset();
+    // Released on the queue, so no registry callback running there overlaps.
+    auto iterators = std::exchange(peripheralIterators_, {});
+    auto port = std::exchange(peripheralPort_, std::nullopt);
+    if (port || !iterators.empty()) {
+        queue_->async([&registry = registry_, iterators = std::move(iterators), port] {
+            for (auto iterator : iterators)
+                registry.release(iterator);
+            if (port) registry.destroyNotificationPort(*port);
+        });
+    }
     for (auto token : notifyTokens_)
         notify_.cancel(token);
     notifyTokens_.clear();

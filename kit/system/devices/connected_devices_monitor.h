@@ -1,8 +1,9 @@
 #pragma once
 
 // Publishes the connected devices while at least one view wants them. While
-// watching it hears the audio system's device list, the accessories' power
-// source notices, the kit's wake and a pause-aware 300 s timer; each asks for
+// watching it hears the audio system's device list, the device registry's
+// accessories arriving and leaving, the accessories' power source notices,
+// the kit's wake and a pause-aware 300 s timer; each asks for
 // a read a quarter of a second later, so a burst gives one read. Reads run
 // on a serial queue of their own; a device that newly appears gets a second
 // read two seconds on, since its levels often come late. A demo list stops
@@ -19,6 +20,8 @@
 #include "kit/system/batteries/demand_keys.h"
 #include "kit/system/devices/audio_property_watch.h"
 #include "kit/system/devices/connected_device.h"
+#include "platform/desktop/device_registry.h"
+#include "platform/desktop/power_sources.h"
 #include "platform/desktop/system_notify.h"
 #include "platform/foundation/published.h"
 #include "platform/foundation/serial_queue.h"
@@ -36,13 +39,14 @@ class ConnectedDevicesMonitor : public std::enable_shared_from_this<ConnectedDev
 
     static ConnectedDevicesMonitor& shared();
     // The system's sources: audio routes, registry peripherals and the
-    // accessories' power sources.
-    static Read systemRead();
+    // accessories' power sources (the process's, unless others are given).
+    static Read systemRead(std::shared_ptr<platform::PowerSources> powerSources = nullptr);
     // `read` runs on the monitor's queue; it must not hold the monitor.
     static std::shared_ptr<ConnectedDevicesMonitor> make(
         Read read = systemRead(), platform::AudioHardware& audio = platform::AudioHardware::shared(),
         PellucorActivity& activity = PellucorActivity::shared(),
-        platform::SystemNotify& notify = platform::SystemNotify::shared());
+        platform::SystemNotify& notify = platform::SystemNotify::shared(),
+        platform::DeviceRegistry& registry = platform::DeviceRegistry::shared());
     ~ConnectedDevicesMonitor();
     ConnectedDevicesMonitor(const ConnectedDevicesMonitor&) = delete;
     ConnectedDevicesMonitor& operator=(const ConnectedDevicesMonitor&) = delete;
@@ -60,9 +64,10 @@ class ConnectedDevicesMonitor : public std::enable_shared_from_this<ConnectedDev
 
   private:
     ConnectedDevicesMonitor(Read read, platform::AudioHardware& audio, PellucorActivity& activity,
-                            platform::SystemNotify& notify);
+                            platform::SystemNotify& notify, platform::DeviceRegistry& registry);
     void applyWanted();
     void startWatching();
+    void watchPeripherals();
     void stopWatching();
     void readNow();
     void publish(std::vector<ConnectedDevice> list);
@@ -71,11 +76,14 @@ class ConnectedDevicesMonitor : public std::enable_shared_from_this<ConnectedDev
     platform::AudioHardware& audio_;
     PellucorActivity& activity_;
     platform::SystemNotify& notify_;
+    platform::DeviceRegistry& registry_;
     std::optional<std::vector<ConnectedDevice>> demo_;
     DemandKeys wanted_;
     bool isWatching_ = false;
     std::unique_ptr<platform::SerialQueue> queue_;
     std::unique_ptr<AudioPropertyWatch> audioWatch_;
+    std::optional<platform::DeviceRegistry::PortID> peripheralPort_;
+    std::vector<platform::DeviceRegistry::IteratorID> peripheralIterators_;
     std::vector<platform::SystemNotify::Token> notifyTokens_;
     std::optional<platform::Timer> safetyTimer_;
     std::optional<platform::WorkItem> readWork_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,20 @@ class PellucorToolTest : public ::testing::Test {
         auto run = DevTool::run(PELLUCOR_TOOL, arguments, environment(), std::nullopt, 60);
         EXPECT_TRUE(run);
         return run ? *run : DevToolRun{};
+    }
+    // `pellucor --watch ARGUMENTS`, its output on a pipe.
+    platform::Result<platform::ChildProcess, platform::OSError> watching(
+        const std::vector<std::string>& arguments) const {
+        platform::ProcessOptions options;
+        options.executable = PELLUCOR_TOOL;
+        options.arguments = {PELLUCOR_TOOL, "--watch"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : environment())
+            entries.push_back(name + "=" + value);
+        options.environment = entries;
+        options.standardOutput = platform::ProcessStream::pipe();
+        return platform::ChildProcess::spawn(options);
     }
     std::string folder;
 };
@@ -93,15 +109,7 @@ TEST_F(PellucorToolTest, ControlCharactersFromOutsidePrintEscaped) {
 }
 
 TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
-    platform::ProcessOptions options;
-    options.executable = PELLUCOR_TOOL;
-    options.arguments = {PELLUCOR_TOOL, "--watch", "activity"};
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment())
-        entries.push_back(name + "=" + value);
-    options.environment = entries;
-    options.standardOutput = platform::ProcessStream::pipe();
-    auto child = platform::ChildProcess::spawn(options);
+    auto child = watching({"activity"});
     ASSERT_TRUE(child);
     char line[64] = {};
     ASSERT_GT(::read(child->standardOutput(), line, sizeof line - 1), 0);
@@ -128,17 +136,60 @@ TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
     EXPECT_EQ(pellucor({"battery"}).status, 0);
 }
 
-TEST_F(PellucorToolTest, DevicesListsTheAccessoriesBatteries) {
+TEST_F(PellucorToolTest, DevicesListsBatteriesAndConnectedDevices) {
     using platform::testing::powerSupplyFixture;
     // The Bluetooth keyboard is not connected as audio or in the registry of
-    // this process's simulated Mac, so only the receiver's mouse counts.
+    // this process's simulated Mac, so only the receiver's mouse counts, as
+    // a battery and as a device of its own.
     auto mouse = pellucor({"devices", "--sysfs", powerSupplyFixture("mouse")});
     EXPECT_EQ(mouse.status, 0);
-    EXPECT_EQ(mouse.output, "Wireless Mouse MX Master 3 (Mouse) 55%\n");
+    EXPECT_EQ(mouse.output,
+              "accessory batteries\n  Wireless Mouse MX Master 3 (Mouse) 55%\n"
+              "connected devices\n  Wireless Mouse MX Master 3 (Mouse) 55%\n");
     auto json = nlohmann::json::parse(pellucor({"--json", "devices", "--sysfs", powerSupplyFixture("mouse")}).output);
     EXPECT_EQ(json["accessories"][0]["kind"], "mouse");
-    EXPECT_EQ(pellucor({"devices", "--sysfs", powerSupplyFixture("charging")}).output, "no accessories\n");
+    EXPECT_EQ(json["devices"][0]["id"], "name:wireless mouse mx master 3");
+    EXPECT_EQ(json["devices"][0]["levels"][0]["percent"], 55);
+    EXPECT_EQ(pellucor({"devices", "--sysfs", powerSupplyFixture("charging")}).output,
+              "accessory batteries\n  none\nconnected devices\n  none\n");
     EXPECT_EQ(pellucor({"devices", "--sysfs", folder + "/absent"}).status, exitFailure);
+    EXPECT_EQ(pellucor({"devices", "--frobnicate"}).status, exitUsage);
+}
+
+// The folder's change reaches both monitors through the accessories'
+// notices, and each change prints both lists again.
+TEST_F(PellucorToolTest, DevicesWatchFollowsThePowerSupplyFolder) {
+    const std::string tree = folder + "/power_supply";
+    std::filesystem::copy(platform::testing::powerSupplyFixture("mouse"), tree,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    auto child = watching({"devices", "--sysfs", tree});
+    ASSERT_TRUE(child);
+    std::string output;
+    // Reads until `text` has appeared `times` times, for at most 20 s.
+    auto readUntil = [&](const std::string& text, int times) {
+        for (int waited = 0; waited < 200; ++waited) {
+            std::size_t count = 0;
+            for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+                ++count;
+            if (count >= static_cast<std::size_t>(times)) return true;
+            pollfd ready{child->standardOutput(), POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            char buffer[512];
+            auto got = ::read(child->standardOutput(), buffer, sizeof buffer);
+            if (got <= 0) return false;
+            output.append(buffer, static_cast<std::size_t>(got));
+        }
+        return false;
+    };
+    EXPECT_TRUE(readUntil(" 55%\n", 2)) << output;
+    // Whole, as the kernel changes a value: a poll never sees it half written.
+    std::ofstream(tree + "/capacity.new") << "40\n";
+    std::filesystem::rename(tree + "/capacity.new", tree + "/hidpp_battery_0/capacity");
+    EXPECT_TRUE(readUntil(" 40%\n", 2)) << output;
+    ::kill(child->pid(), SIGINT);
+    auto status = child->waitFor(10);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
 }
 
 }  // namespace

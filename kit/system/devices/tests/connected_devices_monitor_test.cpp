@@ -22,7 +22,7 @@ class ConnectedDevicesMonitorTest : public ::testing::Test {
                   ++reads;
                   return list;
               },
-              audio, *activity, notify)) {}
+              audio, *activity, notify, registry)) {}
     ~ConnectedDevicesMonitorTest() override {
         monitor.reset();
         world.loop.advance(AudioPropertyWatch::contextGrace + 1);  // the watch's context goes
@@ -53,6 +53,7 @@ class ConnectedDevicesMonitorTest : public ::testing::Test {
     platform::NotificationCenter workspace;
     platform::SystemNotify notify;
     platform::AudioHardware audio;
+    platform::DeviceRegistry registry;
     std::shared_ptr<PellucorActivity> activity;
     std::mutex mutex;
     int reads = 0;
@@ -140,6 +141,74 @@ TEST_F(ConnectedDevicesMonitorTest, AudioChangesAndDemo) {
     advance(0.05);
     settle(before + 2);
     EXPECT_EQ(monitor->devices.value().size(), 2u);
+}
+
+TEST_F(ConnectedDevicesMonitorTest, RegistryArrivalsAndDeparturesRead) {
+    monitor->setWanted(true, "view");
+    settle(1);
+    advance(3);
+    EXPECT_EQ(registry.openHandles(), 5u);  // the port and its four iterators
+    int before = readCount();
+    for (const char* className : {"AppleDeviceManagementHIDEventService", "IOHIDDevice"}) {
+        auto entry = registry.add(className, {{"Product", platform::PropertyValue("Pad")}});
+        world.loop.runUntil([&] { return false; }, std::chrono::milliseconds(50));
+        advance(0.3);
+        settle(++before);
+        EXPECT_EQ(readCount(), before) << className;
+        registry.remove(entry);
+        world.loop.runUntil([&] { return false; }, std::chrono::milliseconds(50));
+        advance(0.3);
+        settle(++before);
+        EXPECT_EQ(readCount(), before) << className;
+    }
+    // Stopping releases every handle on the queue; later changes read nothing.
+    monitor->setWanted(false, "view");
+    for (int tries = 0; tries < 500 && registry.openHandles() > 0; ++tries)
+        world.loop.runUntil([&] { return false; }, std::chrono::milliseconds(10));
+    EXPECT_EQ(registry.openHandles(), 0u);
+    registry.add("IOHIDDevice", {});
+    world.loop.runUntil([&] { return false; }, std::chrono::milliseconds(50));
+    world.loop.advance(ConnectedDevicesMonitor::safetyInterval);
+    world.loop.runUntil([&] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(readCount(), before);
+}
+
+TEST_F(ConnectedDevicesMonitorTest, RefusedWatchesLeaveTheNoticesAndTheTimer) {
+    audio.setFailing(true);
+    registry.setNotificationsFail(true);
+    monitor->setWanted(true, "view");
+    settle(1);
+    advance(3);
+    int before = readCount();
+    audio.add(platform::AudioHardware::transportBluetooth, "Buds", "A4-C3-F0-12-34-56");
+    registry.add("IOHIDDevice", {});
+    world.loop.runUntil([&] { return false; }, std::chrono::milliseconds(50));
+    advance(1);
+    EXPECT_EQ(readCount(), before);
+    notify.post("com.apple.system.accpowersources.attach");
+    world.loop.drain();
+    advance(0.3);
+    settle(before + 1);
+    EXPECT_EQ(readCount(), before + 1);
+    world.loop.advance(ConnectedDevicesMonitor::safetyInterval);
+    settle(before + 2);
+    EXPECT_EQ(readCount(), before + 2);
+}
+
+TEST_F(ConnectedDevicesMonitorTest, ReadUnderWayWhenADemoArrivesIsDropped) {
+    std::vector<ConnectedDevice> demo = {{"D", "Demo Buds", Kind::earbuds, {}}};
+    std::unique_lock holdTheRead(mutex);
+    monitor->setWanted(true, "view");
+    world.loop.drain();  // the read at start is on the queue, waiting
+    monitor->setDemo(demo);
+    holdTheRead.unlock();
+    settle(1);
+    EXPECT_EQ(monitor->devices.value(), demo);
+    // A notice or a follow-up after the stop reads nothing.
+    notify.post("com.apple.system.accpowersources.source");
+    world.loop.drain();
+    advance(3);
+    EXPECT_EQ(readCount(), 1);
 }
 
 }  // namespace
