@@ -1,12 +1,15 @@
-// `pellucor almanac [--date YYYY-MM-DD] [--zone Z]`: the calendar models for
-// a day: how far the year, month, week and day have run, the year in dots,
-// the weekend countdown and the flip clock.
+// `pellucor almanac [--date YYYY-MM-DD] [--zone Z] [--city QUERY]`: the
+// calendar models for a day: how far the year, month, week and day have run,
+// the year in dots, the weekend countdown and the flip clock; and the world
+// cities that match the query, each with its local time.
 
+#include <cstdio>
 #include <variant>
 
 #include "kit/almanac/calendar_progress.h"
 #include "kit/almanac/flip_clock_digits.h"
 #include "kit/almanac/weekend_countdown.h"
+#include "kit/almanac/world_city.h"
 #include "kit/almanac/year_dots.h"
 #include "kit/tool/almanac_tool_options.h"
 #include "kit/tool/tool_session.h"
@@ -22,10 +25,22 @@ std::string countdownText(const WeekendCountdown::Countdown& countdown) {
 
 }  // namespace
 
-int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
+    constexpr const char* usage = "; usage: pellucor almanac [--date YYYY-MM-DD] [--zone Z] [--city QUERY]";
+    ToolCommand::Arguments arguments;
+    std::optional<std::string> cityQuery;
+    for (std::size_t at = 0; at < given.size(); ++at) {
+        if (given[at] != "--city") {
+            arguments.push_back(given[at]);
+        } else if (at + 1 < given.size()) {
+            cityQuery = given[++at];
+        } else {
+            return session.fail(std::string("--city needs a query") + usage, exitUsage);
+        }
+    }
     std::string problem;
     auto options = AlmanacToolOptions::parse(arguments, false, problem);
-    if (!options) return session.fail(problem + "; usage: pellucor almanac [--date YYYY-MM-DD] [--zone Z]", exitUsage);
+    if (!options) return session.fail(problem + usage, exitUsage);
     auto calendar = options->calendar();
     if (!calendar) return session.fail("no calendar for " + options->zone, exitFailure);
     const platform::Date now = options->instant;
@@ -69,7 +84,26 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     const FlipClockDigits clock(now, *calendar, icu::Locale::getDefault());
     text += "Clock\t" + clock.hours + ":" + clock.minutes + (clock.period ? " " + *clock.period : "") + "\n";
 
+    nlohmann::json cities = nlohmann::json::array();
+    if (cityQuery) {
+        const auto found = WorldCities::search(*cityQuery);
+        for (const auto& city : found) {
+            const auto local = AlmanacToolOptions::time(city.zone, now);
+            char place[64];
+            std::snprintf(place, sizeof place, "%.3f, %.3f", city.latitude, city.longitude);
+            text += "City\t" + city.id() + " (" + city.zone + ") " + place + ", " + local + "\n";
+            auto json = nlohmann::json::parse(city.json().dump());
+            json["id"] = city.id();
+            json["time"] = local;
+            cities.push_back(std::move(json));
+        }
+        if (found.empty()) text += "City\tnone for " + *cityQuery + "\n";
+    } else {
+        text += "Cities\t" + std::to_string(WorldCities::all().size()) + " in the table\n";
+    }
+
     nlohmann::json json{{"zone", options->zone},
+                        {"cities", cities},
                         {"progress", progress},
                         {"yearDots",
                          {{"year", dots.year},

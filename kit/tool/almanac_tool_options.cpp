@@ -109,7 +109,10 @@ std::string formatted(const std::string& zone, platform::Date date, const char* 
 
 }  // namespace
 
-std::string AlmanacToolOptions::time(platform::Date date) const { return formatted(zone, date, "HHmm"); }
+std::string AlmanacToolOptions::time(platform::Date date) const { return time(zone, date); }
+std::string AlmanacToolOptions::time(const std::string& zone, platform::Date date) {
+    return formatted(zone, date, "HHmm");
+}
 std::string AlmanacToolOptions::day(platform::Date date) const { return DayStamp::string(date, DayCalendar{zone}); }
 std::string AlmanacToolOptions::dayAndTime(platform::Date date) const { return day(date) + " " + time(date); }
 

@@ -32,6 +32,8 @@ struct AlmanacToolOptions {
     std::unique_ptr<icu::Calendar> calendar() const;
     // "14:05", "2025-06-21", "2025-06-21 14:05" in the zone.
     std::string time(platform::Date date) const;
+    // The same in another zone.
+    static std::string time(const std::string& zone, platform::Date date);
     std::string day(platform::Date date) const;
     std::string dayAndTime(platform::Date date) const;
 };

@@ -213,6 +213,15 @@ TEST_F(PellucorToolTest, SkyAndAlmanacForAFixedDayAndPlace) {
     EXPECT_EQ(almanac.status, 0) << almanac.errors;
     EXPECT_NE(almanac.output.find("Day 162 of 365"), std::string::npos) << almanac.output;
     EXPECT_NE(almanac.output.find("Weekend\tin 3d 0h 0m"), std::string::npos) << almanac.output;
+    EXPECT_NE(almanac.output.find("Cities\t414 in the table\n"), std::string::npos) << almanac.output;
+    auto cities = pellucor({"almanac", "--date", "2025-06-11", "--zone", "UTC", "--city", "victoria"});
+    EXPECT_NE(cities.output.find("City\tVictoria, Canada (America/Vancouver) 48.428, -123.366, 17:00\n"
+                                 "City\tVictoria, Seychelles (Indian/Mahe) -4.620, 55.455, 04:00\n"),
+              std::string::npos)
+        << cities.output;
+    EXPECT_NE(pellucor({"almanac", "--city", "europe/london"}).output.find("City\tnone for europe/london\n"),
+              std::string::npos);
+    EXPECT_EQ(pellucor({"almanac", "--city"}).status, exitUsage);
 
     for (std::vector<std::string> wrong : {std::vector<std::string>{"sky", "--lat", "91", "--lon", "0"},
                                            {"sky", "--lat", "nan", "--lon", "0"},
