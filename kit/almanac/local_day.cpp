@@ -36,9 +36,16 @@ std::optional<LocalDay> LocalDay::containing(platform::Date date, std::string_vi
     if (!std::isfinite(date.unixTime())) return std::nullopt;
     icu::Calendar* calendar = calendarFor(zone);
     if (!calendar) return std::nullopt;
+    // The Sun's and the Moon's day of one place ask for the same day in
+    // turn: each thread keeps the last day it found, for the same zone.
+    thread_local std::optional<LocalDay> last;
+    thread_local std::string lastZone;
+    if (last && lastZone == zone && last->start <= date && date < last->end) return last;
     const auto start = CalendarDays::startOfDay(*calendar, date);
     if (!start) return std::nullopt;
-    return LocalDay{*start, CalendarDays::nextDayStart(*calendar, *start)};
+    last = LocalDay{*start, CalendarDays::nextDayStart(*calendar, *start)};
+    lastZone = zone;
+    return last;
 }
 
 }  // namespace pellucor
