@@ -96,11 +96,12 @@ std::vector<BatteryReading> batteryReadings(const platform::PowerSources& source
 
 std::vector<AudioRoute> audioRoutes(const platform::AudioHardware& audio) {
     std::vector<AudioRoute> routes;
-    for (const auto& [device, name] : bluetoothAudioDevices(audio)) {
+    for (const auto& found : bluetoothAudioDevices(audio)) {
+        const auto& [device, name] = found;
         auto uid = audio.uid(device);
         auto address = uid ? normalisedAddress(*uid) : std::nullopt;
         bool repeated = std::ranges::any_of(routes, [&](const AudioRoute& route) {
-            return address ? route.address == address : !route.address && route.name == name;
+            return address ? route.address == address : !route.address && route.name == found.second;
         });
         if (!repeated) routes.push_back({name, address});
     }

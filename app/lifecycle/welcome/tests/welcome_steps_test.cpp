@@ -136,8 +136,8 @@ TEST_F(WelcomeStepsTest, MacTilingPageHasTwoShapesAndChoosingOnlySetsTheFlag) {
     EXPECT_GE(testing::component<WelcomePage>(*host.root())->frame.height(), 440);
     EXPECT_TRUE(shows(host, "Change it later in Settings › General › macOS tiling."));
 
-    for (auto [on, held] : {std::pair{true, false}, std::pair{false, true}}) {
-        changeState([&](MosaqState& state) { state.macTilingOn = on, state.macTilingHeld = held; });
+    for (auto tiling : {std::pair{true, false}, std::pair{false, true}}) {
+        changeState([&](MosaqState& state) { state.macTilingOn = tiling.first, state.macTilingHeld = tiling.second; });
         MosaqWelcome::shared().setHandsOverTiling(true);
         EXPECT_TRUE(shows(host, "macOS tiles windows too"));
         EXPECT_GE(testing::component<WelcomePage>(*host.root())->frame.height(), 520);
