@@ -40,6 +40,9 @@ int hexValue(char c) {
 bool isIPv6Literal(std::string_view host) {
     if (host.size() < 3 || host.front() != '[' || host.back() != ']') return false;
     std::string inner(host.substr(1, host.size() - 2));
+    // inet_pton reads up to a NUL, so a literal must hold nothing else a
+    // numeric address can't: "[::1\0junk]" is not "[::1]".
+    if (inner.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) return false;
     in6_addr address{};
     return ::inet_pton(AF_INET6, inner.c_str(), &address) == 1;
 }

@@ -122,6 +122,10 @@ TEST(UrlComponentsTest, SplitsAndBuildsBack) {
     for (const char* bad : {"https://x:99999/", "https://[zz]/", "https://x/%zz", "https://x y/", "1http://x/",
                             "https://x/\xc3\xa9", "noscheme"})
         EXPECT_FALSE(UrlComponents::parse(bad)) << bad;
+    // A NUL inside the brackets must not end the address early.
+    using namespace std::string_literals;
+    EXPECT_FALSE(UrlComponents::parse("http://[::1\0\x80\xff]:80/"s));
+    EXPECT_FALSE(EndpointURL::normalize("[::1\0\0\x80\xff\xd3]:80/a0b?x=1&=2"s, EndpointTransportPolicy()));
 }
 
 }  // namespace
