@@ -567,12 +567,16 @@ void AIUsageEngine::scheduleCodexReset() {
     const Date now = Date::now();
     std::optional<Date> earliest;
     for (const auto& limit : codex->second.limits) {
-        if (limit.notStarted || !limit.resetsAt || !(*limit.resetsAt > now)) continue;
+        // A reset that has passed since Codex was last asked still wants its
+        // re-ask: a read landing between the reset and the re-ask keeps it.
+        if (limit.notStarted || !limit.resetsAt) continue;
+        const bool due = *limit.resetsAt > now || (codexAsked_ && *limit.resetsAt > *codexAsked_);
+        if (!due) continue;
         if (!earliest || *limit.resetsAt < *earliest) earliest = limit.resetsAt;
     }
     if (!earliest) return;
     std::weak_ptr<AIUsageEngine> engine = weak();
-    codexReset_ = loop_.at(now + std::max(*earliest - now + 5, 1.0), 0, [engine] {
+    codexReset_ = loop_.at(now + std::max(*earliest - now + codexReAskDelay, 1.0), 0, [engine] {
         if (auto strong = engine.lock()) strong->codexResetDue();
     });
 }

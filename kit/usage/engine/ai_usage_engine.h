@@ -76,6 +76,8 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     };
 
     static constexpr double codexAskInterval = 60;
+    // Codex is asked again this long after one of its limits resets.
+    static constexpr double codexReAskDelay = 5;
 
     static std::shared_ptr<AIUsageEngine> make(Configuration configuration);
     static std::shared_ptr<AIUsageEngine> make(Configuration configuration, Services services);

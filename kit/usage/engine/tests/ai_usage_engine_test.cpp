@@ -176,6 +176,23 @@ TEST_F(EngineTest, CodexIsAskedAtMostOnceAMinuteAndAgainAfterItsReset) {
     settle([&] { return asks_ == 2; });
 }
 
+TEST_F(EngineTest, AReadBetweenCodexsResetAndItsReAskKeepsTheReAsk) {
+    auto engine = makeEngine({AIUsageTool::codex});
+    engine->setDemand(AIUsageEngine::Demand{Tokens::never, true}, "view");
+    settle([&] { return engine->snapshot->reports.contains(AIUsageTool::codex); });
+    // The reset is 100 s on and its re-ask due at 105; a session log written at
+    // 99 is read at 103 (3 s of watch latency, then 1 s), between the two.
+    loop_.advance(99);
+    home_.write(".codex/sessions/a.jsonl", "{}\n");
+    ASSERT_TRUE(loop_.runUntil([&] { return loop_.loop().nextDueUptime() < 104; }, 5000ms));
+    loop_.advance(4);
+    settle([&] { return engine->snapshot->reports.at(AIUsageTool::codex).lastActive.has_value(); });
+    EXPECT_EQ(engine->counts().codexAsks, 1);
+    loop_.advance(2);
+    EXPECT_EQ(engine->counts().codexAsks, 2);
+    settle([&] { return asks_ == 2; });
+}
+
 TEST_F(EngineTest, APauseStopsTheWorkAndTheWakeStartsIt) {
     auto engine = makeEngine({AIUsageTool::claude, AIUsageTool::gemini});
     engine->setDemand(AIUsageEngine::Demand{Tokens::always, false}, "view");
