@@ -2,7 +2,7 @@
 // the order in which a change reaches the controller and the engine, Fit
 // Now, and the application menu with its running applications and panel.
 
-#include "app/settings/pages/todo_page.h"
+#include "app/settings/general/todo_page.h"
 
 #include <gtest/gtest.h>
 

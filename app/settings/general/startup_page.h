@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/core/mosaq_controller.h"
-#include "app/settings/view/login_status_watch.h"
+#include "app/settings/general/login_status_watch.h"
 #include "platform/ui/state.h"
 #include "platform/ui/view.h"
 

@@ -1,19 +1,19 @@
-#include "app/settings/view/general_inspector.h"
+#include "app/settings/general/general_inspector.h"
 
 #include <array>
 
 #include "app/lifecycle/mosaq_relaunch.h"
+#include "app/settings/general/accessibility_page.h"
+#include "app/settings/general/anywhere_page.h"
+#include "app/settings/general/mac_tiling_page.h"
+#include "app/settings/general/menu_bar_icon_page.h"
+#include "app/settings/general/mosaq_power_page.h"
+#include "app/settings/general/repeats_page.h"
+#include "app/settings/general/stage_manager_page.h"
+#include "app/settings/general/startup_page.h"
+#include "app/settings/general/todo_page.h"
+#include "app/settings/general/welcome_again_page.h"
 #include "app/settings/mosaq_settings_router.h"
-#include "app/settings/pages/anywhere_page.h"
-#include "app/settings/pages/mac_tiling_page.h"
-#include "app/settings/pages/todo_page.h"
-#include "app/settings/pages/welcome_again_page.h"
-#include "app/settings/view/accessibility_page.h"
-#include "app/settings/view/menu_bar_icon_page.h"
-#include "app/settings/view/mosaq_power_page.h"
-#include "app/settings/view/repeats_page.h"
-#include "app/settings/view/stage_manager_page.h"
-#include "app/settings/view/startup_page.h"
 #include "kit/ui/house_environment.h"
 
 namespace pellucor {

@@ -1,4 +1,4 @@
-#include "app/settings/view/mosaq_power_page.h"
+#include "app/settings/general/mosaq_power_page.h"
 
 #include "app/components/action_pictogram.h"
 #include "app/components/mosaq_pill_style.h"

@@ -1,4 +1,4 @@
-#include "app/settings/pages/mac_tiling_page.h"
+#include "app/settings/general/mac_tiling_page.h"
 
 #include "app/components/mosaq_pill_style.h"
 #include "app/components/mosaq_setting_row.h"

@@ -1,4 +1,4 @@
-#include "app/settings/view/general_column.h"
+#include "app/settings/general/general_column.h"
 
 #include <array>
 #include <vector>
@@ -6,9 +6,9 @@
 #include "app/components/mosaq_column_row.h"
 #include "app/components/mosaq_setting_row.h"
 #include "app/menubar/preference_changes.h"
+#include "app/settings/general/notification_source.h"
+#include "app/settings/general/todo_page.h"
 #include "app/settings/mosaq_page_frames.h"
-#include "app/settings/pages/todo_page.h"
-#include "app/settings/view/notification_source.h"
 #include "kit/menubar/menu_bar_icon.h"
 #include "platform/foundation/user_defaults.h"
 

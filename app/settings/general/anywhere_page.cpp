@@ -1,4 +1,4 @@
-#include "app/settings/pages/anywhere_page.h"
+#include "app/settings/general/anywhere_page.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // while macOS tiling is held, the hand-over switch's order of calls, the
 // row that leads to the snap areas, and the reading afresh on appearing.
 
-#include "app/settings/pages/mac_tiling_page.h"
+#include "app/settings/general/mac_tiling_page.h"
 
 #include <gtest/gtest.h>
 

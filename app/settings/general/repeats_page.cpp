@@ -1,4 +1,4 @@
-#include "app/settings/view/repeats_page.h"
+#include "app/settings/general/repeats_page.h"
 
 #include "app/components/action_pictogram.h"
 #include "app/components/mosaq_segmented.h"

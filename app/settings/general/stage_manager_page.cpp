@@ -1,4 +1,4 @@
-#include "app/settings/view/stage_manager_page.h"
+#include "app/settings/general/stage_manager_page.h"
 
 #include "app/components/mosaq_setting_row.h"
 #include "app/components/screen_scene.h"

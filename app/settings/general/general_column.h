@@ -9,9 +9,9 @@
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
+#include "app/settings/general/login_status_watch.h"
 #include "app/settings/mosaq_settings_router.h"
 #include "app/settings/mosaq_settings_topics.h"
-#include "app/settings/view/login_status_watch.h"
 #include "platform/ui/state.h"
 #include "platform/ui/view.h"
 

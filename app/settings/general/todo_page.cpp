@@ -1,4 +1,4 @@
-#include "app/settings/pages/todo_page.h"
+#include "app/settings/general/todo_page.h"
 
 #include <algorithm>
 #include <cmath>

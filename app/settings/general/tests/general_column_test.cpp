@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/components/action_pictogram.h"
-#include "app/settings/pages/todo_page.h"
-#include "app/settings/view/general_column.h"
-#include "app/settings/view/general_inspector.h"
-#include "app/settings/view/mosaq_power_page.h"
+#include "app/settings/general/general_column.h"
+#include "app/settings/general/general_inspector.h"
+#include "app/settings/general/mosaq_power_page.h"
+#include "app/settings/general/todo_page.h"
 #include "general_view_fixture.h"
 #include "kit/menubar/menu_bar_icon.h"
 #include "platform/desktop/application.h"

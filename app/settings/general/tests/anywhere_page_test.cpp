@@ -1,7 +1,7 @@
 // The move from anywhere page: its texts on and off, the keys chooser, the
 // order of a change, and the warning while the engine does not listen.
 
-#include "app/settings/pages/anywhere_page.h"
+#include "app/settings/general/anywhere_page.h"
 
 #include <gtest/gtest.h>
 

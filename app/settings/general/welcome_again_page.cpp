@@ -1,4 +1,4 @@
-#include "app/settings/pages/welcome_again_page.h"
+#include "app/settings/general/welcome_again_page.h"
 
 #include "app/components/mosaq_pill_style.h"
 #include "app/lifecycle/mosaq_welcome.h"

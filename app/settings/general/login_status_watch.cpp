@@ -1,4 +1,4 @@
-#include "app/settings/view/login_status_watch.h"
+#include "app/settings/general/login_status_watch.h"
 
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/components/mosaq_settings_palette.h"
-#include "app/settings/view/general_inspector.h"
+#include "app/settings/general/general_inspector.h"
 #include "general_view_fixture.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"

@@ -1,9 +1,9 @@
-#include "app/settings/view/menu_bar_icon_page.h"
+#include "app/settings/general/menu_bar_icon_page.h"
 
 #include "app/components/mosaq_setting_row.h"
+#include "app/settings/general/notification_source.h"
 #include "app/settings/mosaq_page_frames.h"
 #include "app/settings/mosaq_settings_topics.h"
-#include "app/settings/view/notification_source.h"
 #include "kit/menubar/menu_bar_icon.h"
 #include "kit/ui/house.h"
 #include "platform/foundation/user_defaults.h"

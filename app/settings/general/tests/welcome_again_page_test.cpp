@@ -1,7 +1,7 @@
 // The Welcome again page: its texts, and its button starting the welcome
 // over at its first step in one window, the finished mark left alone.
 
-#include "app/settings/pages/welcome_again_page.h"
+#include "app/settings/general/welcome_again_page.h"
 
 #include <gtest/gtest.h>
 
