@@ -1,7 +1,8 @@
 #pragma once
 
-// What the General pages share: the controller they work on (the shared one
-// unless a test hands in its own) and how they draw a screen.
+// What the settings pages share (the General pages and the Apps column): the
+// controller they work on (the shared one unless a test hands in its own) and
+// how they draw a screen.
 
 #include <memory>
 #include <vector>
