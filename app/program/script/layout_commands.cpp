@@ -55,15 +55,14 @@ std::optional<SavedLayout> layoutNamed(const MosaqPreferences& preferences, cons
 // Captures the windows of the display (else of the front window's screen);
 // a layout of that name is saved again, on its own display unless another
 // is named.
-Outcome save(ScriptSession& session, const Arguments& arguments) {
-    if (asciiLowercased(arguments[0]) != "layout") return ScriptCommand::wrongUsage();
-    const std::string& name = arguments[1];
-    const bool restores = arguments.size() == 4;
-    if (restores && asciiLowercased(arguments[3]) != "restores") return ScriptCommand::wrongUsage();
+Outcome saveLayout(ScriptSession& session, const Arguments& arguments) {
+    const std::string& name = arguments[0];
+    const bool restores = arguments.size() == 3;
+    if (restores && asciiLowercased(arguments[2]) != "restores") return ScriptCommand::wrongUsage();
     std::optional<std::string> displayUUID;
-    if (arguments.size() >= 3) {
-        const platform::DisplayConfig* display = session.findDisplay(arguments[2]);
-        if (!display) return platform::fail("no display named '" + arguments[2] + "'");
+    if (arguments.size() >= 2) {
+        const platform::DisplayConfig* display = session.findDisplay(arguments[1]);
+        if (!display) return platform::fail("no display named '" + arguments[1] + "'");
         displayUUID = platform::displayUUIDString(display->id);
     }
     MosaqController& controller = session.controller();
@@ -95,25 +94,32 @@ Outcome save(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
-Outcome restore(ScriptSession& session, const Arguments& arguments) {
-    if (asciiLowercased(arguments[0]) != "layout") return ScriptCommand::wrongUsage();
+Outcome restoreLayout(ScriptSession& session, const Arguments& arguments) {
     MosaqController& controller = session.controller();
-    const auto layout = layoutNamed(controller.preferences(), arguments[1]);
-    if (!layout) return platform::fail("no layout named '" + arguments[1] + "'");
+    const auto layout = layoutNamed(controller.preferences(), arguments[0]);
+    if (!layout) return platform::fail("no layout named '" + arguments[0] + "'");
     controller.engine().restoreLayout(*layout, std::nullopt, "asked");
     // The windows move once every application has answered.
     session.settleEngine();
     return {};
 }
 
+constexpr ScriptSubcommand saveActions[] = {
+    {"layout", "NAME [DISPLAY [restores]]", ArgumentCount::between(1, 3), saveLayout},
+};
+
+constexpr ScriptSubcommand restoreActions[] = {
+    {"layout", "NAME", ArgumentCount::exactly(1), restoreLayout},
+};
+
 const ScriptCommand commands[] = {
     {"layout", "NAME on DISPLAY [restores]", ArgumentCount::between(3, 4), layout,
      "save the front application's window as a layout; restores brings it back on connect"},
-    {"save", "layout NAME [DISPLAY [restores]]", ArgumentCount::between(2, 4), save,
-     "save the windows of a display (else the front window's) as a layout, or save it again; restores brings it "
-     "back on connect"},
-    {"restore", "layout NAME", ArgumentCount::exactly(2), restore,
-     "bring the windows of a saved layout back where they were"},
+    ScriptCommand::withSubcommands("save", saveActions,
+                                   "save the windows of a display (else the front window's) as a layout, or save it "
+                                   "again; restores brings it back on connect"),
+    ScriptCommand::withSubcommands("restore", restoreActions,
+                                   "bring the windows of a saved layout back where they were"),
 };
 
 }  // namespace

@@ -86,32 +86,39 @@ void post(ScriptSession& session, Type type, Point at, unsigned flags) {
     session.settleEngine();
 }
 
-Outcome mouse(ScriptSession& session, const Arguments& arguments) {
-    const std::string action = asciiLowercased(arguments[0]);
-    const unsigned held = platform::Mouse::pressedButtons();
-    if (action == "up") {
-        if (arguments.size() != 1) return ScriptCommand::wrongUsage();
-        if (!held) return platform::fail("no mouse button is down");
-        const bool right = !(held & platform::Mouse::left);
-        post(session, releaseType(right), platform::Mouse::location(), platform::Mouse::modifierFlags());
-        return {};
-    }
-    if ((action != "down" && action != "move") || arguments.size() < 2) return ScriptCommand::wrongUsage();
-    auto at = point(arguments[1]);
+Outcome mouseDown(ScriptSession& session, const Arguments& arguments) {
+    auto at = point(arguments[0]);
     if (!at) return platform::fail(at.error());
-    auto parsed = options(arguments, 2, false);
+    auto parsed = options(arguments, 1, false);
     if (!parsed) return platform::fail(parsed.error());
-    if (action == "down") {
-        if (held) return platform::fail("a mouse button is down already");
-        post(session, pressType(parsed->right), *at, parsed->flags);
-        return {};
-    }
-    if (arguments.size() != 2) return ScriptCommand::wrongUsage();
+    if (platform::Mouse::pressedButtons()) return platform::fail("a mouse button is down already");
+    post(session, pressType(parsed->right), *at, parsed->flags);
+    return {};
+}
+
+Outcome mouseMove(ScriptSession& session, const Arguments& arguments) {
+    auto at = point(arguments[0]);
+    if (!at) return platform::fail(at.error());
     // With a button held a move is a drag of that button.
+    const unsigned held = platform::Mouse::pressedButtons();
     const Type type = !held ? Type::mouseMoved : dragType(!(held & platform::Mouse::left));
     post(session, type, *at, platform::Mouse::modifierFlags());
     return {};
 }
+
+Outcome mouseUp(ScriptSession& session, const Arguments&) {
+    const unsigned held = platform::Mouse::pressedButtons();
+    if (!held) return platform::fail("no mouse button is down");
+    const bool right = !(held & platform::Mouse::left);
+    post(session, releaseType(right), platform::Mouse::location(), platform::Mouse::modifierFlags());
+    return {};
+}
+
+constexpr ScriptSubcommand mouseActions[] = {
+    {"down", "X,Y [right] [with MODS]", ArgumentCount::between(1, 4), mouseDown},
+    {"move", "X,Y", ArgumentCount::exactly(1), mouseMove},
+    {"up", "", ArgumentCount::none, mouseUp},
+};
 
 double refreshRate(ScriptSession& session) {
     const auto& displays = session.world().displays();
@@ -283,8 +290,7 @@ Outcome answer(ScriptSession& session, const Arguments& arguments) {
 }
 
 const ScriptCommand commands[] = {
-    {"mouse", "down X,Y [right] [with MODS] | move X,Y | up", ArgumentCount::between(1, 5), mouse,
-     "press, move or release the mouse (MODS like ctrl+opt)"},
+    ScriptCommand::withSubcommands("mouse", mouseActions, "press, move or release the mouse (MODS like ctrl+opt)"),
     {"drag", "X,Y to X,Y [right] [with MODS] [over SECONDS]", ArgumentCount::between(3, 8), drag,
      "drag with the mouse in steps at the display's refresh rate"},
     {"click", "[menubar | X,Y [right]]", ArgumentCount::between(0, 2), click,

@@ -24,7 +24,8 @@ std::optional<bool> onOff(const std::string& word) {
     return std::nullopt;
 }
 
-Outcome setGap(ScriptSession& session, const std::string& value) {
+Outcome setGap(ScriptSession& session, const Arguments& arguments) {
+    const std::string& value = arguments[0];
     char* end = nullptr;
     const double points = std::strtod(value.c_str(), &end);
     const auto range = SnapSettings::gapRange;
@@ -35,14 +36,16 @@ Outcome setGap(ScriptSession& session, const std::string& value) {
     return {};
 }
 
-Outcome setAnimates(ScriptSession& session, const std::string& value) {
+Outcome setAnimates(ScriptSession& session, const Arguments& arguments) {
+    const std::string& value = arguments[0];
     auto on = onOff(value);
     if (!on) return platform::fail("animates is on or off, not '" + value + "'");
     session.controller().preferences().setAnimates(*on);
     return {};
 }
 
-Outcome setRepeat(ScriptSession& session, const std::string& value) {
+Outcome setRepeat(ScriptSession& session, const Arguments& arguments) {
+    const std::string& value = arguments[0];
     auto mode = RepeatMode::fromRawValue(value);
     if (!mode) {
         std::string modes;
@@ -54,18 +57,11 @@ Outcome setRepeat(ScriptSession& session, const std::string& value) {
     return {};
 }
 
-struct Setting {
-    std::string_view name;
-    Outcome (*apply)(ScriptSession&, const std::string&);
+constexpr ScriptSubcommand settings[] = {
+    {"gap", "N", ArgumentCount::exactly(1), setGap},
+    {"animates", "on|off", ArgumentCount::exactly(1), setAnimates},
+    {"repeat", "MODE", ArgumentCount::exactly(1), setRepeat},
 };
-constexpr Setting settings[] = {{"gap", setGap}, {"animates", setAnimates}, {"repeat", setRepeat}};
-
-Outcome set(ScriptSession& session, const Arguments& arguments) {
-    const std::string name = asciiLowercased(arguments[0]);
-    for (const auto& setting : settings)
-        if (setting.name == name) return setting.apply(session, arguments[1]);
-    return platform::fail("unknown setting '" + arguments[0] + "': gap, animates or repeat");
-}
 
 // An application by name, with the bundle identifier the settings keep.
 std::optional<std::string> bundleOf(ScriptSession& session, const std::string& name, std::string& error) {
@@ -105,7 +101,7 @@ Outcome todo(ScriptSession& session, const Arguments& arguments) {
 }
 
 const ScriptCommand commands[] = {
-    {"set", "gap N|animates on|off|repeat MODE", ArgumentCount::exactly(2), set, "change a setting the engine follows"},
+    ScriptCommand::withSubcommands("set", settings, "change a setting the engine follows", "setting"),
     {"ignore", "APP", ArgumentCount::atLeast(1), ignore, "leave an application's windows alone"},
     {"todo", "on|off [APP]", ArgumentCount::atLeast(1), todo, "turn Todo mode on or off, for an application"},
 };

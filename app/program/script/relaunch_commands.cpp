@@ -30,21 +30,10 @@ std::string withoutTime(const std::string& line) {
     return space == std::string::npos ? line : line.substr(space + 1);
 }
 
-Outcome relaunch(ScriptSession& session, const Arguments& arguments) {
+// As a grant would: the markers, then the new copy after the delay.
+Outcome relaunchNow(ScriptSession& session, const Arguments&) {
     MosaqRelaunch& relaunch = MosaqRelaunch::shared();
-    if (arguments.size() == 1) {
-        if (arguments[0] != "log") return ScriptCommand::wrongUsage();
-        for (const std::string& line : relaunch.events())
-            session.print("relaunch: " + withoutTime(line));
-        return {};
-    }
-    if (arguments.size() == 2) {
-        const std::optional<double> seconds = parseDuration(arguments[1]);
-        if (arguments[0] != "linger" || !seconds || *seconds > 10) return ScriptCommand::wrongUsage();
-        linger() = *seconds;
-    }
     if (relaunch.isPending()) return platform::Failure<std::string>{"a relaunch is already under way"};
-    // As a grant would: the markers, then the new copy after the delay.
     relaunch.scheduleRelaunch();
     session.loop().advance(MosaqRelaunch::delayWithoutWelcome);
     session.loop().drain();
@@ -55,25 +44,30 @@ Outcome relaunch(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
-Outcome welcome(ScriptSession& session, const Arguments& arguments) {
+Outcome relaunchLog(ScriptSession& session, const Arguments&) {
+    for (const std::string& line : MosaqRelaunch::shared().events())
+        session.print("relaunch: " + withoutTime(line));
+    return {};
+}
+
+Outcome relaunchLingering(ScriptSession& session, const Arguments& arguments) {
+    const std::optional<double> seconds = parseDuration(arguments[0]);
+    if (!seconds || *seconds > 10) return ScriptCommand::wrongUsage();
+    linger() = *seconds;
+    return relaunchNow(session, arguments);
+}
+
+constexpr ScriptSubcommand relaunchActions[] = {
+    {"", "", ArgumentCount::none, relaunchNow},
+    {"log", "", ArgumentCount::none, relaunchLog},
+    {"linger", "SECONDS", ArgumentCount::exactly(1), relaunchLingering},
+};
+
+// The flow's step, where its window stands (bottom-left origin, as clicks
+// take it) and how the application shows.
+Outcome printWelcome(ScriptSession& session, const Arguments&) {
     MosaqWelcome& flow = MosaqWelcome::shared();
-    if (!arguments.empty()) {
-        const std::string& what = arguments[0];
-        if (what == "begin") {
-            flow.begin();
-            MosaqWelcomeWindowController::shared().show();
-        } else if (what == "next") {
-            flow.next();
-        } else if (what == "back") {
-            flow.back();
-        } else if (what == "finish") {
-            flow.finish();
-        } else {
-            return ScriptCommand::wrongUsage();
-        }
-    }
     session.print(flow.isShowing() ? "welcome: " + std::string(flow.step().markerName()) : "welcome: closed");
-    // Where the window stands (bottom-left origin, as clicks take it) and how the application shows.
     std::string window = "  window closed";
     if (const HouseWelcomeWindow* shown = MosaqWelcomeWindowController::shared().window()) {
         const Rect frame = shown->frame();
@@ -86,12 +80,31 @@ Outcome welcome(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+Outcome welcomeBegin(ScriptSession& session, const Arguments& arguments) {
+    MosaqWelcome::shared().begin();
+    MosaqWelcomeWindowController::shared().show();
+    return printWelcome(session, arguments);
+}
+
+template <void (MosaqWelcome::*move)()>
+Outcome welcomeStep(ScriptSession& session, const Arguments& arguments) {
+    (MosaqWelcome::shared().*move)();
+    return printWelcome(session, arguments);
+}
+
+constexpr ScriptSubcommand welcomeActions[] = {
+    {"", "", ArgumentCount::none, printWelcome},
+    {"begin", "", ArgumentCount::none, welcomeBegin},
+    {"next", "", ArgumentCount::none, welcomeStep<&MosaqWelcome::next>},
+    {"back", "", ArgumentCount::none, welcomeStep<&MosaqWelcome::back>},
+    {"finish", "", ArgumentCount::none, welcomeStep<&MosaqWelcome::finish>},
+};
+
 const ScriptCommand commands[] = {
-    {"relaunch", "[log | linger SECONDS]", ArgumentCount::between(0, 2), relaunch,
-     "start a new copy as the Accessibility grant does (this one quitting that much later), or print the "
-     "relaunch's log"},
-    {"welcome", "[begin|next|back|finish]", ArgumentCount::between(0, 1), welcome,
-     "move through the welcome flow and print its step"},
+    ScriptCommand::withSubcommands("relaunch", relaunchActions,
+                                   "start a new copy as the Accessibility grant does (this one quitting that much "
+                                   "later), or print the relaunch's log"),
+    ScriptCommand::withSubcommands("welcome", welcomeActions, "move through the welcome flow and print its step"),
 };
 
 }  // namespace

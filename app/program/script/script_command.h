@@ -5,8 +5,13 @@
 // own beside its handlers; a new command is one more entry in its group.
 //
 //     {"state", "", ArgumentCount::none, state, "print the published state"},
+//
+// A command that takes a word first (`mouse down X,Y`, `mouse up`) has a
+// table of subcommands instead: its usage, its argument count and its
+// parsing all come from that table, so `help` lists what runs.
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -33,20 +38,46 @@ struct ArgumentCount {
 };
 inline constexpr ArgumentCount ArgumentCount::none{0, 0};
 
+using ScriptArguments = std::vector<std::string>;
+// An error is the message of the script's error line; an empty one asks for
+// the usage line instead.
+using ScriptOutcome = platform::Result<void, std::string>;
+
+// The word after a command's name and what follows it: the `down X,Y` of
+// `mouse down X,Y`.
+struct ScriptSubcommand {
+    // Empty for the command on its own, which then takes no word.
+    std::string_view name;
+    // What follows the word: "X,Y [right]".
+    std::string_view usage;
+    // Of the words after this one.
+    ArgumentCount arguments;
+    ScriptOutcome (*handler)(ScriptSession& session, const ScriptArguments& arguments);
+};
+
 struct ScriptCommand {
-    using Arguments = std::vector<std::string>;
-    // An error is the message of the script's error line; an empty one asks
-    // for the usage line instead.
-    using Outcome = platform::Result<void, std::string>;
-    using Handler = Outcome (*)(ScriptSession& session, const Arguments& arguments);
+    using Arguments = ScriptArguments;
+    using Outcome = ScriptOutcome;
+    using Handler = std::function<Outcome(ScriptSession& session, const Arguments& arguments)>;
 
     std::string_view name;
     // What follows the name: "KEYS [OWNER]".
-    std::string_view usage;
+    std::string usage;
     ArgumentCount arguments;
     Handler handler;
     // One line for `help`.
     std::string_view help;
+    // Empty unless the command was made by `withSubcommands`.
+    std::span<const ScriptSubcommand> subcommands = {};
+
+    // A command that runs the subcommand its first word names. `unknownNoun`
+    // names what the words are ("setting") for an unknown one's error, which
+    // lists them; without it an unknown word gets the usage line.
+    static ScriptCommand withSubcommands(std::string_view name, std::span<const ScriptSubcommand> subcommands,
+                                         std::string_view help, std::string_view unknownNoun = {});
+    // The subcommand `arguments` names, with no regard to case; null when
+    // they name none.
+    const ScriptSubcommand* subcommandFor(const Arguments& arguments) const;
 
     // "usage: take KEYS [OWNER]".
     std::string usageLine() const;

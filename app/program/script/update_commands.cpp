@@ -1,7 +1,7 @@
 // The update framework as the script drives it: a feed to offer, the running
 // version, checks, the user's attention and the install.
 
-#include <map>
+#include <functional>
 
 #include "app/lifecycle/mosaq_updater.h"
 #include "app/program/script/script_command.h"
@@ -48,8 +48,8 @@ Outcome feed(ScriptSession& session, const Arguments& arguments) {
     platform::MainBundle::setCurrent(bundle);
     std::vector<platform::UpdateItem> items;
     std::string listing;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        items.push_back(parseItem(arguments[i]));
+    for (const std::string& argument : arguments) {
+        items.push_back(parseItem(argument));
         listing += (listing.empty() ? "" : ", ") + describe(items.back());
     }
     platform::SoftwareUpdateService::shared().publishFeed(scriptFeed, std::move(items));
@@ -63,9 +63,8 @@ Outcome feed(ScriptSession& session, const Arguments& arguments) {
 }
 
 Outcome running(ScriptSession& session, const Arguments& arguments) {
-    if (arguments.size() != 2) return ScriptCommand::wrongUsage();
     platform::MainBundle bundle = platform::MainBundle::current();
-    const platform::UpdateItem item = parseItem(arguments[1]);
+    const platform::UpdateItem item = parseItem(arguments[0]);
     bundle.info["CFBundleShortVersionString"] = item.displayVersion;
     if (item.buildVersion) bundle.info["CFBundleVersion"] = *item.buildVersion;
     platform::MainBundle::setCurrent(bundle);
@@ -73,46 +72,49 @@ Outcome running(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
-platform::SoftwareUpdater* framework() {
-    auto* controller = MosaqUpdater::shared().controller();
-    return controller ? &controller->updater() : nullptr;
-}
-
-Outcome action(ScriptSession& session, const Arguments& arguments) {
-    const std::string& what = arguments[0];
-    if (what == "status") {
-        session.print("update status: " + MosaqUpdater::shared().statusText());
-        return {};
-    }
-    if (what == "check") {
-        if (!MosaqUpdater::isConfigured())
-            return platform::fail(std::string("updates are not configured in this build"));
-        report(session, [] { MosaqUpdater::shared().checkNow(); });
-        return {};
-    }
-    platform::SoftwareUpdater* updater = framework();
-    if (!updater) return platform::fail(std::string("the updater has not started"));
-    static const std::map<std::string, std::function<void(platform::SoftwareUpdater&)>> actions = {
-        {"scheduled", [](platform::SoftwareUpdater& u) { u.check(false, false); }},
-        {"attend", [](platform::SoftwareUpdater& u) { u.userAttended(); }},
-        {"install", [](platform::SoftwareUpdater& u) { u.installFoundUpdate(); }},
-    };
-    auto found = actions.find(what);
-    if (found == actions.end()) return ScriptCommand::wrongUsage();
-    report(session, [&] { found->second(*updater); });
+Outcome status(ScriptSession& session, const Arguments&) {
+    session.print("update status: " + MosaqUpdater::shared().statusText());
     return {};
 }
 
-Outcome update(ScriptSession& session, const Arguments& arguments) {
-    if (arguments[0] == "feed") return feed(session, arguments);
-    if (arguments[0] == "running") return running(session, arguments);
-    if (arguments.size() != 1) return ScriptCommand::wrongUsage();
-    return action(session, arguments);
+Outcome check(ScriptSession& session, const Arguments&) {
+    if (!MosaqUpdater::isConfigured()) return platform::fail(std::string("updates are not configured in this build"));
+    report(session, [] { MosaqUpdater::shared().checkNow(); });
+    return {};
 }
 
+// What the framework does once the updater has started.
+Outcome onFramework(ScriptSession& session, void (*action)(platform::SoftwareUpdater&)) {
+    auto* controller = MosaqUpdater::shared().controller();
+    if (!controller) return platform::fail(std::string("the updater has not started"));
+    report(session, [&] { action(controller->updater()); });
+    return {};
+}
+
+Outcome scheduled(ScriptSession& session, const Arguments&) {
+    return onFramework(session, [](platform::SoftwareUpdater& u) { u.check(false, false); });
+}
+
+Outcome attend(ScriptSession& session, const Arguments&) {
+    return onFramework(session, [](platform::SoftwareUpdater& u) { u.userAttended(); });
+}
+
+Outcome install(ScriptSession& session, const Arguments&) {
+    return onFramework(session, [](platform::SoftwareUpdater& u) { u.installFoundUpdate(); });
+}
+
+constexpr ScriptSubcommand updateActions[] = {
+    {"check", "", ArgumentCount::none, check},
+    {"scheduled", "", ArgumentCount::none, scheduled},
+    {"attend", "", ArgumentCount::none, attend},
+    {"install", "", ArgumentCount::none, install},
+    {"status", "", ArgumentCount::none, status},
+    {"feed", "VERSION/BUILD…", ArgumentCount::atLeast(0), feed},
+    {"running", "VERSION/BUILD", ArgumentCount::exactly(1), running},
+};
+
 const ScriptCommand commands[] = {
-    {"update", "check|scheduled|attend|install|status | feed VERSION/BUILD… | running VERSION/BUILD",
-     ArgumentCount::atLeast(1), update, "drive the simulated update framework"},
+    ScriptCommand::withSubcommands("update", updateActions, "drive the simulated update framework"),
 };
 
 }  // namespace

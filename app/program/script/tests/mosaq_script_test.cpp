@@ -144,6 +144,58 @@ TEST(MosaqScriptTest, EveryCommandIsOneWholeEntry) {
     EXPECT_EQ(findScriptCommand("explode"), nullptr);
 }
 
+// A command with subcommands parses and lists them from one table: `help`
+// shows each word with what it takes, and each word shown parses, in any
+// case, with as few and as many words after it as it takes.
+TEST(MosaqScriptTest, SubcommandsAreListedFromTheTableThatParsesThem) {
+    const std::pair<std::string_view, std::string_view> listed[] = {
+        {"set", "  set gap N | animates on|off | repeat MODE"},
+        {"mouse", "  mouse down X,Y [right] [with MODS] | move X,Y | up"},
+        {"update", "  update check|scheduled|attend|install|status | feed VERSION/BUILD… | running VERSION/BUILD"},
+        {"relaunch", "  relaunch [log | linger SECONDS]"},
+        {"welcome", "  welcome [begin|next|back|finish]"},
+        {"save", "  save layout NAME [DISPLAY [restores]]"},
+        {"restore", "  restore layout NAME"},
+    };
+    const std::string help = scriptHelp();
+    const auto uppercased = [](std::string_view text) {
+        std::string upper(text);
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper;
+    };
+    for (const auto& [name, line] : listed) {
+        const ScriptCommand* command = findScriptCommand(name);
+        ASSERT_NE(command, nullptr) << name;
+        EXPECT_FALSE(command->subcommands.empty()) << name;
+        EXPECT_EQ(scriptHelp(*command).substr(0, line.size() + 1), std::string(line) + "\n");
+        EXPECT_NE(help.find(std::string(line) + "\n"), std::string::npos) << name;
+    }
+
+    for (const auto& command : scriptCommands()) {
+        for (const auto& subcommand : command.subcommands) {
+            const std::string shown =
+                std::string(subcommand.name) + (subcommand.usage.empty() ? "" : " " + std::string(subcommand.usage));
+            EXPECT_NE(scriptHelp(command).find(shown), std::string::npos) << command.name << " " << shown;
+            ScriptCommand::Arguments words;
+            if (!subcommand.name.empty()) words.push_back(uppercased(subcommand.name));
+            const std::size_t word = words.size();
+            words.resize(word + subcommand.arguments.minimum, "x");
+            EXPECT_EQ(command.subcommandFor(words), &subcommand) << command.name << " " << shown;
+            EXPECT_TRUE(command.arguments.admits(words.size())) << command.name << " " << shown;
+            if (subcommand.arguments.maximum != ArgumentCount::unbounded) {
+                EXPECT_TRUE(command.arguments.admits(word + subcommand.arguments.maximum))
+                    << command.name << " " << shown;
+            }
+        }
+    }
+    // An unknown word names none; only a command that stands alone runs bare.
+    EXPECT_EQ(findScriptCommand("mouse")->subcommandFor({"fly"}), nullptr);
+    EXPECT_EQ(findScriptCommand("mouse")->subcommandFor({}), nullptr);
+    EXPECT_NE(findScriptCommand("welcome")->subcommandFor({}), nullptr);
+    EXPECT_EQ(findScriptCommand("welcome")->subcommandFor({""}), nullptr);
+}
+
 // The program itself, with a home and a notification bus of its own.
 class MosaqProgramTest : public ProgramHomeTest {
   protected:
@@ -404,6 +456,47 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
     EXPECT_EQ(count(lines, "> lock"), 1u);
+}
+
+// A subcommand given words it does not take gets its command's usage line;
+// the words themselves read in any case.
+TEST_F(MosaqProgramTest, SubcommandsTakeOnlyWhatTheirTableSays) {
+    const std::string mouse = "usage: mouse down X,Y [right] [with MODS] | move X,Y | up";
+    const std::string update =
+        "usage: update check|scheduled|attend|install|status | feed VERSION/BUILD… | running VERSION/BUILD";
+    const std::string relaunch = "usage: relaunch [log | linger SECONDS]";
+    const std::string welcome = "usage: welcome [begin|next|back|finish]";
+    const std::pair<std::string, std::string> refused[] = {
+        {"mouse up now", mouse},
+        {"mouse move 1,1 right", mouse},
+        {"mouse down", mouse},
+        {"update running", update},
+        {"update status now", update},
+        {"update fly", update},
+        {"relaunch linger", relaunch},
+        {"relaunch linger 11", relaunch},
+        {"relaunch log now", relaunch},
+        {"welcome fly", welcome},
+        {"welcome \"\"", welcome},
+        {"set gap", "usage: set gap N | animates on|off | repeat MODE"},
+        {"restore layouts Desk", "usage: restore layout NAME"},
+        {"save layout", "usage: save layout NAME [DISPLAY [restores]]"},
+    };
+    std::string script;
+    for (const auto& [line, error] : refused)
+        script += line + "\n";
+    auto lines = run(script + "MOUSE Move 5,5\nWelcome\nUpdate STATUS\nSet GAP 8\n");
+    EXPECT_EQ(status, 0);
+    for (std::size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + refused[i].second), 1u)
+            << refused[i].first;
+    for (const auto& line : lines)
+        EXPECT_NE(line.rfind("mosaq: line " + std::to_string(std::size(refused) + 1), 0), 0u) << line;
+    EXPECT_EQ(count(lines, "welcome: closed"), 1u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("update status: ", 0) == 0; }),
+              1);
+    EXPECT_EQ(count(lines, "engine: preferences: behaviour"), 1u);
 }
 
 TEST_F(MosaqProgramTest, ThePanelOpensFromTheMenuBarAndItsCommandQQuits) {
