@@ -26,7 +26,8 @@ View MosaqColumnRow::body() const {
                                         .lineLimit(1)
                                   : EmptyView()})
                      .frame(Frame().maxWidth(infinity).alignment(Alignment::leading()));
-    View label = HStack(VerticalAlignment::center, 12, {MosaqColourSquare{symbol, color, 26, isOn}, texts})
+    View label = HStack(VerticalAlignment::center, 12,
+                        {MosaqColourSquare{.symbol = symbol, .color = color, .isOn = isOn}, texts})
                      .contentShape(Shape::rectangle());
     View button = Button(label, choose)
                       .buttonStyle(PlainButtonStyle())

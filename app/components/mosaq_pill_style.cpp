@@ -7,7 +7,7 @@ namespace pellucor {
 using namespace platform::ui;
 
 View MosaqPillStyle::makeBody(const ButtonStyleConfiguration& configuration) const {
-    return PillBody{configuration, prominent};
+    return PillBody{.configuration = configuration, .prominent = prominent};
 }
 
 View MosaqPillStyle::PillLabel::makeBody(const LabelStyleConfiguration& configuration) const {
@@ -37,8 +37,12 @@ View MosaqPillStyle::PillBody::body() const {
     return body.contentShape(pill).opacity(opacity);
 }
 
+std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(MosaqPillStyle::Options options) {
+    return std::make_shared<MosaqPillStyle>(options);
+}
+
 std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(bool prominent) {
-    return std::make_shared<MosaqPillStyle>(prominent);
+    return mosaqPillStyle({.prominent = prominent});
 }
 
 View MosaqDivider::body() const {

@@ -13,9 +13,14 @@ struct MosaqPillStyle : platform::ui::ButtonStyle {
     static constexpr double minimumWidth = 52;
     static constexpr double minimumHeight = 26;
 
+    // Which pill: `mosaqPillStyle({.prominent = true})`.
+    struct Options {
+        bool prominent = false;
+    };
+
     bool prominent = false;
 
-    explicit MosaqPillStyle(bool prominent) : prominent(prominent) {}
+    explicit MosaqPillStyle(Options options) : prominent(options.prominent) {}
 
     platform::ui::View makeBody(const platform::ui::ButtonStyleConfiguration& configuration) const override;
 
@@ -33,6 +38,8 @@ struct MosaqPillStyle : platform::ui::ButtonStyle {
     };
 };
 
+std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(MosaqPillStyle::Options options = {});
+// The look as a value the caller holds.
 std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(bool prominent);
 
 // The hairline between the rows of a settings module, as wide as offered.

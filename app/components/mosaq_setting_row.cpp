@@ -82,7 +82,7 @@ View MosaqSettingRow::body() const {
                                   : EmptyView()})
                      .frame(Frame().maxWidth(infinity).alignment(Alignment::leading()));
     View row = HStack(VerticalAlignment::center, 12,
-                      {symbol ? View(MosaqRowSymbol{*symbol, symbolOn}) : EmptyView(), texts, control})
+                      {symbol ? View(MosaqRowSymbol{.symbol = *symbol, .on = symbolOn}) : EmptyView(), texts, control})
                    .padding(EdgeInsets{.top = 8, .leading = 14, .bottom = 8, .trailing = 14})
                    .frame(Frame().minHeight(44).alignment(Alignment::center()));
     View card = mosaqCard(row, 12);
@@ -94,7 +94,12 @@ View MosaqSettingRow::body() const {
 View MosaqSwitch::body() const { return Toggle(title, isOn).labelsHidden(); }
 
 View MosaqSwitchRow::body() const {
-    return MosaqSettingRow{symbol, isOn.get(), title, subtitle, onHoverChange, MosaqSwitch{title, isOn}};
+    return MosaqSettingRow{.symbol = symbol,
+                           .symbolOn = isOn.get(),
+                           .title = title,
+                           .subtitle = subtitle,
+                           .onHoverChange = onHoverChange,
+                           .control = MosaqSwitch{.title = title, .isOn = isOn}};
 }
 
 }  // namespace pellucor

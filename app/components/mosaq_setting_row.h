@@ -6,6 +6,9 @@
 // the module that groups rows on one card with hairlines between them; the
 // heading above a module and the small note under one. Labels and notes read
 // the spacing of the stack they stand in and give back what it already adds.
+// Each is built with designated initialisers: `MosaqSettingRow{.symbol =
+// "lock.shield", .title = "…", .control = …}`; what is left out keeps its
+// default.
 
 #include <functional>
 #include <optional>

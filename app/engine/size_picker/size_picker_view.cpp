@@ -65,7 +65,7 @@ struct SizePickerHeader {
 };
 
 View keyHint(const std::string& key, const std::optional<std::string>& word) {
-    std::vector<View> parts{View(KeyCaps{{key}, 9.5})};
+    std::vector<View> parts{View(KeyCaps{.keys = {key}, .size = 9.5})};
     if (word)
         parts.push_back(
             Text(*word).foregroundStyle(House::inkSecondary()).fixedSize(true, false).padding(Edges::trailing(), 4));

@@ -60,7 +60,7 @@ View ShortcutTile::body() const {
     Shape card = RoundedRectangle(14);
     View keys =
         shortcut
-            ? View(KeyCaps{shortcut->caps(), 11})
+            ? View(KeyCaps{.keys = shortcut->caps()})
             : Text("No shortcut").font(Font::system(12)).foregroundStyle(Palette::inkBody()).frame(std::nullopt, 21);
     return VStack(HorizontalAlignment::center, 0,
                   {

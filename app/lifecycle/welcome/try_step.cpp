@@ -78,8 +78,9 @@ View TryStep::body() const {
     };
     auto shortcut = MosaqPreferences::shared().actionShortcut(WindowAction::leftHalf);
     if (!moved && !taken && shortcut) {
-        stack.push_back(
-            View(KeyCaps{shortcut->caps(), 15}).padding(Edges::top(), 18).transition(Transition::opacity()));
+        stack.push_back(View(KeyCaps{.keys = shortcut->caps(), .size = 15})
+                            .padding(Edges::top(), 18)
+                            .transition(Transition::opacity()));
     }
     View done = Button("Done", [] { MosaqWelcome::shared().finish(); })
                     .buttonStyle(mosaqWelcomeButtonStyle(MosaqWelcomeButtonStyle::Kind::primary))

@@ -30,13 +30,14 @@ View AccessibilityPage::body() const {
                                       .accessibilityLabel("Allowed"))
                            : Button("Open System Settings\u2026", [] {
                                  AccessibilityAccess::openSettings();
-                             }).buttonStyle(mosaqPillStyle(true));
-    View restarting = pending ? View(MosaqSettingRow{"arrow.clockwise", false, "Restarting once",
-                                                     "macOS finishes allowing Pellucor Mosaq when it starts again. "
-                                                     "Settings opens here again.",
-                                                     nullptr, EmptyView()})
-                                    .transition(Transition::opacity())
-                              : EmptyView();
+                             }).buttonStyle(mosaqPillStyle({.prominent = true}));
+    View restarting =
+        pending ? View(MosaqSettingRow{.symbol = "arrow.clockwise",
+                                       .title = "Restarting once",
+                                       .subtitle = "macOS finishes allowing Pellucor Mosaq when it starts again. "
+                                                   "Settings opens here again."})
+                      .transition(Transition::opacity())
+                : EmptyView();
     return View(MosaqInspectorPage{
                     "Accessibility",
                     pending   ? "Restarting once"
@@ -48,10 +49,11 @@ View AccessibilityPage::body() const {
                                    "it to move and size your windows, nothing more.",
                                    control},
                      restarting,
-                     MosaqSettingRow{"lock.shield", false, "Nothing else",
-                                     "It reads where the window in front is and how big, and moves it when you ask. "
-                                     "It never sees what\u2019s in your windows, and needs no screen recording.",
-                                     nullptr, EmptyView()},
+                     MosaqSettingRow{
+                         .symbol = "lock.shield",
+                         .title = "Nothing else",
+                         .subtitle = "It reads where the window in front is and how big, and moves it when you ask. "
+                                     "It never sees what\u2019s in your windows, and needs no screen recording."},
                      MosaqNote{"In System Settings \u203A Privacy & Security \u203A Accessibility (Device Control and "
                                "Data Access on macOS 27), switch on Pellucor Mosaq"}},
                     EmptyView(),

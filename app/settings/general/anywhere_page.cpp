@@ -59,29 +59,31 @@ View AnywherePage::body() const {
     Binding<bool> on([drawn] { return drawn.isOn; },
                      [shown, drawn](bool value) { shown->setAnywhere(value, drawn.modifiers); });
     View head = MosaqPageHead{std::string(topicSymbol(topic)), topicTint(topic), "Move and resize from anywhere",
-                              detail(drawn), MosaqSwitch{"Move and resize from anywhere", on}};
+                              detail(drawn), MosaqSwitch{.title = "Move and resize from anywhere", .isOn = on}};
 
     std::vector<MosaqSegment<KeyModifiers::RawValue>> options;
     for (KeyModifiers choice : AnywhereSettings::choices())
-        options.push_back({choice.rawValue(), choice.glyphs(), std::nullopt, std::nullopt});
-    View keys = SettingModule{
-        "keyboard", "Keys to hold", "Held while you press, then let go of them whenever you like.", std::nullopt,
-        View(MosaqSegmented<KeyModifiers::RawValue>{drawn.modifiers.rawValue(), std::move(options), 30, false,
-                                                    [owner, shown, drawn](const KeyModifiers::RawValue& raw) {
-                                                        shown->setAnywhere(drawn.isOn, KeyModifiers(raw));
-                                                    }})
-            .disabled(!drawn.isOn)};
+        options.push_back({.value = choice.rawValue(), .title = choice.glyphs()});
+    View keys = SettingModule{.symbol = "keyboard",
+                              .title = "Keys to hold",
+                              .detail = "Held while you press, then let go of them whenever you like.",
+                              .control = View(MosaqSegmented<KeyModifiers::RawValue>{
+                                                  .selection = drawn.modifiers.rawValue(),
+                                                  .options = std::move(options),
+                                                  .choose =
+                                                      [owner, shown, drawn](const KeyModifiers::RawValue& raw) {
+                                                          shown->setAnywhere(drawn.isOn, KeyModifiers(raw));
+                                                      }})
+                                             .disabled(!drawn.isOn)};
 
     View snapping = MosaqSettingRow{
-        "rectangle.dashed",
-        false,
-        "Snap areas work too",
-        "Move a window to an edge or a corner this way, and it snaps there as it does from its title bar",
-        nullptr,
-        EmptyView()};
+        .symbol = "rectangle.dashed",
+        .title = "Snap areas work too",
+        .subtitle = "Move a window to an edge or a corner this way, and it snaps there as it does from its title bar"};
     View warning = showsWarning(drawn, state)
-                       ? View(MosaqSettingRow{"exclamationmark.circle", false, "Not listening yet",
-                                              "It needs Accessibility, as snapping does", nullptr, EmptyView()})
+                       ? View(MosaqSettingRow{.symbol = "exclamationmark.circle",
+                                              .title = "Not listening yet",
+                                              .subtitle = "It needs Accessibility, as snapping does"})
                              .transition(Transition::opacity())
                        : EmptyView();
 

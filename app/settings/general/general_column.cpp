@@ -88,11 +88,13 @@ View GeneralColumn::body() const {
         std::vector<View> rows;
         for (Topic topic : group) {
             std::shared_ptr<MosaqSettingsRouter> target = router;
-            rows.push_back(
-                View(MosaqColumnRow{std::string(topicSymbol(topic)), topicTint(topic), std::string(topicTitle(topic)),
-                                    subtitle(topic, from), shownRouter.generalTopic() == topic, true,
-                                    [target, topic] { target->setGeneralTopic(topic); }, EmptyView()})
-                    .id(std::string(topic.rawValue())));
+            rows.push_back(View(MosaqColumnRow{.symbol = std::string(topicSymbol(topic)),
+                                               .color = topicTint(topic),
+                                               .title = std::string(topicTitle(topic)),
+                                               .subtitle = subtitle(topic, from),
+                                               .selected = shownRouter.generalTopic() == topic,
+                                               .choose = [target, topic] { target->setGeneralTopic(topic); }})
+                               .id(std::string(topic.rawValue())));
         }
         stack.push_back(MosaqRowModule{std::move(rows)});
     }

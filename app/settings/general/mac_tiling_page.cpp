@@ -59,30 +59,32 @@ View MacTilingPage::body() const {
         std::string(topicSymbol(topic)), topicTint(topic), "Hand edge tiling to Pellucor Mosaq",
         "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. Pellucor Mosaq can turn that "
         "off while snap areas are on, and put it back when you quit.",
-        MosaqSwitch{"Hand edge tiling to Pellucor Mosaq", allowed}}};
+        MosaqSwitch{.title = "Hand edge tiling to Pellucor Mosaq", .isOn = allowed}}};
 
     MosaqMacTiling& handedOver = owner->macTiling();
     const std::optional<MacTilingSaved> saved =
         state.macTilingHeld ? handedOver.loadSavedMacTiling() : std::optional<MacTilingSaved>();
     for (const Setting& setting : settings())
-        content.push_back(
-            View(MosaqSettingRow{setting.symbol, false, setting.title,
-                                 settingStatus(setting.key, state.macTilingHeld, handedOver.store(), saved), nullptr,
-                                 EmptyView()})
-                .id(std::string(setting.key.rawValue())));
+        content.push_back(View(MosaqSettingRow{.symbol = setting.symbol,
+                                               .title = setting.title,
+                                               .subtitle = settingStatus(setting.key, state.macTilingHeld,
+                                                                         handedOver.store(), saved)})
+                              .id(std::string(setting.key.rawValue())));
 
     auto shownRouter = router ? router : MosaqSettingsRouter::sharedPointer();
     std::weak_ptr<MosaqSettingsRouter> weakRouter = shownRouter;
     content.push_back(!shown->snapAreasOn() && handover
-                          ? View(MosaqSettingRow{"info.circle", false, "Snap areas are off",
-                                                 "So macOS’s own tiling is on, as you had it", nullptr,
-                                                 Button("Snap Areas…",
-                                                        [weakRouter] {
-                                                            // The list of the section, with no detail open.
-                                                            if (auto target = weakRouter.lock())
-                                                                target->setSection(MosaqSettingsSection::snapAreas);
-                                                        })
-                                                     .buttonStyle(mosaqPillStyle(false))})
+                          ? View(MosaqSettingRow{.symbol = "info.circle",
+                                                 .title = "Snap areas are off",
+                                                 .subtitle = "So macOS’s own tiling is on, as you had it",
+                                                 .control = Button("Snap Areas…",
+                                                                   [weakRouter] {
+                                                                       // The list of the section, with no detail open.
+                                                                       if (auto target = weakRouter.lock())
+                                                                           target->setSection(
+                                                                               MosaqSettingsSection::snapAreas);
+                                                                   })
+                                                                .buttonStyle(mosaqPillStyle())})
                                 .transition(Transition::opacity())
                           : EmptyView());
     content.push_back(

@@ -26,7 +26,7 @@ View MenuBarIconPage::body() const {
                                   shown ? "Click it for every action with its shortcut, and to ignore the app in front."
                                         : "Hidden. Open Pellucor Mosaq again from Finder or Spotlight to come back "
                                           "here.",
-                                  MosaqSwitch{"Show in menu bar", shows}},
+                                  MosaqSwitch{.title = "Show in menu bar", .isOn = shows}},
                     MosaqNote{"If the icon is hidden, behind the notch or by the menu bar\u2019s own settings, open "
                               "Pellucor Mosaq again from Finder or Spotlight to come back here"}},
                    EmptyView(),

@@ -35,16 +35,17 @@ View MosaqPowerPage::body() const {
                                    enabled ? "Press a shortcut or drag a window to an edge, and it goes to a half, a "
                                              "third, a corner or the whole screen."
                                            : "Off for now: shortcuts and drags leave your windows where they are.",
-                                   MosaqSwitch{"Shortcuts and snap areas", isOn}},
+                                   MosaqSwitch{.title = "Shortcuts and snap areas", .isOn = isOn}},
                      pageScene(ScreenScene{places(aspect), aspect,
                                            std::string(WindowAction(WindowAction::leftHalf).title()), std::nullopt,
                                            std::nullopt, 10, 14}),
-                     MosaqSettingRow{"xmark.circle", false, "Quit Pellucor Mosaq",
-                                     "Your windows stay where they are; shortcuts and snap areas stop until you open "
+                     MosaqSettingRow{
+                         .symbol = "xmark.circle",
+                         .title = "Quit Pellucor Mosaq",
+                         .subtitle = "Your windows stay where they are; shortcuts and snap areas stop until you open "
                                      "it again",
-                                     nullptr,
-                                     Button("Quit", [] { platform::Application::shared().terminate(); })
-                                         .buttonStyle(mosaqPillStyle(false))}},
+                         .control = Button("Quit", [] { platform::Application::shared().terminate(); })
+                                        .buttonStyle(mosaqPillStyle())}},
                     EmptyView(),
                     std::nullopt,
                     router})

@@ -40,10 +40,11 @@ View RepeatsPage::body() const {
     // The chooser keys its segments by text: the modes go by their raw values.
     std::vector<MosaqSegment<std::string>> options;
     for (RepeatMode option : RepeatMode::allCases())
-        options.push_back({std::string(option.rawValue()), std::string(option.title()), std::nullopt, std::nullopt});
+        options.push_back({.value = std::string(option.rawValue()), .title = std::string(option.title())});
     std::shared_ptr<MosaqController> owner = controller;
-    View chooser = MosaqSegmented<std::string>{std::string(mode.rawValue()), std::move(options), 30, false,
-                                               [owner](const std::string& chosen) {
+    View chooser = MosaqSegmented<std::string>{.selection = std::string(mode.rawValue()),
+                                               .options = std::move(options),
+                                               .choose = [owner](const std::string& chosen) {
                                                    if (auto picked = RepeatMode::fromRawValue(chosen))
                                                        choose(*owner, *picked);
                                                }};
@@ -53,8 +54,10 @@ View RepeatsPage::body() const {
                     std::string(mode.title()),
                     {pageScene(
                          ScreenScene{places(mode, aspect), aspect, label(mode), std::nullopt, std::nullopt, 10, 14}),
-                     SettingModule{"arrow.triangle.2.circlepath", "Pressing a shortcut again",
-                                   std::string(mode.detail()), std::nullopt, chooser},
+                     SettingModule{.symbol = "arrow.triangle.2.circlepath",
+                                   .title = "Pressing a shortcut again",
+                                   .detail = std::string(mode.detail()),
+                                   .control = chooser},
                      MosaqNote{"Half, two-thirds, then one third. Moving the window by hand starts again at half"}},
                     EmptyView(),
                     std::nullopt})

@@ -34,21 +34,23 @@ View StartupPage::body() const {
                         [owner, cached = status.binding()](bool value) { cached.set(turn(*owner, value)); });
     View approval =
         shown == LoginItemStatus::requiresApproval
-            ? View(MosaqSettingRow{"exclamationmark.circle", false, "Waiting for your approval",
-                                   "Allow Pellucor Mosaq in Login Items in System Settings", nullptr,
-                                   Button("Open Login Items\u2026",
-                                          [] { platform::LoginItemService::mainApp().openSystemSettingsLoginItems(); })
-                                       .buttonStyle(mosaqPillStyle(false))})
+            ? View(MosaqSettingRow{
+                       .symbol = "exclamationmark.circle",
+                       .title = "Waiting for your approval",
+                       .subtitle = "Allow Pellucor Mosaq in Login Items in System Settings",
+                       .control = Button("Open Login Items\u2026",
+                                         [] { platform::LoginItemService::mainApp().openSystemSettingsLoginItems(); })
+                                      .buttonStyle(mosaqPillStyle())})
                   .transition(Transition::opacity())
             : EmptyView();
-    View page = MosaqInspectorPage{
-        "Open at login",
-        "So your shortcuts work whenever you start your Mac",
-        {MosaqPageHead{"power", topicTint(MosaqGeneralTopic::startup), "Open at login",
-                       "Pellucor Mosaq opens when you log in, in the menu bar.", MosaqSwitch{"Open at login", opens}},
-         approval},
-        EmptyView(),
-        std::nullopt};
+    View page = MosaqInspectorPage{"Open at login",
+                                   "So your shortcuts work whenever you start your Mac",
+                                   {MosaqPageHead{"power", topicTint(MosaqGeneralTopic::startup), "Open at login",
+                                                  "Pellucor Mosaq opens when you log in, in the menu bar.",
+                                                  MosaqSwitch{.title = "Open at login", .isOn = opens}},
+                                    approval},
+                                   EmptyView(),
+                                   std::nullopt};
     return followingLoginStatus(page, status, *controller).animation(PellucorMotion::standard(), shown);
 }
 

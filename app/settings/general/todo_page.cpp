@@ -75,8 +75,9 @@ View TodoAppMenu::body() const {
     observe(PreferenceChanges{&shown});
     const std::optional<std::string>& app = shown.todoApp();
     View icon = app ? View(MosaqAppIcon{*app, 22}) : EmptyView();
-    View menu =
-        Menu(Text(app ? "Change App" : "Choose App"), menuItems()).buttonStyle(mosaqPillStyle(!app)).fixedSize();
+    View menu = Menu(Text(app ? "Change App" : "Choose App"), menuItems())
+                    .buttonStyle(mosaqPillStyle({.prominent = !app}))
+                    .fixedSize();
     return HStack(VerticalAlignment::center, 8, {icon, menu, Spacer()});
 }
 
@@ -157,13 +158,13 @@ View TodoPage::widthSlider() const {
     MosaqPreferences* changed = &pagePreferences(preferences, *owner);
     const TodoStrip strip = changed->todoStrip();
     return PointsSlider{
-        "Width",
-        sliderValue(strip.width, firstScreenWidth()),
-        sliderLower,
-        sliderUpper,
-        "minus",
-        "plus",
-        [changed](double value) { changed->setTodoStrip(changed->todoStrip().side, storedWidth(value)); }};
+        .title = "Width",
+        .value = sliderValue(strip.width, firstScreenWidth()),
+        .lower = sliderLower,
+        .upper = sliderUpper,
+        .low = "minus",
+        .high = "plus",
+        .set = [changed](double value) { changed->setTodoStrip(changed->todoStrip().side, storedWidth(value)); }};
 }
 
 View TodoPage::body() const {
@@ -188,32 +189,36 @@ View TodoPage::body() const {
                                          "the rest."
                                    : "Choose an app, and it stays in a strip at the side of its screen. Every other "
                                      "window snaps in the rest.",
-                              View(MosaqSwitch{"Todo mode", mode}).disabled(!app)};
+                              View(MosaqSwitch{.title = "Todo mode", .isOn = mode}).disabled(!app)};
 
-    View appModule = SettingModule{"app", "App", name ? *name : "None yet", std::nullopt,
-                                   View(TodoAppMenu{owner, shown}).padding(EdgeInsets{.leading = 46})};
+    View appModule = SettingModule{.symbol = "app",
+                                   .title = "App",
+                                   .detail = name ? *name : "None yet",
+                                   .control = View(TodoAppMenu{owner, shown}).padding(EdgeInsets{.leading = 46})};
 
-    View sideModule = SettingModule{
-        "sidebar.right", "Side", "Where its strip goes.", std::nullopt,
-        MosaqSegmented<TodoStrip::SideCase>{
-            strip.side.value(),
-            {{TodoStrip::SideCase::left, "Left", std::nullopt, std::nullopt},
-             {TodoStrip::SideCase::right, "Right", std::nullopt, std::nullopt}},
-            30,
-            false,
-            [shown](const TodoStrip::SideCase& side) { shown->setTodoStrip(side, shown->todoStrip().width); }}};
+    View sideModule = SettingModule{.symbol = "sidebar.right",
+                                    .title = "Side",
+                                    .detail = "Where its strip goes.",
+                                    .control = MosaqSegmented<TodoStrip::SideCase>{
+                                        .selection = strip.side.value(),
+                                        .options = {{.value = TodoStrip::SideCase::left, .title = "Left"},
+                                                    {.value = TodoStrip::SideCase::right, .title = "Right"}},
+                                        .choose = [shown](const TodoStrip::SideCase& side) {
+                                            shown->setTodoStrip(side, shown->todoStrip().width);
+                                        }}};
 
-    View widthModule = SettingModule{"arrow.left.and.right", "Width", "How wide its strip is.", widthLabel(strip.width),
-                                     widthSlider().padding(EdgeInsets{.leading = 46})};
+    View widthModule = SettingModule{.symbol = "arrow.left.and.right",
+                                     .title = "Width",
+                                     .detail = "How wide its strip is.",
+                                     .value = widthLabel(strip.width),
+                                     .control = widthSlider().padding(EdgeInsets{.leading = 46})};
 
     View fitRow = MosaqSettingRow{
-        "arrow.left.and.right.square",
-        false,
-        "Fit windows around Todo",
-        "Puts " + appOrPlaceholder + " back in its strip and moves other windows out of it" +
-            shortcutHint(*shown, TodoCommand::reflowTodo),
-        nullptr,
-        Button("Fit Now", [owner] { fitNow(*owner); }).buttonStyle(mosaqPillStyle(false)).disabled(!on)};
+        .symbol = "arrow.left.and.right.square",
+        .title = "Fit windows around Todo",
+        .subtitle = "Puts " + appOrPlaceholder + " back in its strip and moves other windows out of it" +
+                    shortcutHint(*shown, TodoCommand::reflowTodo),
+        .control = Button("Fit Now", [owner] { fitNow(*owner); }).buttonStyle(mosaqPillStyle()).disabled(!on)};
 
     const auto toggle = shortcutText(*shown, TodoCommand::toggleTodo);
     View note = MosaqNote{(toggle ? *toggle : "A shortcut") +

@@ -21,7 +21,7 @@ View WelcomeAgainPage::body() const {
         "The short tour from your first launch",
         {MosaqPageHead{"hand.wave", topicTint(MosaqGeneralTopic::welcome), "Show the welcome again",
                        "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
-                       Button("Show Welcome", [] { showWelcome(); }).buttonStyle(mosaqPillStyle(true))}},
+                       Button("Show Welcome", [] { showWelcome(); }).buttonStyle(mosaqPillStyle({.prominent = true}))}},
         EmptyView(),
         std::nullopt};
 }

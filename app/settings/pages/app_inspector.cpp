@@ -51,13 +51,13 @@ View AppInspector::body() const {
                          .fixedSize(Axis::vertical)
                          .contentTransition(ContentTransition::opacity())})
                  .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
-             MosaqSwitch{"Ignore " + platform::directionIsolated(name), isOn}})
+             MosaqSwitch{.title = "Ignore " + platform::directionIsolated(name), .isOn = isOn}})
             .padding(14),
         12);
     const std::optional<std::string> url = platform::Workspace::shared().urlForApplication(id);
     View finder = url ? Button("Show in Finder",
                                [u = *url] { platform::Workspace::shared().activateFileViewerSelectingURLs({u}); })
-                            .buttonStyle(std::make_shared<MosaqPillStyle>(false))
+                            .buttonStyle(mosaqPillStyle())
                       : EmptyView();
     std::string place = id;
     if (url) {
@@ -68,8 +68,10 @@ View AppInspector::body() const {
     }
     return View(MosaqInspectorPage{name,
                                    ignored ? "Ignored" : "Its windows move",
-                                   {card, MosaqSettingRow{"app.dashed", false, url ? "On this Mac" : "Not on this Mac",
-                                                          place, nullptr, finder}},
+                                   {card, MosaqSettingRow{.symbol = "app.dashed",
+                                                          .title = url ? "On this Mac" : "Not on this Mac",
+                                                          .subtitle = place,
+                                                          .control = finder}},
                                    EmptyView(),
                                    std::nullopt,
                                    router})

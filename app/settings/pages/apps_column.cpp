@@ -100,7 +100,7 @@ View AddAppMenu::body() const {
     if (!open.empty()) items.push_back(MenuItem::section("Open now", std::move(open)));
     items.push_back(MenuItem::button("Choose from Applications…", [self] { self.chooseFromApplications(); }));
     return Menu(Label("Add App", "plus"), std::move(items))
-        .buttonStyle(std::make_shared<MosaqPillStyle>(true))
+        .buttonStyle(mosaqPillStyle({.prominent = true}))
         .fixedSize();
 }
 
@@ -125,7 +125,7 @@ View AppsColumn::body() const {
     std::vector<View> stack{
         HStack(VerticalAlignment::center, 8, {AddAppMenu{controller, preferences, router}, Spacer(8)})
             .padding(Edges::horizontal(), 4),
-        MosaqModuleLabel{"Ignore these apps", std::nullopt, 8},
+        MosaqModuleLabel{.title = "Ignore these apps", .top = 8},
     };
     if (apps.empty()) {
         stack.push_back(mosaqCard(Text("None yet: shortcuts and drags move every app’s windows.")

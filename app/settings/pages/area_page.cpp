@@ -58,21 +58,23 @@ View AreaPage::body() const {
 
     std::vector<View> content{
         scene.frame(Frame().maxWidth(INFINITY)),
-        MosaqSettingRow{"rectangle.dashed", false, "Does", choiceDescription(choice), nullptr,
-                        AreaChoiceMenu{orientation, directional, choice, controller}},
+        MosaqSettingRow{.symbol = "rectangle.dashed",
+                        .title = "Does",
+                        .subtitle = choiceDescription(choice),
+                        .control = AreaChoiceMenu{orientation, directional, choice, controller}},
     };
     if (choice.compound()) {
         std::string titles;
         for (WindowAction action : picks)
             titles += (titles.empty() ? "" : ", ") + std::string(action.title());
-        content.push_back(MosaqSettingRow{"list.bullet", false, "Picks one of", titles, nullptr, EmptyView()});
+        content.push_back(MosaqSettingRow{.symbol = "list.bullet", .title = "Picks one of", .subtitle = titles});
     }
     const bool changed = layout != SnapAreaLayout::standard(orientation);
     content.push_back(
         changed ? HStack(VerticalAlignment::center, std::nullopt,
                          {Spacer(),
                           Button("Restore Default " + word + " Areas", [self = *this] { self.restoreDefaults(); })
-                              .buttonStyle(mosaqPillStyle(false)),
+                              .buttonStyle(mosaqPillStyle()),
                           Spacer()})
                       .transition(Transition::opacity())
                 : EmptyView());

@@ -168,7 +168,7 @@ View LayoutPage::nameRow() const {
         control = Button("Rename…", [self] {
                       self.name.set(self.layout.name);
                       self.renaming.set(true);
-                  }).buttonStyle(std::make_shared<MosaqPillStyle>(false));
+                  }).buttonStyle(mosaqPillStyle());
     } else {
         // The capsule is the field's surface: the field itself draws no border.
         control = textFieldStylePlain(TextField("Name", name.binding()))
@@ -191,10 +191,11 @@ View LayoutPage::nameRow() const {
                       .overlay(strokeBorder(Shape::capsule(RoundedCornerStyle::continuous),
                                             House::accent().opacity(0.8), 1.5));
     }
-    return View(MosaqSettingRow{
-                    "character.cursor.ibeam", false, *renaming ? "Name" : layout.name,
-                    *renaming ? std::nullopt : std::optional<std::string>("Its name in the menu bar and here"), nullptr,
-                    control})
+    return View(MosaqSettingRow{.symbol = "character.cursor.ibeam",
+                                .title = *renaming ? "Name" : layout.name,
+                                .subtitle = *renaming ? std::nullopt
+                                                      : std::optional<std::string>("Its name in the menu bar and here"),
+                                .control = control})
         .onChange<std::string>(layout.name,
                                [self](const std::string&, const std::string& now) {
                                    if (!*self.renaming) self.name.set(now);
@@ -216,13 +217,13 @@ View LayoutPage::restoreRow(const MosaqState& state) const {
         },
         [settings, id](bool on) { settings->setRestoresOnConnect(id, on); });
     const std::string display = platform::directionIsolated(layout.display.name);
-    return MosaqSettingRow{builtIn ? "laptopcomputer" : "display",
-                           layout.restoresOnConnect,
-                           "When it’s plugged in",
-                           (layout.restoresOnConnect ? "Comes back by itself when " : "Nothing moves by itself when ") +
-                               display + " is connected",
-                           nullptr,
-                           MosaqSwitch{"Bring back when " + display + " is plugged in", isOn}};
+    return MosaqSettingRow{
+        .symbol = builtIn ? "laptopcomputer" : "display",
+        .symbolOn = layout.restoresOnConnect,
+        .title = "When it’s plugged in",
+        .subtitle = (layout.restoresOnConnect ? "Comes back by itself when " : "Nothing moves by itself when ") +
+                    display + " is connected",
+        .control = MosaqSwitch{.title = "Bring back when " + display + " is plugged in", .isOn = isOn}};
 }
 
 View LayoutPage::body() const {
@@ -244,25 +245,26 @@ View LayoutPage::body() const {
                    self.saving.set(true);
                    self.controller->recaptureLayout(self.layout.id, [self](bool) { self.saving.set(false); });
                })
-            .buttonStyle(std::make_shared<MosaqPillStyle>(false))
+            .buttonStyle(mosaqPillStyle())
             .help("Saves where this layout’s screen’s windows are now, keeping its name and shortcut")
             .disabled(*saving || !usable);
-    View remove = Button("Delete Layout…", [self] {
-                      self.confirmsDelete.set(true);
-                  }).buttonStyle(std::make_shared<MosaqPillStyle>(false));
+    View remove = Button("Delete Layout…", [self] { self.confirmsDelete.set(true); }).buttonStyle(mosaqPillStyle());
     View bringBack = Button("Bring Back", [self] { self.bringBack(); })
-                         .buttonStyle(std::make_shared<MosaqPillStyle>(true))
+                         .buttonStyle(mosaqPillStyle({.prominent = true}))
                          .help("Puts every window of this layout back where it was")
                          .disabled(!usable);
 
     std::vector<View> content{
         PictureAspect::fitted(LayoutScene{layout}, layoutAspect(layout)),
         nameRow(),
-        SettingModule{"keyboard", "Shortcut", shortcutDetail(state), std::nullopt,
-                      View(ShortcutRecorder{ShortcutTarget::layout(layout.id), router, preferences, controller})
-                          .padding(EdgeInsets{.leading = 46})},
+        SettingModule{
+            .symbol = "keyboard",
+            .title = "Shortcut",
+            .detail = shortcutDetail(state),
+            .control = View(ShortcutRecorder{ShortcutTarget::layout(layout.id), router, preferences, controller})
+                           .padding(EdgeInsets{.leading = 46})},
         restoreRow(state),
-        MosaqModuleLabel{"Windows", std::to_string(layout.windows.size()), 6},
+        MosaqModuleLabel{.title = "Windows", .note = std::to_string(layout.windows.size()), .top = 6},
         MosaqRowModule{std::move(windows)},
         HStack(VerticalAlignment::center, 8, {saveAgain, Spacer(8), remove}).padding(EdgeInsets{.top = 4}),
         MosaqNote{connected ? "Windows are found again by their app, then their title, then their order"

@@ -68,7 +68,7 @@ View LayoutsColumn::body() const {
     std::vector<View> stack{
         HStack(VerticalAlignment::center, 8, {SaveLayoutButton{controller, true, router}, Spacer(8)})
             .padding(Edges::horizontal(), 4),
-        MosaqModuleLabel{"Saved", std::nullopt, 8},
+        MosaqModuleLabel{.title = "Saved", .top = 8},
     };
     std::vector<std::string> ids;
     if (layouts.empty()) {

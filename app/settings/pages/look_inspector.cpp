@@ -57,7 +57,7 @@ View LookInspector::moves(double ratio) const {
                           ? "Windows glide to their place on a calm spring, about a quarter of a second, and never "
                             "bounce. A click stops it."
                           : "Windows jump to their place at once.",
-                      MosaqSwitch{"Glide into place", isOn}},
+                      MosaqSwitch{.title = "Glide into place", .isOn = isOn}},
         MosaqNote{"A window’s size changes once, at the start or the end of the move, so apps don’t stutter laying "
                   "themselves out"},
     });
@@ -74,20 +74,26 @@ View LookInspector::preview(double ratio) const {
         MosaqPageHead{"text.below.photo", SettingsPageColours::violet(), "Name the place",
                       "While you drag a window to a snap area, a pane of glass shows where it will go. The name says "
                       "which place it is.",
-                      MosaqSwitch{"Name the place", isOn}},
+                      MosaqSwitch{.title = "Name the place", .isOn = isOn}},
     });
 }
 
 View LookInspector::gaps(double ratio) const {
     const double gap = preferences->gap();
     MosaqPreferences* settings = preferences;
-    PointsSlider slider{"Gaps", gap, 0, 24, "minus", "plus", [settings](double points) { settings->setGap(points); }};
+    PointsSlider slider{
+        .title = "Gaps", .value = gap, .upper = 24, .low = "minus", .high = "plus", .set = [settings](double points) {
+            settings->setGap(points);
+        }};
     return Group({
         scene({pictogramRect(WindowAction::leftHalf, ratio), pictogramRect(WindowAction::topRight, ratio),
                pictogramRect(WindowAction::bottomRight, ratio)},
               ratio, std::nullopt, std::nullopt, std::max(1.0, gap)),
-        SettingModule{"square.split.2x1", "Gaps", "Between windows side by side, and round the screen’s edges.",
-                      LookColumn::gapText(gap), View(slider).padding(EdgeInsets{.leading = 46})},
+        SettingModule{.symbol = "square.split.2x1",
+                      .title = "Gaps",
+                      .detail = "Between windows side by side, and round the screen’s edges.",
+                      .value = LookColumn::gapText(gap),
+                      .control = View(slider).padding(EdgeInsets{.leading = 46})},
         MosaqNote{"No gaps for Almost maximise, Centre and Make larger or smaller, which keep their own sizes"},
     });
 }

@@ -47,7 +47,7 @@ View SaveLayoutButton::body() const {
         }
         control = Menu(label, {MenuItem::section("Save the windows on", std::move(entries))});
     }
-    control = control.buttonStyle(std::make_shared<MosaqPillStyle>(prominent))
+    control = control.buttonStyle(mosaqPillStyle({.prominent = prominent}))
                   .fixedSize()
                   .help("Saves where every window on the screen is now")
                   .disabled(*saving || !state.mayAct());

@@ -73,50 +73,53 @@ View ShortcutInspector::kindModule() const {
     if (auto action = target.action()) {
         auto hint = action->repeatNote(preferences->repeatMode());
         if (!hint) return EmptyView();
-        return MosaqSettingRow{"arrow.triangle.2.circlepath",
-                               false,
-                               "Pressing again",
-                               std::string(*hint) + ", as set in General",
-                               nullptr,
-                               EmptyView()};
+        return MosaqSettingRow{.symbol = "arrow.triangle.2.circlepath",
+                               .title = "Pressing again",
+                               .subtitle = std::string(*hint) + ", as set in General"};
     }
     if (auto command = target.todoCommand()) {
-        return SettingModule{"checklist", "Todo mode", std::string(command->detail()), std::nullopt,
-                             Button("Set Up…", [router] {
-                                 // Choosing the section closes its detail and schedules the commit.
-                                 router->setSection(MosaqSettingsSection::general);
-                                 router->setGeneralTopic(MosaqGeneralTopic::todo);
-                             }).buttonStyle(mosaqPillStyle(false))};
+        return SettingModule{.symbol = "checklist",
+                             .title = "Todo mode",
+                             .detail = std::string(command->detail()),
+                             .control = Button("Set Up…", [router] {
+                                            // Choosing the section closes its detail and schedules the commit.
+                                            router->setSection(MosaqSettingsSection::general);
+                                            router->setGeneralTopic(MosaqGeneralTopic::todo);
+                                        }).buttonStyle(mosaqPillStyle())};
     }
     if (auto id = target.layoutID()) {
         auto layout = preferences->layout(*id);
         const std::string layoutID = *id;
-        return SettingModule{"rectangle.3.group", layout ? layout->name : "Layout",
-                             "Brings back where every window of this layout was", std::nullopt,
-                             Button("Show Layout", [router, layoutID] {
-                                 router->setLayout(layoutID);
-                                 router->setSection(MosaqSettingsSection::layouts);
-                             }).buttonStyle(mosaqPillStyle(false))};
+        return SettingModule{.symbol = "rectangle.3.group",
+                             .title = layout ? layout->name : "Layout",
+                             .detail = "Brings back where every window of this layout was",
+                             .control = Button("Show Layout", [router, layoutID] {
+                                            router->setLayout(layoutID);
+                                            router->setSection(MosaqSettingsSection::layouts);
+                                        }).buttonStyle(mosaqPillStyle())};
     }
     const PickerGrid grid = preferences->pickerGrid();
     std::vector<MosaqSegment<std::string>> options;
     for (const PickerGrid& choice : PickerGrid::choices())
-        options.push_back({choice.storageValue(), choice.title(), std::nullopt, std::nullopt});
+        options.push_back({.value = choice.storageValue(), .title = choice.title()});
     auto self = *this;
-    View chooser = MosaqSegmented<std::string>{grid.storageValue(), std::move(options), 30, false,
-                                               [self](const std::string& value) {
-                                                   if (auto chosen = PickerGrid::fromStorageValue(value))
-                                                       self.chooseGrid(*chosen);
-                                               }};
-    return VStack(HorizontalAlignment::leading, MosaqInspectorPage::moduleSpacing,
-                  {SettingModule{"square.grid.3x2", "Grid",
-                                 "Columns and rows across the screen. On a screen turned on its side they swap, so "
+    View chooser = MosaqSegmented<std::string>{
+        .selection = grid.storageValue(), .options = std::move(options), .choose = [self](const std::string& value) {
+            if (auto chosen = PickerGrid::fromStorageValue(value)) self.chooseGrid(*chosen);
+        }};
+    return VStack(
+        HorizontalAlignment::leading, MosaqInspectorPage::moduleSpacing,
+        {SettingModule{.symbol = "square.grid.3x2",
+                       .title = "Grid",
+                       .detail = "Columns and rows across the screen. On a screen turned on its side they swap, so "
                                  "the cells stay about square.",
-                                 grid.title(), chooser},
-                   MosaqSettingRow{"hand.draw", false, "Drag, or use the keys",
-                                   "Drag across the cells and let go. Or the arrows move the pick, Shift with an arrow "
-                                   "resizes it, Return puts the window there and Esc closes the grid.",
-                                   nullptr, EmptyView()}});
+                       .value = grid.title(),
+                       .control = chooser},
+         MosaqSettingRow{.symbol = "hand.draw",
+                         .title = "Drag, or use the keys",
+                         .subtitle =
+                             "Drag across the cells and let go. Or the arrows move the pick, Shift with an arrow "
+                             "resizes it, Return puts the window there and Esc closes the grid."}});
 }
 
 View ShortcutInspector::body() const {
@@ -131,7 +134,11 @@ View ShortcutInspector::body() const {
                     std::string(target.title()),
                     shortcut ? ShortcutTexts::keys(*shortcut) : "No shortcut",
                     {scene(aspect),
-                     SettingModule{"keyboard", "Shortcut", shortcutDetail(taken), std::nullopt, recorder}, kindModule(),
+                     SettingModule{.symbol = "keyboard",
+                                   .title = "Shortcut",
+                                   .detail = shortcutDetail(taken),
+                                   .control = recorder},
+                     kindModule(),
                      MosaqNote{"Click Record, then hold the keys you want and press one. Esc stops, Delete clears it"}},
                     EmptyView(),
                     std::nullopt,

@@ -123,7 +123,7 @@ View ShortcutRecorder::keyLabel() const {
             .frame(std::nullopt, 30)
             .background(fill(Shape::capsule(), House::accent()));
     }
-    if (auto shortcut = preferences->shortcut(target)) return KeyCaps{shortcut->caps(), 12};
+    if (auto shortcut = preferences->shortcut(target)) return KeyCaps{.keys = shortcut->caps(), .size = 12};
     return Text("Record")
         .font(Font::system(13, Font::Weight::medium))
         .padding(Edges::horizontal(), 14)
@@ -142,13 +142,13 @@ View ShortcutRecorder::body() const {
         Spacer(4),
     };
     if (shortcut && !recording) {
-        items.push_back(Button("Change", [self = *this] { self.start(); }).buttonStyle(mosaqPillStyle(false)));
-        items.push_back(Button("Clear", [self = *this] { self.clear(); }).buttonStyle(mosaqPillStyle(false)));
+        items.push_back(Button("Change", [self = *this] { self.start(); }).buttonStyle(mosaqPillStyle()));
+        items.push_back(Button("Clear", [self = *this] { self.clear(); }).buttonStyle(mosaqPillStyle()));
     }
     if (!recording && target.kind() != ShortcutTarget::Kind::layout && !preferences->usesDefaultShortcut(target)) {
         const std::optional<KeyShortcut> recommended = target.defaultShortcut();
         items.push_back(Button("Default", [self = *this] { self.useDefault(); })
-                            .buttonStyle(mosaqPillStyle(false))
+                            .buttonStyle(mosaqPillStyle())
                             .help(recommended ? "Recommended: " + keysText(recommended) : "No shortcut by default"));
     }
     return HStack(VerticalAlignment::center, 8, std::move(items))

@@ -46,24 +46,24 @@ View ShortcutsColumn::body() const {
     std::vector<View> stack;
     bool first = true;
     for (WindowAction::Group group : WindowAction::Group::allCases()) {
-        stack.push_back(MosaqModuleLabel{std::string(group.title()), std::nullopt, first ? 0.0 : 8.0});
+        stack.push_back(MosaqModuleLabel{.title = std::string(group.title()), .top = first ? 0.0 : 8.0});
         first = false;
         std::vector<View> rows;
         for (WindowAction action : group.actions())
             rows.push_back(row(action));
         stack.push_back(MosaqRowModule{std::move(rows)});
     }
-    stack.push_back(MosaqModuleLabel{"Todo mode", std::nullopt, 8});
+    stack.push_back(MosaqModuleLabel{.title = "Todo mode", .top = 8});
     std::vector<View> todoRows;
     for (TodoCommand command : TodoCommand::allCases())
         todoRows.push_back(row(command));
     stack.push_back(MosaqRowModule{std::move(todoRows)});
-    stack.push_back(MosaqModuleLabel{"Size picker", std::nullopt, 8});
+    stack.push_back(MosaqModuleLabel{.title = "Size picker", .top = 8});
     stack.push_back(MosaqRowModule{{row(ShortcutTarget::sizePicker())}});
     stack.push_back(changed ? HStack(VerticalAlignment::center, std::nullopt,
                                      {Spacer(), Button("Restore Recommended Shortcuts",
                                                        [self = *this] { self.restoreRecommended(); })
-                                                    .buttonStyle(mosaqPillStyle(false))})
+                                                    .buttonStyle(mosaqPillStyle())})
                                   .padding(Edges::top(), 10)
                                   .transition(Transition::opacity())
                             : EmptyView());

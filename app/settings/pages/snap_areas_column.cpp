@@ -30,13 +30,17 @@ View SnapAreasColumn::body() const {
     Binding<bool> isOn([preferences = preferences] { return preferences->snapAreasOn(); },
                        [shared](bool value) { SnappingPage::setSnapAreasOn(*shared, value); });
 
-    std::vector<View> stack{MosaqRowModule{{MosaqColumnRow{
-        "rectangle.dashed", SettingsPageColours::blue(), "Snap areas", snappingSubtitle(on, preferences->skipKey()),
-        router->snapTopic().isSnapping(), true, [router] { router->setSnapTopic(MosaqSnapTopic::snapping()); },
-        MosaqSwitch{"Snap areas", isOn}}}}};
+    std::vector<View> stack{
+        MosaqRowModule{{MosaqColumnRow{.symbol = "rectangle.dashed",
+                                       .color = SettingsPageColours::blue(),
+                                       .title = "Snap areas",
+                                       .subtitle = snappingSubtitle(on, preferences->skipKey()),
+                                       .selected = router->snapTopic().isSnapping(),
+                                       .choose = [router] { router->setSnapTopic(MosaqSnapTopic::snapping()); },
+                                       .trailing = MosaqSwitch{.title = "Snap areas", .isOn = isOn}}}}};
     for (ScreenOrientation orientation : ScreenOrientation::allCases()) {
         stack.push_back(MosaqModuleLabel{
-            orientation == ScreenOrientation::landscape ? "Landscape screens" : "Portrait screens", std::nullopt, 8});
+            .title = orientation == ScreenOrientation::landscape ? "Landscape screens" : "Portrait screens", .top = 8});
         const SnapAreaLayout& layout = preferences->snapAreaLayout(orientation);
         std::vector<View> rows;
         for (SnapDirectional directional : SnapDirectional::allCases()) {

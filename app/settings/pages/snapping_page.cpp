@@ -49,13 +49,15 @@ View SnappingPage::body() const {
 
     std::vector<MosaqSegment<std::string>> segments;
     for (SnapSkipKey option : SnapSkipKey::allCases())
-        segments.push_back({std::string(option.rawValue()), skipKeySegment(option), std::nullopt, std::nullopt});
+        segments.push_back({.value = std::string(option.rawValue()), .title = skipKeySegment(option)});
     auto self = *this;
-    View chooser = View(MosaqSegmented<std::string>{std::string(key.rawValue()), std::move(segments), 30, false,
-                                                    [self](const std::string& value) {
-                                                        if (auto picked = SnapSkipKey::fromRawValue(value))
-                                                            self.chooseSkipKey(*picked);
-                                                    }})
+    View chooser = View(MosaqSegmented<std::string>{.selection = std::string(key.rawValue()),
+                                                    .options = std::move(segments),
+                                                    .choose =
+                                                        [self](const std::string& value) {
+                                                            if (auto picked = SnapSkipKey::fromRawValue(value))
+                                                                self.chooseSkipKey(*picked);
+                                                        }})
                        .padding(Edges::leading(), 46);
     const std::string detail =
         key == SnapSkipKey::none
@@ -68,7 +70,7 @@ View SnappingPage::body() const {
                     {MosaqPageHead{"rectangle.dashed", SettingsPageColours::blue(), "Snap areas",
                                    "Drag a window by its title bar to an edge or a corner: a glass preview shows where "
                                    "it will go, and it goes there when you let go.",
-                                   MosaqSwitch{"Snap areas", isOn}},
+                                   MosaqSwitch{.title = "Snap areas", .isOn = isOn}},
                      PictureAspect::fitted(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, aspect)},
                                                        aspect,
                                                        std::string(SubAction(SubAction::leftTwoThirds).title()),
@@ -78,7 +80,9 @@ View SnappingPage::body() const {
                                                        14},
                                            aspect)
                          .opacity(on ? 1 : 0.6),
-                     View(SettingModule{"hand.raised", "Skip snapping", detail, std::nullopt, chooser}).disabled(!on),
+                     View(SettingModule{
+                              .symbol = "hand.raised", .title = "Skip snapping", .detail = detail, .control = chooser})
+                         .disabled(!on),
                      MosaqNote{"If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag windows to "
                                "screen edges to tile” in Desktop & Dock"}},
                     EmptyView(),

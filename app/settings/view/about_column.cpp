@@ -44,12 +44,14 @@ View AboutColumn::body() const {
     std::vector<View> columnRows;
     std::weak_ptr<MosaqSettingsRouter> weak = router;
     for (const Row& row : rows(shown)) {
-        columnRows.push_back(MosaqColumnRow{row.symbol, row.color, row.title, row.subtitle,
-                                            state.aboutTopic() == row.topic, true,
-                                            [weak, topic = row.topic] {
+        columnRows.push_back(MosaqColumnRow{.symbol = row.symbol,
+                                            .color = row.color,
+                                            .title = row.title,
+                                            .subtitle = row.subtitle,
+                                            .selected = state.aboutTopic() == row.topic,
+                                            .choose = [weak, topic = row.topic] {
                                                 if (auto owner = weak.lock()) owner->setAboutTopic(topic);
-                                            },
-                                            EmptyView()});
+                                            }});
     }
     return MosaqColumnPage{"About",
                            "Version " + MosaqSettingsView::appVersion(),

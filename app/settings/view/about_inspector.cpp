@@ -27,7 +27,7 @@ std::string versionLine() { return "Version " + MosaqSettingsView::appVersion();
 const Color& updatesTint() { return topicTint(MosaqGeneralTopic::repeats); }
 
 View pill(std::string title, std::function<void()> action, bool prominent = false) {
-    return Button(std::move(title), std::move(action)).buttonStyle(mosaqPillStyle(prominent));
+    return Button(std::move(title), std::move(action)).buttonStyle(mosaqPillStyle({.prominent = prominent}));
 }
 
 View page(std::string title, std::string subtitle, std::vector<View> content) {
@@ -65,7 +65,7 @@ View AboutPage::body() const {
                     .fixedSize(false, true)
                     .frame(Frame().maxWidth(320)),
                 Button(Label(host, "safari"), [] { MakerSite::open(""); })
-                    .buttonStyle(mosaqPillStyle(false))
+                    .buttonStyle(mosaqPillStyle())
                     .padding(EdgeInsets{.top = 6})})
             .frame(Frame().maxWidth(infinity))
             .padding(Edges::vertical(), 22);
@@ -106,11 +106,11 @@ View UpdatesPage::body() const {
         MosaqPageHead{"arrow.down.circle.fill", updatesTint(), title(shown), detail(shown), std::move(control)}};
     if (configured) {
         content.push_back(
-            MosaqSwitchRow{"clock.arrow.circlepath", "Check for updates automatically",
-                           "Once a day. An update waits here for you rather than interrupting",
-                           Binding<bool>([checksAutomatically] { return checksAutomatically; },
-                                         [target](bool checks) { target->setChecksAutomatically(checks); }),
-                           nullptr});
+            MosaqSwitchRow{.symbol = "clock.arrow.circlepath",
+                           .title = "Check for updates automatically",
+                           .subtitle = "Once a day. An update waits here for you rather than interrupting",
+                           .isOn = Binding<bool>([checksAutomatically] { return checksAutomatically; },
+                                                 [target](bool checks) { target->setChecksAutomatically(checks); })});
     }
     content.push_back(MosaqNote{"Updates are signed by Pellucor and checked before they install"});
     return page("Updates", versionLine(), std::move(content))
@@ -119,10 +119,12 @@ View UpdatesPage::body() const {
 
 View PrivacyPage::body() const {
     return page("Privacy", "Nothing is collected",
-                {MosaqSettingRow{"lock.shield", false, "Nothing is collected",
-                                 "Pellucor Mosaq works on your Mac with what macOS already knows: where your windows "
-                                 "are and how big. It doesn\u2019t record or send what you do.",
-                                 nullptr, pill("Privacy Policy", [] { MakerSite::open("/privacy"); })}});
+                {MosaqSettingRow{
+                    .symbol = "lock.shield",
+                    .title = "Nothing is collected",
+                    .subtitle = "Pellucor Mosaq works on your Mac with what macOS already knows: where your windows "
+                                "are and how big. It doesn\u2019t record or send what you do.",
+                    .control = pill("Privacy Policy", [] { MakerSite::open("/privacy"); })}});
 }
 
 void SoftwarePage::viewLicenses(platform::render::Window* window) {
@@ -130,10 +132,12 @@ void SoftwarePage::viewLicenses(platform::render::Window* window) {
 }
 
 View SoftwarePage::body() const {
-    return page("Open-source software", "Inside Pellucor Mosaq, with thanks",
-                {MosaqSettingRow{"doc.text", false, "Open-source licenses",
-                                 "The notices for the open-source code inside Pellucor Mosaq", nullptr,
-                                 pill("View", [] { viewLicenses(SettingsWindowController::shared().window()); })}});
+    return page(
+        "Open-source software", "Inside Pellucor Mosaq, with thanks",
+        {MosaqSettingRow{.symbol = "doc.text",
+                         .title = "Open-source licenses",
+                         .subtitle = "The notices for the open-source code inside Pellucor Mosaq",
+                         .control = pill("View", [] { viewLicenses(SettingsWindowController::shared().window()); })}});
 }
 
 const std::vector<FamilyPage::Entry>& FamilyPage::entries() {
