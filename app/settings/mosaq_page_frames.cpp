@@ -70,13 +70,13 @@ View MosaqDetailBar::body() const {
 
 View MosaqColumnPage::body() const {
     return VStack(HorizontalAlignment::center, 0,
-                  {MosaqDetailBar{title, subtitle, EmptyView(), router},
+                  {MosaqDetailBar{.title = title, .subtitle = subtitle, .router = router},
                    scrollingStack(VStack(HorizontalAlignment::leading, 0, content))});
 }
 
 View MosaqInspectorPage::body() const {
     return VStack(HorizontalAlignment::center, 0,
-                  {MosaqDetailBar{title, subtitle, trailing, router},
+                  {MosaqDetailBar{.title = title, .subtitle = subtitle, .trailing = trailing, .router = router},
                    bar ? bar->padding(EdgeInsets{.leading = 24, .bottom = 6, .trailing = 24}) : EmptyView(),
                    scrollingStack(VStack(HorizontalAlignment::leading, moduleSpacing, content)
                                       .environment(moduleStackSpacing, moduleSpacing))});

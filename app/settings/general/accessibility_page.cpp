@@ -38,26 +38,29 @@ View AccessibilityPage::body() const {
                                                    "Settings opens here again."})
                       .transition(Transition::opacity())
                 : EmptyView();
-    return View(MosaqInspectorPage{
-                    "Accessibility",
-                    pending   ? "Restarting once"
-                    : granted ? "Allowed"
-                              : "Not allowed yet",
-                    {MosaqPageHead{"hand.raised.fill", topicTint(MosaqGeneralTopic::access),
-                                   granted ? "Pellucor Mosaq is allowed" : "Allow Pellucor Mosaq",
-                                   "macOS asks before an app can move other apps\u2019 windows. Pellucor Mosaq uses "
-                                   "it to move and size your windows, nothing more.",
-                                   control},
-                     restarting,
-                     MosaqSettingRow{
-                         .symbol = "lock.shield",
-                         .title = "Nothing else",
-                         .subtitle = "It reads where the window in front is and how big, and moves it when you ask. "
-                                     "It never sees what\u2019s in your windows, and needs no screen recording."},
-                     MosaqNote{"In System Settings \u203A Privacy & Security \u203A Accessibility (Device Control and "
-                               "Data Access on macOS 27), switch on Pellucor Mosaq"}},
-                    EmptyView(),
-                    std::nullopt})
+    return View(
+               MosaqInspectorPage{
+                   .title = "Accessibility",
+                   .subtitle = pending   ? "Restarting once"
+                               : granted ? "Allowed"
+                                         : "Not allowed yet",
+                   .content =
+                       {MosaqPageHead{
+                            .symbol = "hand.raised.fill",
+                            .color = topicTint(MosaqGeneralTopic::access),
+                            .title = granted ? "Pellucor Mosaq is allowed" : "Allow Pellucor Mosaq",
+                            .detail = "macOS asks before an app can move other apps\u2019 windows. Pellucor Mosaq uses "
+                                      "it to move and size your windows, nothing more.",
+                            .control = control},
+                        restarting,
+                        MosaqSettingRow{
+                            .symbol = "lock.shield",
+                            .title = "Nothing else",
+                            .subtitle = "It reads where the window in front is and how big, and moves it when you ask. "
+                                        "It never sees what\u2019s in your windows, and needs no screen recording."},
+                        MosaqNote{
+                            "In System Settings \u203A Privacy & Security \u203A Accessibility (Device Control and "
+                            "Data Access on macOS 27), switch on Pellucor Mosaq"}}})
         .animation(PellucorMotion::standard(), granted)
         .animation(PellucorMotion::standard(), pending);
 }

@@ -58,8 +58,11 @@ View AnywherePage::body() const {
 
     Binding<bool> on([drawn] { return drawn.isOn; },
                      [shown, drawn](bool value) { shown->setAnywhere(value, drawn.modifiers); });
-    View head = MosaqPageHead{std::string(topicSymbol(topic)), topicTint(topic), "Move and resize from anywhere",
-                              detail(drawn), MosaqSwitch{.title = "Move and resize from anywhere", .isOn = on}};
+    View head = MosaqPageHead{.symbol = std::string(topicSymbol(topic)),
+                              .color = topicTint(topic),
+                              .title = "Move and resize from anywhere",
+                              .detail = detail(drawn),
+                              .control = MosaqSwitch{.title = "Move and resize from anywhere", .isOn = on}};
 
     std::vector<MosaqSegment<KeyModifiers::RawValue>> options;
     for (KeyModifiers choice : AnywhereSettings::choices())
@@ -87,12 +90,10 @@ View AnywherePage::body() const {
                              .transition(Transition::opacity())
                        : EmptyView();
 
-    return View(MosaqInspectorPage{"Move from anywhere",
-                                   subtitle(drawn),
-                                   {pageScene(picture(drawn, firstDisplayAspect(state.displays))), head, keys, snapping,
-                                    warning, MosaqNote{note}},
-                                   EmptyView(),
-                                   std::nullopt})
+    return View(MosaqInspectorPage{.title = "Move from anywhere",
+                                   .subtitle = subtitle(drawn),
+                                   .content = {pageScene(picture(drawn, firstDisplayAspect(state.displays))), head,
+                                               keys, snapping, warning, MosaqNote{note}}})
         .environment(settingTint, std::optional<Color>(topicTint(topic)))
         .animation(PellucorMotion::standard(), drawn);
 }

@@ -98,13 +98,13 @@ View GeneralColumn::body() const {
         }
         stack.push_back(MosaqRowModule{std::move(rows)});
     }
-    View column =
-        MosaqColumnPage{"General",
-                        "Pellucor Mosaq and your Mac",
-                        {VStack(HorizontalAlignment::center, 8, std::move(stack)).padding(EdgeInsets{.top = 14}),
-                         MosaqNote{"Nothing moves by itself: a window goes where you send it, with a "
-                                   "shortcut, the menu bar or a drag to an edge"}},
-                        router};
+    View column = MosaqColumnPage{
+        .title = "General",
+        .subtitle = "Pellucor Mosaq and your Mac",
+        .content = {VStack(HorizontalAlignment::center, 8, std::move(stack)).padding(EdgeInsets{.top = 14}),
+                    MosaqNote{"Nothing moves by itself: a window goes where you send it, with a "
+                              "shortcut, the menu bar or a drag to an edge"}},
+        .router = router};
     return followingLoginStatus(column, loginStatus, *controller);
 }
 

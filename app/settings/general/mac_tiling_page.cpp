@@ -55,11 +55,14 @@ View MacTilingPage::body() const {
 
     Binding<bool> allowed([shown] { return shown->macTilingHandover(); },
                           [shown](bool value) { shown->setMacTilingHandover(value); });
-    std::vector<View> content{MosaqPageHead{
-        std::string(topicSymbol(topic)), topicTint(topic), "Hand edge tiling to Pellucor Mosaq",
-        "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. Pellucor Mosaq can turn that "
-        "off while snap areas are on, and put it back when you quit.",
-        MosaqSwitch{.title = "Hand edge tiling to Pellucor Mosaq", .isOn = allowed}}};
+    std::vector<View> content{
+        MosaqPageHead{.symbol = std::string(topicSymbol(topic)),
+                      .color = topicTint(topic),
+                      .title = "Hand edge tiling to Pellucor Mosaq",
+                      .detail = "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. "
+                                "Pellucor Mosaq can turn that "
+                                "off while snap areas are on, and put it back when you quit.",
+                      .control = MosaqSwitch{.title = "Hand edge tiling to Pellucor Mosaq", .isOn = allowed}}};
 
     MosaqMacTiling& handedOver = owner->macTiling();
     const std::optional<MacTilingSaved> saved =
@@ -93,8 +96,10 @@ View MacTilingPage::body() const {
                   "& Dock"});
 
     std::weak_ptr<MosaqController> weakController = owner;
-    return View(MosaqInspectorPage{"macOS tiling", status(state), std::move(content), EmptyView(), std::nullopt,
-                                   shownRouter})
+    return View(MosaqInspectorPage{.title = "macOS tiling",
+                                   .subtitle = status(state),
+                                   .content = std::move(content),
+                                   .router = shownRouter})
         .animation(PellucorMotion::standard(), state.macTilingHeld)
         .animation(PellucorMotion::standard(), handover)
         .onAppear([weakController] {

@@ -18,19 +18,22 @@ View MenuBarIconPage::body() const {
                                std::string(platform::UserDefaults::didChangeNotification)});
     const bool shown = MenuBarIcon::showsIcon();
     Binding<bool> shows([shown] { return shown; }, [](bool value) { MenuBarIcon::setShowsIcon(value); });
-    return View(
-               MosaqInspectorPage{
-                   "Menu bar icon",
-                   "Every action, a click away",
-                   {MosaqPageHead{"menubar.rectangle", topicTint(MosaqGeneralTopic::menuBar), "Show in menu bar",
-                                  shown ? "Click it for every action with its shortcut, and to ignore the app in front."
-                                        : "Hidden. Open Pellucor Mosaq again from Finder or Spotlight to come back "
-                                          "here.",
-                                  MosaqSwitch{.title = "Show in menu bar", .isOn = shows}},
-                    MosaqNote{"If the icon is hidden, behind the notch or by the menu bar\u2019s own settings, open "
-                              "Pellucor Mosaq again from Finder or Spotlight to come back here"}},
-                   EmptyView(),
-                   std::nullopt})
+    return View(MosaqInspectorPage{
+                    .title = "Menu bar icon",
+                    .subtitle = "Every action, a click away",
+                    .content =
+                        {MosaqPageHead{
+                             .symbol = "menubar.rectangle",
+                             .color = topicTint(MosaqGeneralTopic::menuBar),
+                             .title = "Show in menu bar",
+                             .detail =
+                                 shown ? "Click it for every action with its shortcut, and to ignore the app in front."
+                                       : "Hidden. Open Pellucor Mosaq again from Finder or Spotlight to come back "
+                                         "here.",
+                             .control = MosaqSwitch{.title = "Show in menu bar", .isOn = shows}},
+                         MosaqNote{
+                             "If the icon is hidden, behind the notch or by the menu bar\u2019s own settings, open "
+                             "Pellucor Mosaq again from Finder or Spotlight to come back here"}}})
         .animation(PellucorMotion::quick(), shown);
 }
 

@@ -28,27 +28,32 @@ View MosaqPowerPage::body() const {
     const double aspect = firstDisplayAspect(state.displays);
     std::shared_ptr<MosaqController> owner = controller;
     Binding<bool> isOn([enabled] { return enabled; }, [owner](bool value) { setEnabled(*owner, value); });
-    return View(MosaqInspectorPage{
-                    "Pellucor Mosaq",
-                    state.statusText(),
-                    {MosaqPageHead{"rectangle.split.2x2", House::accent(), "Shortcuts and snap areas",
-                                   enabled ? "Press a shortcut or drag a window to an edge, and it goes to a half, a "
+    return View(
+               MosaqInspectorPage{
+                   .title = "Pellucor Mosaq",
+                   .subtitle = state.statusText(),
+                   .content = {MosaqPageHead{
+                                   .symbol = "rectangle.split.2x2",
+                                   .color = House::accent(),
+                                   .title = "Shortcuts and snap areas",
+                                   .detail =
+                                       enabled
+                                           ? "Press a shortcut or drag a window to an edge, and it goes to a half, a "
                                              "third, a corner or the whole screen."
                                            : "Off for now: shortcuts and drags leave your windows where they are.",
-                                   MosaqSwitch{.title = "Shortcuts and snap areas", .isOn = isOn}},
-                     pageScene(ScreenScene{places(aspect), aspect,
-                                           std::string(WindowAction(WindowAction::leftHalf).title()), std::nullopt,
-                                           std::nullopt, 10, 14}),
-                     MosaqSettingRow{
-                         .symbol = "xmark.circle",
-                         .title = "Quit Pellucor Mosaq",
-                         .subtitle = "Your windows stay where they are; shortcuts and snap areas stop until you open "
-                                     "it again",
-                         .control = Button("Quit", [] { platform::Application::shared().terminate(); })
-                                        .buttonStyle(mosaqPillStyle())}},
-                    EmptyView(),
-                    std::nullopt,
-                    router})
+                                   .control = MosaqSwitch{.title = "Shortcuts and snap areas", .isOn = isOn}},
+                               pageScene(ScreenScene{places(aspect), aspect,
+                                                     std::string(WindowAction(WindowAction::leftHalf).title()),
+                                                     std::nullopt, std::nullopt, 10, 14}),
+                               MosaqSettingRow{
+                                   .symbol = "xmark.circle",
+                                   .title = "Quit Pellucor Mosaq",
+                                   .subtitle =
+                                       "Your windows stay where they are; shortcuts and snap areas stop until you open "
+                                       "it again",
+                                   .control = Button("Quit", [] { platform::Application::shared().terminate(); })
+                                                  .buttonStyle(mosaqPillStyle())}},
+                   .router = router})
         .animation(PellucorMotion::standard(), enabled);
 }
 

@@ -49,18 +49,18 @@ View RepeatsPage::body() const {
                                                        choose(*owner, *picked);
                                                }};
     const Color& tint = topicTint(MosaqGeneralTopic::repeats);
-    return View(MosaqInspectorPage{
-                    "Pressing again",
-                    std::string(mode.title()),
-                    {pageScene(
-                         ScreenScene{places(mode, aspect), aspect, label(mode), std::nullopt, std::nullopt, 10, 14}),
-                     SettingModule{.symbol = "arrow.triangle.2.circlepath",
-                                   .title = "Pressing a shortcut again",
-                                   .detail = std::string(mode.detail()),
-                                   .control = chooser},
-                     MosaqNote{"Half, two-thirds, then one third. Moving the window by hand starts again at half"}},
-                    EmptyView(),
-                    std::nullopt})
+    return View(
+               MosaqInspectorPage{
+                   .title = "Pressing again",
+                   .subtitle = std::string(mode.title()),
+                   .content =
+                       {pageScene(
+                            ScreenScene{places(mode, aspect), aspect, label(mode), std::nullopt, std::nullopt, 10, 14}),
+                        SettingModule{.symbol = "arrow.triangle.2.circlepath",
+                                      .title = "Pressing a shortcut again",
+                                      .detail = std::string(mode.detail()),
+                                      .control = chooser},
+                        MosaqNote{"Half, two-thirds, then one third. Moving the window by hand starts again at half"}}})
         .environment(settingTint, std::optional<Color>(tint))
         .animation(PellucorMotion::standard(), mode);
 }

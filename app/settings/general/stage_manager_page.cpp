@@ -29,16 +29,17 @@ View StageManagerPage::body() const {
                  {besideStripPlace()}, 1.6, "Left half, beside the strip", std::nullopt, std::nullopt, 10, 14})
            : EmptyView();
     return View(MosaqInspectorPage{
-                    "Stage Manager",
-                    on ? "On" : "Off",
-                    {MosaqPageHead{"rectangle.3.offgrid", topicTint(MosaqGeneralTopic::stageManager),
-                                   on ? "Works with Stage Manager" : "Stage Manager is off",
-                                   on ? "Snapped windows leave room for its strip of recent apps. Nothing to turn off."
-                                      : "If you turn it on, snapped windows leave room for its strip of recent apps.",
-                                   EmptyView()},
-                     picture, MosaqNote{"Pellucor Mosaq never changes this setting"}},
-                    EmptyView(),
-                    std::nullopt})
+                    .title = "Stage Manager",
+                    .subtitle = on ? "On" : "Off",
+                    .content =
+                        {MosaqPageHead{
+                             .symbol = "rectangle.3.offgrid",
+                             .color = topicTint(MosaqGeneralTopic::stageManager),
+                             .title = on ? "Works with Stage Manager" : "Stage Manager is off",
+                             .detail =
+                                 on ? "Snapped windows leave room for its strip of recent apps. Nothing to turn off."
+                                    : "If you turn it on, snapped windows leave room for its strip of recent apps."},
+                         picture, MosaqNote{"Pellucor Mosaq never changes this setting"}}})
         .animation(PellucorMotion::standard(), on);
 }
 

@@ -43,14 +43,15 @@ View StartupPage::body() const {
                                       .buttonStyle(mosaqPillStyle())})
                   .transition(Transition::opacity())
             : EmptyView();
-    View page = MosaqInspectorPage{"Open at login",
-                                   "So your shortcuts work whenever you start your Mac",
-                                   {MosaqPageHead{"power", topicTint(MosaqGeneralTopic::startup), "Open at login",
-                                                  "Pellucor Mosaq opens when you log in, in the menu bar.",
-                                                  MosaqSwitch{.title = "Open at login", .isOn = opens}},
-                                    approval},
-                                   EmptyView(),
-                                   std::nullopt};
+    View page =
+        MosaqInspectorPage{.title = "Open at login",
+                           .subtitle = "So your shortcuts work whenever you start your Mac",
+                           .content = {MosaqPageHead{.symbol = "power",
+                                                     .color = topicTint(MosaqGeneralTopic::startup),
+                                                     .title = "Open at login",
+                                                     .detail = "Pellucor Mosaq opens when you log in, in the menu bar.",
+                                                     .control = MosaqSwitch{.title = "Open at login", .isOn = opens}},
+                                       approval}};
     return followingLoginStatus(page, status, *controller).animation(PellucorMotion::standard(), shown);
 }
 

@@ -183,13 +183,16 @@ View TodoPage::body() const {
     View picture = pageScene(TodoPage::picture(name, strip.side, firstDisplayAspect(state.displays)));
 
     Binding<bool> mode([shown] { return shown->todoOn(); }, [shown](bool value) { shown->setTodoOn(value); });
-    View head = MosaqPageHead{std::string(topicSymbol(todoTopic)), topicTint(todoTopic), "Keep an app at the side",
-                              name ? *name +
-                                         " stays in a strip at the side of its screen. Every other window snaps in "
-                                         "the rest."
-                                   : "Choose an app, and it stays in a strip at the side of its screen. Every other "
-                                     "window snaps in the rest.",
-                              View(MosaqSwitch{.title = "Todo mode", .isOn = mode}).disabled(!app)};
+    View head =
+        MosaqPageHead{.symbol = std::string(topicSymbol(todoTopic)),
+                      .color = topicTint(todoTopic),
+                      .title = "Keep an app at the side",
+                      .detail = name ? *name +
+                                           " stays in a strip at the side of its screen. Every other window snaps in "
+                                           "the rest."
+                                     : "Choose an app, and it stays in a strip at the side of its screen. Every other "
+                                       "window snaps in the rest.",
+                      .control = View(MosaqSwitch{.title = "Todo mode", .isOn = mode}).disabled(!app)};
 
     View appModule = SettingModule{.symbol = "app",
                                    .title = "App",
@@ -224,11 +227,9 @@ View TodoPage::body() const {
     View note = MosaqNote{(toggle ? *toggle : "A shortcut") +
                           " turns it on or off once an app is chosen. Change both in Shortcuts"};
 
-    return View(MosaqInspectorPage{"Todo mode",
-                                   summary(*shown),
-                                   {picture, head, appModule, sideModule, widthModule, fitRow, note},
-                                   EmptyView(),
-                                   std::nullopt})
+    return View(MosaqInspectorPage{.title = "Todo mode",
+                                   .subtitle = summary(*shown),
+                                   .content = {picture, head, appModule, sideModule, widthModule, fitRow, note}})
         .environment(settingTint, std::optional<Color>(topicTint(todoTopic)))
         .animation(PellucorMotion::standard(), strip)
         .animation(PellucorMotion::standard(), on);

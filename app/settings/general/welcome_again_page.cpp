@@ -17,13 +17,15 @@ void WelcomeAgainPage::showWelcome() {
 
 View WelcomeAgainPage::body() const {
     return MosaqInspectorPage{
-        "Welcome",
-        "The short tour from your first launch",
-        {MosaqPageHead{"hand.wave", topicTint(MosaqGeneralTopic::welcome), "Show the welcome again",
-                       "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
-                       Button("Show Welcome", [] { showWelcome(); }).buttonStyle(mosaqPillStyle({.prominent = true}))}},
-        EmptyView(),
-        std::nullopt};
+        .title = "Welcome",
+        .subtitle = "The short tour from your first launch",
+        .content = {MosaqPageHead{
+            .symbol = "hand.wave",
+            .color = topicTint(MosaqGeneralTopic::welcome),
+            .title = "Show the welcome again",
+            .detail = "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
+            .control =
+                Button("Show Welcome", [] { showWelcome(); }).buttonStyle(mosaqPillStyle({.prominent = true}))}}};
 }
 
 }  // namespace pellucor

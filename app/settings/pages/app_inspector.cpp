@@ -24,13 +24,12 @@ View AppInspector::body() const {
     observe(PreferenceChanges{preferences});
     const auto shown = selectedApp(*preferences, bundleID);
     if (!shown) {
-        return MosaqInspectorPage{"Apps",
-                                  "Every app’s windows move",
-                                  {MosaqNote{"Add an app whose windows should stay where you put them, or choose "
-                                             "Ignore in the menu bar while it’s in front"}},
-                                  EmptyView(),
-                                  std::nullopt,
-                                  router};
+        return MosaqInspectorPage{
+            .title = "Apps",
+            .subtitle = "Every app’s windows move",
+            .content = {MosaqNote{"Add an app whose windows should stay where you put them, or choose "
+                                  "Ignore in the menu bar while it’s in front"}},
+            .router = router};
     }
     const std::string id = *shown;
     const std::string name = MosaqAppIcon::displayName(id);
@@ -66,15 +65,13 @@ View AppInspector::body() const {
         while (place.size() > 1 && place.back() == '/')
             place.pop_back();
     }
-    return View(MosaqInspectorPage{name,
-                                   ignored ? "Ignored" : "Its windows move",
-                                   {card, MosaqSettingRow{.symbol = "app.dashed",
-                                                          .title = url ? "On this Mac" : "Not on this Mac",
-                                                          .subtitle = place,
-                                                          .control = finder}},
-                                   EmptyView(),
-                                   std::nullopt,
-                                   router})
+    return View(MosaqInspectorPage{.title = name,
+                                   .subtitle = ignored ? "Ignored" : "Its windows move",
+                                   .content = {card, MosaqSettingRow{.symbol = "app.dashed",
+                                                                     .title = url ? "On this Mac" : "Not on this Mac",
+                                                                     .subtitle = place,
+                                                                     .control = finder}},
+                                   .router = router})
         .environment(settingTint, std::optional<Color>(SettingsPageColours::purple()))
         .animation(PellucorMotion::standard(), ignored);
 }

@@ -147,13 +147,13 @@ View AppsColumn::body() const {
         stack.push_back(MosaqRowModule{std::move(rows)});
     }
     return MosaqColumnPage{
-        "Apps",
-        subtitle(apps.size()),
-        {VStack(HorizontalAlignment::leading, 8, std::move(stack))
-             .padding(EdgeInsets{.top = 14})
-             .animation(PellucorMotion::standard(), apps),
-         MosaqNote{"Dialogs, sheets, panels and full-screen windows are never moved, whatever the app"}},
-        router};
+        .title = "Apps",
+        .subtitle = subtitle(apps.size()),
+        .content = {VStack(HorizontalAlignment::leading, 8, std::move(stack))
+                        .padding(EdgeInsets{.top = 14})
+                        .animation(PellucorMotion::standard(), apps),
+                    MosaqNote{"Dialogs, sheets, panels and full-screen windows are never moved, whatever the app"}},
+        .router = router};
 }
 
 }  // namespace pellucor

@@ -78,8 +78,9 @@ View AreaPage::body() const {
                           Spacer()})
                       .transition(Transition::opacity())
                 : EmptyView());
-    return View(MosaqInspectorPage{std::string(directional.title()), word + " screens · " + std::string(choice.title()),
-                                   std::move(content), EmptyView(), std::nullopt})
+    return View(MosaqInspectorPage{.title = std::string(directional.title()),
+                                   .subtitle = word + " screens · " + std::string(choice.title()),
+                                   .content = std::move(content)})
         .animation(PellucorMotion::standard(), choice);
 }
 

@@ -32,20 +32,23 @@ View LayoutInspector::body() const {
                                   10,
                                   14})
                      .frame(std::nullopt, 200);
-    return View(MosaqInspectorPage{
-                    "Layouts",
-                    "None saved yet",
-                    {MosaqPageHead{"rectangle.3.group", SettingsPageColours::amber(), "Save where your windows are",
-                                   "Put your windows where you like them, save the layout, and bring them all back "
-                                   "in one go: from the menu bar, with a shortcut, or by itself when a display is "
-                                   "plugged in.",
-                                   scene},
-                     HStack(VerticalAlignment::center, std::nullopt,
-                            {Spacer(), SaveLayoutButton{controller, true, router}, Spacer()}),
-                     MosaqNote{"Windows of apps that aren’t open are skipped, never opened"}},
-                    EmptyView(),
-                    std::nullopt,
-                    router})
+    return View(
+               MosaqInspectorPage{
+                   .title = "Layouts",
+                   .subtitle = "None saved yet",
+                   .content = {MosaqPageHead{
+                                   .symbol = "rectangle.3.group",
+                                   .color = SettingsPageColours::amber(),
+                                   .title = "Save where your windows are",
+                                   .detail =
+                                       "Put your windows where you like them, save the layout, and bring them all back "
+                                       "in one go: from the menu bar, with a shortcut, or by itself when a display is "
+                                       "plugged in.",
+                                   .control = scene},
+                               HStack(VerticalAlignment::center, std::nullopt,
+                                      {Spacer(), SaveLayoutButton{controller, true, router}, Spacer()}),
+                               MosaqNote{"Windows of apps that aren’t open are skipped, never opened"}},
+                   .router = router})
         .environment(settingTint, std::optional<Color>(SettingsPageColours::amber()));
 }
 

@@ -93,14 +93,15 @@ View LayoutsColumn::body() const {
         stack.push_back(MosaqRowModule{std::move(rows)});
     }
     return MosaqColumnPage{
-        "Layouts",
-        subtitle(layouts.size()),
-        {VStack(HorizontalAlignment::leading, 8, std::move(stack))
-             .padding(EdgeInsets{.top = 14})
-             .animation(PellucorMotion::standard(), ids),
-         MosaqNote{"A layout brings back where each window was, for the apps that are open. Apps that aren’t open "
-                   "are left out, never opened"}},
-        router};
+        .title = "Layouts",
+        .subtitle = subtitle(layouts.size()),
+        .content = {VStack(HorizontalAlignment::leading, 8, std::move(stack))
+                        .padding(EdgeInsets{.top = 14})
+                        .animation(PellucorMotion::standard(), ids),
+                    MosaqNote{
+                        "A layout brings back where each window was, for the apps that are open. Apps that aren’t open "
+                        "are left out, never opened"}},
+        .router = router};
 }
 
 }  // namespace pellucor

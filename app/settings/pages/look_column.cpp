@@ -48,11 +48,12 @@ View LookColumn::body() const {
         row.choose = [owner, topic] { owner->setLookTopic(topic); };
         rows.push_back(View(row).id(std::string("look:") + std::string(topic.rawValue())));
     }
-    return MosaqColumnPage{"Look",
-                           "How windows move and sit",
-                           {VStack(HorizontalAlignment::center, 8, std::move(rows)).padding(EdgeInsets{.top = 14}),
-                            MosaqNote{"Moves follow the same calm spring as everything in Pellucor, and never bounce"}},
-                           router};
+    return MosaqColumnPage{
+        .title = "Look",
+        .subtitle = "How windows move and sit",
+        .content = {VStack(HorizontalAlignment::center, 8, std::move(rows)).padding(EdgeInsets{.top = 14}),
+                    MosaqNote{"Moves follow the same calm spring as everything in Pellucor, and never bounce"}},
+        .router = router};
 }
 
 }  // namespace pellucor

@@ -52,12 +52,15 @@ View LookInspector::moves(double ratio) const {
               animates ? std::string("Gliding to the left half")
                        : std::string(WindowAction(WindowAction::leftHalf).title()),
               std::nullopt, 10),
-        MosaqPageHead{"wind", SettingsPageColours::rose(), "Glide into place",
-                      animates
+        MosaqPageHead{
+            .symbol = "wind",
+            .color = SettingsPageColours::rose(),
+            .title = "Glide into place",
+            .detail = animates
                           ? "Windows glide to their place on a calm spring, about a quarter of a second, and never "
                             "bounce. A click stops it."
                           : "Windows jump to their place at once.",
-                      MosaqSwitch{.title = "Glide into place", .isOn = isOn}},
+            .control = MosaqSwitch{.title = "Glide into place", .isOn = isOn}},
         MosaqNote{"A window’s size changes once, at the start or the end of the move, so apps don’t stutter laying "
                   "themselves out"},
     });
@@ -71,10 +74,13 @@ View LookInspector::preview(double ratio) const {
               named ? std::optional<std::string>(std::string(SubAction(SubAction::rightTwoThirds).title()))
                     : std::nullopt,
               SnapDirectional(SnapDirectional::bottom), 10),
-        MosaqPageHead{"text.below.photo", SettingsPageColours::violet(), "Name the place",
-                      "While you drag a window to a snap area, a pane of glass shows where it will go. The name says "
+        MosaqPageHead{
+            .symbol = "text.below.photo",
+            .color = SettingsPageColours::violet(),
+            .title = "Name the place",
+            .detail = "While you drag a window to a snap area, a pane of glass shows where it will go. The name says "
                       "which place it is.",
-                      MosaqSwitch{.title = "Name the place", .isOn = isOn}},
+            .control = MosaqSwitch{.title = "Name the place", .isOn = isOn}},
     });
 }
 
@@ -106,12 +112,10 @@ View LookInspector::body() const {
     View content = topic == MosaqLookTopic::moves     ? moves(ratio)
                    : topic == MosaqLookTopic::preview ? preview(ratio)
                                                       : gaps(ratio);
-    return View(MosaqInspectorPage{titles[static_cast<std::size_t>(topic.value())],
-                                   subtitle(topic, *preferences),
-                                   {content},
-                                   EmptyView(),
-                                   std::nullopt,
-                                   router})
+    return View(MosaqInspectorPage{.title = titles[static_cast<std::size_t>(topic.value())],
+                                   .subtitle = subtitle(topic, *preferences),
+                                   .content = {content},
+                                   .router = router})
         .environment(settingTint, std::optional<Color>(SettingsPageColours::rose()))
         .animation(PellucorMotion::standard(), preferences->animates())
         .animation(PellucorMotion::standard(), preferences->showsLabel());

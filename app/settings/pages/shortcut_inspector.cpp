@@ -131,18 +131,18 @@ View ShortcutInspector::body() const {
     const bool taken = ShortcutTexts::taken(state, target);
     View recorder = View(ShortcutRecorder{target, router, preferences, controller}).padding(Edges::leading(), 46);
     return View(MosaqInspectorPage{
-                    std::string(target.title()),
-                    shortcut ? ShortcutTexts::keys(*shortcut) : "No shortcut",
-                    {scene(aspect),
-                     SettingModule{.symbol = "keyboard",
-                                   .title = "Shortcut",
-                                   .detail = shortcutDetail(taken),
-                                   .control = recorder},
-                     kindModule(),
-                     MosaqNote{"Click Record, then hold the keys you want and press one. Esc stops, Delete clears it"}},
-                    EmptyView(),
-                    std::nullopt,
-                    router})
+                    .title = std::string(target.title()),
+                    .subtitle = shortcut ? ShortcutTexts::keys(*shortcut) : "No shortcut",
+                    .content =
+                        {scene(aspect),
+                         SettingModule{.symbol = "keyboard",
+                                       .title = "Shortcut",
+                                       .detail = shortcutDetail(taken),
+                                       .control = recorder},
+                         kindModule(),
+                         MosaqNote{
+                             "Click Record, then hold the keys you want and press one. Esc stops, Delete clears it"}},
+                    .router = router})
         .environment(settingTint, std::optional<Color>(SettingsPageColours::teal()))
         .animation(PellucorMotion::standard(), shortcut);
 }

@@ -69,14 +69,15 @@ View ShortcutsColumn::body() const {
                             : EmptyView());
 
     return MosaqColumnPage{
-        "Shortcuts",
-        subtitle(preferences->shortcutOverrides().size()),
-        {VStack(HorizontalAlignment::leading, 8, std::move(stack))
-             .padding(Edges::top(), 14)
-             .animation(PellucorMotion::standard(), changed),
-         MosaqNote{"Each shortcut can be changed or cleared. Where another app has the same keys, whichever opened "
-                   "first has them"}},
-        router};
+        .title = "Shortcuts",
+        .subtitle = subtitle(preferences->shortcutOverrides().size()),
+        .content =
+            {VStack(HorizontalAlignment::leading, 8, std::move(stack))
+                 .padding(Edges::top(), 14)
+                 .animation(PellucorMotion::standard(), changed),
+             MosaqNote{"Each shortcut can be changed or cleared. Where another app has the same keys, whichever opened "
+                       "first has them"}},
+        .router = router};
 }
 
 }  // namespace pellucor

@@ -51,11 +51,12 @@ View SnapAreasColumn::body() const {
         }
         stack.push_back(MosaqRowModule{std::move(rows)});
     }
-    return MosaqColumnPage{"Snap Areas",
-                           on ? "Drag a window to an edge or corner" : "Off",
-                           {VStack(HorizontalAlignment::leading, 8, std::move(stack)).padding(Edges::top(), 14),
-                            MosaqNote{"Dragging a snapped window away gives it back its size from before"}},
-                           router};
+    return MosaqColumnPage{
+        .title = "Snap Areas",
+        .subtitle = on ? "Drag a window to an edge or corner" : "Off",
+        .content = {VStack(HorizontalAlignment::leading, 8, std::move(stack)).padding(Edges::top(), 14),
+                    MosaqNote{"Dragging a snapped window away gives it back its size from before"}},
+        .router = router};
 }
 
 }  // namespace pellucor

@@ -65,28 +65,34 @@ View SnappingPage::body() const {
             : "Hold " + skipKeyTitle(key) + " while dragging to leave the window where you drop it.";
 
     return View(MosaqInspectorPage{
-                    "Snap areas",
-                    on ? "On" : "Off",
-                    {MosaqPageHead{"rectangle.dashed", SettingsPageColours::blue(), "Snap areas",
-                                   "Drag a window by its title bar to an edge or a corner: a glass preview shows where "
-                                   "it will go, and it goes there when you let go.",
-                                   MosaqSwitch{.title = "Snap areas", .isOn = isOn}},
-                     PictureAspect::fitted(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, aspect)},
-                                                       aspect,
-                                                       std::string(SubAction(SubAction::leftTwoThirds).title()),
-                                                       SnapDirectional::bottom,
-                                                       std::nullopt,
-                                                       10,
-                                                       14},
-                                           aspect)
-                         .opacity(on ? 1 : 0.6),
-                     View(SettingModule{
-                              .symbol = "hand.raised", .title = "Skip snapping", .detail = detail, .control = chooser})
-                         .disabled(!on),
-                     MosaqNote{"If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag windows to "
-                               "screen edges to tile” in Desktop & Dock"}},
-                    EmptyView(),
-                    std::nullopt})
+                    .title = "Snap areas",
+                    .subtitle = on ? "On" : "Off",
+                    .content =
+                        {MosaqPageHead{
+                             .symbol = "rectangle.dashed",
+                             .color = SettingsPageColours::blue(),
+                             .title = "Snap areas",
+                             .detail =
+                                 "Drag a window by its title bar to an edge or a corner: a glass preview shows where "
+                                 "it will go, and it goes there when you let go.",
+                             .control = MosaqSwitch{.title = "Snap areas", .isOn = isOn}},
+                         PictureAspect::fitted(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, aspect)},
+                                                           aspect,
+                                                           std::string(SubAction(SubAction::leftTwoThirds).title()),
+                                                           SnapDirectional::bottom,
+                                                           std::nullopt,
+                                                           10,
+                                                           14},
+                                               aspect)
+                             .opacity(on ? 1 : 0.6),
+                         View(SettingModule{.symbol = "hand.raised",
+                                            .title = "Skip snapping",
+                                            .detail = detail,
+                                            .control = chooser})
+                             .disabled(!on),
+                         MosaqNote{
+                             "If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag windows to "
+                             "screen edges to tile” in Desktop & Dock"}}})
         .animation(PellucorMotion::standard(), on);
 }
 

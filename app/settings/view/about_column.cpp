@@ -53,11 +53,11 @@ View AboutColumn::body() const {
                                                 if (auto owner = weak.lock()) owner->setAboutTopic(topic);
                                             }});
     }
-    return MosaqColumnPage{"About",
-                           "Version " + MosaqSettingsView::appVersion(),
-                           {VStack(HorizontalAlignment::center, 8, {MosaqRowModule{std::move(columnRows)}})
-                                .padding(EdgeInsets{.top = 14})},
-                           router};
+    return MosaqColumnPage{.title = "About",
+                           .subtitle = "Version " + MosaqSettingsView::appVersion(),
+                           .content = {VStack(HorizontalAlignment::center, 8, {MosaqRowModule{std::move(columnRows)}})
+                                           .padding(EdgeInsets{.top = 14})},
+                           .router = router};
 }
 
 }  // namespace pellucor

@@ -31,7 +31,8 @@ View pill(std::string title, std::function<void()> action, bool prominent = fals
 }
 
 View page(std::string title, std::string subtitle, std::vector<View> content) {
-    return MosaqInspectorPage{std::move(title), std::move(subtitle), std::move(content), EmptyView(), std::nullopt};
+    return MosaqInspectorPage{
+        .title = std::move(title), .subtitle = std::move(subtitle), .content = std::move(content)};
 }
 
 }  // namespace
@@ -102,8 +103,11 @@ View UpdatesPage::body() const {
                                     pending ? "Install…" : "Check Now", [target] { checkNow(*target); }, pending)
                                     .disabled(!canCheck)
                               : EmptyView();
-    std::vector<View> content{
-        MosaqPageHead{"arrow.down.circle.fill", updatesTint(), title(shown), detail(shown), std::move(control)}};
+    std::vector<View> content{MosaqPageHead{.symbol = "arrow.down.circle.fill",
+                                            .color = updatesTint(),
+                                            .title = title(shown),
+                                            .detail = detail(shown),
+                                            .control = std::move(control)}};
     if (configured) {
         content.push_back(
             MosaqSwitchRow{.symbol = "clock.arrow.circlepath",
