@@ -19,12 +19,6 @@ namespace {
 
 using platform::LoginItemStatus;
 
-MosaqDisplay displayOf(double width, double height) {
-    MosaqDisplay display;
-    display.frame = Rect(0, 0, width, height);
-    return display;
-}
-
 class GeneralPagesTest : public GeneralViewTest {};
 
 TEST_F(GeneralPagesTest, AccessibilityPageFollowsTheGrantAndThePendingRestart) {

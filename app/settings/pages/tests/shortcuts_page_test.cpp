@@ -23,12 +23,6 @@ using namespace platform::ui;
 using pellucor::testing::all;
 using pellucor::testing::isComponent;
 
-MosaqDisplay displayOf(double width, double height) {
-    MosaqDisplay display;
-    display.frame = Rect(0, 0, width, height);
-    return display;
-}
-
 TEST(PictureAspect, OrientedKeepsARatioOfItsOrientation) {
     EXPECT_DOUBLE_EQ(PictureAspect::oriented(2.39, ScreenOrientation::landscape), 2.39);
     EXPECT_DOUBLE_EQ(PictureAspect::oriented(0.5625, ScreenOrientation::landscape), 1.6);
