@@ -12,4 +12,18 @@ DevToolRun runPellucor(const std::vector<std::string>& arguments, const DevTool:
     return run ? *run : DevToolRun{.status = -1};
 }
 
+platform::ProcessOptions pellucorWatching(const std::vector<std::string>& arguments,
+                                          const DevTool::Environment& environment) {
+    platform::ProcessOptions options;
+    options.executable = PELLUCOR_TOOL;
+    options.arguments = {PELLUCOR_TOOL, "--watch"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment)
+        entries.push_back(name + "=" + value);
+    options.environment = entries;
+    options.standardOutput = platform::ProcessStream::pipe();
+    return options;
+}
+
 }  // namespace pellucor::kit

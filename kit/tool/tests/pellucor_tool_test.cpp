@@ -40,16 +40,7 @@ class PellucorToolTest : public ::testing::Test {
     // `pellucor --watch ARGUMENTS`, its output on a pipe.
     platform::Result<platform::ChildProcess, platform::OSError> watching(
         const std::vector<std::string>& arguments) const {
-        platform::ProcessOptions options;
-        options.executable = PELLUCOR_TOOL;
-        options.arguments = {PELLUCOR_TOOL, "--watch"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : environment())
-            entries.push_back(name + "=" + value);
-        options.environment = entries;
-        options.standardOutput = platform::ProcessStream::pipe();
-        return platform::ChildProcess::spawn(options);
+        return platform::ChildProcess::spawn(pellucorWatching(arguments, environment()));
     }
     std::string folder;
 };

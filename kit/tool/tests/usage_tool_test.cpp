@@ -79,14 +79,7 @@ TEST_F(UsageTool, AnEmptyHomeHasNoTools) {
 }
 
 TEST_F(UsageTool, WatchFollowsALogAsItGrows) {
-    platform::ProcessOptions options;
-    options.executable = PELLUCOR_TOOL;
-    options.arguments = {PELLUCOR_TOOL, "--watch", "usage"};
-    std::vector<std::string> variables;
-    for (const auto& [name, value] : environment())
-        variables.push_back(name + "=" + value);
-    options.environment = variables;
-    options.standardOutput = platform::ProcessStream::pipe();
+    auto options = pellucorWatching({"usage"}, environment());
     options.standardError = platform::ProcessStream::null();
     options.grouping = platform::ProcessOptions::Grouping::processGroup;
     auto spawned = platform::ChildProcess::spawn(options);
