@@ -12,10 +12,27 @@ namespace pellucor {
 
 using namespace platform::ui;
 
+void HoveredAction::set(std::optional<WindowAction> action) {
+    const std::optional<WindowAction> was = action_.value();
+    if (was == action) return;
+    action_.set(action);
+    // Only parts a tile has read exist; one read later starts from the value.
+    const auto tell = [this](const std::optional<WindowAction>& tile, bool lit) {
+        if (!tile) return;
+        if (auto part = hovered_.find(tile->value()); part != hovered_.end()) part->second.set(lit);
+    };
+    tell(was, false);
+    tell(action, true);
+}
+
+platform::Published<bool>& HoveredAction::isHovered(WindowAction action) {
+    return hovered_.try_emplace(action.value(), value() == std::optional<WindowAction>(action)).first->second;
+}
+
 View ActionTile::body() const {
     const bool enabled = environment().isEnabled;
     // Lit from the shared action, so one tile at most is lit whatever order the trackers report in.
-    const bool lit = hovered && observe(*hovered) == std::optional<WindowAction>(action) && enabled;
+    const bool lit = hovered && observe(hovered->isHovered(action)) && enabled;
     Shape tile = RoundedRectangle(10);
     View label = VStack(HorizontalAlignment::center, 4,
                         {ActionPictogram{action, aspect, 31, lit},
@@ -74,7 +91,7 @@ View ActionSection::group(WindowAction::Group group, double aspect) const {
 }
 
 View ActionCaption::body() const {
-    std::optional<WindowAction> over = hovered ? observe(*hovered) : std::nullopt;
+    std::optional<WindowAction> over = hovered ? observe(hovered->action()) : std::nullopt;
     View text = over ? Text(std::string(over->title()))
                            .font(MosaqPanelFonts::note().withWeight(Font::Weight::medium))
                            .foregroundStyle(MosaqPanelPalette::ink())

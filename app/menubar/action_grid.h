@@ -6,6 +6,7 @@
 // names the tile under the pointer or says what a click does.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -17,11 +18,26 @@
 
 namespace pellucor {
 
-// The action under the pointer: the tiles set it and are lit from it, the
-// caption reads it. It is shared rather than kept as the section's state, so
-// that moving from one tile to the next evaluates the tiles and the caption,
+// The action under the pointer: the tiles set it, the caption reads it, and
+// each tile is lit from whether it is the one. It is shared rather than kept
+// as the section's state, and a tile reads only its own part of it, so that
+// moving from one tile to the next evaluates those two tiles and the caption,
 // not the grid.
-using HoveredAction = platform::Published<std::optional<WindowAction>>;
+class HoveredAction {
+  public:
+    const std::optional<WindowAction>& value() const { return action_.value(); }
+    // Tells the caption, and the tiles that light up or go dark.
+    void set(std::optional<WindowAction> action);
+
+    // What the caption reads.
+    platform::Published<std::optional<WindowAction>>& action() { return action_; }
+    // What a tile reads: whether `action` is the one under the pointer.
+    platform::Published<bool>& isHovered(WindowAction action);
+
+  private:
+    platform::Published<std::optional<WindowAction>> action_;
+    std::map<WindowActionCase, platform::Published<bool>> hovered_;
+};
 
 struct ActionTile {
     WindowAction action = WindowAction::leftHalf;

@@ -77,6 +77,35 @@ TEST_F(ActionGridTest, HoverNamesTheTileAndShowsItsKeys) {
     EXPECT_EQ(litTiles(), 1u);
 }
 
+// Each tile reads only its own part, so that moving on re-evaluates the two
+// tiles and the caption and not the whole grid.
+TEST(HoveredActionTest, MovingOnTellsOnlyTheTwoTilesAndTheCaption) {
+    HoveredAction hovered;
+    auto& left = hovered.isHovered(WindowAction::leftHalf);
+    auto& right = hovered.isHovered(WindowAction::rightHalf);
+    int othersTold = 0, captionTold = 0;
+    auto other = hovered.isHovered(WindowAction::maximize).subscribeWillChange([&] { ++othersTold; });
+    auto caption = hovered.action().subscribeWillChange([&] { ++captionTold; });
+
+    hovered.set(WindowAction::leftHalf);
+    hovered.set(WindowAction::rightHalf);
+    hovered.set(WindowAction::rightHalf);
+    EXPECT_FALSE(left.value());
+    EXPECT_TRUE(right.value());
+    EXPECT_EQ(othersTold, 0);
+    EXPECT_EQ(captionTold, 2);
+    // A part first read while its tile is the one starts lit.
+    EXPECT_TRUE(hovered.isHovered(WindowAction::rightHalf).value());
+    HoveredAction later;
+    later.set(WindowAction::topHalf);
+    EXPECT_TRUE(later.isHovered(WindowAction::topHalf).value());
+    EXPECT_FALSE(later.isHovered(WindowAction::leftHalf).value());
+
+    hovered.set(std::nullopt);
+    EXPECT_FALSE(right.value());
+    EXPECT_EQ(hovered.value(), std::nullopt);
+}
+
 TEST_F(ActionGridTest, ATileUnderThePointerWhileDisabledIsNotLit) {
     MosaqState s = ready();
     s.isLocked = true;

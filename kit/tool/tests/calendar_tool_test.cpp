@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kit/dev/activity/dev_tool.h"
+#include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
 
 namespace pellucor::kit {
@@ -15,11 +16,8 @@ const std::string fixtures = std::string(PELLUCOR_TOOL_FIXTURES) + "/calendars";
 
 DevToolRun pellucor(std::vector<std::string> arguments, const std::string& zone = "America/New_York") {
     // The child's zone and locale are the test's, never the machine's.
-    auto run = DevTool::run(PELLUCOR_TOOL, arguments,
-                            DevTool::environment({{"TZ", zone}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}}),
-                            std::nullopt, 60);
-    EXPECT_TRUE(run);
-    return run ? *run : DevToolRun{};
+    return runPellucor(arguments,
+                       DevTool::environment({{"TZ", zone}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}}));
 }
 
 TEST(CalendarTool, MonthPrintsTheGridWithADotOnDaysWithEvents) {

@@ -5,6 +5,7 @@
 
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/dev/containers/tests/engine_test_server.h"
+#include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
 
 namespace pellucor::kit {
@@ -15,12 +16,8 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EngineTestServer server;
     server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour"}});
     auto pellucor = [&](std::vector<std::string> arguments) {
-        auto run =
-            DevTool::run(PELLUCOR_TOOL, arguments,
-                         DevTool::environment({{"DOCKER_HOST", "unix://" + server.path}, {"HOME", server.folder}}),
-                         std::nullopt, 120);
-        EXPECT_TRUE(run);
-        return run ? *run : DevToolRun{};
+        return runPellucor(
+            arguments, DevTool::environment({{"DOCKER_HOST", "unix://" + server.path}, {"HOME", server.folder}}), 120);
     };
     auto listed = pellucor({"--json", "containers"});
     ASSERT_EQ(listed.status, 0) << listed.errors;

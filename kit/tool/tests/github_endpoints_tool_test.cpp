@@ -6,6 +6,7 @@
 #include "kit/dev/endpoints/tests/loopback_http_server.h"
 #include "kit/dev/github/github_actions_reader.h"
 #include "kit/dev/github/tests/fake_gh.h"
+#include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
 
 namespace pellucor::kit {
@@ -14,9 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 DevToolRun pellucor(const std::vector<std::string>& arguments, const DevTool::Environment& environment) {
-    auto run = DevTool::run(PELLUCOR_TOOL, arguments, environment, std::nullopt, 120);
-    EXPECT_TRUE(run);
-    return run ? *run : DevToolRun{};
+    return runPellucor(arguments, environment, 120);
 }
 
 TEST(GitHubToolTest, PrintsWhatTheMonitorsPublishThroughTheGivenGh) {

@@ -14,26 +14,17 @@
 
 #include "kit/media/lyrics/tests/lyrics_test_service.h"
 #include "kit/media/photos/tests/photo_test_folder.h"
-#include "platform/foundation/process.h"
+#include "kit/tool/tests/pellucor_run.h"
+#include "kit/tool/tool_command.h"
 #include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
 namespace {
 
-using platform::ExitStatus;
-
 class MediaToolTest : public ::testing::Test {
   protected:
-    platform::ProcessOutput run(std::vector<std::string> arguments) const {
-        platform::ProcessOptions options;
-        options.executable = PELLUCOR_TOOL;
-        options.arguments = {"pellucor"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment =
-            std::vector<std::string>{"HOME=" + temporary.path(), "XDG_RUNTIME_DIR=" + temporary.path()};
-        auto output = platform::runProcess(options, 60.0);
-        EXPECT_TRUE(output);
-        return output ? std::move(output.value()) : platform::ProcessOutput{ExitStatus::unknown()};
+    DevToolRun run(const std::vector<std::string>& arguments) const {
+        return runPellucor(arguments, {{"HOME", temporary.path()}, {"XDG_RUNTIME_DIR", temporary.path()}});
     }
     std::string file(const std::string& name) const {
         std::ifstream in(temporary / name);
@@ -66,28 +57,26 @@ TEST_F(MediaToolTest, NowPlayingPrintsTheBridgesPlayersAndSendsItCommands) {
         return run(arguments);
     };
     auto output = with({"nowplaying"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_THAT(output.standardOutput,
-                ::testing::MatchesRegex("\\* playing First — Band · Player \\(1:0[5-9] of 3:35\\)\n"
-                                        "  paused  Second\n"));
-    EXPECT_TRUE(with({"nowplaying", "seek", "200"}).status.succeeded());
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_THAT(output.output, ::testing::MatchesRegex("\\* playing First — Band · Player \\(1:0[5-9] of 3:35\\)\n"
+                                                       "  paused  Second\n"));
+    EXPECT_TRUE(with({"nowplaying", "seek", "200"}).succeeded());
     EXPECT_EQ(file("input"), "seek p1 200.00\n");
-    EXPECT_TRUE(with({"nowplaying", "next"}).status.succeeded());
+    EXPECT_TRUE(with({"nowplaying", "next"}).succeeded());
     EXPECT_EQ(file("input"), "cmd p1 4\n");
-    EXPECT_TRUE(with({"nowplaying", "pause"}).status.succeeded());
+    EXPECT_TRUE(with({"nowplaying", "pause"}).succeeded());
     EXPECT_EQ(file("input"), "cmd p1 1\n");
-    const auto json = nlohmann::json::parse(with({"--json", "nowplaying"}).standardOutput);
+    const auto json = nlohmann::json::parse(with({"--json", "nowplaying"}).output);
     EXPECT_EQ(json["sources"][0]["backward"], "backward.fill");
     EXPECT_EQ(json["sources"].size(), 2u);
 }
 
 TEST_F(MediaToolTest, NowPlayingWithoutAHelperShowsNothing) {
     const auto output = run({"nowplaying", "--wait", "0.2", "--script-runner", temporary / "missing"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_EQ(output.standardOutput, "nothing playing\n");
-    EXPECT_EQ(run({"nowplaying", "seek"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
-    EXPECT_EQ(run({"nowplaying", "next", "--wait", "0", "--script-runner", temporary / "missing"}).status,
-              (ExitStatus{ExitStatus::Kind::exited, 1}));
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "nothing playing\n");
+    EXPECT_EQ(run({"nowplaying", "seek"}).status, exitUsage);
+    EXPECT_EQ(run({"nowplaying", "next", "--wait", "0", "--script-runner", temporary / "missing"}).status, exitFailure);
 }
 
 TEST_F(MediaToolTest, LyricsPrintsTimedLines) {
@@ -97,16 +86,16 @@ TEST_F(MediaToolTest, LyricsPrintsTimedLines) {
         return {404, ""};
     });
     auto output = run({"lyrics", "Song", "Band", "--duration", "201", "--service", service.baseURL()});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_EQ(output.standardOutput, "[0:01.50] Hello\n[1:02.00] World\n");
-    EXPECT_EQ(run({"lyrics", "Song"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "[0:01.50] Hello\n[1:02.00] World\n");
+    EXPECT_EQ(run({"lyrics", "Song"}).status, exitUsage);
 }
 
 TEST_F(MediaToolTest, LyricsReportsAServiceFailure) {
     testing::LyricsTestService service([](const std::string&) -> std::pair<int, std::string> { return {500, ""}; });
     auto output = run({"lyrics", "Song", "Band", "--service", service.baseURL()});
-    EXPECT_EQ(output.status, (ExitStatus{ExitStatus::Kind::exited, 1}));
-    EXPECT_EQ(output.standardError, "pellucor: lyrics service answered 500\n");
+    EXPECT_EQ(output.status, exitFailure);
+    EXPECT_EQ(output.errors, "pellucor: lyrics service answered 500\n");
 }
 
 TEST_F(MediaToolTest, PhotosListsInNameOrderAndRunsASlideshow) {
@@ -115,15 +104,15 @@ TEST_F(MediaToolTest, PhotosListsInNameOrderAndRunsASlideshow) {
     photos.png("img2.png", 40, 20);
     photos.junk("notes.txt");
     auto output = run({"photos", photos.path()});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_EQ(output.standardOutput, "img2.png\nimg10.png\n2 photos\n");
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "img2.png\nimg10.png\n2 photos\n");
     output = run({"photos", photos.path(), "--slideshow"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_THAT(output.standardOutput, ::testing::MatchesRegex("(showing img(2|10)\\.png \\(40×20\\)\n){5}"));
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_THAT(output.output, ::testing::MatchesRegex("(showing img(2|10)\\.png \\(40×20\\)\n){5}"));
     // Never the same photo twice in a row.
-    EXPECT_EQ(output.standardOutput.find("img2.png (40×20)\nshowing img2.png"), std::string::npos);
-    EXPECT_EQ(output.standardOutput.find("img10.png (40×20)\nshowing img10.png"), std::string::npos);
-    EXPECT_EQ(run({"photos", photos.folder / "missing"}).status, (ExitStatus{ExitStatus::Kind::exited, 1}));
+    EXPECT_EQ(output.output.find("img2.png (40×20)\nshowing img2.png"), std::string::npos);
+    EXPECT_EQ(output.output.find("img10.png (40×20)\nshowing img10.png"), std::string::npos);
+    EXPECT_EQ(run({"photos", photos.folder / "missing"}).status, exitFailure);
 }
 
 }  // namespace

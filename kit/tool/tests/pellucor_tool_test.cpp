@@ -10,6 +10,7 @@
 
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/dev/git/tests/git_test_repositories.h"
+#include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/desktop/tests/power_supply_fixture.h"
@@ -33,24 +34,13 @@ class PellucorToolTest : public ::testing::Test {
                                      {"XDG_RUNTIME_DIR", folder + "/runtime"},
                                      {"ZDOTDIR", folder}});
     }
-    DevToolRun pellucor(std::vector<std::string> arguments) {
-        auto run = DevTool::run(PELLUCOR_TOOL, arguments, environment(), std::nullopt, 60);
-        EXPECT_TRUE(run);
-        return run ? *run : DevToolRun{};
+    DevToolRun pellucor(const std::vector<std::string>& arguments) const {
+        return runPellucor(arguments, environment());
     }
     // `pellucor --watch ARGUMENTS`, its output on a pipe.
     platform::Result<platform::ChildProcess, platform::OSError> watching(
         const std::vector<std::string>& arguments) const {
-        platform::ProcessOptions options;
-        options.executable = PELLUCOR_TOOL;
-        options.arguments = {PELLUCOR_TOOL, "--watch"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : environment())
-            entries.push_back(name + "=" + value);
-        options.environment = entries;
-        options.standardOutput = platform::ProcessStream::pipe();
-        return platform::ChildProcess::spawn(options);
+        return platform::ChildProcess::spawn(pellucorWatching(arguments, environment()));
     }
     std::string folder;
 };

@@ -8,15 +8,14 @@
 
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/dev/servers/tests/listener_child.h"
+#include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
 
 namespace pellucor::kit {
 namespace {
 
-DevToolRun pellucor(std::vector<std::string> arguments) {
-    auto run = DevTool::run(PELLUCOR_TOOL, arguments, DevTool::environment({}), std::nullopt, 60);
-    EXPECT_TRUE(run);
-    return run ? *run : DevToolRun{};
+DevToolRun pellucor(const std::vector<std::string>& arguments) {
+    return runPellucor(arguments, DevTool::environment({}));
 }
 
 TEST(ServersToolTest, ListsOurListenerAndStopsIt) {

@@ -11,28 +11,20 @@
 #include <vector>
 
 #include "kit/system/screentime/tests/knowledge_fixture.h"
+#include "kit/tool/tests/pellucor_run.h"
+#include "kit/tool/tool_command.h"
 #include "platform/foundation/date.h"
-#include "platform/foundation/process.h"
 #include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
 namespace {
 
-using platform::ExitStatus;
 using ::testing::MatchesRegex;
 
 class SystemToolTest : public ::testing::Test {
   protected:
-    platform::ProcessOutput run(std::vector<std::string> arguments) const {
-        platform::ProcessOptions options;
-        options.executable = PELLUCOR_TOOL;
-        options.arguments = {"pellucor"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment =
-            std::vector<std::string>{"HOME=" + temporary.path(), "XDG_RUNTIME_DIR=" + temporary.path()};
-        auto output = platform::runProcess(options, 30.0);
-        EXPECT_TRUE(output);
-        return output ? std::move(output.value()) : platform::ProcessOutput{ExitStatus::unknown()};
+    DevToolRun run(const std::vector<std::string>& arguments) const {
+        return runPellucor(arguments, {{"HOME", temporary.path()}, {"XDG_RUNTIME_DIR", temporary.path()}}, 30);
     }
 
     platform::testing::TemporaryFolder temporary;
@@ -40,15 +32,15 @@ class SystemToolTest : public ::testing::Test {
 
 TEST_F(SystemToolTest, PrintsThisMachinesFigures) {
     const auto output = run({"stats", "--interval", "0.5"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_THAT(output.standardOutput,
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_THAT(output.output,
                 MatchesRegex("cpu: [0-9.]+% \\(user [0-9.]+%, system [0-9.]+%, [0-9]+ cores\\)\n"
                              "memory: .+ of .+ used \\([0-9.]+%\\), pressure (normal|warning|critical), swap .+\n"
                              "network: down .+/s, up .+/s\n"
                              "(gpu: .+\n)?"
                              "disk: read .+/s, write .+/s(, startup disk .+ free of .+)?\n"));
 
-    const auto json = nlohmann::json::parse(run({"--json", "stats", "--interval", "0.5"}).standardOutput);
+    const auto json = nlohmann::json::parse(run({"--json", "stats", "--interval", "0.5"}).output);
     EXPECT_GE(json["cpu"].get<double>(), 0);
     EXPECT_LE(json["cpu"].get<double>(), 1);
     EXPECT_GT(json["memoryTotal"].get<std::uint64_t>(), json["memoryUsed"].get<std::uint64_t>());
@@ -58,43 +50,43 @@ TEST_F(SystemToolTest, PrintsThisMachinesFigures) {
 TEST_F(SystemToolTest, RefusesAnIntervalOutOfBounds) {
     for (const auto& interval : {"0.1", "61", "soon", "nan"}) {
         const auto output = run({"stats", "--interval", interval});
-        EXPECT_EQ(output.status, (ExitStatus{ExitStatus::Kind::exited, 2})) << interval;
-        EXPECT_EQ(output.standardOutput, "");
+        EXPECT_EQ(output.status, exitUsage) << interval;
+        EXPECT_EQ(output.output, "");
     }
 }
 
 TEST_F(SystemToolTest, StoragePrintsTheStartupDisk) {
     const auto output = run({"storage"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
+    EXPECT_TRUE(output.succeeded()) << output.errors;
     EXPECT_THAT(
-        output.standardOutput,
+        output.output,
         MatchesRegex(
             ".+: [0-9.]+ [KMGTPE]?B free of [0-9.]+ [KMGTPE]B \\([0-9.]+% used, (roomy|nearly full|full)\\)\n"));
-    const auto json = nlohmann::json::parse(run({"--json", "storage"}).standardOutput);
+    const auto json = nlohmann::json::parse(run({"--json", "storage"}).output);
     EXPECT_LE(json["free"].get<std::int64_t>(), json["total"].get<std::int64_t>());
-    EXPECT_EQ(run({"storage", "extra"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    EXPECT_EQ(run({"storage", "extra"}).status, exitUsage);
 }
 
 TEST_F(SystemToolTest, DrivesListsTheExternalDrives) {
     const auto output = run({"drives"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_THAT(output.standardOutput, MatchesRegex("no external drives\n|(.+ \\(/.*\\): .+ free of .+\n)+"));
-    EXPECT_TRUE(nlohmann::json::parse(run({"--json", "drives"}).standardOutput)["drives"].is_array());
-    EXPECT_EQ(run({"drives", "now"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_THAT(output.output, MatchesRegex("no external drives\n|(.+ \\(/.*\\): .+ free of .+\n)+"));
+    EXPECT_TRUE(nlohmann::json::parse(run({"--json", "drives"}).output)["drives"].is_array());
+    EXPECT_EQ(run({"drives", "now"}).status, exitUsage);
 }
 
 TEST_F(SystemToolTest, TopAppsRanksThisMachinesApplications) {
     const auto output = run({"topapps", "--sort", "memory", "--count", "3"});
-    EXPECT_TRUE(output.status.succeeded()) << output.standardError;
-    EXPECT_THAT(output.standardOutput, MatchesRegex("by Memory, [0-9]+ processes\n"
-                                                    "(  .+: [0-9.]+% CPU, .+ [KMGT]?B, [0-9]+ process(es)?\n){1,3}"));
-    const auto json = nlohmann::json::parse(run({"--json", "topapps"}).standardOutput);
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_THAT(output.output, MatchesRegex("by Memory, [0-9]+ processes\n"
+                                            "(  .+: [0-9.]+% CPU, .+ [KMGT]?B, [0-9]+ process(es)?\n){1,3}"));
+    const auto json = nlohmann::json::parse(run({"--json", "topapps"}).output);
     EXPECT_TRUE(json["hasCPU"].get<bool>());
     EXPECT_GT(json["processCount"].get<std::int64_t>(), 0);
     EXPECT_FALSE(json["apps"].empty());
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"topapps", "--sort", "name"}, {"topapps", "--count", "0"}, {"topapps", "now"}}) {
-        EXPECT_EQ(run(arguments).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+        EXPECT_EQ(run(arguments).status, exitUsage);
     }
 }
 
@@ -108,11 +100,11 @@ TEST_F(SystemToolTest, ScreenTimeReadsAUsageDatabase) {
         fixture.add("com.apple.loginwindow", now - 3600, now - 60);
     }
     const auto week = run({"screentime", "--db", path, "week"});
-    EXPECT_TRUE(week.status.succeeded()) << week.standardError;
-    EXPECT_THAT(week.standardOutput, ::testing::HasSubstr("  test.editor (Other): "));
+    EXPECT_TRUE(week.succeeded()) << week.errors;
+    EXPECT_THAT(week.output, ::testing::HasSubstr("  test.editor (Other): "));
     // Near midnight the hour may fall on two days.
-    EXPECT_THAT(week.standardOutput, MatchesRegex("(.|\n)*\ndaily average: (1 hr|[0-9]+ min)\n"));
-    const auto json = nlohmann::json::parse(run({"--json", "screentime", "--db", path, "week"}).standardOutput);
+    EXPECT_THAT(week.output, MatchesRegex("(.|\n)*\ndaily average: (1 hr|[0-9]+ min)\n"));
+    const auto json = nlohmann::json::parse(run({"--json", "screentime", "--db", path, "week"}).output);
     ASSERT_EQ(json["days"].size(), 7u);
     double total = 0;
     for (const auto& day : json["days"])
@@ -120,13 +112,13 @@ TEST_F(SystemToolTest, ScreenTimeReadsAUsageDatabase) {
     EXPECT_NEAR(total, 3600, 1e-6);
 
     const auto today = run({"screentime", "--db", path});
-    EXPECT_TRUE(today.status.succeeded()) << today.standardError;
-    EXPECT_THAT(today.standardOutput, MatchesRegex("[A-Z][a-z]+ [0-9-]+: .+ in use(, last at [0-9:]+)?\n(.|\n)*"));
+    EXPECT_TRUE(today.succeeded()) << today.errors;
+    EXPECT_THAT(today.output, MatchesRegex("[A-Z][a-z]+ [0-9-]+: .+ in use(, last at [0-9:]+)?\n(.|\n)*"));
 
     const auto missing = run({"screentime", "--db", temporary / "none.db"});
-    EXPECT_EQ(missing.status, (ExitStatus{ExitStatus::Kind::exited, 1}));
-    EXPECT_THAT(missing.standardError, ::testing::HasSubstr("no usage database at "));
-    EXPECT_EQ(run({"screentime", "month"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    EXPECT_EQ(missing.status, exitFailure);
+    EXPECT_THAT(missing.errors, ::testing::HasSubstr("no usage database at "));
+    EXPECT_EQ(run({"screentime", "month"}).status, exitUsage);
 }
 
 }  // namespace
@@ -135,7 +127,6 @@ TEST_F(SystemToolTest, ScreenTimeReadsAUsageDatabase) {
 namespace pellucor::kit {
 namespace {
 
-using platform::ExitStatus;
 using ::testing::MatchesRegex;
 
 class MacToolTest : public SystemToolTest {};
@@ -145,14 +136,13 @@ const std::string sensorFixture = PELLUCOR_SYSTEM_FIXTURES "/sensors/tests/fixtu
 TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
     // This machine's, whatever it shows.
     const auto here = run({"sensors"});
-    EXPECT_TRUE(here.status.succeeded()) << here.standardError;
-    EXPECT_THAT(here.standardOutput,
-                MatchesRegex("cpu: .+\nsoc: .+\ngpu: .+\nbattery: .+\n(fans: none\n|(fan .+\n)+)"));
+    EXPECT_TRUE(here.succeeded()) << here.errors;
+    EXPECT_THAT(here.output, MatchesRegex("cpu: .+\nsoc: .+\ngpu: .+\nbattery: .+\n(fans: none\n|(fan .+\n)+)"));
 
-    EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).standardOutput,
+    EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).output,
               "cpu: 59.2 °C (normal)\nsoc: none\ngpu: 47.0 °C (normal)\nbattery: 31.2 °C (normal)\n"
               "fan 0: 2471 rpm (1200 to 5600, 44%)\n");
-    EXPECT_EQ(run({"sensors", "--describe", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).standardOutput,
+    EXPECT_EQ(run({"sensors", "--describe", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).output,
               "chip intel\n"
               "cpu 59.25 from SMC TC0C=58.00 TC1C=60.50\n"
               "soc none (not needed: the cores are known)\n"
@@ -160,19 +150,19 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
               "battery 31.20 from SMC TB0T=31.20\n"
               "fans 2 (FNum 2.00)\n"
               "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44\n");
-    EXPECT_EQ(run({"sensors", "--hwmon"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    EXPECT_EQ(run({"sensors", "--hwmon"}).status, exitUsage);
 }
 
 TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
     const auto network = run({"network"});
-    EXPECT_TRUE(network.status.succeeded()) << network.standardError;
-    EXPECT_THAT(network.standardOutput,
+    EXPECT_TRUE(network.succeeded()) << network.errors;
+    EXPECT_THAT(network.output,
                 MatchesRegex("(Offline|Online|Ethernet|Wi-Fi|Cellular|Personal Hotspot)(, .+)? \\(.+\\)\n"
                              "Wi-Fi: no Wi-Fi interface\n"));
     const auto health = run({"health"});
-    EXPECT_TRUE(health.status.succeeded()) << health.standardError;
+    EXPECT_TRUE(health.succeeded()) << health.errors;
     EXPECT_THAT(
-        health.standardOutput,
+        health.output,
         MatchesRegex("(Running smoothly|Memory is tight|Swapping a lot|Out of memory) \\((calm|raised|high)\\)\n"
                      "heat: Normal\n"
                      "memory: [0-9.]+ of [0-9]+ GB, pressure (Normal|Elevated|Critical)\n"
@@ -181,8 +171,8 @@ TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
 }
 
 TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
-    EXPECT_EQ(run({"about"}).standardOutput, "Mac\nmacOS 15.0\nsymbol desktopcomputer\n");
-    EXPECT_EQ(run({"backups"}).standardOutput, "situation: needsAccess\n");
+    EXPECT_EQ(run({"about"}).output, "Mac\nmacOS 15.0\nsymbol desktopcomputer\n");
+    EXPECT_EQ(run({"backups"}).output, "situation: needsAccess\n");
 
     const auto profiler = temporary / "system_profiler";
     std::ofstream(profiler) << "#!/bin/sh\ncat '" PELLUCOR_SYSTEM_FIXTURES
@@ -194,11 +184,11 @@ TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
                              "/health/tests/fixtures/tmutil-destinationinfo.plist'\nexit 0\n";
     std::filesystem::permissions(profiler, std::filesystem::perms::owner_all);
     std::filesystem::permissions(tmutil, std::filesystem::perms::owner_all);
-    EXPECT_EQ(run({"about", "--profiler", profiler}).standardOutput,
+    EXPECT_EQ(run({"about", "--profiler", profiler}).output,
               "MacBook Pro, Apple M2 Pro\nmacOS 15.0\nsymbol laptopcomputer\n");
-    EXPECT_EQ(run({"backups", "--tmutil", tmutil}).standardOutput,
+    EXPECT_EQ(run({"backups", "--tmutil", tmutil}).output,
               "situation: running\ndisk: Backups of Studio\nBacking up 42%, 22 GB of 52.4 GB, About 26 min left\n");
-    EXPECT_EQ(run({"backups", "--tmutil"}).status, (ExitStatus{ExitStatus::Kind::exited, 2}));
+    EXPECT_EQ(run({"backups", "--tmutil"}).status, exitUsage);
 }
 
 }  // namespace

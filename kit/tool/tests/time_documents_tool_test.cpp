@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/tool/tests/pellucor_run.h"
+#include "kit/tool/tool_command.h"
 #include "platform/foundation/process.h"
 
 namespace pellucor::kit {
@@ -27,22 +29,19 @@ class TimeDocumentsToolTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    std::vector<std::string> environment() const {
-        return {"HOME=" + folder, "XDG_DATA_HOME=" + folder + "/data", "XDG_RUNTIME_DIR=" + folder + "/runtime",
-                "PATH=/usr/bin:/bin"};
+    DevTool::Environment environment() const {
+        return {{"HOME", folder},
+                {"XDG_DATA_HOME", folder + "/data"},
+                {"XDG_RUNTIME_DIR", folder + "/runtime"},
+                {"PATH", "/usr/bin:/bin"}};
     }
-    platform::ProcessOptions options(std::vector<std::string> arguments) const {
-        platform::ProcessOptions options;
-        options.executable = PELLUCOR_TOOL;
-        options.arguments = {PELLUCOR_TOOL};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment = environment();
-        return options;
+    // `pellucor --watch ARGUMENTS`, its output on a pipe.
+    platform::Result<platform::ChildProcess, platform::OSError> watching(
+        const std::vector<std::string>& arguments) const {
+        return platform::ChildProcess::spawn(pellucorWatching(arguments, environment()));
     }
-    platform::ProcessOutput pellucor(std::vector<std::string> arguments) const {
-        auto output = platform::runProcess(options(std::move(arguments)), 30);
-        EXPECT_TRUE(output);
-        return output ? std::move(output.value()) : platform::ProcessOutput{platform::ExitStatus::unknown()};
+    DevToolRun pellucor(const std::vector<std::string>& arguments) const {
+        return runPellucor(arguments, environment(), 30);
     }
 
     // Reads what a watching process prints until `wanted` shows up.
@@ -62,13 +61,11 @@ class TimeDocumentsToolTest : public ::testing::Test {
     // A second process changes the document while the first watches it.
     void expectWatcherSees(const std::string& subcommand, const std::vector<std::string>& change,
                            const std::string& wanted) {
-        auto watching = options({"--watch", subcommand});
-        watching.standardOutput = platform::ProcessStream::pipe();
-        auto watcher = platform::ChildProcess::spawn(watching);
+        auto watcher = watching({subcommand});
         ASSERT_TRUE(watcher);
         EXPECT_THAT(readUntil(watcher->standardOutput(), "\n"), HasSubstr("no " + subcommand));
         const auto changed = pellucor(change);
-        EXPECT_TRUE(changed.status.succeeded()) << changed.standardError;
+        EXPECT_TRUE(changed.succeeded()) << changed.errors;
         EXPECT_THAT(readUntil(watcher->standardOutput(), wanted), HasSubstr(wanted));
         ::kill(watcher->pid(), SIGINT);
         auto status = watcher->waitFor(10);
@@ -82,16 +79,16 @@ class TimeDocumentsToolTest : public ::testing::Test {
 TEST_F(TimeDocumentsToolTest, AWatcherSeesATimerAnotherProcessAdds) {
     expectWatcherSees("timers", {"timers", "add", "300", "tea"}, "tea");
     const auto listed = pellucor({"--json", "timers"});
-    const auto timers = nlohmann::json::parse(listed.standardOutput)["timers"];
+    const auto timers = nlohmann::json::parse(listed.output)["timers"];
     ASSERT_EQ(timers.size(), 1u);
     const std::string id = timers[0]["id"];
-    EXPECT_THAT(pellucor({"timers", "pause", id}).standardOutput, HasSubstr("\tpaused\t"));
+    EXPECT_THAT(pellucor({"timers", "pause", id}).output, HasSubstr("\tpaused\t"));
     const auto again = pellucor({"timers", "pause", id});
-    EXPECT_EQ(again.status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 1}));
-    EXPECT_THAT(pellucor({"timers", "extend", id, "60"}).standardOutput, HasSubstr("\t6:00\t"));
+    EXPECT_EQ(again.status, exitFailure);
+    EXPECT_THAT(pellucor({"timers", "extend", id, "60"}).output, HasSubstr("\t6:00\t"));
     for (const auto& bad : std::vector<std::vector<std::string>>{
              {"timers", "add", "nan"}, {"timers", "add", "1e999"}, {"timers", "pause", "nope"}, {"timers", "x"}})
-        EXPECT_EQ(pellucor(bad).status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2})) << bad[2];
+        EXPECT_EQ(pellucor(bad).status, exitUsage) << bad[2];
 }
 
 TEST_F(TimeDocumentsToolTest, AWatcherSeesAStopwatchAnotherProcessStarts) {
@@ -99,51 +96,46 @@ TEST_F(TimeDocumentsToolTest, AWatcherSeesAStopwatchAnotherProcessStarts) {
 }
 
 TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
-    EXPECT_THAT(pellucor({"countdowns", "add", "2001-01-01", "Epoch"}).standardOutput, HasSubstr(" days ago\tEpoch"));
-    EXPECT_EQ(pellucor({"countdowns", "add", "2001-13-01"}).status,
-              (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
+    EXPECT_THAT(pellucor({"countdowns", "add", "2001-01-01", "Epoch"}).output, HasSubstr(" days ago\tEpoch"));
+    EXPECT_EQ(pellucor({"countdowns", "add", "2001-13-01"}).status, exitUsage);
     const std::string list = "00000000-0000-4000-8000-000000000001";
-    EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).standardOutput, HasSubstr("[ ] "));
-    EXPECT_EQ(pellucor({"todos", "add", list, " "}).status,
-              (platform::ExitStatus{platform::ExitStatus::Kind::exited, 1}));
+    EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).output, HasSubstr("[ ] "));
+    EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
 }
 
 TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
-    auto holding = options({"--watch", "camera", "claim", "orvik"});
-    holding.standardOutput = platform::ProcessStream::pipe();
-    auto holder = platform::ChildProcess::spawn(holding);
+    auto holder = watching({"camera", "claim", "orvik"});
     ASSERT_TRUE(holder);
     EXPECT_THAT(readUntil(holder->standardOutput(), "\n"), HasSubstr("orvik\tclaimed"));
-    EXPECT_THAT(pellucor({"camera"}).standardOutput, HasSubstr("orvik\tclaimed"));
+    EXPECT_THAT(pellucor({"camera"}).output, HasSubstr("orvik\tclaimed"));
     // Another process's claim reaches the holder, and so does its release.
-    EXPECT_THAT(pellucor({"camera", "claim", "other"}).standardOutput, HasSubstr("other\tclaimed"));
+    EXPECT_THAT(pellucor({"camera", "claim", "other"}).output, HasSubstr("other\tclaimed"));
     EXPECT_THAT(readUntil(holder->standardOutput(), "other\tclaimed"), HasSubstr("other\tclaimed"));
-    EXPECT_THAT(pellucor({"camera", "release", "other"}).standardOutput, HasSubstr("other\treleased\t3 s"));
+    EXPECT_THAT(pellucor({"camera", "release", "other"}).output, HasSubstr("other\treleased\t3 s"));
     EXPECT_THAT(readUntil(holder->standardOutput(), "other\treleased"), HasSubstr("other\treleased"));
     // Interrupted, the holder gives its claim up.
     ::kill(holder->pid(), SIGINT);
     auto status = holder->waitFor(10);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->succeeded());
-    EXPECT_THAT(pellucor({"camera"}).standardOutput, HasSubstr("orvik\treleased"));
-    EXPECT_EQ(pellucor({"camera", "hold"}).status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
+    EXPECT_THAT(pellucor({"camera"}).output, HasSubstr("orvik\treleased"));
+    EXPECT_EQ(pellucor({"camera", "hold"}).status, exitUsage);
 }
 
 TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
-    EXPECT_EQ(pellucor({"awake"}).standardOutput, "not keeping awake\n");
-    EXPECT_THAT(pellucor({"awake", "start", "30"}).standardOutput, HasSubstr("keeping the display awake until "));
-    EXPECT_THAT(pellucor({"awake"}).standardOutput, HasSubstr("keeping the display awake until "));
-    EXPECT_EQ(pellucor({"awake", "start", "153722867280912931"}).status,
-              (platform::ExitStatus{platform::ExitStatus::Kind::exited, 2}));
-    EXPECT_EQ(pellucor({"awake", "stop"}).standardOutput, "not keeping awake\n");
+    EXPECT_EQ(pellucor({"awake"}).output, "not keeping awake\n");
+    EXPECT_THAT(pellucor({"awake", "start", "30"}).output, HasSubstr("keeping the display awake until "));
+    EXPECT_THAT(pellucor({"awake"}).output, HasSubstr("keeping the display awake until "));
+    EXPECT_EQ(pellucor({"awake", "start", "153722867280912931"}).status, exitUsage);
+    EXPECT_EQ(pellucor({"awake", "stop"}).output, "not keeping awake\n");
 }
 
 TEST_F(TimeDocumentsToolTest, APomodoroStartsPausesAndShowsTheWeek) {
-    EXPECT_EQ(pellucor({"pomodoro"}).standardOutput, "Focus\tready\t25:00\tround 1 of 4\n");
-    EXPECT_THAT(pellucor({"pomodoro", "start"}).standardOutput, HasSubstr("Focus\trunning\t"));
-    EXPECT_THAT(pellucor({"pomodoro", "start"}).standardOutput, HasSubstr("Focus\tpaused\t"));
-    EXPECT_THAT(pellucor({"pomodoro", "skip"}).standardOutput, HasSubstr("Short break\tready\t5:00"));
-    const auto week = nlohmann::json::parse(pellucor({"--json", "focus"}).standardOutput)["week"];
+    EXPECT_EQ(pellucor({"pomodoro"}).output, "Focus\tready\t25:00\tround 1 of 4\n");
+    EXPECT_THAT(pellucor({"pomodoro", "start"}).output, HasSubstr("Focus\trunning\t"));
+    EXPECT_THAT(pellucor({"pomodoro", "start"}).output, HasSubstr("Focus\tpaused\t"));
+    EXPECT_THAT(pellucor({"pomodoro", "skip"}).output, HasSubstr("Short break\tready\t5:00"));
+    const auto week = nlohmann::json::parse(pellucor({"--json", "focus"}).output)["week"];
     EXPECT_EQ(week.size(), 7u);
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/dev/activity/dev_tool.h"
+#include "kit/tool/tests/pellucor_run.h"
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "platform/foundation/process.h"
 
@@ -50,10 +51,9 @@ class UsageTool : public ::testing::Test {
 };
 
 TEST_F(UsageTool, PrintsEveryInstalledToolsFiguresInItsWords) {
-    const auto run = DevTool::run(PELLUCOR_TOOL, {"usage"}, environment(), std::nullopt, 60);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->status, 0) << run->errors;
-    const std::string& out = run->output;
+    const auto run = runPellucor({"usage"}, environment());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string& out = run.output;
     EXPECT_NE(out.find("Claude Code (Max 5\u00d7), figures 5 min ago\n  5 hours: 43%, plenty. Resets "),
               std::string::npos)
         << out;
@@ -66,31 +66,20 @@ TEST_F(UsageTool, PrintsEveryInstalledToolsFiguresInItsWords) {
     EXPECT_NE(out.find("Droid\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Codex"), std::string::npos) << out;
 
-    const auto json = DevTool::run(PELLUCOR_TOOL, {"--json", "usage"}, environment(), std::nullopt, 60);
-    ASSERT_TRUE(json);
-    const auto parsed = nlohmann::json::parse(json->output);
+    const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
     EXPECT_EQ(parsed["tools"][0]["rows"][0]["level"], "plenty");
     EXPECT_EQ(parsed["tools"][0]["tokens"]["week"], 150);
 }
 
 TEST_F(UsageTool, AnEmptyHomeHasNoTools) {
     testing::UsageFixtureHome empty;
-    const auto run = DevTool::run(
-        PELLUCOR_TOOL, {"usage"},
-        DevTool::environment({{"HOME", empty.path()}, {"XDG_DATA_HOME", empty / ".local/share"}}), std::nullopt, 60);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->output, "No AI coding tools found in the home folder\n");
+    const auto run = runPellucor(
+        {"usage"}, DevTool::environment({{"HOME", empty.path()}, {"XDG_DATA_HOME", empty / ".local/share"}}));
+    EXPECT_EQ(run.output, "No AI coding tools found in the home folder\n");
 }
 
 TEST_F(UsageTool, WatchFollowsALogAsItGrows) {
-    platform::ProcessOptions options;
-    options.executable = PELLUCOR_TOOL;
-    options.arguments = {PELLUCOR_TOOL, "--watch", "usage"};
-    std::vector<std::string> variables;
-    for (const auto& [name, value] : environment())
-        variables.push_back(name + "=" + value);
-    options.environment = variables;
-    options.standardOutput = platform::ProcessStream::pipe();
+    auto options = pellucorWatching({"usage"}, environment());
     options.standardError = platform::ProcessStream::null();
     options.grouping = platform::ProcessOptions::Grouping::processGroup;
     auto spawned = platform::ChildProcess::spawn(options);
