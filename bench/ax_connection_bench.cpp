@@ -55,7 +55,8 @@ void BM_CoalescedBatchOfOneWindow(benchmark::State& state) {
         bool queue = false;
         {
             std::lock_guard guard(world.connection->writeLock());
-            queue = world.connection->merge(world.window, {Point(x, 100), std::nullopt, {}, {}, {}, true}).queueDrain;
+            queue = world.connection->merge(world.window, {TopLeftPoint(x, 100), std::nullopt, {}, {}, {}, true})
+                        .queueDrain;
             world.connection->merge(world.window, {std::nullopt, Size(600 - x / 10, 400), {}, {}, {}, true});
         }
         if (queue) world.connection->queueDrain();
@@ -69,7 +70,8 @@ void BM_FinalWriteWithReadBack(benchmark::State& state) {
     double x = 0;
     for (auto _ : state) {
         x = x > 500 ? 0 : x + 5;
-        world.connection->enqueue(world.window, {{}, {}, Rect(x, 25, 700, 500), Rect(0, 0, 600, 400), {}, false});
+        world.connection->enqueue(world.window,
+                                  {{}, {}, TopLeftRect(x, 25, 700, 500), TopLeftRect(0, 0, 600, 400), {}, false});
         world.settle();
     }
 }

@@ -79,8 +79,8 @@ void BM_AnimatorTickWithTenWindows(benchmark::State& state) {
     bool out = true;
     auto glideAll = [&] {
         for (std::size_t i = 0; i < windows.size(); ++i) {
-            const Rect home(10.0 * double(i), 20.0 * double(i), 500, 400);
-            const Rect away(1000 + 10.0 * double(i), 500 + 20.0 * double(i), 450, 380);
+            const TopLeftRect home(10.0 * double(i), 20.0 * double(i), 500, 400);
+            const TopLeftRect away(1000 + 10.0 * double(i), 500 + 20.0 * double(i), 450, 380);
             animator->animate({WindowKey{desk.app->processIdentifier(), windows[i]}, connection, out ? home : away,
                                out ? away : home, std::nullopt});
         }

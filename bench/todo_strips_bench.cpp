@@ -72,14 +72,14 @@ struct World {
 void BM_VeskStrips(benchmark::State& state) {
     World world;
     for (auto _ : state)
-        benchmark::DoNotOptimize(MosaqTodo::veskStrips(world.frames, 1000, world.storage));
+        benchmark::DoNotOptimize(MosaqTodo::veskStrips(world.frames, SpaceFlip(1000), world.storage));
 }
 BENCHMARK(BM_VeskStrips);
 
 void BM_TodoScreenIndex(benchmark::State& state) {
     World world;
     for (auto _ : state)
-        benchmark::DoNotOptimize(world.strip->todoScreenIndex(world.frames, 1000));
+        benchmark::DoNotOptimize(world.strip->todoScreenIndex(world.frames, SpaceFlip(1000)));
 }
 BENCHMARK(BM_TodoScreenIndex);
 

@@ -87,11 +87,4 @@ std::optional<Adjacent> adjacent(int to, const std::vector<SnapScreen>& in) {
     return std::nullopt;
 }
 
-Rect flip(const Rect& rect, double mainHeight) {
-    if (rect.isNull()) return rect;
-    return Rect(rect.minX(), mainHeight - rect.maxY(), rect.width(), rect.height());
-}
-
-Point flip(const Point& point, double mainHeight) { return Point(point.x, mainHeight - point.y); }
-
 }  // namespace pellucor::SnapGeometry

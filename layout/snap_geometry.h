@@ -2,7 +2,7 @@
 
 // Pure functions over screens: the gap inset of a placed rectangle, the
 // screen for a rectangle or a point, the reading order of the screens with
-// each one's neighbours, and the flip between y-up and y-down coordinates.
+// each one's neighbours.
 
 #include <optional>
 #include <vector>
@@ -34,10 +34,5 @@ struct Adjacent {
 // The neighbours in reading order, wrapping around; absent with fewer than
 // two screens.
 std::optional<Adjacent> adjacent(int to, const std::vector<SnapScreen>& in);
-
-// Between the y-up global space and the y-down space of the accessibility
-// interface; applying it twice gives back the start.
-Rect flip(const Rect& rect, double mainHeight);
-Point flip(const Point& point, double mainHeight);
 
 }  // namespace pellucor::SnapGeometry

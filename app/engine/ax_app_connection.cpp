@@ -7,7 +7,6 @@
 
 #include "app/engine/window_server_window.h"
 #include "layout/snap_calculator.h"
-#include "layout/snap_geometry.h"
 #include "platform/desktop/desktop.h"
 
 namespace pellucor {
@@ -68,16 +67,17 @@ bool flag(const AXValue& v) {
     return false;
 }
 
-std::optional<Rect> frameOf(const AXValue& position, const AXValue& size) {
+// Accessibility's points and sizes are top-left.
+std::optional<TopLeftRect> frameOf(const AXValue& position, const AXValue& size) {
     if (!position.is(AXValue::Kind::point) || !size.is(AXValue::Kind::size)) return std::nullopt;
-    return Rect(position.point, size.size);
+    return TopLeftRect(TopLeftPoint(position.point), size.size);
 }
 
-bool near(const Point& a, const Point& b, double tolerance) {
+bool near(const TopLeftPoint& a, const TopLeftPoint& b, double tolerance) {
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
 }
 
-bool within(const Rect& a, const Rect& b, double tolerance) {
+bool within(const TopLeftRect& a, const TopLeftRect& b, double tolerance) {
     return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
@@ -400,7 +400,7 @@ void AXAppConnection::drain() {
         }
         if (write.size) platform::axSetAttributeValue(*element, "AXSize", AXValue::of(*write.size));
         if (write.position) {
-            platform::axSetAttributeValue(*element, "AXPosition", AXValue::of(*write.position));
+            platform::axSetAttributeValue(*element, "AXPosition", AXValue::of(write.position->raw()));
             lastSteps_.insert_or_assign(windowID, *write.position);
         }
     }
@@ -412,22 +412,22 @@ void AXAppConnection::drain() {
     scheduleRestore();
 }
 
-std::optional<Rect> AXAppConnection::readFrame(const AXElement& element) {
+std::optional<TopLeftRect> AXAppConnection::readFrame(const AXElement& element) {
     auto read = platform::axCopyMultipleAttributeValues(element, {"AXPosition", "AXSize"});
     if (read.error != Code::success || read.value.list.size() != 2) return std::nullopt;
     return frameOf(read.value.list[0], read.value.list[1]);
 }
 
-AXAppConnection::FrameWrite AXAppConnection::writeFrame(const AXElement& element, const Rect& frame) {
+AXAppConnection::FrameWrite AXAppConnection::writeFrame(const AXElement& element, const TopLeftRect& frame) {
     // Size first so the move is not refused for a window that would not fit,
     // then again for a size the old position clamped.
-    platform::axSetAttributeValue(element, "AXSize", AXValue::of(frame.size));
-    AXError error = platform::axSetAttributeValue(element, "AXPosition", AXValue::of(frame.origin));
-    platform::axSetAttributeValue(element, "AXSize", AXValue::of(frame.size));
+    platform::axSetAttributeValue(element, "AXSize", AXValue::of(frame.size()));
+    AXError error = platform::axSetAttributeValue(element, "AXPosition", AXValue::of(frame.origin().raw()));
+    platform::axSetAttributeValue(element, "AXSize", AXValue::of(frame.size()));
     return {readFrame(element), error};
 }
 
-void AXAppConnection::reportGone(std::uint32_t windowID, const Rect& asked, double since) {
+void AXAppConnection::reportGone(std::uint32_t windowID, const TopLeftRect& asked, double since) {
     WriteReport report{pid_,         windowID,      asked, std::nullopt,
                        std::nullopt, Code::failure, false, clock_.uptime() - since};
     report.gone = true;
@@ -436,8 +436,8 @@ void AXAppConnection::reportGone(std::uint32_t windowID, const Rect& asked, doub
 
 void AXAppConnection::finalWrite(std::uint32_t windowID, const PendingWrite& write, AXElement element, bool refetched) {
     double t1 = clock_.uptime();
-    const Rect target = *write.final;
-    std::optional<Point> lastStep;
+    const TopLeftRect target = *write.final;
+    std::optional<TopLeftPoint> lastStep;
     if (auto it = lastSteps_.find(windowID); it != lastSteps_.end()) {
         lastStep = it->second;
         lastSteps_.erase(it);
@@ -449,9 +449,9 @@ void AXAppConnection::finalWrite(std::uint32_t windowID, const PendingWrite& wri
     const bool stale = platform::axGetWindow(element).error != Code::success;
     const bool untaken = error == Code::success && write.before && got && within(*got, *write.before, 1) &&
                          !within(target, *write.before, 2);
-    const bool elsewhere = got && !near(got->origin, target.origin, 2) &&
+    const bool elsewhere = got && !near(got->origin(), target.origin(), 2) &&
                            !(write.before && within(*got, *write.before, 1)) &&
-                           !(lastStep && near(got->origin, *lastStep, 1));
+                           !(lastStep && near(got->origin(), *lastStep, 1));
     if (stale || untaken || elsewhere) {
         auto fresh = findElement(windowID);
         if (!fresh) return reportGone(windowID, target, t1);
@@ -466,14 +466,14 @@ void AXAppConnection::finalWrite(std::uint32_t windowID, const PendingWrite& wri
         }
     }
 
-    std::optional<Rect> fitted;
+    std::optional<TopLeftRect> fitted;
     if (write.fit && got && (got->width() > target.width() + 2 || got->height() > target.height() + 2)) {
-        const double h = write.fit->mainHeight;
-        Rect placed = SnapCalculator::fit(SnapGeometry::flip(target, h), SnapGeometry::flip(*got, h), std::nullopt,
-                                          true, write.fit->bounds, write.fit->gap);
-        Rect back = SnapGeometry::flip(placed, h);
+        const SpaceFlip& flip = write.fit->flip;
+        const Rect placed = SnapCalculator::fit(flip.bottomLeft(target), flip.bottomLeft(*got), std::nullopt, true,
+                                                write.fit->bounds, write.fit->gap);
+        const TopLeftRect back = flip.topLeft(placed);
         if (std::abs(back.minX() - got->minX()) > 0.5 || std::abs(back.minY() - got->minY()) > 0.5) {
-            platform::axSetAttributeValue(element, "AXPosition", AXValue::of(back.origin));
+            platform::axSetAttributeValue(element, "AXPosition", AXValue::of(back.origin().raw()));
             got = readFrame(element);
             fitted = back;
         }

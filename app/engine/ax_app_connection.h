@@ -102,11 +102,11 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
 
     // Size, position, size, then the frame read back; on the thread.
     struct FrameWrite {
-        std::optional<Rect> got;
+        std::optional<TopLeftRect> got;
         platform::AXError error = 0;
     };
-    FrameWrite writeFrame(const platform::AXElement& element, const Rect& frame);
-    std::optional<Rect> readFrame(const platform::AXElement& element);
+    FrameWrite writeFrame(const platform::AXElement& element, const TopLeftRect& frame);
+    std::optional<TopLeftRect> readFrame(const platform::AXElement& element);
 
     // Browsers whose enhanced interface is left off after writes.
     static const std::set<std::string>& keepEnhancedUIOff();
@@ -127,7 +127,7 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // `refetched`: the element was looked up again for this write.
     void finalWrite(std::uint32_t windowID, const PendingWrite& write, platform::AXElement element, bool refetched);
     // A final write, begun at `since`, for a window that went away while it moved.
-    void reportGone(std::uint32_t windowID, const Rect& asked, double since);
+    void reportGone(std::uint32_t windowID, const TopLeftRect& asked, double since);
     void suspendEnhancedUI();
     void scheduleRestore();
     void restoreEnhancedUI();
@@ -150,7 +150,7 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // Windows whose element went stale and were not found again.
     std::set<std::uint32_t> lost_;
     // The last step's position of each window in motion.
-    std::map<std::uint32_t, Point> lastSteps_;
+    std::map<std::uint32_t, TopLeftPoint> lastSteps_;
     bool enhancedUIOff_ = false;
     bool enhancedUIWasOn_ = false;
     platform::Timer restoreTimer_;

@@ -17,7 +17,7 @@ double now() { return platform::Clock::current().uptime(); }
 // Halves away from zero, as positions are written.
 Point rounded(const Point& p) { return Point(std::round(p.x), std::round(p.y)); }
 
-PendingWrite finalWrite(const Rect& target, const Rect& before, const std::optional<FinalFit>& fit) {
+PendingWrite finalWrite(const TopLeftRect& target, const TopLeftRect& before, const std::optional<FinalFit>& fit) {
     PendingWrite write;
     write.final = target;
     write.before = before;
@@ -29,7 +29,7 @@ PendingWrite finalWrite(const Rect& target, const Rect& before, const std::optio
 
 MosaqAnimator::~MosaqAnimator() { stopLink(); }
 
-std::optional<Rect> MosaqAnimator::target(const WindowKey& key) const {
+std::optional<TopLeftRect> MosaqAnimator::target(const WindowKey& key) const {
     if (auto it = tracks_.find(key); it != tracks_.end()) return it->second.target;
     return std::nullopt;
 }
@@ -38,15 +38,15 @@ void MosaqAnimator::animate(const Move& move) {
     if (!move.connection) return;
     if (!enabled) return moveInstantly(move);
     auto existing = tracks_.find(move.key);
-    const bool small = std::fabs(move.from.origin.x - move.to.origin.x) <= instantDistance &&
-                       std::fabs(move.from.origin.y - move.to.origin.y) <= instantDistance;
+    const bool small = std::fabs(move.from.origin().x - move.to.origin().x) <= instantDistance &&
+                       std::fabs(move.from.origin().y - move.to.origin().y) <= instantDistance;
     if (small && existing == tracks_.end()) return moveInstantly(move);
 
     const double t = now();
     if (!runOpen_) beginRun();
     if (existing != tracks_.end()) {
         Track& track = existing->second;
-        track.move.retarget(move.to.origin, t);
+        track.move.retarget(move.to.origin().raw(), t);
         track.target = move.to;
         track.fit = move.fit;
         const Size candidate(std::min(move.to.width(), track.size.width),
@@ -57,16 +57,16 @@ void MosaqAnimator::animate(const Move& move) {
         }
         return startLink();
     }
-    const std::optional<Size> interim = MovePlan{move.from, move.to}.startSize();
+    const std::optional<Size> interim = MovePlan{move.from.raw(), move.to.raw()}.startSize();
     Track track{
         .key = move.key,
         .connection = move.connection,
-        .move = SpringMove(spring_, move.to.origin, move.from.origin, Vector{}, t),
+        .move = SpringMove(spring_, move.to.origin().raw(), move.from.origin().raw(), Vector{}, t),
         .target = move.to,
         .fit = move.fit,
-        .size = interim.value_or(move.from.size),
+        .size = interim.value_or(move.from.size()),
         .pendingSize = interim,
-        .lastOrigin = move.from.origin,
+        .lastOrigin = move.from.origin(),
         .from = move.from,
         .began = t,
     };
@@ -136,7 +136,7 @@ void MosaqAnimator::advance(double t) {
             finished.push_back(key);
             continue;
         }
-        const Point p = rounded(track.move.sample(t).origin);
+        const TopLeftPoint p(rounded(track.move.sample(t).origin));
         if (!track.pendingSize && p.x == track.lastOrigin.x && p.y == track.lastOrigin.y) continue;
         PendingWrite step;
         step.position = p;

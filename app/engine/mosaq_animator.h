@@ -34,25 +34,25 @@ class MosaqAnimator : public std::enable_shared_from_this<MosaqAnimator> {
     static constexpr double settleEpsilon = 0.5;
     static constexpr double pacingSlack = 0.002;
 
-    // Frames in the top-left space the connection writes.
     struct Move {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
-        Rect from;
-        Rect to;
+        TopLeftRect from;
+        TopLeftRect to;
         std::optional<FinalFit> fit;
     };
 
     struct Track {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
+        // The spring's points are top-left.
         SpringMove move;
-        Rect target;
+        TopLeftRect target;
         std::optional<FinalFit> fit;
         Size size;
         std::optional<Size> pendingSize;
-        Point lastOrigin;
-        Rect from;
+        TopLeftPoint lastOrigin;
+        TopLeftRect from;
         double began = 0;
     };
 
@@ -66,7 +66,7 @@ class MosaqAnimator : public std::enable_shared_from_this<MosaqAnimator> {
     std::function<void()> onIdle;
 
     // Where a moving window is going; none when it is not moving.
-    std::optional<Rect> target(const WindowKey& key) const;
+    std::optional<TopLeftRect> target(const WindowKey& key) const;
     void animate(const Move& move);
     // Every glide ends now at its target, with its final write.
     void finishAll();

@@ -72,7 +72,7 @@ void MosaqAnywhere::apply(bool isOn, KeyModifiers modifiers, bool active,
     cancelGesture();
 }
 
-std::optional<AnywhereHit> MosaqAnywhere::hitTest(Point point) {
+std::optional<AnywhereHit> MosaqAnywhere::hitTest(TopLeftPoint point) {
     auto window = WindowServerWindow::atPoint(point);
     if (!window || !WindowServerWindow::isOtherApp(window->pid)) return std::nullopt;
     auto app = platform::Desktop::current().application(window->pid);
@@ -147,11 +147,11 @@ void MosaqAnywhere::gestureRead(std::uint64_t token, const std::optional<WindowS
         return;
     }
     gesture_->frame = *snapshot->frame;
-    gesture_->corner = AnywhereGeometry::corner(gesture_->start, *gesture_->frame);
+    gesture_->corner = AnywhereGeometry::corner(gesture_->start.raw(), gesture_->frame->raw());
     if (gesture_->kind == AnywhereKind::move)
         owner->drags().beginSimulatedDrag(gesture_->hit.key, *gesture_->frame, gesture_->start);
     if (gesture_->last != gesture_->start) {
-        const Point last = std::exchange(gesture_->last, gesture_->start);
+        const TopLeftPoint last = std::exchange(gesture_->last, gesture_->start);
         gestureMoved(gesture_->ended ? gesture_->ended->modifiers : KeyModifiers{}, last);
     }
     if (gesture_ && gesture_->ended) {
@@ -166,7 +166,7 @@ unsigned MosaqAnywhere::extraFlags(const MosaqSnapEngine& owner, KeyModifiers he
     return modifierFlags(held - chosen);
 }
 
-void MosaqAnywhere::gestureMoved(KeyModifiers modifiers, Point pointer) {
+void MosaqAnywhere::gestureMoved(KeyModifiers modifiers, TopLeftPoint pointer) {
     auto owner = engine.lock();
     if (!gesture_ || !owner || pointer == gesture_->last) return;
     gesture_->last = pointer;
@@ -175,14 +175,15 @@ void MosaqAnywhere::gestureMoved(KeyModifiers modifiers, Point pointer) {
         owner->drags().moveSimulatedDrag(extraFlags(*owner, modifiers), pointer);
         return;
     }
-    const Rect frame = AnywhereGeometry::resized(gesture_->corner, *gesture_->frame,
-                                                 {pointer.x - gesture_->start.x, pointer.y - gesture_->start.y});
+    // The corner's arithmetic is the same in either space.
+    const TopLeftRect frame(AnywhereGeometry::resized(gesture_->corner, gesture_->frame->raw(),
+                                                      {pointer.x - gesture_->start.x, pointer.y - gesture_->start.y}));
     auto app = platform::Desktop::current().application(gesture_->hit.key.pid);
     auto connection = app ? owner->connection(*app) : nullptr;
-    if (connection) connection->enqueue(gesture_->hit.key.windowID, {.position = frame.origin, .size = frame.size});
+    if (connection) connection->enqueue(gesture_->hit.key.windowID, {.position = frame.origin(), .size = frame.size()});
 }
 
-void MosaqAnywhere::gestureEnded(KeyModifiers modifiers, Point pointer) {
+void MosaqAnywhere::gestureEnded(KeyModifiers modifiers, TopLeftPoint pointer) {
     auto owner = engine.lock();
     if (!gesture_ || !owner) return;
     gestureMoved(modifiers, pointer);

@@ -41,9 +41,9 @@ class MosaqAnywhere : public std::enable_shared_from_this<MosaqAnywhere> {
     struct Gesture {
         AnywhereKind kind = AnywhereKind::move;
         AnywhereHit hit;
-        Point start;
-        Point last;
-        std::optional<Rect> frame;
+        TopLeftPoint start;
+        TopLeftPoint last;
+        std::optional<TopLeftRect> frame;
         ResizeCorner corner = ResizeCorner::bottomRight;
         bool refused = false;
         std::optional<MosaqEventTap::PendingMove> ended;
@@ -62,11 +62,11 @@ class MosaqAnywhere : public std::enable_shared_from_this<MosaqAnywhere> {
     void apply(bool isOn, KeyModifiers modifiers, bool active, const std::vector<std::string>& ignoredBundleIDs);
     void cancelGesture();
     // On the tap thread: no instance state.
-    static std::optional<AnywhereHit> hitTest(Point point);
+    static std::optional<AnywhereHit> hitTest(TopLeftPoint point);
     void handle(const AnywhereDelivery& delivery);
     void gestureRead(std::uint64_t token, const std::optional<WindowSnapshot>& snapshot);
-    void gestureMoved(KeyModifiers modifiers, Point pointer);
-    void gestureEnded(KeyModifiers modifiers, Point pointer);
+    void gestureMoved(KeyModifiers modifiers, TopLeftPoint pointer);
+    void gestureEnded(KeyModifiers modifiers, TopLeftPoint pointer);
 
     MosaqEventTap& tap();
     bool isListening() const { return tap_ && tap_->isRunning(); }

@@ -10,7 +10,6 @@
 #include "layout/snap_geometry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/mouse.h"
-#include "platform/desktop/screen.h"
 #include "platform/foundation/run_loop.h"
 
 namespace pellucor {
@@ -18,13 +17,6 @@ namespace pellucor {
 namespace {
 
 using Type = platform::DesktopEvent::Type;
-
-// The top of the first screen turns the screens' space into the top-left one.
-std::optional<double> primaryHeight() {
-    const auto screens = platform::Screen::screens();
-    if (screens.empty()) return std::nullopt;
-    return screens.front().frame.maxY();
-}
 
 bool ignored(const MosaqPreferences* preferences, std::int32_t pid) {
     if (!preferences) return false;
@@ -95,31 +87,31 @@ void MosaqDragSnapper::handleMouse(Type type, unsigned flags) {
     }
 }
 
-std::optional<Rect> MosaqDragSnapper::windowFrame(std::uint32_t windowID, double height) const {
+std::optional<Rect> MosaqDragSnapper::windowFrame(std::uint32_t windowID, const SpaceFlip& flip) const {
     auto described = WindowServerWindow::describe({windowID});
     auto it = described.find(windowID);
     if (it == described.end()) return std::nullopt;
-    return SnapGeometry::flip(it->second.bounds, height);
+    return flip.bottomLeft(it->second.bounds);
 }
 
 void MosaqDragSnapper::dragged(unsigned flags) {
     auto owner = engine.lock();
-    auto height = primaryHeight();
-    if (!owner || !height) return;
+    auto flip = MosaqSnapEngine::displayFlip();
+    if (!owner || !flip) return;
     if (!drag_) {
         if (!pressedAt_) return;
         const Point press = *std::exchange(pressedAt_, std::nullopt);
-        auto window = WindowServerWindow::atPoint(SnapGeometry::flip(press, *height));
+        auto window = WindowServerWindow::atPoint(flip->topLeft(press));
         if (!window || !WindowServerWindow::isOtherApp(window->pid)) return;
         if (ignored(owner->preferences(), window->pid)) return;
-        const Rect frame = SnapGeometry::flip(window->bounds, *height);
+        const Rect frame = flip->bottomLeft(window->bounds);
         drag_ = Drag{.key = {window->pid, window->windowID},
                      .initial = frame,
                      .frame = frame,
                      .pointer = platform::Mouse::location()};
         return;
     }
-    if (auto frame = windowFrame(drag_->key.windowID, *height)) track(flags, *frame, platform::Mouse::location());
+    if (auto frame = windowFrame(drag_->key.windowID, *flip)) track(flags, *frame, platform::Mouse::location());
 }
 
 void MosaqDragSnapper::track(unsigned flags, Rect frame, Point pointer) {
@@ -198,8 +190,8 @@ void MosaqDragSnapper::released(unsigned flags, Point pointer) {
             if (drag_->area) drop(*drag_);
         } else if (!drag_->simulated) {
             // A quick drag: the window may have moved only by now.
-            if (auto height = primaryHeight())
-                if (auto frame = windowFrame(drag_->key.windowID, *height)) track(flags, *frame, pointer);
+            if (auto flip = MosaqSnapEngine::displayFlip())
+                if (auto frame = windowFrame(drag_->key.windowID, *flip)) track(flags, *frame, pointer);
             if (drag_ && drag_->moving && drag_->area) drop(*drag_);
         }
     }
@@ -233,43 +225,40 @@ void MosaqDragSnapper::unsnap(WindowKey key, Rect frame) {
     if (!owner) return;
     auto app = platform::Desktop::current().application(key.pid);
     auto connection = app ? owner->connection(*app) : nullptr;
-    auto height = primaryHeight();
-    if (!connection || !height) return;
-    const Rect topLeft = SnapGeometry::flip(frame, *height);
-    connection->enqueue(key.windowID, {.position = topLeft.origin, .size = topLeft.size});
+    auto flip = MosaqSnapEngine::displayFlip();
+    if (!connection || !flip) return;
+    const TopLeftRect topLeft = flip->topLeft(frame);
+    connection->enqueue(key.windowID, {.position = topLeft.origin(), .size = topLeft.size()});
     owner->appendLog("unsnap " + key.text() + " to its size from before, " + whole(frame.width()) + "\u00d7" +
                      whole(frame.height()));
 }
 
-void MosaqDragSnapper::beginSimulatedDrag(WindowKey key, Rect topLeftFrame, Point topLeftPointer) {
-    auto height = primaryHeight();
-    if (!height) return;
+void MosaqDragSnapper::beginSimulatedDrag(WindowKey key, TopLeftRect topLeftFrame, TopLeftPoint topLeftPointer) {
+    auto flip = MosaqSnapEngine::displayFlip();
+    if (!flip) return;
     pressedAt_.reset();
     preview_->hide();
-    const Rect frame = SnapGeometry::flip(topLeftFrame, *height);
-    drag_ = Drag{.key = key,
-                 .initial = frame,
-                 .frame = frame,
-                 .pointer = SnapGeometry::flip(topLeftPointer, *height),
-                 .simulated = true};
+    const Rect frame = flip->bottomLeft(topLeftFrame);
+    drag_ = Drag{
+        .key = key, .initial = frame, .frame = frame, .pointer = flip->bottomLeft(topLeftPointer), .simulated = true};
 }
 
-std::optional<Rect> MosaqDragSnapper::moveSimulatedDrag(unsigned flags, Point topLeftPointer) {
+std::optional<TopLeftRect> MosaqDragSnapper::moveSimulatedDrag(unsigned flags, TopLeftPoint topLeftPointer) {
     auto owner = engine.lock();
-    auto height = primaryHeight();
-    if (!owner || !drag_ || !drag_->simulated || !height) return std::nullopt;
+    auto flip = MosaqSnapEngine::displayFlip();
+    if (!owner || !drag_ || !drag_->simulated || !flip) return std::nullopt;
     auto app = platform::Desktop::current().application(drag_->key.pid);
     auto connection = app ? owner->connection(*app) : nullptr;
     if (!connection) return std::nullopt;
-    const Point pointer = SnapGeometry::flip(topLeftPointer, *height);
+    const Point pointer = flip->bottomLeft(topLeftPointer);
     const Point origin{std::round(pointer.x + drag_->frame.minX() - drag_->pointer.x),
                        std::round(pointer.y + drag_->frame.minY() - drag_->pointer.y)};
     const Rect frame{origin, drag_->frame.size};
-    connection->enqueue(drag_->key.windowID, {.position = SnapGeometry::flip(frame, *height).origin});
+    connection->enqueue(drag_->key.windowID, {.position = flip->topLeft(frame).origin()});
     drag_->pointer = pointer;
     track(flags, frame, pointer);
     if (!drag_) return std::nullopt;
-    return SnapGeometry::flip(drag_->frame, *height);
+    return flip->topLeft(drag_->frame);
 }
 
 void MosaqDragSnapper::cancelSimulatedDrag() {

@@ -5,8 +5,8 @@
 // window move, gives a snapped window its size from before as it starts to
 // move, shows the preview of the area under the pointer and hands the drop
 // to the engine. Move from anywhere drives the same steps with a simulated
-// drag. Frames are in the screens' space (origin bottom-left) unless a
-// name says top-left. Main thread only.
+// drag. Frames are in the screens' space (origin bottom-left) unless their
+// type is top-left. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -16,6 +16,7 @@
 #include "app/engine/window_key.h"
 #include "layout/snap_areas.h"
 #include "layout/snap_screen.h"
+#include "layout/space_flip.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/window_list.h"
 
@@ -55,8 +56,8 @@ class MosaqDragSnapper : public std::enable_shared_from_this<MosaqDragSnapper> {
     void track(unsigned flags, Rect frame, Point pointer);
     void unsnap(WindowKey key, Rect frame);
 
-    void beginSimulatedDrag(WindowKey key, Rect topLeftFrame, Point topLeftPointer);
-    std::optional<Rect> moveSimulatedDrag(unsigned flags, Point topLeftPointer);
+    void beginSimulatedDrag(WindowKey key, TopLeftRect topLeftFrame, TopLeftPoint topLeftPointer);
+    std::optional<TopLeftRect> moveSimulatedDrag(unsigned flags, TopLeftPoint topLeftPointer);
     // Move from anywhere gave up: no drop, the preview goes.
     void cancelSimulatedDrag();
 
@@ -69,7 +70,7 @@ class MosaqDragSnapper : public std::enable_shared_from_this<MosaqDragSnapper> {
     MosaqDragSnapper() = default;
     void drop(const Drag& drag);
     void clear();
-    std::optional<Rect> windowFrame(std::uint32_t windowID, double height) const;
+    std::optional<Rect> windowFrame(std::uint32_t windowID, const SpaceFlip& flip) const;
 
     std::shared_ptr<MosaqSnapPreview> preview_ = MosaqSnapPreview::make();
     std::vector<platform::EventMonitor::Token> monitors_;

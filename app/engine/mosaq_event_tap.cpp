@@ -153,8 +153,7 @@ bool MosaqEventTap::handle(const platform::EventTap::Input& input) {
         if (candidate.type == event.type) row = &candidate;
     if (!row) return true;
     const KeyModifiers modifiers = keyModifiers(event.modifierFlags);
-    const double flipHeight = platform::WindowList::current().flipHeight();
-    const Point location{event.location.x, flipHeight - event.location.y};
+    const TopLeftPoint location = SpaceFlip(platform::WindowList::current().flipHeight()).topLeft(event.location);
 
     std::optional<AnywhereHit> hit;
     AnywhereGate::Outcome outcome;

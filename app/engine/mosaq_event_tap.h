@@ -14,6 +14,7 @@
 
 #include "app/engine/window_key.h"
 #include "layout/anywhere_gate.h"
+#include "layout/space_flip.h"
 #include "platform/desktop/event_tap.h"
 #include "platform/foundation/run_loop_thread.h"
 #include "platform/geometry/geometry.h"
@@ -22,7 +23,7 @@ namespace pellucor {
 
 struct AnywhereHit {
     WindowKey key;
-    Rect frame;  // the window server's bounds
+    TopLeftRect frame;  // the window server's bounds
     friend bool operator==(const AnywhereHit&, const AnywhereHit&) = default;
 };
 
@@ -31,7 +32,7 @@ struct AnywhereDelivery {
     Kind kind = Kind::moved;
     AnywhereKind gesture = AnywhereKind::move;  // began only
     AnywhereHit hit;                            // began only
-    Point pointer;
+    TopLeftPoint pointer;
     KeyModifiers modifiers;  // moved and ended
 };
 
@@ -41,10 +42,10 @@ unsigned modifierFlags(KeyModifiers modifiers);
 
 class MosaqEventTap : public std::enable_shared_from_this<MosaqEventTap> {
   public:
-    using HitTest = std::function<std::optional<AnywhereHit>(Point)>;
+    using HitTest = std::function<std::optional<AnywhereHit>(TopLeftPoint)>;
     using Deliver = std::function<void(const AnywhereDelivery&)>;
     struct PendingMove {
-        Point pointer;
+        TopLeftPoint pointer;
         KeyModifiers modifiers;
     };
     static constexpr const char* threadName = "Pellucor Mosaq \u00b7 move from anywhere";

@@ -114,12 +114,12 @@ std::vector<WindowSnapshot> MosaqLayouts::movableWindows(const AppWindows& app, 
 }
 
 int MosaqLayouts::frontWindowScreen(const std::vector<SnapScreen>& screens,
-                                    const std::vector<WindowServerWindow>& onScreen, double mainHeight) {
+                                    const std::vector<WindowServerWindow>& onScreen, const SpaceFlip& flip) {
     auto front = platform::Workspace::shared().frontmostApplication();
     if (!front) return 0;
     for (const auto& window : onScreen)
         if (window.pid == front->processIdentifier() && window.level == 0 && window.bounds.width() > 1)
-            return SnapGeometry::screenIndex(SnapGeometry::flip(window.bounds, mainHeight), screens);
+            return SnapGeometry::screenIndex(flip.bottomLeft(window.bounds), screens);
     return 0;
 }
 
@@ -134,7 +134,7 @@ struct MosaqLayouts::CaptureContext {
     std::shared_ptr<MosaqSnapEngine> engine;
     StackOrder stack;
     WindowLevels levels;
-    double mainHeight = 0;
+    SpaceFlip flip;
     std::vector<SnapScreen> screens;
     int index = 0;
     LayoutDisplay display;
@@ -150,16 +150,17 @@ void MosaqLayouts::capture(std::optional<std::string> displayID,
     if (!owner || !owner->isActive()) return finish(std::nullopt);
     auto context = std::make_shared<CaptureContext>();
     context->screens = owner->snapScreens();
-    if (context->screens.empty()) return finish(std::nullopt);
+    const auto flip = SpaceFlip::primary(context->screens);
+    if (!flip) return finish(std::nullopt);
     context->engine = owner;
-    context->mainHeight = context->screens.front().frame.maxY();
+    context->flip = *flip;
     const auto onScreen = WindowServerWindow::onScreenWindows();
 
     std::optional<int> chosen;
     if (displayID)
         for (std::size_t i = 0; i < context->screens.size() && !chosen; ++i)
             if (context->screens[i].id == *displayID) chosen = static_cast<int>(i);
-    context->index = chosen.value_or(frontWindowScreen(context->screens, onScreen, context->mainHeight));
+    context->index = chosen.value_or(frontWindowScreen(context->screens, onScreen, context->flip));
 
     const SnapScreen& screen = context->screens[static_cast<std::size_t>(context->index)];
     std::string name = "Display " + std::to_string(context->index + 1);
@@ -201,7 +202,7 @@ void MosaqLayouts::finishCapture(const CaptureContext& context, const std::vecto
             capture.unanswered.push_back(app.bundleID);
         std::int64_t order = 0;
         for (const WindowSnapshot& snapshot : movableWindows(app, context.stack, context.levels)) {
-            const Rect frame = SnapGeometry::flip(*snapshot.frame, context.mainHeight);
+            const Rect frame = context.flip.bottomLeft(*snapshot.frame);
             if (SnapGeometry::screenIndex(frame, context.screens) != context.index) continue;
             capture.windows.push_back({app.bundleID, app.name, snapshot.title, frame, order++});
             places.push_back(stackPlace(context.stack, snapshot.windowID));
@@ -237,7 +238,6 @@ struct MosaqLayouts::RestoreContext {
     SnapScreen screen;
     int index = 0;
     Rect area;
-    double mainHeight = 0;
     std::string reason;
     std::vector<std::string> notRunning;
 };
@@ -252,7 +252,6 @@ void MosaqLayouts::restore(const SavedLayout& layout, std::optional<std::string>
     context->engine = owner;
     context->layout = layout;
     context->reason = reason;
-    context->mainHeight = screens.front().frame.maxY();
 
     std::optional<int> chosen;
     if (displayID)
@@ -327,19 +326,17 @@ void MosaqLayouts::finishRestore(const RestoreContext& context, const std::vecto
         if (it == table.end() || !it->second.snapshot.frame) continue;
         const Found& found = it->second;
         const LayoutWindow& saved = layout.windows[static_cast<std::size_t>(match.saved)];
-        const Rect target = SnapGeometry::flip(
-            LayoutScaling::place(saved.frame, layout.display.area, context.area, context.screen.frame),
-            context.mainHeight);
+        const Rect target = LayoutScaling::place(saved.frame, layout.display.area, context.area, context.screen.frame);
         if (!owner.isActive()) continue;
-        const auto platformScreens = platform::Screen::screens();
-        if (platformScreens.empty()) continue;
-        const double moveHeight = platformScreens.front().frame.maxY();
-        const Rect current = *found.snapshot.frame;
-        if (within(current, target, alreadyThere)) {
+        const auto flip = MosaqSnapEngine::displayFlip();
+        if (!flip) continue;
+        const TopLeftRect current = *found.snapshot.frame;
+        const TopLeftRect asked = flip->topLeft(target);
+        if (within(current.raw(), asked.raw(), alreadyThere)) {
             owner.appendLog(layout.name + ": " + std::to_string(match.window) + " is already there");
             continue;
         }
-        owner.history().prepare(match.window, SnapGeometry::flip(current, moveHeight), true);
+        owner.history().prepare(match.window, flip->bottomLeft(current), true);
         owner.history().forgetLastAction(match.window);
         const WindowKey key{found.connection->pid(), match.window};
         owner.recordMove({.key = key,
@@ -349,11 +346,11 @@ void MosaqLayouts::finishRestore(const RestoreContext& context, const std::vecto
                           .windowTitle = found.snapshot.title,
                           .started = platform::Date::now(),
                           .from = current,
-                          .calculated = target,
-                          .asked = target,
+                          .calculated = asked,
+                          .asked = asked,
                           .screen = context.index});
         const double gap = owner.preferences() ? owner.preferences()->gap() : 0;
-        owner.animator().animate({key, found.connection, current, target, FinalFit{context.area, gap, moveHeight}});
+        owner.animator().animate({key, found.connection, current, asked, FinalFit{context.area, gap, *flip}});
         owner.watchInterrupts();
     }
 

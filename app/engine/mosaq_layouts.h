@@ -85,7 +85,7 @@ class MosaqLayouts : public std::enable_shared_from_this<MosaqLayouts> {
     static WindowLevels windowLevels(const std::vector<WindowServerWindow>& onScreen);
     // The screen of the front application's frontmost ordinary window, else 0.
     static int frontWindowScreen(const std::vector<SnapScreen>& screens,
-                                 const std::vector<WindowServerWindow>& onScreen, double mainHeight);
+                                 const std::vector<WindowServerWindow>& onScreen, const SpaceFlip& flip);
     // "0,25 1440×875": integer parts taken toward zero.
     static std::string areaText(const Rect& area);
 

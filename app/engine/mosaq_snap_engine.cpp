@@ -61,10 +61,7 @@ void MosaqSnapEngine::appendLog(const std::string& text) {
     if (onLog_) onLog_(log_.back());
 }
 
-double MosaqSnapEngine::mainHeight() {
-    const auto screens = platform::Screen::screens();
-    return screens.empty() ? 0 : screens.front().frame.maxY();
-}
+std::optional<SpaceFlip> MosaqSnapEngine::displayFlip() { return SpaceFlip::primary(platform::Screen::screens()); }
 
 std::optional<std::int32_t> MosaqSnapEngine::windowServerPid(const platform::RunningApplication& app) {
     if (!app.localizedName()) return std::nullopt;

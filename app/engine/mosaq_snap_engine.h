@@ -67,21 +67,20 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
         std::string app;
         std::optional<std::string> windowTitle;
         platform::Date started;
-        // Top-left space.
-        Rect from;
-        Rect calculated;
-        Rect asked;
+        TopLeftRect from;
+        TopLeftRect calculated;
+        TopLeftRect asked;
         int screen = 0;
-        std::optional<Rect> got;
-        std::optional<Rect> fitted;
+        std::optional<TopLeftRect> got;
+        std::optional<TopLeftRect> fitted;
         std::optional<double> finishedAfter;
     };
 
-    // What the size picker hands over with a pick (frames top-left, current bottom-left).
+    // What the size picker hands over with a pick.
     struct PickTarget {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
-        Rect frame;
+        TopLeftRect frame;
         Rect current;
         std::optional<std::string> title;
         bool resizable = true;
@@ -134,6 +133,8 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
 
     // Screens and report.
     std::vector<SnapScreen> snapScreens() override;
+    // About the platform's primary display; none without displays.
+    static std::optional<SpaceFlip> displayFlip();
     void updateReport();
     void publishReport(MosaqEngineReport report);
     void registerHotKeys();
@@ -189,13 +190,13 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     };
     static std::string refusalText(Refusal refusal, const RefusalSubject& about);
 
-    // A window read and fit to move: its key, the screens and the main
-    // screen's height the two spaces flip by, and where it stands
-    // (bottom-left; the glide's target while one runs).
+    // A window read and fit to move: its key, the screens and the flip
+    // between their space and the window's, and where it stands (the
+    // glide's target while one runs).
     struct ReadyWindow {
         WindowKey key;
         std::vector<SnapScreen> screens;
-        double mainHeight = 0;
+        SpaceFlip flip;
         Rect current;
     };
     // The checks every road passes once the window is read: none, with the
@@ -205,13 +206,13 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
                                            const std::optional<WindowSnapshot>& snapshot,
                                            const AXAppConnection& connection);
 
-    // A move to `rect` (bottom-left), worked out as `calculated` inside
-    // `bounds`, of a window read at `from` (top-left) and standing at `current`.
+    // A move to `rect`, worked out as `calculated` inside `bounds`, of a
+    // window read at `from` and standing at `current`.
     struct Move {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
-        double mainHeight = 0;
-        Rect from;
+        SpaceFlip flip;
+        TopLeftRect from;
         Rect current;
         Rect rect;
         Rect calculated;
@@ -234,7 +235,6 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void updateReportStrips(const std::vector<SnapScreen>& screens);
     void updateAnywhere();
     void publishLastAction(std::optional<WindowAction> action, const std::string& app);
-    static double mainHeight();
     // As read, with the level the window server gives the window.
     static WindowTraits windowTraits(const WindowSnapshot& snapshot);
 

@@ -60,9 +60,10 @@ std::optional<MosaqSnapEngine::ReadyWindow> MosaqSnapEngine::readyWindow(std::st
         return std::nullopt;
     }
     ReadyWindow ready{.key = {connection.pid(), snapshot->windowID}, .screens = snapScreens()};
-    if (ready.screens.empty()) return std::nullopt;
-    ready.mainHeight = ready.screens.front().frame.maxY();
-    ready.current = SnapGeometry::flip(animator_->target(ready.key).value_or(*snapshot->frame), ready.mainHeight);
+    const auto flip = SpaceFlip::primary(ready.screens);
+    if (!flip) return std::nullopt;
+    ready.flip = *flip;
+    ready.current = flip->bottomLeft(animator_->target(ready.key).value_or(*snapshot->frame));
     return ready;
 }
 
@@ -73,7 +74,7 @@ bool MosaqSnapEngine::startMove(const Move& move) {
         return false;
     }
     if (move.resulting) history_.record(window, *move.resulting, move.subAction, move.rect);
-    const Rect asked = SnapGeometry::flip(move.rect, move.mainHeight);
+    const TopLeftRect asked = move.flip.topLeft(move.rect);
     recordMove({.key = move.key,
                 .action = move.action,
                 .resulting = move.resulting,
@@ -83,11 +84,11 @@ bool MosaqSnapEngine::startMove(const Move& move) {
                 .windowTitle = move.windowTitle,
                 .started = platform::Date::now(),
                 .from = move.from,
-                .calculated = SnapGeometry::flip(move.calculated, move.mainHeight),
+                .calculated = move.flip.topLeft(move.calculated),
                 .asked = asked,
                 .screen = move.screen});
     const double gap = preferences_ ? preferences_->gap() : 0;
-    animator_->animate({move.key, move.connection, move.from, asked, FinalFit{move.bounds, gap, move.mainHeight}});
+    animator_->animate({move.key, move.connection, move.from, asked, FinalFit{move.bounds, gap, move.flip}});
     watchInterrupts();
     publishLastAction(move.action, move.connection->name());
     return true;
@@ -102,13 +103,13 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
     if (!ready) return;
     const WindowKey key = ready->key;
     const std::string number = std::to_string(snapshot->windowID);
-    const Rect read = *snapshot->frame;
+    const TopLeftRect read = *snapshot->frame;
 
     if (action == WindowAction::restore) {
         auto restore = history_.restoreRect(snapshot->windowID);
         if (!restore) return appendLog(refusalText(Refusal::nothingToGoBackTo, {.road = name, .detail = number}));
         history_.forgetLastAction(snapshot->windowID);
-        const Rect asked = SnapGeometry::flip(*restore, ready->mainHeight);
+        const TopLeftRect asked = ready->flip.topLeft(*restore);
         recordMove({.key = key,
                     .action = action,
                     .resulting = action,
@@ -142,7 +143,7 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
     if (!result) return appendLog(refusalText(Refusal::nothingToDo, {.road = name, .detail = number}));
     const bool moved = startMove({.key = key,
                                   .connection = connection,
-                                  .mainHeight = ready->mainHeight,
+                                  .flip = ready->flip,
                                   .from = read,
                                   .current = ready->current,
                                   .rect = result->rect,
@@ -175,16 +176,15 @@ void MosaqSnapEngine::publishLastAction(std::optional<WindowAction> action, cons
 
 void MosaqSnapEngine::moveToPick(const GridPick& pick, const PickTarget& target) {
     if (!isActive_ || !target.connection) return;
-    const auto screens = platform::Screen::screens();
-    if (screens.empty()) return;
-    const double height = screens.front().frame.maxY();
+    const auto flip = displayFlip();
+    if (!flip) return;
     const std::uint32_t window = target.key.windowID;
-    const Rect current = SnapGeometry::flip(animator_->target(target.key).value_or(target.frame), height);
+    const Rect current = flip->bottomLeft(animator_->target(target.key).value_or(target.frame));
     history_.prepare(window, current, true);
     history_.forgetLastAction(window);
     const bool moved = startMove({.key = target.key,
                                   .connection = target.connection,
-                                  .mainHeight = height,
+                                  .flip = *flip,
                                   .from = target.frame,
                                   .current = current,
                                   .rect = pick.rect,
@@ -249,16 +249,15 @@ void MosaqSnapEngine::writeReported(const WriteReport& report) {
     record.fitted = report.fitted;
     record.finishedAfter = platform::Date::now().timeIntervalSince(record.started);
     if (!report.got) return;
-    const auto screens = platform::Screen::screens();
-    if (screens.empty()) return;
-    const double height = screens.front().frame.maxY();
+    const auto flip = displayFlip();
+    if (!flip) return;
     const auto snap = snapScreens();
-    Size bounds = report.got->size;
+    Size bounds = report.got->size();
     if (record.screen >= 0 && static_cast<std::size_t>(record.screen) < snap.size())
         bounds = snap[static_cast<std::size_t>(record.screen)].usableFrame().size;
     std::optional<SizeLimits> known;
     if (auto it = limits_.find(report.windowID); it != limits_.end()) known = it->second;
-    if (auto learned = SizeLimits::learned(known, report.asked.size, report.got->size, bounds)) {
+    if (auto learned = SizeLimits::learned(known, report.asked.size(), report.got->size(), bounds)) {
         limits_.insert_or_assign(report.windowID, *learned);
         char text[64];
         std::snprintf(text, sizeof text, "%.0f\u00d7%.0f", learned->minimum.width, learned->minimum.height);
@@ -267,8 +266,8 @@ void MosaqSnapEngine::writeReported(const WriteReport& report) {
     if (record.action == WindowAction::restore) return;
     auto last = history_.lastActions().find(report.windowID);
     if (last != history_.lastActions().end() &&
-        within(last->second.rect, SnapGeometry::flip(record.asked, height), SnapHistory::tolerance))
-        history_.settled(report.windowID, SnapGeometry::flip(*report.got, height));
+        within(last->second.rect, flip->bottomLeft(record.asked), SnapHistory::tolerance))
+        history_.settled(report.windowID, flip->bottomLeft(*report.got));
 }
 
 }  // namespace pellucor

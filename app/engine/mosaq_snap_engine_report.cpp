@@ -12,14 +12,14 @@ namespace pellucor {
 
 std::vector<SnapScreen> MosaqSnapEngine::snapScreens() {
     const std::vector<MosaqDisplay> displays = MosaqDisplay::current();
-    const double height = mainHeight();
+    const SpaceFlip flip = displayFlip().value_or(SpaceFlip());
     std::vector<Rect> frames;
     for (const auto& display : displays)
         frames.push_back(display.frame);
-    const auto stage = visibleStageStrips(frames, height, *platform::PreferencesStorage::shared());
-    const auto vesk = MosaqTodo::veskStrips(frames, height);
+    const auto stage = visibleStageStrips(frames, flip, *platform::PreferencesStorage::shared());
+    const auto vesk = MosaqTodo::veskStrips(frames, flip);
     std::optional<int> todoIndex;
-    if (preferences_ && preferences_->activeTodoStrip()) todoIndex = todo_->todoScreenIndex(frames, height);
+    if (preferences_ && preferences_->activeTodoStrip()) todoIndex = todo_->todoScreenIndex(frames, flip);
 
     std::vector<SnapScreen> screens;
     for (std::size_t i = 0; i < displays.size(); ++i) {

@@ -21,7 +21,7 @@ namespace {
 // A window the strip may move: standard, movable, and with a frame that read.
 bool isMovable(const WindowSnapshot& window) { return window.frame && !WindowRules::refusal(window.traits()); }
 
-bool within(const Rect& a, const Rect& b, double tolerance) {
+bool within(const TopLeftRect& a, const TopLeftRect& b, double tolerance) {
     return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
@@ -40,11 +40,6 @@ void place(MosaqTodo::Engine& engine, const MosaqTodo::Move& move) {
     engine.watchInterrupts();
 }
 
-std::optional<double> firstScreenTop(const std::vector<SnapScreen>& screens) {
-    if (screens.empty()) return std::nullopt;
-    return screens.front().frame.maxY();
-}
-
 }  // namespace
 
 platform::RunningApplicationPtr MosaqTodo::runningTodoApp(const Preferences& preferences) const {
@@ -52,7 +47,7 @@ platform::RunningApplicationPtr MosaqTodo::runningTodoApp(const Preferences& pre
     return platform::Desktop::current().applicationWithBundleIdentifier(*preferences.todoApp);
 }
 
-std::optional<int> MosaqTodo::todoScreenIndex(const std::vector<Rect>& frames, double mainHeight) {
+std::optional<int> MosaqTodo::todoScreenIndex(const std::vector<Rect>& frames, const SpaceFlip& flip) {
     auto engine = engine_.lock();
     auto app = engine ? runningTodoApp(engine->todoPreferences()) : nullptr;
     if (!app) {
@@ -60,7 +55,7 @@ std::optional<int> MosaqTodo::todoScreenIndex(const std::vector<Rect>& frames, d
         return std::nullopt;
     }
     const std::int32_t pid = app->processIdentifier();
-    std::optional<Rect> bounds;
+    std::optional<TopLeftRect> bounds;
     if (window_ && window_->pid == pid) {
         auto records = WindowServerWindow::describe({window_->windowID});
         if (auto found = records.find(window_->windowID); found != records.end() && found->second.onScreen)
@@ -82,7 +77,7 @@ std::optional<int> MosaqTodo::todoScreenIndex(const std::vector<Rect>& frames, d
     std::vector<SnapScreen> screens;
     for (std::size_t i = 0; i < frames.size(); ++i)
         screens.push_back(SnapScreen{.id = std::to_string(i), .frame = frames[i], .visibleFrame = frames[i]});
-    return SnapGeometry::screenIndex(SnapGeometry::flip(*bounds, mainHeight), screens);
+    return SnapGeometry::screenIndex(flip.bottomLeft(*bounds), screens);
 }
 
 void MosaqTodo::reflow() {
@@ -117,9 +112,8 @@ void MosaqTodo::reflow() {
 void MosaqTodo::fit(const AppScan& scan, const std::shared_ptr<AXAppConnection>& connection) {
     auto engine = engine_.lock();
     if (!engine) return;
-    const auto top = firstScreenTop(engine->snapScreens());
-    if (!top) return;
-    const double mainHeight = *top;
+    const auto flip = SpaceFlip::primary(engine->snapScreens());
+    if (!flip) return;
 
     std::vector<const WindowSnapshot*> candidates;
     for (const auto& w : scan.windows)
@@ -150,7 +144,7 @@ void MosaqTodo::fit(const AppScan& scan, const std::shared_ptr<AXAppConnection>&
         return;
     }
     const int todoIndex = static_cast<int>(todoScreen - screens.begin());
-    const Rect target = SnapGeometry::flip(*strip, mainHeight);
+    const TopLeftRect target = flip->topLeft(*strip);
 
     if (engine->isActive() && !screens.empty()) {
         place(*engine, Move{.key = *window_,
@@ -163,13 +157,13 @@ void MosaqTodo::fit(const AppScan& scan, const std::shared_ptr<AXAppConnection>&
                             .screenIndex = todoIndex,
                             .fit = FinalFit{.bounds = todoScreen->usableFrame(false, true),
                                             .gap = preferences.gap,
-                                            .mainHeight = screens.front().frame.maxY()}});
+                                            .flip = *SpaceFlip::primary(screens)}});
     }
 
     Clearing clearing{.todoWindow = window_->windowID,
                       .screens = screens,
                       .todoScreen = todoIndex,
-                      .mainHeight = mainHeight,
+                      .flip = *flip,
                       .area = todoScreen->usableFrame(),
                       .gap = preferences.gap,
                       .side = preferences.side};
@@ -219,13 +213,13 @@ void MosaqTodo::clearStrip(Engine& engine, const AppScan& scan, const Clearing& 
                            const std::shared_ptr<AXAppConnection>& connection) {
     for (const auto& w : scan.windows) {
         if (w.windowID == clearing.todoWindow || !isMovable(w)) continue;
-        const Rect frame = SnapGeometry::flip(*w.frame, clearing.mainHeight);
+        const Rect frame = clearing.flip.bottomLeft(*w.frame);
         if (SnapGeometry::screenIndex(frame, clearing.screens) != clearing.todoScreen) continue;
         auto cleared = TodoLayout::shiftedOff(clearing.side, frame, clearing.area, clearing.gap);
         if (!cleared) continue;
         if (!engine.isActive()) continue;
-        auto mainHeight = firstScreenTop(engine.snapScreens());
-        if (!mainHeight) continue;
+        auto flip = SpaceFlip::primary(engine.snapScreens());
+        if (!flip) continue;
         place(engine,
               Move{.key = WindowKey{scan.pid, w.windowID},
                    .connection = connection,
@@ -233,10 +227,9 @@ void MosaqTodo::clearStrip(Engine& engine, const AppScan& scan, const Clearing& 
                    .appName = connection->name(),
                    .windowTitle = w.title,
                    .from = *w.frame,
-                   .to = SnapGeometry::flip(*cleared, clearing.mainHeight),
+                   .to = clearing.flip.topLeft(*cleared),
                    .screenIndex = clearing.todoScreen,
-                   .fit = FinalFit{
-                       .bounds = clearing.area, .gap = engine.todoPreferences().gap, .mainHeight = *mainHeight}});
+                   .fit = FinalFit{.bounds = clearing.area, .gap = engine.todoPreferences().gap, .flip = *flip}});
     }
 }
 

@@ -41,8 +41,7 @@ class MosaqTodo : public std::enable_shared_from_this<MosaqTodo> {
     };
 
     // One window the strip moves: recorded as a move of the source "todo"
-    // with no action, then animated from `from` to `to` (top-left space)
-    // with the final fit.
+    // with no action, then animated from `from` to `to` with the final fit.
     struct Move {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
@@ -50,8 +49,8 @@ class MosaqTodo : public std::enable_shared_from_this<MosaqTodo> {
         std::string title;
         std::string appName;
         std::optional<std::string> windowTitle;
-        Rect from;
-        Rect to;
+        TopLeftRect from;
+        TopLeftRect to;
         int screenIndex = 0;
         FinalFit fit;
     };
@@ -91,12 +90,12 @@ class MosaqTodo : public std::enable_shared_from_this<MosaqTodo> {
     void reflow();
     // The index into `frames` (bottom-left, display-list order) of the
     // screen that holds the Todo window, remembering that window.
-    std::optional<int> todoScreenIndex(const std::vector<Rect>& frames, double mainHeight);
+    std::optional<int> todoScreenIndex(const std::vector<Rect>& frames, const SpaceFlip& flip);
 
     // Per screen index, the strip the sibling Vesk bar takes; empty while it
     // does not run.
-    static std::map<int, VeskStrip> veskStrips(const std::vector<Rect>& frames, double mainHeight);
-    static std::map<int, VeskStrip> veskStrips(const std::vector<Rect>& frames, double mainHeight,
+    static std::map<int, VeskStrip> veskStrips(const std::vector<Rect>& frames, const SpaceFlip& flip);
+    static std::map<int, VeskStrip> veskStrips(const std::vector<Rect>& frames, const SpaceFlip& flip,
                                                platform::PreferencesStorage& storage);
     static VeskBarSettings readVeskSettings(const std::string& bundleID);
     static VeskBarSettings readVeskSettings(const std::string& bundleID, platform::PreferencesStorage& storage);
@@ -114,7 +113,7 @@ class MosaqTodo : public std::enable_shared_from_this<MosaqTodo> {
         std::uint32_t todoWindow = 0;
         std::vector<SnapScreen> screens;
         int todoScreen = 0;
-        double mainHeight = 0;
+        SpaceFlip flip;
         Rect area;
         double gap = 0;
         TodoStrip::Side side = TodoStrip::Side::right;

@@ -3,7 +3,6 @@
 #include "app/engine/mosaq_todo.h"
 #include "app/engine/window_server_window.h"
 #include "kit/lifecycle/family_app.h"
-#include "layout/snap_geometry.h"
 #include "platform/desktop/window_server.h"
 
 namespace pellucor {
@@ -44,11 +43,11 @@ VeskBarSettings MosaqTodo::readVeskSettings(const std::string& bundleID, platfor
     return settings;
 }
 
-std::map<int, VeskStrip> MosaqTodo::veskStrips(const std::vector<Rect>& frames, double mainHeight) {
-    return veskStrips(frames, mainHeight, *platform::PreferencesStorage::shared());
+std::map<int, VeskStrip> MosaqTodo::veskStrips(const std::vector<Rect>& frames, const SpaceFlip& flip) {
+    return veskStrips(frames, flip, *platform::PreferencesStorage::shared());
 }
 
-std::map<int, VeskStrip> MosaqTodo::veskStrips(const std::vector<Rect>& frames, double mainHeight,
+std::map<int, VeskStrip> MosaqTodo::veskStrips(const std::vector<Rect>& frames, const SpaceFlip& flip,
                                                platform::PreferencesStorage& storage) {
     auto app = FamilyApp::runningApplication(veskSuffix);
     if (!app || !app->bundleIdentifier()) return {};
@@ -57,8 +56,7 @@ std::map<int, VeskStrip> MosaqTodo::veskStrips(const std::vector<Rect>& frames, 
     std::vector<VeskBarWindow> bars;
     for (const auto& w : WindowServerWindow::onScreenWindows())
         if (w.pid == pid)
-            bars.push_back(
-                VeskBarWindow{.bounds = SnapGeometry::flip(w.bounds, mainHeight), .level = w.level, .alpha = w.alpha});
+            bars.push_back(VeskBarWindow{.bounds = flip.bottomLeft(w.bounds), .level = w.level, .alpha = w.alpha});
 
     const auto settings = readVeskSettings(*app->bundleIdentifier(), storage);
     const std::int64_t barLevel = platform::windowLevelForKey(platform::WindowLevelKey::dock) + 1;

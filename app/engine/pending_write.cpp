@@ -8,7 +8,7 @@ PendingWrite::Merged PendingWrite::merged(const std::optional<PendingWrite>& pen
     bool dropped = false;
     if (entry.final) {
         // Only the final's size survives a step; its origin is the step's to give.
-        if (!entry.size) entry.size = entry.final->size;
+        if (!entry.size) entry.size = entry.final->size();
         entry.final.reset();
         entry.fit.reset();
         dropped = true;

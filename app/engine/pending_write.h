@@ -6,29 +6,31 @@
 #include <cstdint>
 #include <optional>
 
+#include "layout/space_flip.h"
+#include "layout/top_left_rect.h"
 #include "platform/geometry/geometry.h"
 
 namespace pellucor {
 
 // How a final frame is fitted when the window ends up larger than asked.
 struct FinalFit {
-    // Bottom-left space: the area the window must stay inside.
+    // The area the window must stay inside.
     Rect bounds;
     // Kept at the far edges.
     double gap = 0;
-    // Turns top-left rectangles into bottom-left ones and back.
-    double mainHeight = 0;
+    // Between the written frames and the bounds' space.
+    SpaceFlip flip;
     friend bool operator==(const FinalFit&, const FinalFit&) = default;
 };
 
-// Frames and points in the top-left space. Three shapes: an animation step
+// Three shapes: an animation step
 // (position, maybe size, animating), a gesture step (position, maybe size)
 // and a final write (final, before, maybe fit).
 struct PendingWrite {
-    std::optional<Point> position;
+    std::optional<TopLeftPoint> position;
     std::optional<Size> size;
-    std::optional<Rect> final;
-    std::optional<Rect> before;
+    std::optional<TopLeftRect> final;
+    std::optional<TopLeftRect> before;
     std::optional<FinalFit> fit;
     bool animating = false;
 
@@ -50,11 +52,11 @@ struct PendingWrite::Merged {
 struct WriteReport {
     std::int32_t pid = 0;
     std::uint32_t windowID = 0;
-    Rect asked;
+    TopLeftRect asked;
     // The frame read back last.
-    std::optional<Rect> got;
+    std::optional<TopLeftRect> got;
     // Where the final fit moved the window, when it moved it.
-    std::optional<Rect> fitted;
+    std::optional<TopLeftRect> fitted;
     // The position write's result, 0 for success.
     std::int32_t error = 0;
     // The write was repeated on a freshly found element.

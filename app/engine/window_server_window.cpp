@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "layout/snap_geometry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_server.h"
 
@@ -37,7 +36,8 @@ std::optional<double> real(const PropertyValue* value) {
     return std::nullopt;
 }
 
-std::optional<Rect> boundsOf(const PropertyValue* value) {
+// The window server's bounds are top-left.
+std::optional<TopLeftRect> boundsOf(const PropertyValue* value) {
     if (!value) return std::nullopt;
     auto d = value->asDictionary();
     if (!d) return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<Rect> boundsOf(const PropertyValue* value) {
         if (!number) return std::nullopt;
         parts[i] = *number;
     }
-    return Rect(parts[0], parts[1], parts[2], parts[3]);
+    return TopLeftRect(parts[0], parts[1], parts[2], parts[3]);
 }
 
 constexpr unsigned excludeDesktop = platform::WindowListOption::excludeDesktopElements;
@@ -75,7 +75,7 @@ std::optional<WindowServerWindow> WindowServerWindow::fromDescription(const Prop
     WindowServerWindow w;
     w.windowID = static_cast<std::uint32_t>(*number);
     w.pid = static_cast<std::int32_t>(*owner);
-    w.bounds = boundsOf(find(info, platform::kWindowBounds)).value_or(Rect(0, 0, 0, 0));
+    w.bounds = boundsOf(find(info, platform::kWindowBounds)).value_or(TopLeftRect(0, 0, 0, 0));
     w.level = integer(find(info, platform::kWindowLayer)).value_or(0);
     if (auto on = find(info, platform::kWindowIsOnscreen); on && on->asBool()) w.onScreen = *on->asBool();
     if (auto name = find(info, platform::kWindowOwnerName); name && name->asString()) w.ownerName = *name->asString();
@@ -106,7 +106,7 @@ std::map<std::uint32_t, WindowServerWindow> WindowServerWindow::describe(const s
     return out;
 }
 
-std::optional<WindowServerWindow> WindowServerWindow::atPoint(Point point) {
+std::optional<WindowServerWindow> WindowServerWindow::atPoint(TopLeftPoint point) {
     const std::int32_t self = ::getpid();
     for (const auto& w : onScreenWindows())
         if (w.level == 0 && w.pid != self && w.bounds.containsInclusive(point)) return w;
@@ -159,7 +159,7 @@ bool currentLanguageIsRightToLeft() {
     return false;
 }
 
-std::map<int, StageStrip> visibleStageStrips(const std::vector<Rect>& screens, double mainHeight,
+std::map<int, StageStrip> visibleStageStrips(const std::vector<Rect>& screens, const SpaceFlip& flip,
                                              platform::PreferencesStorage& storage, bool rightToLeftLanguage) {
     std::map<int, StageStrip> out;
     if (!WindowServerWindow::stageManagerEnabled(storage) || !WindowServerWindow::stageStripShown(storage)) return out;
@@ -167,7 +167,7 @@ std::map<int, StageStrip> visibleStageStrips(const std::vector<Rect>& screens, d
     std::vector<int> counts(screens.size(), 0);
     for (const auto& w : WindowServerWindow::onScreenWindows()) {
         if (w.ownerName != stageManagerOwnerName) continue;
-        Rect r = SnapGeometry::flip(w.bounds, mainHeight);
+        const Rect r = flip.bottomLeft(w.bounds);
         std::optional<std::size_t> chosen;
         double best = 0;
         for (std::size_t i = 0; i < screens.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layout/snap_screen.h"
+#include "layout/space_flip.h"
 #include "platform/foundation/preferences_storage.h"
 #include "platform/foundation/property_value.h"
 #include "platform/geometry/geometry.h"
@@ -24,8 +25,7 @@ struct WindowServerWindow {
     std::int32_t pid = 0;
     // 0 is the layer of ordinary application windows.
     std::int64_t level = 0;
-    // Top-left space, as the window server reports them.
-    Rect bounds;
+    TopLeftRect bounds;
     bool onScreen = false;
     std::optional<std::string> ownerName;
     double alpha = 1.0;
@@ -38,9 +38,8 @@ struct WindowServerWindow {
     static std::vector<WindowServerWindow> onScreenWindows();
     // The first description of each number wins.
     static std::map<std::uint32_t, WindowServerWindow> describe(const std::vector<std::uint32_t>& windows);
-    // The front-most ordinary window of another process containing the point
-    // (top-left space).
-    static std::optional<WindowServerWindow> atPoint(Point point);
+    // The front-most ordinary window of another process containing the point.
+    static std::optional<WindowServerWindow> atPoint(TopLeftPoint point);
     // False for 0 or less, this process and another copy of this program.
     static bool isOtherApp(std::int32_t pid);
 
@@ -61,7 +60,7 @@ bool currentLanguageIsRightToLeft();
 
 // For each screen (bottom-left frames) that shows Stage Manager's strip, its
 // strip, by index.
-std::map<int, StageStrip> visibleStageStrips(const std::vector<Rect>& screens, double mainHeight,
+std::map<int, StageStrip> visibleStageStrips(const std::vector<Rect>& screens, const SpaceFlip& flip,
                                              platform::PreferencesStorage& storage,
                                              bool rightToLeftLanguage = currentLanguageIsRightToLeft());
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/top_left_rect.h"
 #include "layout/window_rules.h"
-#include "platform/geometry/geometry.h"
 
 namespace pellucor {
 
@@ -17,8 +17,8 @@ struct WindowSnapshot {
     std::optional<std::string> role;
     std::optional<std::string> subrole;
     std::optional<std::string> title;
-    // Top-left space; none unless both the position and the size read.
-    std::optional<Rect> frame;
+    // None unless both the position and the size read.
+    std::optional<TopLeftRect> frame;
     bool isMinimized = false;
     bool isFullScreen = false;
     bool positionSettable = false;

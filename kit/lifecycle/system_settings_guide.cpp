@@ -6,6 +6,7 @@
 
 #include "kit/ui/house.h"
 #include "kit/ui/house_glass.h"
+#include "layout/space_flip.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/main_bundle.h"
 #include "platform/desktop/screen.h"
@@ -137,7 +138,8 @@ std::optional<Rect> SystemSettingsGuide::findSystemSettingsWindow() {
     auto list = platform::copyWindowListDescriptions(platform::WindowListOption::onScreenOnly |
                                                      platform::WindowListOption::excludeDesktopElements);
     if (!list) return std::nullopt;
-    std::optional<Rect> best;
+    // The window server's bounds are top-left.
+    std::optional<TopLeftRect> best;
     double bestArea = 0;
     for (const PropertyDictionary& entry : *list) {
         auto owner = integerEntry(entry, platform::kWindowOwnerPID);
@@ -156,16 +158,14 @@ std::optional<Rect> SystemSettingsGuide::findSystemSettingsWindow() {
         // Strictly larger only: among equal areas the frontmost wins.
         double area = *width * *height;
         if (!best || area > bestArea) {
-            best = Rect(*x, *y, *width, *height);
+            best = TopLeftRect(*x, *y, *width, *height);
             bestArea = area;
         }
     }
     if (!best) return std::nullopt;
-    auto screens = platform::Screen::screens();
-    if (screens.empty()) return std::nullopt;
-    // From the window server's top-left space to the screens' space.
-    double top = screens.front().frame.maxY();
-    return Rect(best->minX(), top - (best->minY() + best->height()), best->width(), best->height());
+    const auto flip = SpaceFlip::primary(platform::Screen::screens());
+    if (!flip) return std::nullopt;
+    return flip->bottomLeft(*best);
 }
 
 std::vector<std::string> applicationDragItems() {

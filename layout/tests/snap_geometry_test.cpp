@@ -77,13 +77,5 @@ TEST(SnapGeometryTest, AdjacentWrapsInReadingOrder) {
     EXPECT_EQ(SnapGeometry::adjacent(5, three), std::nullopt);
 }
 
-TEST(SnapGeometryTest, Flip) {
-    EXPECT_EQ(SnapGeometry::flip(Rect(0, 0, 100, 50), 1080), Rect(0, 1030, 100, 50));
-    EXPECT_EQ(SnapGeometry::flip(SnapGeometry::flip(Rect(3, 7, 100, 50), 1080), 1080), Rect(3, 7, 100, 50));
-    EXPECT_EQ(SnapGeometry::flip(Rect(100, 100, -50, -20), 1080), Rect(50, 980, 50, 20));
-    EXPECT_TRUE(SnapGeometry::flip(Rect::null(), 1080).isNull());
-    EXPECT_EQ(SnapGeometry::flip(Point(5, 80), 1080), Point(5, 1000));
-}
-
 }  // namespace
 }  // namespace pellucor

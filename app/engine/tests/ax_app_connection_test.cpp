@@ -28,7 +28,7 @@ TEST_F(ConnectionTest, AScanReadsEveryWindowWithItsSnapshotAndTheFocusedOne) {
     EXPECT_EQ(result.pid, notes->processIdentifier());
     ASSERT_EQ(result.windows.size(), 3u);
     EXPECT_EQ(result.windows[0], (WindowSnapshot{std::uint32_t(front), "AXWindow", "AXStandardWindow", "Front",
-                                                 Rect(40, 100, 500, 300), false, false, true, true}));
+                                                 TopLeftRect(40, 100, 500, 300), false, false, true, true}));
     EXPECT_EQ(result.windows[1].subrole, "AXDialog");
     EXPECT_FALSE(result.windows[1].sizeSettable);
     EXPECT_TRUE(result.windows[2].isMinimized);

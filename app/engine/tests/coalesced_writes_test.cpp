@@ -10,14 +10,14 @@ namespace {
 
 using platform::AccessibilityWrite;
 
-PendingWrite step(Point p, std::optional<Size> s = std::nullopt) { return {p, s, {}, {}, {}, true}; }
-PendingWrite finalWrite(Rect to, Rect before, std::optional<FinalFit> fit = std::nullopt) {
+PendingWrite step(TopLeftPoint p, std::optional<Size> s = std::nullopt) { return {p, s, {}, {}, {}, true}; }
+PendingWrite finalWrite(TopLeftRect to, TopLeftRect before, std::optional<FinalFit> fit = std::nullopt) {
     return {{}, {}, to, before, fit, false};
 }
 
 TEST(PendingWriteTest, MergesKeepOnlyTheLatestOfEachPart) {
-    const Rect before(0, 0, 100, 100);
-    const FinalFit fit{{0, 0, 500, 500}, 8, 1000};
+    const TopLeftRect before(0, 0, 100, 100);
+    const FinalFit fit{{0, 0, 500, 500}, 8, SpaceFlip(1000)};
     struct Case {
         const char* name;
         std::optional<PendingWrite> pending;
@@ -33,14 +33,14 @@ TEST(PendingWriteTest, MergesKeepOnlyTheLatestOfEachPart) {
         {"a size stays under a later position",
          sized,
          step({5, 6}),
-         {Point(5, 6), Size(50, 50), {}, before, {}, true},
+         {TopLeftPoint(5, 6), Size(50, 50), {}, before, {}, true},
          false},
         {"a final replaces steps", sized, finalWrite({9, 9, 90, 90}, {1, 1, 1, 1}),
          finalWrite({9, 9, 90, 90}, {1, 1, 1, 1}), false},
         {"a step over a final keeps only the final's size",
          finalWrite({9, 9, 90, 90}, before, fit),
          step({3, 4}),
-         {Point(3, 4), Size(90, 90), {}, before, {}, true},
+         {TopLeftPoint(3, 4), Size(90, 90), {}, before, {}, true},
          true},
     };
     for (const auto& c : cases) {
@@ -117,8 +117,8 @@ TEST_F(CoalescedWritesTest, AFinalWriteReadsBackAndReportsWhatTheApplicationTook
     const WriteReport& r = reports[0];
     EXPECT_EQ(r.pid, notes->processIdentifier());
     EXPECT_EQ(r.windowID, id());
-    EXPECT_EQ(r.asked, Rect(0, 25, 455, 240));
-    EXPECT_EQ(r.got, Rect(0, 25, 450, 250));
+    EXPECT_EQ(r.asked, TopLeftRect(0, 25, 455, 240));
+    EXPECT_EQ(r.got, TopLeftRect(0, 25, 450, 250));
     EXPECT_FALSE(r.fitted);
     EXPECT_EQ(r.error, 0);
     EXPECT_FALSE(r.refetched);
@@ -132,7 +132,7 @@ TEST_F(CoalescedWritesTest, AWriteThatDidNotTakeIsRepeatedOnAFreshElement) {
     settle(*connection);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].refetched);
-    EXPECT_EQ(reports[0].got, Rect(0, 25, 500, 400));
+    EXPECT_EQ(reports[0].got, TopLeftRect(0, 25, 500, 400));
     EXPECT_EQ(frame(), Rect(0, 575, 500, 400));
 }
 
@@ -147,7 +147,7 @@ TEST_F(CoalescedWritesTest, AWindowMadeAgainMidGlideTakesTheRestOfItsStepsAndIts
     connection->enqueue(id(), finalWrite({300, 25, 400, 300}, {100, 200, 400, 300}));
     settle(*connection);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].got, Rect(300, 25, 400, 300));
+    EXPECT_EQ(reports[0].got, TopLeftRect(300, 25, 400, 300));
     EXPECT_TRUE(reports[0].refetched);
     EXPECT_FALSE(reports[0].gone);
     EXPECT_EQ(frame(), Rect(300, 675, 400, 300));
@@ -165,7 +165,7 @@ TEST_F(CoalescedWritesTest, AWindowThatWentAwayDuringTheMoveIsReportedGone) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].gone);
     EXPECT_FALSE(reports[0].got);
-    EXPECT_EQ(reports[0].asked, Rect(300, 25, 400, 300));
+    EXPECT_EQ(reports[0].asked, TopLeftRect(300, 25, 400, 300));
     EXPECT_TRUE(droppedFinals.empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(CoalescedWritesTest, AWindowThatMovesItselfIsSearchedForButNotWrittenTwic
     connection->enqueue(id(), finalWrite({300, 25, 400, 300}, {100, 200, 400, 300}));
     settle(*connection);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].got, Rect(303, 27, 400, 300));
+    EXPECT_EQ(reports[0].got, TopLeftRect(303, 27, 400, 300));
     EXPECT_FALSE(reports[0].refetched);
     EXPECT_EQ(windowWrites().size(), 3u);  // size, position, size: once
 }
@@ -190,19 +190,19 @@ TEST_F(CoalescedWritesTest, NoSearchWhenTheTargetIsWithinTwoPointsOfBefore) {
     settle(*connection);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].refetched);
-    EXPECT_EQ(reports[0].got, Rect(100, 200, 400, 300));
+    EXPECT_EQ(reports[0].got, TopLeftRect(100, 200, 400, 300));
     EXPECT_EQ(droppedFinals, (std::vector<WindowKey>{{notes->processIdentifier(), 999}}));
 }
 
 TEST_F(CoalescedWritesTest, AWindowLargerThanAskedIsCentredAndKeptInsideItsBounds) {
     // Bounds in the bottom-left space: the whole screen but 100 points at the left.
-    const FinalFit fit{{100, 0, 1500, 975}, 8, 1000};
+    const FinalFit fit{{100, 0, 1500, 975}, 8, SpaceFlip(1000)};
     struct Case {
         double minimumWidth;
-        std::optional<Rect> fitted;
+        std::optional<TopLeftRect> fitted;
     };
     // 3 points wider than asked: centred (rounded away from zero); 2 wider: left alone.
-    for (auto [minimumWidth, fitted] : {Case{403, Rect(298, 25, 403, 300)}, Case{402, std::nullopt}}) {
+    for (auto [minimumWidth, fitted] : {Case{403, TopLeftRect(298, 25, 403, 300)}, Case{402, std::nullopt}}) {
         SCOPED_TRACE(minimumWidth);
         reports.clear();
         list->withWindow(window, [m = minimumWidth](platform::WindowInfo& w) { w.minimumSize = Size(m, 100); });
@@ -220,7 +220,7 @@ TEST_F(CoalescedWritesTest, AWindowLargerThanAskedIsCentredAndKeptInsideItsBound
     connection->enqueue(id(), finalWrite({50, 25, 400, 300}, {300, 25, 403, 300}, fit));
     settle(*connection);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].fitted, Rect(100, 25, 600, 300));
+    EXPECT_EQ(reports[0].fitted, TopLeftRect(100, 25, 600, 300));
 }
 
 TEST_F(CoalescedWritesTest, AStepOverAPendingFinalLosesItsOriginAndSaysNoReportWillCome) {

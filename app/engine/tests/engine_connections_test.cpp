@@ -21,12 +21,13 @@ TEST_F(EngineConnectionsTest, OneConnectionPerApplicationMadeOnFirstUseAndClosed
               (std::vector<std::string>{"connected to Notes (" + std::to_string(notes->processIdentifier()) + ")"}));
 
     // Reports reach the main queue, not the caller's thread.
-    first->enqueue(std::uint32_t(window), {{}, {}, Rect(0, 25, 400, 300), Rect(100, 200, 400, 300), {}, false});
+    first->enqueue(std::uint32_t(window),
+                   {{}, {}, TopLeftRect(0, 25, 400, 300), TopLeftRect(100, 200, 400, 300), {}, false});
     settle(*first);
     EXPECT_TRUE(reports.empty());
     loop.drain();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].got, Rect(0, 25, 400, 300));
+    EXPECT_EQ(reports[0].got, TopLeftRect(0, 25, 400, 300));
 
     world->terminate(notes->processIdentifier());
     EXPECT_TRUE(first->isClosed());

@@ -13,7 +13,7 @@
 
 #include "app/core/tests/preferences_fixture.h"
 #include "app/engine/mosaq_snap_engine.h"
-#include "layout/snap_geometry.h"
+#include "layout/space_flip.h"
 #include "platform/desktop/window_list.h"
 #include "platform/foundation/virtual_main_loop.h"
 
@@ -68,7 +68,7 @@ class EngineFixture : public PreferencesTest {
 
     // The window list keeps the screens' space; moves are in the top-left one.
     Rect frameOf(platform::WindowNumber n) const { return list->window(n)->frame; }
-    Rect placed(platform::WindowNumber n) const { return SnapGeometry::flip(frameOf(n), 1000); }
+    TopLeftRect placed(platform::WindowNumber n) const { return SpaceFlip(1000).topLeft(frameOf(n)); }
 
     void remember() {
         for (const auto& [pid, c] : engine->connections().connections())

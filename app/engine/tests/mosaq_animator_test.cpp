@@ -1,7 +1,7 @@
 #include "app/engine/mosaq_animator.h"
 
 #include "connection_fixture.h"
-#include "layout/snap_geometry.h"
+#include "layout/space_flip.h"
 
 namespace pellucor {
 namespace {
@@ -11,7 +11,7 @@ class MosaqAnimatorTest : public ConnectionFixture {
   protected:
     void SetUp() override {
         ConnectionFixture::SetUp();
-        window = open(notes, SnapGeometry::flip(Rect(100, 100, 500, 400), 1000));
+        window = open(notes, SpaceFlip(1000).bottomLeft(TopLeftRect(100, 100, 500, 400)));
         connection = connect(notes, [this](const WriteReport& r) {
             std::lock_guard guard(reportsLock);
             reports.push_back(r);
@@ -21,12 +21,12 @@ class MosaqAnimatorTest : public ConnectionFixture {
         notes->clearAccessibilityWrites();
     }
 
-    MosaqAnimator::Move move(Rect to, Rect from = Rect(100, 100, 500, 400)) {
+    MosaqAnimator::Move move(TopLeftRect to, TopLeftRect from = TopLeftRect(100, 100, 500, 400)) {
         return {WindowKey{notes->processIdentifier(), std::uint32_t(window)}, connection, from, to, std::nullopt};
     }
-    Rect placed() {
+    TopLeftRect placed() {
         settle(*connection);
-        return SnapGeometry::flip(list->window(window)->frame, 1000);
+        return SpaceFlip(1000).topLeft(list->window(window)->frame);
     }
     std::size_t finalWrites() {
         settle(*connection);
@@ -52,53 +52,53 @@ class MosaqAnimatorTest : public ConnectionFixture {
 
 TEST_F(MosaqAnimatorTest, WithoutAnimationOrForASmallMoveTheWindowIsWrittenAtOnce) {
     animator->enabled = false;
-    animator->animate(move(Rect(0, 25, 800, 975)));
+    animator->animate(move(TopLeftRect(0, 25, 800, 975)));
     EXPECT_FALSE(animator->hasLink());
-    EXPECT_TRUE(placed().equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(0, 25, 800, 975)));
     EXPECT_EQ(finalWrites(), 1u);
 
     animator->enabled = true;
-    animator->animate(move(Rect(2, 23, 600, 900), Rect(0, 25, 800, 975)));
+    animator->animate(move(TopLeftRect(2, 23, 600, 900), TopLeftRect(0, 25, 800, 975)));
     EXPECT_TRUE(animator->tracks().empty());
     EXPECT_FALSE(animator->isRunning());
-    EXPECT_TRUE(placed().equalTo(Rect(2, 23, 600, 900)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(2, 23, 600, 900)));
     EXPECT_EQ(idles, 0);
 }
 
 TEST_F(MosaqAnimatorTest, AGlideStepsOnTheLinkSettlesAndEndsWithOneFinalWrite) {
     // Shrinking: the smaller size goes with the first frame written.
-    animator->animate(move(Rect(700, 25, 400, 300)));
+    animator->animate(move(TopLeftRect(700, 25, 400, 300)));
     ASSERT_EQ(animator->tracks().size(), 1u);
     loop.advance(0.1);
-    const Rect midway = placed();
-    EXPECT_GT(midway.origin.x, 100);
-    EXPECT_LT(midway.origin.x, 700);
-    EXPECT_EQ(midway.size, Size(400, 300));
+    const TopLeftRect midway = placed();
+    EXPECT_GT(midway.origin().x, 100);
+    EXPECT_LT(midway.origin().x, 700);
+    EXPECT_EQ(midway.size(), Size(400, 300));
     EXPECT_EQ(finalWrites(), 0u);
     // 600 points from rest settle in well under 0.4 s.
     loop.advance(0.3);
     EXPECT_TRUE(animator->tracks().empty());
     EXPECT_EQ(idles, 1);
     EXPECT_FALSE(animator->hasLink());
-    EXPECT_TRUE(placed().equalTo(Rect(700, 25, 400, 300)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(700, 25, 400, 300)));
     EXPECT_EQ(finalWrites(), 1u);
 }
 
 TEST_F(MosaqAnimatorTest, AGrowingWindowKeepsItsSizeUntilTheFinalWrite) {
-    animator->animate(move(Rect(700, 25, 800, 900)));
+    animator->animate(move(TopLeftRect(700, 25, 800, 900)));
     loop.advance(0.1);
-    EXPECT_EQ(placed().size, Size(500, 400));
+    EXPECT_EQ(placed().size(), Size(500, 400));
     EXPECT_TRUE(writes("AXSize").empty());
     loop.advance(0.5);
-    EXPECT_TRUE(placed().equalTo(Rect(700, 25, 800, 900)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(700, 25, 800, 900)));
 }
 
 TEST_F(MosaqAnimatorTest, ARetargetContinuesTheGlideAndDoesNotOutlastOneSecond) {
-    animator->animate(move(Rect(900, 25, 500, 400)));
+    animator->animate(move(TopLeftRect(900, 25, 500, 400)));
     loop.advance(0.2);
     // Keep sending it back and forth: the first move's second still ends it.
     for (int i = 0; i < 8; ++i) {
-        animator->animate(move(Rect(i % 2 ? 900 : 50, 25, 500, 400)));
+        animator->animate(move(TopLeftRect(i % 2 ? 900 : 50, 25, 500, 400)));
         loop.advance(0.1);
     }
     // The last retarget, 0.1 s ago, is far from settled; the first frame
@@ -110,33 +110,33 @@ TEST_F(MosaqAnimatorTest, ARetargetContinuesTheGlideAndDoesNotOutlastOneSecond) 
 }
 
 TEST_F(MosaqAnimatorTest, AnInstantMoveDropsTheWindowsTrackSoItEndsThere) {
-    animator->animate(move(Rect(900, 25, 500, 400)));
+    animator->animate(move(TopLeftRect(900, 25, 500, 400)));
     loop.advance(0.05);
     animator->enabled = false;
-    animator->animate(move(Rect(10, 30, 500, 400)));
+    animator->animate(move(TopLeftRect(10, 30, 500, 400)));
     EXPECT_TRUE(animator->tracks().empty());
     loop.advance(0.5);
-    EXPECT_TRUE(placed().equalTo(Rect(10, 30, 500, 400)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(10, 30, 500, 400)));
 }
 
 TEST_F(MosaqAnimatorTest, FinishAllWritesTargetsAndStopWritesNothing) {
-    auto second = open(notes, SnapGeometry::flip(Rect(0, 0, 300, 300), 1000));
-    animator->animate(move(Rect(900, 25, 500, 400)));
-    animator->animate({WindowKey{notes->processIdentifier(), std::uint32_t(second)}, connection, Rect(0, 0, 300, 300),
-                       Rect(600, 600, 300, 300), std::nullopt});
+    auto second = open(notes, SpaceFlip(1000).bottomLeft(TopLeftRect(0, 0, 300, 300)));
+    animator->animate(move(TopLeftRect(900, 25, 500, 400)));
+    animator->animate({WindowKey{notes->processIdentifier(), std::uint32_t(second)}, connection,
+                       TopLeftRect(0, 0, 300, 300), TopLeftRect(600, 600, 300, 300), std::nullopt});
     loop.advance(0.05);
     animator->finishAll();
     EXPECT_EQ(idles, 1);
     EXPECT_EQ(finalWrites(), 2u);
-    EXPECT_TRUE(placed().equalTo(Rect(900, 25, 500, 400)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(900, 25, 500, 400)));
 
     // Finishing with nothing open calls nothing.
     animator->finishAll();
     EXPECT_EQ(idles, 1);
 
-    animator->animate(move(Rect(100, 500, 500, 400), Rect(900, 25, 500, 400)));
+    animator->animate(move(TopLeftRect(100, 500, 500, 400), TopLeftRect(900, 25, 500, 400)));
     loop.advance(0.05);
-    const Rect stopped = placed();
+    const TopLeftRect stopped = placed();
     animator->stop();
     EXPECT_EQ(idles, 2);
     loop.advance(1);
@@ -145,7 +145,7 @@ TEST_F(MosaqAnimatorTest, FinishAllWritesTargetsAndStopWritesNothing) {
 }
 
 TEST_F(MosaqAnimatorTest, AFrameEarlierThanThePacedIntervalIsSkipped) {
-    animator->animate(move(Rect(900, 25, 500, 400)));
+    animator->animate(move(TopLeftRect(900, 25, 500, 400)));
     const double start = loop.elapsed();
     animator->advance(start + 1.0 / 60);
     const auto written = writes("AXPosition").size();
@@ -161,7 +161,7 @@ TEST_F(MosaqAnimatorTest, AGlideOfASlowApplicationIsPacedToItsWrites) {
     // Archive does): every batch of writes is over a frame's budget.
     notes->setAccessibilityBehaviour({.answerDelay = 0.05});
     loop.setSettle([this] { EXPECT_TRUE(connection->settle(std::chrono::seconds(10))); });
-    animator->animate(move(Rect(900, 25, 500, 400)));
+    animator->animate(move(TopLeftRect(900, 25, 500, 400)));
     int frames = 0;
     while (animator->isRunning() && frames < 120) {
         loop.advance(1.0 / 60);
@@ -171,7 +171,7 @@ TEST_F(MosaqAnimatorTest, AGlideOfASlowApplicationIsPacedToItsWrites) {
     EXPECT_EQ(animator->pacing().divisor, 2);
     EXPECT_EQ(animator->pacing().rate(), 30);
     loop.advance(1);
-    EXPECT_TRUE(placed().equalTo(Rect(900, 25, 500, 400)));
+    EXPECT_TRUE(placed().equalTo(TopLeftRect(900, 25, 500, 400)));
     EXPECT_EQ(finalWrites(), 1u);
     loop.setSettle(nullptr);
 }
@@ -188,7 +188,7 @@ TEST_F(MosaqAnimatorTest, AGlideRunsAtTheDisplaysRateAndAtThirtyBelowThirtyOne) 
         platform::DisplayConfig main(1, "Main", {0, 0, 1600, 1000}, {0, 0, 1600, 975});
         main.maximumFramesPerSecond = displayRate;
         world->connectDisplay(main);
-        animator->animate(move(Rect(900, 25, 500, 400)));
+        animator->animate(move(TopLeftRect(900, 25, 500, 400)));
         EXPECT_TRUE(animator->hasLink());
         EXPECT_EQ(animator->pacing().maximumRate, glideRate);
         EXPECT_EQ(animator->pacing().divisor, 1);

@@ -34,11 +34,11 @@ TEST_F(AnywhereTest, AResizeFromTheTopLeftQuarterKeepsTheBottomRightCornerAndThe
     EXPECT_EQ(gesture()->corner, ResizeCorner::topLeft);
     EXPECT_FALSE(post(Type::rightMouseDragged, {120, 580}));
     deliver();
-    EXPECT_EQ(placed(window), Rect(70, 370, 530, 430));
+    EXPECT_EQ(placed(window), TopLeftRect(70, 370, 530, 430));
     EXPECT_FALSE(post(Type::rightMouseDragged, {900, 100}));
     EXPECT_FALSE(post(Type::rightMouseUp, {900, 100}));
     deliver();
-    EXPECT_EQ(placed(window), Rect(440, 700, 160, 100));
+    EXPECT_EQ(placed(window), TopLeftRect(440, 700, 160, 100));
     EXPECT_FALSE(gesture());
     EXPECT_EQ(lastLine(), "anywhere: resize " + std::to_string(window) + " let go at 900,900");
     EXPECT_TRUE(platform::WindowList::current().foreignClicks().empty());

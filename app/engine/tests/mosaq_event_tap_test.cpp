@@ -20,7 +20,7 @@ class MosaqEventTapTest : public ::testing::Test {
         platform::Desktop::reset();
         platform::WindowList::reset().setFlipHeight(900);
         tap = MosaqEventTap::make(
-            [this](Point p) -> std::optional<AnywhereHit> {
+            [this](TopLeftPoint p) -> std::optional<AnywhereHit> {
                 if (p.x >= 500) return std::nullopt;  // the desktop
                 return AnywhereHit{{4242, 7}, {0, 0, 500, 500}};
             },
@@ -72,8 +72,8 @@ TEST_F(MosaqEventTapTest, SwallowsExactlyTheGestureAndPassesEverythingElse) {
     EXPECT_EQ(kinds(), (std::vector<K>{K::began, K::moved, K::ended}));
     std::lock_guard lock(mutex);
     EXPECT_EQ(deliveries[0].hit.key, (WindowKey{4242, 7}));
-    EXPECT_EQ(deliveries[0].pointer, (Point{100, 100}));  // top-left
-    EXPECT_EQ(deliveries[2].pointer, (Point{130, 130}));
+    EXPECT_EQ(deliveries[0].pointer, (TopLeftPoint{100, 100}));
+    EXPECT_EQ(deliveries[2].pointer, (TopLeftPoint{130, 130}));
 }
 
 TEST_F(MosaqEventTapTest, ABurstOfDragsQueuesOneMoveAndTheTakerGetsTheLatest) {
@@ -83,7 +83,7 @@ TEST_F(MosaqEventTapTest, ABurstOfDragsQueuesOneMoveAndTheTakerGetsTheLatest) {
     EXPECT_EQ(kinds(), (std::vector<K>{K::began, K::moved}));
     auto latest = tap->takePendingMove();
     ASSERT_TRUE(latest);
-    EXPECT_EQ(latest->pointer, (Point{120, 100}));
+    EXPECT_EQ(latest->pointer, (TopLeftPoint{120, 100}));
     EXPECT_EQ(latest->modifiers, KeyModifiers::command);
     EXPECT_FALSE(tap->takePendingMove());
     post(Type::rightMouseDragged, {130, 800});

@@ -207,7 +207,7 @@ TEST_F(LayoutsTest, RestoreMatchesByTitleScalesToTheDisplayAndSumsUp) {
     EXPECT_EQ(first.key, (WindowKey{notes->processIdentifier(), static_cast<std::uint32_t>(window)}));
     EXPECT_EQ(first.title, "Desk");
     EXPECT_EQ(first.windowTitle, "A");
-    EXPECT_TRUE(first.asked.equalTo(Rect(0, 25, 800, 975)));  // top-left space
+    EXPECT_TRUE(first.asked.equalTo(TopLeftRect(0, 25, 800, 975)));
     // The frame from before is the window's way back.
     ASSERT_TRUE(engine->history().restoreRect(window));
     EXPECT_TRUE(engine->history().restoreRect(window)->equalTo(Rect(100, 200, 500, 400)));

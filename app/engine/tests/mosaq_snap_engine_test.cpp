@@ -18,13 +18,13 @@ TEST_F(SnapEngineTest, AHalfPutsTheFrontWindowWhereTheCalculatorSaysWithOneFinal
     settle();
 
     // The left half of the visible frame, in the top-left space.
-    EXPECT_TRUE(placed(window).equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_TRUE(placed(window).equalTo(TopLeftRect(0, 25, 800, 975)));
     const auto& move = engine->moves().back();
     EXPECT_EQ(move.source, MosaqSnapEngine::Source::panel);
-    EXPECT_TRUE(move.from.equalTo(Rect(100, 400, 500, 400)));
-    EXPECT_TRUE(move.asked.equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_TRUE(move.from.equalTo(TopLeftRect(100, 400, 500, 400)));
+    EXPECT_TRUE(move.asked.equalTo(TopLeftRect(0, 25, 800, 975)));
     ASSERT_TRUE(move.got);
-    EXPECT_TRUE(move.got->equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_TRUE(move.got->equalTo(TopLeftRect(0, 25, 800, 975)));
     EXPECT_EQ(lastLine(), "leftHalf \u2192 leftHalf (Left half) on Notes " + std::to_string(window) + " via panel");
     // The action and its application arrive in one report.
     EXPECT_EQ(reports, 1);
@@ -116,7 +116,7 @@ TEST_F(SnapEngineTest, AWindowThatRefusesToShrinkTeachesItsMinimumAndTheHistoryF
     ASSERT_TRUE(engine->limits().contains(window));
     EXPECT_EQ(engine->limits().at(window).minimum, Size(900, 0));
     // The snap now describes the frame the window really took.
-    const Rect got = *engine->moves().back().got;
+    const TopLeftRect got = *engine->moves().back().got;
     EXPECT_EQ(got.width(), 900);
     const auto& last = engine->history().lastActions().at(window);
     EXPECT_EQ(last.rect.width(), 900);
@@ -162,7 +162,7 @@ TEST_F(SnapEngineTest, AGlideFollowsTheClockAndAClickOrAPauseFinishesIt) {
     EXPECT_EQ(lastLine(), "paused: locked");
     EXPECT_TRUE(engine->animator().tracks().empty());
     settle();
-    EXPECT_TRUE(placed(window).equalTo(Rect(0, 25, 800, 975)));
+    EXPECT_TRUE(placed(window).equalTo(TopLeftRect(0, 25, 800, 975)));
 }
 
 // A glide to the left half during which the application does `change` to
@@ -183,10 +183,10 @@ class MidGlideTest : public EngineFixture {
 
 TEST_F(MidGlideTest, AWindowMadeAgainReachesItsTargetAndItsSnapIsTheTarget) {
     glideToTheLeftHalf([&] { list->recreate(window); });
-    const Rect half(0, 25, 800, 975);
+    const TopLeftRect half(0, 25, 800, 975);
     EXPECT_TRUE(placed(window).equalTo(half));
     const auto& last = engine->history().lastActions().at(window);
-    EXPECT_TRUE(last.rect.equalTo(SnapGeometry::flip(half, 1000)));
+    EXPECT_TRUE(last.rect.equalTo(SpaceFlip(1000).bottomLeft(half)));
 }
 
 TEST_F(MidGlideTest, AWindowThatWentAwayIsLoggedAndTeachesNothing) {
@@ -288,7 +288,8 @@ TEST_F(SnapEngineTest, TheMovesKeep200AndAReportWithoutAnOpenMoveTeachesNothing)
     EXPECT_EQ(lastLine(), "picker \u2192 picker (Pick) on A 200 via picker");
 
     // A stale element is told of even without a move to complete.
-    WriteReport report{.pid = 1, .windowID = 999, .asked = Rect(0, 0, 100, 100), .got = Rect(0, 0, 300, 100)};
+    WriteReport report{
+        .pid = 1, .windowID = 999, .asked = TopLeftRect(0, 0, 100, 100), .got = TopLeftRect(0, 0, 300, 100)};
     report.refetched = true;
     engine->writeReported(report);
     EXPECT_EQ(lastLine(), "999: a stale element, fetched again by window ID");

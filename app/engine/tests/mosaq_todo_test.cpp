@@ -33,30 +33,30 @@ TEST_F(MosaqTodoTest, ReflowFitsTheTodoWindowAndClearsTheOthersOutOfItsStrip) {
 
     // The strip: 400 points at the right of the visible frame, a whole gap
     // from the outer edges and half a gap from the inner one.
-    const Rect strip(1201.5, 28, 395.5, 969);
+    const TopLeftRect strip(1201.5, 28, 395.5, 969);
     ASSERT_EQ(engine->moves.size(), 3u);
     const auto& fit = engine->moves[0];
     EXPECT_EQ(fit.key, (WindowKey{todoApp->processIdentifier(), std::uint32_t(todoWindow)}));
     EXPECT_EQ(fit.title, "Todo strip");
     EXPECT_EQ(fit.appName, "Todo");
     EXPECT_EQ(fit.windowTitle, "List");
-    EXPECT_EQ(fit.from, Rect(100, 400, 600, 500));
+    EXPECT_EQ(fit.from, TopLeftRect(100, 400, 600, 500));
     EXPECT_EQ(fit.to, strip);
-    EXPECT_EQ(fit.fit, (FinalFit{.bounds = {0, 0, 1600, 975}, .gap = 3, .mainHeight = 1000}));
+    EXPECT_EQ(fit.fit, (FinalFit{.bounds = {0, 0, 1600, 975}, .gap = 3, .flip = SpaceFlip(1000)}));
     EXPECT_FALSE(engine->snapHistory.lastActions().contains(std::uint32_t(todoWindow)));
 
     // The rest of the screen, half a gap clear of the strip.
-    std::vector<std::pair<platform::WindowNumber, Rect>> cleared;
+    std::vector<std::pair<platform::WindowNumber, TopLeftRect>> cleared;
     for (std::size_t i = 1; i < engine->moves.size(); ++i) {
         const auto& m = engine->moves[i];
         EXPECT_EQ(m.title, "Out of the Todo strip");
-        EXPECT_EQ(m.fit, (FinalFit{.bounds = {0, 0, 1200, 975}, .gap = 3, .mainHeight = 1000}));
+        EXPECT_EQ(m.fit, (FinalFit{.bounds = {0, 0, 1200, 975}, .gap = 3, .flip = SpaceFlip(1000)}));
         cleared.emplace_back(m.key.windowID, m.to);
     }
     std::sort(cleared.begin(), cleared.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    EXPECT_EQ(cleared, (std::vector<std::pair<platform::WindowNumber, Rect>>{
-                           {secondTodo, Rect(998.5, 500, 200, 200)},
-                           {overlapping, Rect(698.5, 400, 500, 400)},
+    EXPECT_EQ(cleared, (std::vector<std::pair<platform::WindowNumber, TopLeftRect>>{
+                           {secondTodo, TopLeftRect(998.5, 500, 200, 200)},
+                           {overlapping, TopLeftRect(698.5, 400, 500, 400)},
                        }));
     EXPECT_EQ(engine->animated.size(), 3u);
     EXPECT_EQ(engine->interruptWatches, 3);
@@ -79,7 +79,7 @@ TEST_F(MosaqTodoTest, AWindowInPlaceIsNotMovedAndTheOthersAreStillAsked) {
                         }));
     ASSERT_EQ(engine->moves.size(), 1u);
     EXPECT_EQ(engine->moves[0].key.windowID, std::uint32_t(overlapping));
-    EXPECT_EQ(engine->moves[0].to, Rect(700, 400, 500, 400));
+    EXPECT_EQ(engine->moves[0].to, TopLeftRect(700, 400, 500, 400));
 
     // Once cleared, a second reflow finds both in place.
     engine->moves.clear();
@@ -199,25 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MosaqTodoTest, TheScreenLookupFollowsTheAppsFrontmostUsableWindow) {
     world->connectDisplay(platform::DisplayConfig(2, "Side", {1600, 0, 1200, 1000}, {1600, 0, 1200, 1000}));
     const std::vector<Rect> frames = {{0, 0, 1600, 1000}, {1600, 0, 1200, 1000}};
-    EXPECT_EQ(todo->todoScreenIndex(frames, 1000), std::nullopt);
+    EXPECT_EQ(todo->todoScreenIndex(frames, SpaceFlip(1000)), std::nullopt);
 
     auto back = open(todoApp, {1700, 100, 400, 400});
     auto sliver = open(todoApp, {100, 100, 1, 400});
     auto floating = openWith(todoApp, {100, 100, 400, 400}, [](auto& w) { w.level = platform::WindowLevel::floating; });
     (void)sliver, (void)floating;
-    EXPECT_EQ(todo->todoScreenIndex(frames, 1000), 1);
+    EXPECT_EQ(todo->todoScreenIndex(frames, SpaceFlip(1000)), 1);
     EXPECT_EQ(todo->window(), (WindowKey{todoApp->processIdentifier(), std::uint32_t(back)}));
 
     // The remembered window wins while it stays on screen, even behind another.
     auto front = open(todoApp, {200, 100, 400, 400});
-    EXPECT_EQ(todo->todoScreenIndex(frames, 1000), 1);
+    EXPECT_EQ(todo->todoScreenIndex(frames, SpaceFlip(1000)), 1);
     list->remove(back);
-    EXPECT_EQ(todo->todoScreenIndex(frames, 1000), 0);
+    EXPECT_EQ(todo->todoScreenIndex(frames, SpaceFlip(1000)), 0);
     EXPECT_EQ(todo->window()->windowID, std::uint32_t(front));
 
     // Neither a floating window nor a sliver of a point counts.
     list->remove(front);
-    EXPECT_EQ(todo->todoScreenIndex(frames, 1000), std::nullopt);
+    EXPECT_EQ(todo->todoScreenIndex(frames, SpaceFlip(1000)), std::nullopt);
     EXPECT_EQ(todo->window(), std::nullopt);
 }
 

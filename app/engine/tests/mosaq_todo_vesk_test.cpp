@@ -27,7 +27,7 @@ class VeskStripsTest : public TodoFixture {
     void set(const char* key, std::optional<platform::PropertyValue> value) {
         ASSERT_TRUE(engine->storage->setAppValue(key, std::move(value), vesk));
     }
-    std::map<int, VeskStrip> strips() { return MosaqTodo::veskStrips(frames, 1000, *engine->storage); }
+    std::map<int, VeskStrip> strips() { return MosaqTodo::veskStrips(frames, SpaceFlip(1000), *engine->storage); }
 
     const std::vector<Rect> frames = {{0, 0, 1600, 1000}, {1600, 0, 1200, 1000}};
 };

@@ -32,12 +32,11 @@ class TodoEngine : public MosaqTodo::Engine {
             screens.push_back(SnapScreen{.id = std::to_string(d.id), .frame = d.frame, .visibleFrame = d.visibleFrame});
         }
         if (screens.empty()) return screens;
-        const double mainHeight = frames.front().maxY();
-        for (auto [index, strip] : MosaqTodo::veskStrips(frames, mainHeight, *storage))
+        const SpaceFlip flip = *SpaceFlip::primary(frames);
+        for (auto [index, strip] : MosaqTodo::veskStrips(frames, flip, *storage))
             screens[index].vesk = strip;
         if (preferences.activeTodoStrip && todo)
-            if (auto index = todo->todoScreenIndex(frames, mainHeight))
-                screens[*index].todo = preferences.activeTodoStrip;
+            if (auto index = todo->todoScreenIndex(frames, flip)) screens[*index].todo = preferences.activeTodoStrip;
         return screens;
     }
     SnapHistory& history() override { return snapHistory; }

@@ -37,7 +37,7 @@ TEST(WindowServerWindowTest, DescriptionsAreReadByTheirKeysWithFallbacks) {
     };
     auto w = WindowServerWindow::fromDescription(full);
     ASSERT_TRUE(w);
-    EXPECT_EQ(*w, (WindowServerWindow{42, 501, 3, Rect(10, 20, 300, 200), true, "Notes", 0.5}));
+    EXPECT_EQ(*w, (WindowServerWindow{42, 501, 3, TopLeftRect(10, 20, 300, 200), true, "Notes", 0.5}));
 
     EXPECT_FALSE(WindowServerWindow::fromDescription(without(platform::kWindowNumber)));
     EXPECT_FALSE(WindowServerWindow::fromDescription(without(platform::kWindowOwnerPID)));
@@ -57,8 +57,9 @@ TEST(WindowServerWindowTest, DescriptionsAreReadByTheirKeysWithFallbacks) {
         return e;
     };
     const Fallback fallbacks[] = {
-        {without(platform::kWindowBounds), changed([](auto& e) { e.bounds = Rect(0, 0, 0, 0); })},
-        {with(platform::kWindowBounds, PropertyValue("{0, 0}")), changed([](auto& e) { e.bounds = Rect(0, 0, 0, 0); })},
+        {without(platform::kWindowBounds), changed([](auto& e) { e.bounds = TopLeftRect(0, 0, 0, 0); })},
+        {with(platform::kWindowBounds, PropertyValue("{0, 0}")),
+         changed([](auto& e) { e.bounds = TopLeftRect(0, 0, 0, 0); })},
         {without(platform::kWindowLayer), changed([](auto& e) { e.level = 0; })},
         {with(platform::kWindowLayer, PropertyValue(2.5)), changed([](auto& e) { e.level = 0; })},
         {without(platform::kWindowIsOnscreen), changed([](auto& e) { e.onScreen = false; })},
@@ -177,12 +178,13 @@ TEST_F(WindowServerWorldTest, StageManagersStripsShowWhereItHasTwoWindowsAtTheNe
         set("GloballyEnabled", c.enabled, "com.apple.WindowManager");
         set("AutoHide", c.autoHide, "com.apple.WindowManager");
         set("orientation", c.orientation, "com.apple.dock");
-        EXPECT_EQ(visibleStageStrips(screens, 1000, *storage, c.rightToLeft), c.expected);
+        EXPECT_EQ(visibleStageStrips(screens, SpaceFlip(1000), *storage, c.rightToLeft), c.expected);
     }
     // Matched by right edges, a second window at the side screen's right shows its strip too.
     stage({2440, 500, 150, 100});
     set("orientation", PropertyValue("left"), "com.apple.dock");
-    EXPECT_EQ(visibleStageStrips(screens, 1000, *storage, false), (std::map<int, StageStrip>{{0, right}, {1, right}}));
+    EXPECT_EQ(visibleStageStrips(screens, SpaceFlip(1000), *storage, false),
+              (std::map<int, StageStrip>{{0, right}, {1, right}}));
 }
 
 }  // namespace
