@@ -25,9 +25,7 @@ class Preferences : public MosaqTodo::Engine {
     MosaqTodo::Preferences todoPreferences() const override {
         return {.todoApp = "com.example.todo", .activeTodoStrip = TodoStrip::standard};
     }
-    void recordMove(const MosaqTodo::Move&) override {}
-    void animate(const MosaqTodo::Move&) override {}
-    void watchInterrupts() override {}
+    bool startMove(const MosaqTodo::Move&) override { return true; }
 
   private:
     SnapHistory history_;

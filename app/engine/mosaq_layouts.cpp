@@ -22,7 +22,6 @@ namespace pellucor {
 
 namespace {
 
-constexpr double alreadyThere = MosaqSnapEngine::alreadyThere;
 // Usable areas this close count as the same in the summary.
 constexpr double sameArea = 0.5;
 
@@ -330,28 +329,29 @@ void MosaqLayouts::finishRestore(const RestoreContext& context, const std::vecto
         if (!owner.isActive()) continue;
         const auto flip = MosaqSnapEngine::displayFlip();
         if (!flip) continue;
-        const TopLeftRect current = *found.snapshot.frame;
-        const TopLeftRect asked = flip->topLeft(target);
-        if (within(current.raw(), asked.raw(), alreadyThere)) {
-            owner.appendLog(layout.name + ": " + std::to_string(match.window) + " is already there");
+        const TopLeftRect read = *found.snapshot.frame;
+        const Rect current = flip->bottomLeft(read);
+        const bool moved = owner.startMove({.key = {found.connection->pid(), match.window},
+                                            .connection = found.connection,
+                                            .flip = *flip,
+                                            .from = read,
+                                            .current = current,
+                                            .rect = target,
+                                            .calculated = target,
+                                            .bounds = context.area,
+                                            .title = layout.name,
+                                            .source = MosaqSnapEngine::Source::layout,
+                                            .windowTitle = found.snapshot.title,
+                                            .screen = context.index,
+                                            .reportsLastAction = false});
+        if (!moved) {
+            owner.appendLog(
+                refusalText(MoveRefusal::alreadyThere, {.road = layout.name, .detail = std::to_string(match.window)}));
             continue;
         }
-        owner.history().prepare(match.window, flip->bottomLeft(current), true);
+        // The frame it leaves is its way back.
+        owner.history().prepare(match.window, current, true);
         owner.history().forgetLastAction(match.window);
-        const WindowKey key{found.connection->pid(), match.window};
-        owner.recordMove({.key = key,
-                          .title = layout.name,
-                          .source = MosaqSnapEngine::Source::layout,
-                          .app = found.connection->name(),
-                          .windowTitle = found.snapshot.title,
-                          .started = platform::Date::now(),
-                          .from = current,
-                          .calculated = asked,
-                          .asked = asked,
-                          .screen = context.index});
-        const double gap = owner.preferences() ? owner.preferences()->gap() : 0;
-        owner.animator().animate({key, found.connection, current, asked, FinalFit{context.area, gap, *flip}});
-        owner.watchInterrupts();
     }
 
     const std::size_t pairs = matches.size(), saved = layout.windows.size();

@@ -25,6 +25,7 @@
 #include "app/engine/mosaq_drag_snapper.h"
 #include "app/engine/mosaq_layouts.h"
 #include "app/engine/mosaq_todo.h"
+#include "app/engine/move_refusal.h"
 #include "layout/size_grid.h"
 #include "layout/size_limits.h"
 #include "layout/snap_history.h"
@@ -124,6 +125,31 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void apply(WindowAction action, const std::optional<WindowSnapshot>& snapshot,
                const std::shared_ptr<AXAppConnection>& connection, Source source, std::optional<int> screenIndex);
     void moveToPick(const GridPick& pick, const PickTarget& target);
+    // A move to `rect`, worked out as `calculated` inside `bounds`, of a
+    // window read at `from` and standing at `current`.
+    struct Move {
+        WindowKey key;
+        std::shared_ptr<AXAppConnection> connection;
+        SpaceFlip flip;
+        TopLeftRect from;
+        Rect current;
+        Rect rect;
+        Rect calculated;
+        Rect bounds;
+        std::optional<WindowAction> action;
+        std::optional<WindowAction> resulting;
+        std::optional<SubAction> subAction;
+        std::string title;
+        Source source = Source::test;
+        std::optional<std::string> windowTitle;
+        int screen = 0;
+        // The report's last action and its application follow the move.
+        bool reportsLastAction = true;
+    };
+    // Records the move in the history and the moves and starts its glide:
+    // the one start of every road's moves. False when the window is already
+    // there, which the history records; the road logs the refusal.
+    bool startMove(const Move& move);
     // The gap and repeat mode from the preferences, with the engine's share and step.
     SnapSettings snapSettings() const;
     void recordMove(MoveRecord record);
@@ -177,19 +203,6 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     void pickerWindowRead(const std::optional<WindowSnapshot>& snapshot,
                           const std::shared_ptr<AXAppConnection>& connection);
 
-    // Why a window is not moved; each is logged as its text.
-    enum class Refusal { noWindow, leftAlone, nothingToGoBackTo, nothingToDo, alreadyThere, alreadyAtPick };
-    struct RefusalSubject {
-        // The road: an action's raw value, "size picker".
-        std::string_view road;
-        std::string_view app;
-        // The window's number, or the rule that left it alone, or what it would be done to it.
-        std::string_view detail;
-        // Where it already is.
-        std::string_view place;
-    };
-    static std::string refusalText(Refusal refusal, const RefusalSubject& about);
-
     // A window read and fit to move: its key, the screens and the flip
     // between their space and the window's, and where it stands (the
     // glide's target while one runs).
@@ -206,28 +219,6 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
                                            const std::optional<WindowSnapshot>& snapshot,
                                            const AXAppConnection& connection);
 
-    // A move to `rect`, worked out as `calculated` inside `bounds`, of a
-    // window read at `from` and standing at `current`.
-    struct Move {
-        WindowKey key;
-        std::shared_ptr<AXAppConnection> connection;
-        SpaceFlip flip;
-        TopLeftRect from;
-        Rect current;
-        Rect rect;
-        Rect calculated;
-        Rect bounds;
-        std::optional<WindowAction> action;
-        std::optional<WindowAction> resulting;
-        std::optional<SubAction> subAction;
-        std::string title;
-        Source source = Source::test;
-        std::optional<std::string> windowTitle;
-        int screen = 0;
-    };
-    // Records the move in the history and the moves and starts its glide;
-    // false when the window is already there, which the history records.
-    bool startMove(const Move& move);
     // The front application a window road may act on, or the refusal logged
     // with `subject` ("leftHalf", "size picker").
     std::shared_ptr<AXAppConnection> frontConnection(const std::string& subject);

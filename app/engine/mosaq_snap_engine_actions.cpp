@@ -28,35 +28,16 @@ WindowTraits MosaqSnapEngine::windowTraits(const WindowSnapshot& snapshot) {
     return snapshot.traits(it == described.end() ? std::nullopt : std::optional<std::int64_t>(it->second.level));
 }
 
-std::string MosaqSnapEngine::refusalText(Refusal refusal, const RefusalSubject& about) {
-    const std::string road(about.road), app(about.app), detail(about.detail);
-    switch (refusal) {
-        case Refusal::noWindow:
-            return road + ": " + app + " has no window to " + detail;
-        case Refusal::leftAlone:
-            return road + ": " + app + "'s window left alone (" + detail + ")";
-        case Refusal::nothingToGoBackTo:
-            return road + ": nothing to go back to for " + detail;
-        case Refusal::nothingToDo:
-            return road + ": nothing to do for " + detail;
-        case Refusal::alreadyThere:
-            return road + ": " + detail + " is already there";
-        case Refusal::alreadyAtPick:
-            return road + ": " + detail + " is already at " + std::string(about.place);
-    }
-    return road;
-}
-
 std::optional<MosaqSnapEngine::ReadyWindow> MosaqSnapEngine::readyWindow(std::string_view road, std::string_view verb,
                                                                          const std::optional<WindowSnapshot>& snapshot,
                                                                          const AXAppConnection& connection) {
     const std::string app = connection.name();
     if (!snapshot || !snapshot->frame) {
-        appendLog(refusalText(Refusal::noWindow, {.road = road, .app = app, .detail = verb}));
+        appendLog(refusalText(MoveRefusal::noWindow, {.road = road, .app = app, .detail = verb}));
         return std::nullopt;
     }
     if (auto refusal = WindowRules::refusal(windowTraits(*snapshot))) {
-        appendLog(refusalText(Refusal::leftAlone, {.road = road, .app = app, .detail = refusal->rawValue()}));
+        appendLog(refusalText(MoveRefusal::leftAlone, {.road = road, .app = app, .detail = refusal->rawValue()}));
         return std::nullopt;
     }
     ReadyWindow ready{.key = {connection.pid(), snapshot->windowID}, .screens = snapScreens()};
@@ -90,7 +71,7 @@ bool MosaqSnapEngine::startMove(const Move& move) {
     const double gap = preferences_ ? preferences_->gap() : 0;
     animator_->animate({move.key, move.connection, move.from, asked, FinalFit{move.bounds, gap, move.flip}});
     watchInterrupts();
-    publishLastAction(move.action, move.connection->name());
+    if (move.reportsLastAction) publishLastAction(move.action, move.connection->name());
     return true;
 }
 
@@ -107,7 +88,7 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
 
     if (action == WindowAction::restore) {
         auto restore = history_.restoreRect(snapshot->windowID);
-        if (!restore) return appendLog(refusalText(Refusal::nothingToGoBackTo, {.road = name, .detail = number}));
+        if (!restore) return appendLog(refusalText(MoveRefusal::nothingToGoBackTo, {.road = name, .detail = number}));
         history_.forgetLastAction(snapshot->windowID);
         const TopLeftRect asked = ready->flip.topLeft(*restore);
         recordMove({.key = key,
@@ -140,7 +121,7 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
         .settings = snapSettings(),
     };
     auto result = SnapCalculator::calculate(request);
-    if (!result) return appendLog(refusalText(Refusal::nothingToDo, {.road = name, .detail = number}));
+    if (!result) return appendLog(refusalText(MoveRefusal::nothingToDo, {.road = name, .detail = number}));
     const bool moved = startMove({.key = key,
                                   .connection = connection,
                                   .flip = ready->flip,
@@ -156,7 +137,7 @@ void MosaqSnapEngine::apply(WindowAction action, const std::optional<WindowSnaps
                                   .source = source,
                                   .windowTitle = snapshot->title,
                                   .screen = result->screenIndex});
-    if (!moved) appendLog(refusalText(Refusal::alreadyThere, {.road = name, .detail = number}));
+    if (!moved) appendLog(refusalText(MoveRefusal::alreadyThere, {.road = name, .detail = number}));
 }
 
 SnapSettings MosaqSnapEngine::snapSettings() const {
@@ -198,7 +179,7 @@ void MosaqSnapEngine::moveToPick(const GridPick& pick, const PickTarget& target)
                                   .windowTitle = target.title,
                                   .screen = pick.screenIndex});
     if (!moved)
-        appendLog(refusalText(Refusal::alreadyAtPick,
+        appendLog(refusalText(MoveRefusal::alreadyAtPick,
                               {.road = "size picker", .detail = std::to_string(window), .place = pick.title}));
 }
 

@@ -1,6 +1,6 @@
 // What the Todo strip asks of the engine: its state, connections, screens
-// and history, the Todo preferences, and moves recorded and glided as the
-// engine's own with the source "todo".
+// and history, the Todo preferences, and moves started as the engine's own
+// with the source "todo".
 
 #include "app/engine/mosaq_snap_engine.h"
 
@@ -32,24 +32,23 @@ class MosaqSnapEngine::TodoBridge : public MosaqTodo::Engine {
                 .ignoredApps = preferences->ignoredApps()};
     }
 
-    void recordMove(const MosaqTodo::Move& move) override {
-        engine_.recordMove({.key = move.key,
-                            .title = move.title,
-                            .source = Source::todo,
-                            .app = move.appName,
-                            .windowTitle = move.windowTitle,
-                            .started = platform::Date::now(),
-                            .from = move.from,
-                            .calculated = move.to,
-                            .asked = move.to,
-                            .screen = move.screenIndex});
+    bool startMove(const MosaqTodo::Move& move) override {
+        const SpaceFlip& flip = move.fit.flip;
+        const Rect to = flip.bottomLeft(move.to);
+        return engine_.startMove({.key = move.key,
+                                  .connection = move.connection,
+                                  .flip = flip,
+                                  .from = move.from,
+                                  .current = flip.bottomLeft(move.from),
+                                  .rect = to,
+                                  .calculated = to,
+                                  .bounds = move.fit.bounds,
+                                  .title = move.title,
+                                  .source = Source::todo,
+                                  .windowTitle = move.windowTitle,
+                                  .screen = move.screenIndex,
+                                  .reportsLastAction = false});
     }
-
-    void animate(const MosaqTodo::Move& move) override {
-        engine_.animator().animate({move.key, move.connection, move.from, move.to, move.fit});
-    }
-
-    void watchInterrupts() override { engine_.watchInterrupts(); }
 
   private:
     MosaqSnapEngine& engine_;

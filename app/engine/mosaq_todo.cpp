@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/engine/move_refusal.h"
 #include "app/engine/window_server_window.h"
 #include "layout/snap_geometry.h"
 #include "layout/todo_layout.h"
@@ -21,23 +22,14 @@ namespace {
 // A window the strip may move: standard, movable, and with a frame that read.
 bool isMovable(const WindowSnapshot& window) { return window.frame && !WindowRules::refusal(window.traits()); }
 
-bool within(const TopLeftRect& a, const TopLeftRect& b, double tolerance) {
-    return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
-           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
-}
-
 std::string whole(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
 
-// Records and animates the move, or says the window is already there.
+// Starts the move, or says the window is already there.
 void place(MosaqTodo::Engine& engine, const MosaqTodo::Move& move) {
-    if (within(move.from, move.to, MosaqTodo::tolerance)) {
-        engine.appendLog(move.title + ": " + move.key.text() + " is already there");
-        return;
-    }
+    if (!engine.startMove(move))
+        return engine.appendLog(
+            refusalText(MoveRefusal::alreadyThere, {.road = move.title, .detail = move.key.text()}));
     engine.history().forgetLastAction(move.key.windowID);
-    engine.recordMove(move);
-    engine.animate(move);
-    engine.watchInterrupts();
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class MosaqTodo : public std::enable_shared_from_this<MosaqTodo> {
         std::vector<std::string> ignoredApps;
     };
 
-    // One window the strip moves: recorded as a move of the source "todo"
-    // with no action, then animated from `from` to `to` with the final fit.
+    // One window the strip moves from `from` to `to`, with the final fit:
+    // started as the engine's move of the source "todo", with no action.
     struct Move {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
@@ -69,16 +69,13 @@ class MosaqTodo : public std::enable_shared_from_this<MosaqTodo> {
         virtual std::vector<SnapScreen> snapScreens() = 0;
         virtual SnapHistory& history() = 0;
         virtual Preferences todoPreferences() const = 0;
-        virtual void recordMove(const Move& move) = 0;
-        virtual void animate(const Move& move) = 0;
-        // Lets a click cut the glide short.
-        virtual void watchInterrupts() = 0;
+        // Records the move and starts its glide, which a click cuts short;
+        // false when the window is already there.
+        virtual bool startMove(const Move& move) = 0;
     };
 
     static constexpr std::string_view stripTitle = "Todo strip";
     static constexpr std::string_view outOfStripTitle = "Out of the Todo strip";
-    // Frames this close in x, y, width and height are already in place.
-    static constexpr double tolerance = 1;
 
     static std::shared_ptr<MosaqTodo> make() { return std::shared_ptr<MosaqTodo>(new MosaqTodo()); }
 

@@ -208,6 +208,8 @@ TEST_F(LayoutsTest, RestoreMatchesByTitleScalesToTheDisplayAndSumsUp) {
     EXPECT_EQ(first.title, "Desk");
     EXPECT_EQ(first.windowTitle, "A");
     EXPECT_TRUE(first.asked.equalTo(TopLeftRect(0, 25, 800, 975)));
+    // A layout's moves are not the last action the report shows.
+    EXPECT_FALSE(engine->report().lastActionApp);
     // The frame from before is the window's way back.
     ASSERT_TRUE(engine->history().restoreRect(window));
     EXPECT_TRUE(engine->history().restoreRect(window)->equalTo(Rect(100, 200, 500, 400)));

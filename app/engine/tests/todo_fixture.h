@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/engine/engine_connections.h"
+#include "app/engine/mosaq_snap_engine.h"
 #include "app/engine/mosaq_todo.h"
 #include "connection_fixture.h"
+#include "layout/move_plan.h"
 
 namespace pellucor {
 
@@ -41,9 +43,14 @@ class TodoEngine : public MosaqTodo::Engine {
     }
     SnapHistory& history() override { return snapHistory; }
     MosaqTodo::Preferences todoPreferences() const override { return preferences; }
-    void recordMove(const MosaqTodo::Move& move) override { moves.push_back(move); }
-    void animate(const MosaqTodo::Move& move) override { animated.push_back(move.key); }
-    void watchInterrupts() override { ++interruptWatches; }
+    // Where the engine would leave the window be.
+    bool startMove(const MosaqTodo::Move& move) override {
+        if (FrameMatch::same(move.from.raw(), move.to.raw(), MosaqSnapEngine::alreadyThere)) return false;
+        moves.push_back(move);
+        animated.push_back(move.key);
+        ++interruptWatches;
+        return true;
+    }
 
     bool active = true;
     MosaqTodo::Preferences preferences;
