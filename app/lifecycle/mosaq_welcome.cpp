@@ -19,7 +19,7 @@ namespace pellucor {
 
 namespace {
 
-std::shared_ptr<MosaqWelcome>& sharedSlot() {
+std::shared_ptr<MosaqWelcome>& sharedWelcome() {
     static std::shared_ptr<MosaqWelcome> welcome;
     return welcome;
 }
@@ -35,7 +35,7 @@ void announceControllerChange() {
 MosaqWelcome::MosaqWelcome() : accessibilityAllowed_(platform::accessibilityIsProcessTrusted()) {}
 
 std::shared_ptr<MosaqWelcome> MosaqWelcome::sharedPointer() {
-    auto& slot = sharedSlot();
+    auto& slot = sharedWelcome();
     if (!slot) slot.reset(new MosaqWelcome());
     return slot;
 }
@@ -43,8 +43,8 @@ std::shared_ptr<MosaqWelcome> MosaqWelcome::sharedPointer() {
 MosaqWelcome& MosaqWelcome::shared() { return *sharedPointer(); }
 
 void MosaqWelcome::resetShared() {
-    if (auto& slot = sharedSlot()) slot->stopPoll();
-    sharedSlot().reset();
+    if (auto& slot = sharedWelcome()) slot->stopPoll();
+    sharedWelcome().reset();
 }
 
 const std::vector<MosaqWelcomeStep>& MosaqWelcome::visibleSteps() {

@@ -19,7 +19,7 @@ using Location = SharedShelf::Location;
 std::mutex volumesMutex;
 std::optional<std::string> volumesRootOverride;
 
-bool exists(const std::string& path) {
+bool entryExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
@@ -119,7 +119,7 @@ bool SharedShelf::isOnUnmountedVolume(const Item& entry) {
     const std::string_view rest = std::string_view(*path).substr(root.size());
     const std::string_view volume = rest.substr(0, rest.find('/'));
     if (volume.empty()) return false;
-    return !exists(root + std::string(volume));
+    return !entryExists(root + std::string(volume));
 }
 
 bool SharedShelf::isPermissionError(const platform::FileError& error) {
@@ -142,7 +142,7 @@ Location SharedShelf::locate(const Item& entry) {
             resolutionError = resolved.error();
         }
     }
-    if (!url && entry.path && exists(*entry.path)) {
+    if (!url && entry.path && entryExists(*entry.path)) {
         url = *entry.path;
         stale = true;
     }

@@ -16,7 +16,7 @@ namespace {
 
 using platform::Date;
 
-constexpr const char* usage = "usage: pellucor awake [start [MINUTES] [--system] | stop]";
+constexpr const char* awakeUsage = "usage: pellucor awake [start [MINUTES] [--system] | stop]";
 
 void print(ToolSession& session, const std::optional<SharedKeepAwake::Session>& awake, const KeepAwakeHold* hold) {
     nlohmann::json json = nlohmann::json::object();
@@ -59,7 +59,7 @@ int awakeCommand(ToolSession& session, const ToolCommand::Arguments& given) {
         } else if (arguments[0] == "stop" && arguments.size() == 1) {
             share->stop();
         } else {
-            return session.fail(usage, exitUsage);
+            return session.fail(awakeUsage, exitUsage);
         }
     }
     if (!session.options.watch) {

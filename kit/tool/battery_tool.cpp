@@ -13,10 +13,6 @@ namespace pellucor::kit {
 
 namespace {
 
-nlohmann::json optionalJson(const std::optional<std::int64_t>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 void print(ToolSession& session, const MacBatteryStatus& status) {
     nlohmann::json json = {{"hasBattery", status.hasBattery},
                            {"percent", status.percent},

@@ -17,7 +17,7 @@ namespace {
 
 using platform::Date;
 
-constexpr const char* usage = "usage: pellucor camera [claim NAME | release NAME]";
+constexpr const char* cameraUsage = "usage: pellucor camera [claim NAME | release NAME]";
 
 void print(ToolSession& session, const FamilyCameraUse& use) {
     const Date now = Date::now();
@@ -38,7 +38,7 @@ void print(ToolSession& session, const FamilyCameraUse& use) {
 int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     const bool claiming = arguments.size() == 2 && arguments[0] == "claim";
     const bool releasing = arguments.size() == 2 && arguments[0] == "release";
-    if (!arguments.empty() && !claiming && !releasing) return session.fail(usage, exitUsage);
+    if (!arguments.empty() && !claiming && !releasing) return session.fail(cameraUsage, exitUsage);
     auto camera = FamilyCamera::make();
     std::set<std::string> respected = camera->respected();
     if (!arguments.empty()) respected.insert(arguments[1]);

@@ -12,7 +12,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The list command's own time-out, and time to read it.
-constexpr double scanAllowance = ContainerEngine::listTimeout + 5;
+constexpr double containerScanAllowance = ContainerEngine::listTimeout + 5;
 
 std::string kindName(const std::optional<ContainerEngineMonitor::App>& app) { return app ? app->name : ""; }
 
@@ -59,7 +59,7 @@ int containersCommand(ToolSession& session, const ToolCommand::Arguments& argume
     }
     auto monitor = ContainerEngineMonitor::make(ContainerEngineSetup::standard());
     monitor->refresh();
-    if (!session.runUntil([&] { return monitor->asking() == 0; }, scanAllowance))
+    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance))
         return session.fail("docker did not answer in time", exitFailure);
     if (action) {
         const auto& containers = *monitor->containers;
@@ -70,7 +70,7 @@ int containersCommand(ToolSession& session, const ToolCommand::Arguments& argume
         const EngineContainer container = *found;
         monitor->perform(*action, container);
         if (!session.runUntil([&] { return !monitor->actions->contains(container.id) && monitor->asking() == 0; },
-                              ContainerEngine::stopTimeout + scanAllowance))
+                              ContainerEngine::stopTimeout + containerScanAllowance))
             return session.fail("docker did not answer in time", exitFailure);
         if (auto failure = monitor->failures->find(container.id); failure != monitor->failures->end())
             return session.fail(failure->second.fullText, exitFailure);

@@ -11,7 +11,7 @@ namespace {
 
 using platform::Date;
 
-constexpr const char* usage = "usage: pellucor countdowns [add DAY [TITLE] [--yearly] | remove ID]";
+constexpr const char* countdownsUsage = "usage: pellucor countdowns [add DAY [TITLE] [--yearly] | remove ID]";
 
 void print(ToolSession& session, const SharedCountdowns& value) {
     const Date now = Date::now();
@@ -62,7 +62,7 @@ int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given)
             });
             if (!found) return session.fail("no countdown " + arguments[1], exitFailure);
         } else {
-            return session.fail(usage, exitUsage);
+            return session.fail(countdownsUsage, exitUsage);
         }
     }
     return showToolDocument<SharedCountdowns>(session, *document,

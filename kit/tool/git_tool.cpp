@@ -13,8 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 void describe(const std::string& path, const RepositoryState& state, Json& json, std::string& text) {
     json = {{"path", path}};
     text += path + "\n";

@@ -22,8 +22,6 @@ using Json = nlohmann::json;
 // The gh time-out, the runner's stop after it, and a margin.
 constexpr double readAllowance = GitHubCLI::timeout + 5;
 
-Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 Json stateJson(const GitHubAccountState& state) {
     return {{"state", std::string(state.caseName())}, {"text", state.sentence()}};
 }

@@ -17,10 +17,10 @@ namespace pellucor::kit {
 
 namespace {
 
-constexpr const char* levelNames[] = {"calm", "raised", "high"};
+constexpr const char* healthLevelNames[] = {"calm", "raised", "high"};
 constexpr const char* situationNames[] = {"running", "backedUp", "notSetUp", "noBackupsYet", "needsAccess"};
 
-const char* levelName(MacHealthLevel level) { return levelNames[encoded(level)]; }
+const char* levelName(MacHealthLevel level) { return healthLevelNames[encoded(level)]; }
 
 // Options of the form --NAME VALUE, each allowed once; false on anything else.
 bool readPaths(const ToolCommand::Arguments& arguments, std::map<std::string, std::string>& paths) {

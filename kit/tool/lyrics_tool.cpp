@@ -17,7 +17,7 @@ namespace {
 using Json = nlohmann::json;
 namespace Lyrics = PellucorLyrics;
 
-constexpr const char* usage = "usage: pellucor lyrics TITLE ARTIST [--duration S] [--service URL]";
+constexpr const char* lyricsUsage = "usage: pellucor lyrics TITLE ARTIST [--duration S] [--service URL]";
 
 std::string timeText(double seconds) {
     char text[64];
@@ -40,7 +40,7 @@ int lyricsCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             double value = 0;
             const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
             if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(value))
-                return session.fail(usage, exitUsage);
+                return session.fail(lyricsUsage, exitUsage);
             duration = value;
         } else if (arguments[i] == "--service" && i + 1 < arguments.size()) {
             service = arguments[++i];
@@ -48,7 +48,7 @@ int lyricsCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             words.push_back(arguments[i]);
         }
     }
-    if (words.size() != 2) return session.fail(usage, exitUsage);
+    if (words.size() != 2) return session.fail(lyricsUsage, exitUsage);
     const Lyrics::Track track(words[0], words[1], duration);
     auto library = Lyrics::Library::make(Lyrics::LRCLIB::makeSession(service));
     std::optional<Lyrics::Library::Answer> answer;

@@ -17,7 +17,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* usage =
+constexpr const char* nowplayingUsage =
     "usage: pellucor nowplaying [play|pause|next|previous|seek S] [--bridge LIBRARY] [--perl PATH] "
     "[--script-runner PATH] [--wait S]";
 
@@ -28,7 +28,7 @@ std::string clock(double seconds) {
     return std::to_string(whole / 60) + ":" + (s.size() < 2 ? "0" : "") + s;
 }
 
-std::optional<double> number(const std::string& text) {
+std::optional<double> finiteNumber(const std::string& text) {
     double value = 0;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(value))
@@ -78,18 +78,18 @@ int nowplayingCommand(ToolSession& session, const ToolCommand::Arguments& argume
         } else if (argument == "--script-runner" && hasValue) {
             dependencies.helper.scriptRunner = arguments[++i];
         } else if (argument == "--wait" && hasValue) {
-            auto seconds = number(arguments[++i]);
-            if (!seconds || *seconds < 0 || *seconds > 60) return session.fail(usage, exitUsage);
+            auto seconds = finiteNumber(arguments[++i]);
+            if (!seconds || *seconds < 0 || *seconds > 60) return session.fail(nowplayingUsage, exitUsage);
             wait = *seconds;
         } else if (!command &&
                    (argument == "play" || argument == "pause" || argument == "next" || argument == "previous")) {
             command = argument;
         } else if (!command && argument == "seek" && hasValue) {
             command = argument;
-            target = number(arguments[++i]);
-            if (!target) return session.fail(usage, exitUsage);
+            target = finiteNumber(arguments[++i]);
+            if (!target) return session.fail(nowplayingUsage, exitUsage);
         } else {
-            return session.fail(usage, exitUsage);
+            return session.fail(nowplayingUsage, exitUsage);
         }
     }
     auto monitor = NowPlayingMonitor::make(dependencies);

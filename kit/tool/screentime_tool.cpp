@@ -17,7 +17,7 @@ namespace pellucor::kit {
 
 namespace {
 
-constexpr const char* usage = "usage: pellucor screentime [--db FILE] [today|week]";
+constexpr const char* screentimeUsage = "usage: pellucor screentime [--db FILE] [today|week]";
 constexpr int weekDays = 7;
 
 std::string localDay(platform::Date date, const char* format) {
@@ -88,7 +88,7 @@ int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& argume
         } else if (arguments[index] == "today" || arguments[index] == "week") {
             week = arguments[index] == "week";
         } else {
-            return session.fail(usage, exitUsage);
+            return session.fail(screentimeUsage, exitUsage);
         }
     }
     std::unique_ptr<MacScreenTimeStore> own;

@@ -15,9 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 // lsof's own time-out, and time to read what it found.
-constexpr double scanAllowance = 20;
-
-Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+constexpr double serverScanAllowance = 20;
 
 void print(ToolSession& session, const std::vector<LocalServer>& servers) {
     Json list = Json::array();
@@ -62,7 +60,7 @@ int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     }
     auto monitor = LocalServersMonitor::make([] { return LocalServerScan::runLsof(); });
     monitor->refresh();
-    if (!session.runUntil([&] { return *monitor->scanned && !*monitor->scanning; }, scanAllowance))
+    if (!session.runUntil([&] { return *monitor->scanned && !*monitor->scanning; }, serverScanAllowance))
         return session.fail("lsof did not answer in time", exitFailure);
     if (stopPort) {
         const auto& servers = *monitor->servers;

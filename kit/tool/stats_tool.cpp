@@ -19,11 +19,6 @@ namespace {
 using Json = nlohmann::json;
 using Bytes = platform::ByteCountFormatter;
 
-template <typename T>
-Json optionalJson(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 std::string percent(std::optional<double> fraction) {
     if (!fraction) return "—";
     char text[32];

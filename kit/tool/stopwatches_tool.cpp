@@ -12,7 +12,7 @@ namespace {
 using platform::Date;
 using Precision = SharedStopwatch::Precision;
 
-constexpr const char* usage = "usage: pellucor stopwatches [start | toggle ID | lap ID | reset ID]";
+constexpr const char* stopwatchesUsage = "usage: pellucor stopwatches [start | toggle ID | lap ID | reset ID]";
 
 void print(ToolSession& session, const SharedStopwatches& value) {
     const Date now = Date::now();
@@ -50,7 +50,7 @@ int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& argum
             if (verb == "lap") change = [](SharedStopwatch& s, Date now) { s.lap(now); };
             if (verb == "reset") change = [](SharedStopwatch& s, Date) { s.reset(); };
         }
-        if (!change || !id) return session.fail(usage, exitUsage);
+        if (!change || !id) return session.fail(stopwatchesUsage, exitUsage);
         document->update([&](SharedStopwatches& value) {
             const Date now = Date::now();
             value.change(*id, [&](SharedStopwatch& stopwatch) { change(stopwatch, now); });

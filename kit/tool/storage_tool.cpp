@@ -9,10 +9,10 @@ namespace pellucor::kit {
 
 namespace {
 
-constexpr const char* levelNames[] = {"roomy", "nearly full", "full"};
+constexpr const char* storageLevelNames[] = {"roomy", "nearly full", "full"};
 
 void print(ToolSession& session, const StartupDiskSpace& space) {
-    const auto level = levelNames[static_cast<int>(space.level())];
+    const auto level = storageLevelNames[static_cast<int>(space.level())];
     char used[16];
     std::snprintf(used, sizeof used, "%.1f%%", space.used() * 100);
     session.print({{"name", space.name},

@@ -12,7 +12,7 @@ namespace {
 
 using platform::Date;
 
-constexpr const char* usage =
+constexpr const char* timersUsage =
     "usage: pellucor timers [add SECONDS [TITLE] | pause ID | resume ID | restart ID | extend ID SECONDS | "
     "shorten ID SECONDS | remove ID]";
 // The longest a timer runs and the least a shortening leaves, as the
@@ -66,7 +66,7 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         bool applied = false;
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {
             auto seconds = toolSeconds(arguments[1]);
-            if (!seconds) return session.fail(usage, exitUsage);
+            if (!seconds) return session.fail(timersUsage, exitUsage);
             std::optional<std::string> label;
             if (arguments.size() == 3) label = arguments[2];
             document->update([&](SharedTimers& value) {
@@ -75,7 +75,7 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             if (!applied) return session.fail("no room for another timer", exitFailure);
         } else if (verb == "remove" && arguments.size() == 2) {
             auto id = toolIdentifier(arguments[1]);
-            if (!id) return session.fail(usage, exitUsage);
+            if (!id) return session.fail(timersUsage, exitUsage);
             document->update([&](SharedTimers& value) {
                 applied = value.timer(*id) != nullptr;
                 value.remove(*id);
@@ -84,7 +84,7 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         } else {
             auto change = changeFor(arguments);
             auto id = arguments.size() >= 2 ? toolIdentifier(arguments[1]) : std::nullopt;
-            if (!change || !id) return session.fail(usage, exitUsage);
+            if (!change || !id) return session.fail(timersUsage, exitUsage);
             document->update([&](SharedTimers& value) {
                 const Date now = Date::now();
                 applied = value.modify(*id, [&](SharedTimer& timer) { return (*change)(timer, now); });

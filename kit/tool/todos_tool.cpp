@@ -16,7 +16,7 @@ bool holds(const SharedToDoList& list, const platform::UUID& item) {
     return std::any_of(list.items.begin(), list.items.end(), [&](const SharedToDoItem& i) { return i.id == item; });
 }
 
-constexpr const char* usage =
+constexpr const char* todosUsage =
     "usage: pellucor todos [add LIST TITLE | done LIST ITEM | open LIST ITEM | remove LIST ITEM | clear LIST]";
 
 void print(ToolSession& session, const SharedToDos& value) {
@@ -60,7 +60,7 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
         } else if (verb == "clear" && list && arguments.size() == 2) {
             change = [](SharedToDoList& l) { return l.clearDone() >= 0; };
         }
-        if (!change) return session.fail(usage, exitUsage);
+        if (!change) return session.fail(todosUsage, exitUsage);
         bool applied = false;
         document->update([&](SharedToDos& value) {
             // Only an added item makes a list that is not there.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ struct ToolOptions {
     bool json = false;
     bool watch = false;
 };
+
+// A value for --json: the value, or null when there is none.
+template <typename T>
+nlohmann::json optionalJson(const std::optional<T>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
 
 class ToolSession {
   public:

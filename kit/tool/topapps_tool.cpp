@@ -12,7 +12,7 @@ namespace pellucor::kit {
 
 namespace {
 
-constexpr const char* usage = "usage: pellucor topapps [--sort cpu|memory] [--count N]";
+constexpr const char* topappsUsage = "usage: pellucor topapps [--sort cpu|memory] [--count N]";
 constexpr double firstGap = 1;
 constexpr double watchInterval = 2;
 
@@ -56,16 +56,16 @@ int topappsCommand(ToolSession& session, const ToolCommand::Arguments& arguments
         const bool hasValue = index + 1 < arguments.size();
         if (arguments[index] == "--sort" && hasValue) {
             const auto chosen = TopAppsSort::fromRawValue(arguments[++index]);
-            if (!chosen) return session.fail(usage, exitUsage);
+            if (!chosen) return session.fail(topappsUsage, exitUsage);
             sort = *chosen;
         } else if (arguments[index] == "--count" && hasValue) {
             const std::string& text = arguments[++index];
             char* end = nullptr;
             const long long value = std::strtoll(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || value < 1 || value > 1000) return session.fail(usage, exitUsage);
+            if (text.empty() || *end != '\0' || value < 1 || value > 1000) return session.fail(topappsUsage, exitUsage);
             count = value;
         } else {
-            return session.fail(usage, exitUsage);
+            return session.fail(topappsUsage, exitUsage);
         }
     }
     TopAppsProbe probe;

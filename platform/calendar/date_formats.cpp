@@ -25,7 +25,7 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-UDate udate(Date date) { return date.unixTime() * 1000.0; }
+UDate icuDate(Date date) { return date.unixTime() * 1000.0; }
 
 icu::Locale plainLocale(const std::string& locale) {
     return locale.empty() ? icu::Locale::getDefault() : icu::Locale::createCanonical(locale.c_str());
@@ -36,7 +36,7 @@ std::string format(std::unique_ptr<icu::DateFormat> format, Date date, const Cal
     if (!format || !icuCalendar) return "";
     format->adoptCalendar(icuCalendar.release());
     icu::UnicodeString text;
-    format->format(udate(date), text);
+    format->format(icuDate(date), text);
     return utf8(text);
 }
 
@@ -55,7 +55,7 @@ std::string DateFormats::timeRange(Date start, Date end, const Calendar& calenda
     auto icuCalendar = calendar.makeICUCalendar();
     if (U_FAILURE(status) || !format || !icuCalendar) return "";
     format->setTimeZone(icuCalendar->getTimeZone());
-    icu::DateInterval interval(udate(start), udate(end));
+    icu::DateInterval interval(icuDate(start), icuDate(end));
     icu::UnicodeString text;
     icu::FieldPosition position;
     format->format(&interval, text, position, status);

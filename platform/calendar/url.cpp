@@ -4,7 +4,7 @@ namespace pellucor::platform {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) {
@@ -15,7 +15,7 @@ int hexValue(char c) {
 }
 
 bool isPathAllowed(unsigned char c) {
-    return isAlpha(static_cast<char>(c)) || isDigit(static_cast<char>(c)) ||
+    return isAsciiLetter(static_cast<char>(c)) || isDigit(static_cast<char>(c)) ||
            std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
@@ -59,9 +59,9 @@ std::optional<Url> Url::parse(std::string_view text) {
             c == '{' || c == '|' || c == '}')
             return std::nullopt;
     const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAlpha(text[0])) return std::nullopt;
+    if (colon == std::string_view::npos || colon == 0 || !isAsciiLetter(text[0])) return std::nullopt;
     for (char c : text.substr(0, colon))
-        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!isAsciiLetter(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
     if (!percentDecoded(text)) return std::nullopt;
 
     Url url;

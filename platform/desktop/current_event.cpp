@@ -6,7 +6,7 @@ namespace pellucor::platform {
 
 namespace {
 std::mutex eventLock;
-std::optional<DesktopEvent>& current() {
+std::optional<DesktopEvent>& currentDesktopEvent() {
     static std::optional<DesktopEvent> event;
     return event;
 }
@@ -14,18 +14,18 @@ std::optional<DesktopEvent>& current() {
 
 std::optional<DesktopEvent> CurrentEvent::get() {
     std::lock_guard lock(eventLock);
-    return current();
+    return currentDesktopEvent();
 }
 
 CurrentEvent::Scope::Scope(const DesktopEvent& event) {
     std::lock_guard lock(eventLock);
-    previous_ = current();
-    current() = event;
+    previous_ = currentDesktopEvent();
+    currentDesktopEvent() = event;
 }
 
 CurrentEvent::Scope::~Scope() {
     std::lock_guard lock(eventLock);
-    current() = previous_;
+    currentDesktopEvent() = previous_;
 }
 
 }  // namespace pellucor::platform

@@ -5,18 +5,18 @@
 namespace pellucor::platform {
 
 namespace {
-std::mutex lock;
-std::optional<WiFiInterfaceState> current;
+std::mutex wifiLock;
+std::optional<WiFiInterfaceState> currentInterface;
 }  // namespace
 
 std::optional<WiFiInterfaceState> WiFiClient::interface() {
-    std::lock_guard guard(lock);
-    return current;
+    std::lock_guard guard(wifiLock);
+    return currentInterface;
 }
 
 void WiFiClient::setInterface(std::optional<WiFiInterfaceState> state) {
-    std::lock_guard guard(lock);
-    current = state;
+    std::lock_guard guard(wifiLock);
+    currentInterface = state;
 }
 
 }  // namespace pellucor::platform

@@ -25,7 +25,7 @@
 namespace pellucor::platform {
 namespace {
 
-constexpr std::string_view magic = "PMN1";
+constexpr std::string_view datagramMagic = "PMN1";
 constexpr size_t maxTextSize = 16 * 1024;
 constexpr std::string_view socketSuffix = ".sock";
 const char* const objectKey = "object";
@@ -298,7 +298,7 @@ void DistributedNotificationCenter::post(std::string_view name, std::optional<st
 }
 
 std::string DistributedNotificationCenter::encode(std::string_view name, std::optional<std::string_view> object) {
-    std::string out(magic);
+    std::string out(datagramMagic);
     putLength(out, static_cast<uint32_t>(name.size()));
     out.append(name);
     out.push_back(object ? 1 : 0);
@@ -310,8 +310,8 @@ std::string DistributedNotificationCenter::encode(std::string_view name, std::op
 }
 
 std::optional<DistributedNotification> DistributedNotificationCenter::decode(std::string_view bytes) {
-    if (bytes.substr(0, magic.size()) != magic) return std::nullopt;
-    bytes.remove_prefix(magic.size());
+    if (bytes.substr(0, datagramMagic.size()) != datagramMagic) return std::nullopt;
+    bytes.remove_prefix(datagramMagic.size());
     auto name = takeText(bytes);
     if (!name || name->empty() || bytes.empty()) return std::nullopt;
     const char flag = bytes.front();

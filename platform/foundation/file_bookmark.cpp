@@ -13,7 +13,7 @@ namespace pellucor::platform {
 
 namespace {
 
-constexpr std::string_view magic = "pellucor-bookmark 1\n";
+constexpr std::string_view bookmarkMagic = "pellucor-bookmark 1\n";
 
 struct Recorded {
     std::string path;
@@ -22,8 +22,8 @@ struct Recorded {
 };
 
 std::optional<Recorded> parse(std::string_view bytes) {
-    if (bytes.substr(0, magic.size()) != magic) return std::nullopt;
-    auto json = nlohmann::json::parse(bytes.substr(magic.size()), nullptr, false);
+    if (bytes.substr(0, bookmarkMagic.size()) != bookmarkMagic) return std::nullopt;
+    auto json = nlohmann::json::parse(bytes.substr(bookmarkMagic.size()), nullptr, false);
     if (!json.is_object()) return std::nullopt;
     auto path = json.find("path");
     auto device = json.find("dev");
@@ -55,7 +55,7 @@ Result<std::string, FileError> FileBookmark::make(const std::string& path) {
     if (::stat(absolute.c_str(), &info) != 0) return fail(statError(errno));
     nlohmann::json record = {
         {"path", absolute}, {"dev", static_cast<uint64_t>(info.st_dev)}, {"ino", static_cast<uint64_t>(info.st_ino)}};
-    return std::string(magic) + record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return std::string(bookmarkMagic) + record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Result<ResolvedBookmark, FileError> FileBookmark::resolve(std::string_view bytes) {

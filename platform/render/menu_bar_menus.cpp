@@ -31,7 +31,7 @@ std::vector<MenuBarTitle> menuBarTitles() {
                       application.activationPolicy() == ActivationPolicy::regular && application.mainMenu();
     const auto* menus = ours ? &application.mainMenu()->items() : nullptr;
     double x = bar.minX() + firstTitle;
-    auto add = [&](std::string title, bool isBold, std::shared_ptr<Menu> menu) {
+    auto add = [&](std::string title, bool isBold, std::shared_ptr<platform::Menu> menu) {
         const double width = engine.lineWidth(title, isBold ? bold : regular);
         // Half the spacing either side belongs to the title, as its highlight does.
         titles.push_back({std::move(title), Rect(x - titleSpacing / 2, bar.minY(), width + titleSpacing, bar.height()),

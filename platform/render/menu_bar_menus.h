@@ -20,7 +20,7 @@ struct MenuBarTitle {
     Rect frame;
     bool bold = false;
     // Ours only: the menu the title opens.
-    std::shared_ptr<Menu> menu;
+    std::shared_ptr<platform::Menu> menu;
 };
 
 std::vector<MenuBarTitle> menuBarTitles();

@@ -50,7 +50,7 @@ class PopUpMenuWindow : public Panel {
     // A view menu's items (a section is its header, then its items) and a
     // desktop menu's (a submenu's item opens nothing here).
     static std::vector<PopUpMenuEntry> entriesOf(const std::vector<ui::MenuItem>& items);
-    static std::vector<PopUpMenuEntry> entriesOf(const Menu& menu);
+    static std::vector<PopUpMenuEntry> entriesOf(const platform::Menu& menu);
 
     PopUpMenuWindow(std::vector<PopUpMenuEntry> entries, double minWidth);
 

@@ -18,7 +18,7 @@ namespace {
 
 using platform::PropertyValue;
 
-constexpr std::string_view kAppDomain = "app.ostermere.mosaq";
+constexpr std::string_view kMosaqDomain = "app.ostermere.mosaq";
 
 // macOS's settings in memory, counting what reached them.
 class CountingStore : public SynchronizedMacTilingStore {
@@ -77,7 +77,7 @@ class MacTilingTest : public ::testing::Test {
         std::filesystem::remove_all(folder);
     }
 
-    platform::UserDefaults appDefaults() { return platform::UserDefaults(storage, std::string(kAppDomain)); }
+    platform::UserDefaults appDefaults() { return platform::UserDefaults(storage, std::string(kMosaqDomain)); }
     MosaqMacTiling makeTiling(pid_t pid = 4242) { return MosaqMacTiling(store, appDefaults(), pid); }
 
     std::string folder;
@@ -105,7 +105,7 @@ TEST_F(MacTilingTest, TakeOverSavesAndRestorePutsBack) {
     EXPECT_EQ(store->memory.values,
               (std::map<MacTilingKey, bool>{{MacTilingKey::edgeDrag, true}, {MacTilingKey::topEdgeDrag, false}}));
     EXPECT_EQ(tiling.loadSavedMacTiling(), std::nullopt);
-    EXPECT_TRUE(storage->copyDomain(kAppDomain).empty());
+    EXPECT_TRUE(storage->copyDomain(kMosaqDomain).empty());
 }
 
 TEST_F(MacTilingTest, SecondTakeOverKeepsTheFirstValuesAndForcesTilingOffAgain) {
@@ -178,7 +178,7 @@ TEST_F(MacTilingTest, ASignalRestoreDoesNotWaitForeverBehindAStuckPreferencesWri
     tiling.takeOverMacTiling(true);
     // Another process holds our domain's file, and the main thread waits for
     // it in the middle of a synchronise.
-    auto other = platform::FileLock::acquire(folder + "/." + std::string(kAppDomain) + ".lock");
+    auto other = platform::FileLock::acquire(folder + "/." + std::string(kMosaqDomain) + ".lock");
     ASSERT_TRUE(other);
     auto defaults = appDefaults();
     defaults.set("mosaq.gap", PropertyValue(8));
@@ -193,8 +193,8 @@ TEST_F(MacTilingTest, ASignalRestoreDoesNotWaitForeverBehindAStuckPreferencesWri
     mainThread.join();
     ASSERT_TRUE(storage->flush());
     platform::PreferencesStorage later(folder);
-    EXPECT_EQ(later.copyAppValue("macTiling.saved", kAppDomain), std::nullopt) << "the restore's removals were kept";
-    EXPECT_EQ(later.copyAppValue("mosaq.gap", kAppDomain), PropertyValue(8));
+    EXPECT_EQ(later.copyAppValue("macTiling.saved", kMosaqDomain), std::nullopt) << "the restore's removals were kept";
+    EXPECT_EQ(later.copyAppValue("mosaq.gap", kMosaqDomain), PropertyValue(8));
 }
 
 TEST_F(MacTilingTest, RestoreWithNothingSavedTouchesNothing) {
@@ -204,7 +204,7 @@ TEST_F(MacTilingTest, RestoreWithNothingSavedTouchesNothing) {
 
     EXPECT_EQ(store->memory.writes, 0);
     EXPECT_EQ(store->synchronizations, 0);
-    EXPECT_FALSE(std::filesystem::exists(storage->pathOf(kAppDomain)));
+    EXPECT_FALSE(std::filesystem::exists(storage->pathOf(kMosaqDomain)));
 }
 
 TEST_F(MacTilingTest, OddStoredValuesReadSafely) {

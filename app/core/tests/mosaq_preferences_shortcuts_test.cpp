@@ -8,7 +8,7 @@ namespace {
 
 using Keys = MosaqPreferences::Keys;
 
-constexpr KeyModifiers ctrlOpt{3};
+constexpr KeyModifiers controlOption{3};
 constexpr KeyModifiers ctrlOptCmd{11};
 
 SavedLayout layoutWith(const std::string& id, std::optional<KeyShortcut> shortcut) {
@@ -37,12 +37,12 @@ TEST_F(ShortcutsTest, EmptyStoreGivesTheRecommendedSet) {
             EXPECT_EQ(keys.at(target), *recommended);
         }
     }
-    EXPECT_EQ(prefs->actionShortcut(WindowAction::leftHalf), (KeyShortcut{KeyCode::leftArrow, ctrlOpt}));
+    EXPECT_EQ(prefs->actionShortcut(WindowAction::leftHalf), (KeyShortcut{KeyCode::leftArrow, controlOption}));
 }
 
 TEST_F(ShortcutsTest, TakingAnotherTargetsKeysLeavesItWithNone) {
     auto prefs = make();
-    const KeyShortcut rightArrow{KeyCode::rightArrow, ctrlOpt};
+    const KeyShortcut rightArrow{KeyCode::rightArrow, controlOption};
     prefs->setShortcut(rightArrow, WindowAction::leftHalf);
 
     EXPECT_EQ(prefs->actionShortcut(WindowAction::leftHalf), rightArrow);
@@ -55,7 +55,7 @@ TEST_F(ShortcutsTest, TakingAnotherTargetsKeysLeavesItWithNone) {
 TEST_F(ShortcutsTest, BackToTheRecommendedShortcutRemovesTheEntry) {
     auto prefs = make();
     prefs->setShortcut(KeyShortcut{KeyCode::l, ctrlOptCmd}, WindowAction::leftHalf);
-    prefs->setShortcut(KeyShortcut{KeyCode::leftArrow, ctrlOpt}, WindowAction::leftHalf);
+    prefs->setShortcut(KeyShortcut{KeyCode::leftArrow, controlOption}, WindowAction::leftHalf);
     EXPECT_TRUE(prefs->usesDefaultShortcut(WindowAction::leftHalf));
     EXPECT_EQ(storedTable(), nlohmann::json::object());
 }
@@ -75,7 +75,7 @@ TEST_F(ShortcutsTest, ClearingKeepsAnExplicitNoneOnlyWhereARecommendationExists)
 TEST_F(ShortcutsTest, LayoutsTakeAndLoseKeys) {
     auto prefs = make();
     prefs->addLayout(layoutWith("L1", std::nullopt));
-    const KeyShortcut space{KeyCode::space, ctrlOpt};
+    const KeyShortcut space{KeyCode::space, controlOption};
 
     prefs->setShortcut(space, ShortcutTarget::layout("L1"));
     EXPECT_EQ(prefs->shortcut(ShortcutTarget::sizePicker()), std::nullopt);
@@ -93,14 +93,14 @@ TEST_F(ShortcutsTest, LayoutsTakeAndLoseKeys) {
 
 TEST_F(ShortcutsTest, AssigningToAMissingLayoutFreesNobody) {
     auto prefs = make();
-    prefs->setShortcut(KeyShortcut{KeyCode::space, ctrlOpt}, ShortcutTarget::layout("gone"));
-    EXPECT_EQ(prefs->shortcut(ShortcutTarget::sizePicker()), (KeyShortcut{KeyCode::space, ctrlOpt}));
+    prefs->setShortcut(KeyShortcut{KeyCode::space, controlOption}, ShortcutTarget::layout("gone"));
+    EXPECT_EQ(prefs->shortcut(ShortcutTarget::sizePicker()), (KeyShortcut{KeyCode::space, controlOption}));
     EXPECT_TRUE(stored().empty());
 }
 
 TEST_F(ShortcutsTest, ResetClearsOnlyClashingLayoutShortcuts) {
     auto prefs = make();
-    prefs->addLayout(layoutWith("A", KeyShortcut{KeyCode::leftArrow, ctrlOpt}));
+    prefs->addLayout(layoutWith("A", KeyShortcut{KeyCode::leftArrow, controlOption}));
     prefs->addLayout(layoutWith("B", KeyShortcut{KeyCode::l, ctrlOptCmd}));
     prefs->setShortcut(std::nullopt, WindowAction::center);
     int layoutWrites = 0;

@@ -1,7 +1,5 @@
 #include "app/lifecycle/welcome/access_step.h"
 
-#include <limits>
-
 #include "app/components/mosaq_app_icon.h"
 #include "app/lifecycle/mosaq_welcome.h"
 #include "app/lifecycle/welcome/mosaq_welcome_components.h"
@@ -17,8 +15,6 @@ using namespace platform::ui;
 using Palette = MosaqWelcomePalette;
 
 namespace {
-
-constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 View paneRow() {
     static const Color rowFill = House::dynamic(Color::hex(0xF6F6F8), Color::white().opacity(0.06));
@@ -80,8 +76,8 @@ View AccessStep::body() const {
     View picture =
         withWelcomeShadow(View(MosaqWelcomeWhiteCard{420, 14,
                                                      VStack(HorizontalAlignment::center, 0,
-                                                            {paneRow().frame(Frame().maxWidth(unbounded)),
-                                                             appRow(allowed).frame(Frame().maxWidth(unbounded))})})
+                                                            {paneRow().frame(Frame().maxWidth(infinity)),
+                                                             appRow(allowed).frame(Frame().maxWidth(infinity))})})
                               .clipShape(card));
     View status =
         allowed

@@ -1,7 +1,5 @@
 #include "app/lifecycle/welcome/mosaq_welcome_components.h"
 
-#include <limits>
-
 #include "app/lifecycle/welcome/mosaq_welcome_palette.h"
 #include "kit/ui/house.h"
 
@@ -10,9 +8,7 @@ namespace pellucor {
 using namespace platform::ui;
 using Palette = MosaqWelcomePalette;
 
-namespace {
-constexpr double unbounded = std::numeric_limits<double>::infinity();
-}
+namespace {}
 
 View MosaqWelcomeCard::body() const {
     Shape card = RoundedRectangle(cornerRadius);
@@ -122,7 +118,7 @@ View MosaqWelcomeChoice::body() const {
                                   .lineSpacing(1.5)
                                   .fixedSize(Axis::vertical),
                           })
-                       .frame(Frame().maxWidth(unbounded).alignment(Alignment::leading())),
+                       .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
                    ImageView(Image::systemName(selected ? "checkmark.circle.fill" : "circle"))
                        .font(Font::system(17))
                        .foregroundStyle(selected ? Palette::accent() : Palette::grey())
@@ -175,7 +171,7 @@ View MosaqWelcomeFeatureRow::body() const {
                               Text(title).font(Font::system(13, Font::Weight::medium)).lineLimit(1),
                               Text(detail).font(Font::system(11.5)).foregroundStyle(Palette::inkBody()).lineLimit(1),
                           })
-                       .frame(Frame().maxWidth(unbounded).alignment(Alignment::leading())),
+                       .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
                })
             .padding(Edges::horizontal(), 12)
             .frame(std::nullopt, 54);

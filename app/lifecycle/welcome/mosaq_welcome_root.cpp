@@ -1,7 +1,6 @@
 #include "app/lifecycle/welcome/mosaq_welcome_root.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "app/core/mosaq_controller.h"
 #include "app/lifecycle/mosaq_welcome.h"
@@ -22,9 +21,7 @@ namespace pellucor {
 
 using namespace platform::ui;
 
-namespace {
-constexpr double unbounded = std::numeric_limits<double>::infinity();
-}
+namespace {}
 
 const Color& WelcomeStepColors::teal() {
     static const Color colour = Color::hex(0x12A594);
@@ -58,7 +55,7 @@ View MosaqWelcomeRoot::body() const {
                     .id(std::string(step.markerName()))
                     .transition(HouseWelcomeMotion::stepTransition(forward, environment().reduceMotion));
     return ZStack(Alignment::top(), {page})
-        .frame(Frame().maxWidth(unbounded).maxHeight(unbounded).alignment(Alignment::top()))
+        .frame(Frame().maxWidth(infinity).maxHeight(infinity).alignment(Alignment::top()))
         .overlay(View(MosaqWelcomeDots{static_cast<int>(steps.size()), index}).padding(Edges::top(), 20),
                  Alignment::top())
         .foregroundStyle(MosaqWelcomePalette::ink())
@@ -108,7 +105,7 @@ View WelcomePage::body() const {
     // down there and the content at the top.
     return VStack(HorizontalAlignment::center, 0,
                   {
-                      content.frame(Frame().maxWidth(unbounded)),
+                      content.frame(Frame().maxWidth(infinity)),
                       Spacer(24),
                       ColorView(Color::clear()).frame(std::nullopt, MosaqWelcomeButtonStyle::height),
                   })

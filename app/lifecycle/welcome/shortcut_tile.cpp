@@ -1,7 +1,5 @@
 #include "app/lifecycle/welcome/shortcut_tile.h"
 
-#include <limits>
-
 #include "app/components/action_pictogram.h"
 #include "app/components/action_symbols.h"
 #include "app/components/setting_module.h"
@@ -13,8 +11,6 @@ using namespace platform::ui;
 using Palette = MosaqWelcomePalette;
 
 namespace {
-
-constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 // The place and title of the targets that are not window actions.
 struct OtherTargetLook {
@@ -71,7 +67,7 @@ View ShortcutTile::body() const {
                           .padding(Edges::top(), 9),
                       keys.padding(Edges::top(), 6),
                   })
-        .frame(Frame().maxWidth(unbounded))
+        .frame(Frame().maxWidth(infinity))
         .padding(Edges::vertical(), 12)
         .background(withWelcomeShadow(fill(card, Palette::whiteCardFill())))
         .overlay(strokeBorder(card, Palette::whiteCardBorder(), 0.5).allowsHitTesting(false))

@@ -15,15 +15,15 @@ using platform::CalendarStore;
 using platform::Date;
 
 // New York in April 2026 is four hours behind UTC.
-Date at(const std::string& local) { return *Date::fromISO8601("2026-" + local + ":00-04:00"); }
+Date agendaAt(const std::string& local) { return *Date::fromISO8601("2026-" + local + ":00-04:00"); }
 
-platform::StoreEvent storeEvent(std::string id, const std::string& start, const std::string& end) {
+platform::StoreEvent agendaStoreEvent(std::string id, const std::string& start, const std::string& end) {
     platform::StoreEvent event;
     event.calendarItemIdentifier = id;
     event.eventIdentifier = id;
     event.title = id;
-    event.startDate = at(start);
-    event.endDate = at(end);
+    event.startDate = agendaAt(start);
+    event.endDate = agendaAt(end);
     return event;
 }
 
@@ -36,12 +36,12 @@ std::string titles(const std::vector<AgendaEvent>& events) {
 
 class CalendarModelTest : public testing::Test {
   protected:
-    explicit CalendarModelTest(const char* now = "04-15T15:00") : loop(at(now)) {
+    explicit CalendarModelTest(const char* now = "04-15T15:00") : loop(agendaAt(now)) {
         previousCalendar =
             Calendar::installCurrent(Calendar(Calendar::Identifier::gregorian, "America/New_York", "en_US", 2));
         store.setTimeZone("America/New_York");
         store.setAuthorizationStatus(static_cast<int>(platform::CalendarAuthorization::fullAccess));
-        store.addEvent(storeEvent("review", "04-15T16:00", "04-15T17:00"));
+        store.addEvent(agendaStoreEvent("review", "04-15T16:00", "04-15T17:00"));
     }
     ~CalendarModelTest() override { Calendar::installCurrent(previousCalendar); }
 
@@ -142,7 +142,7 @@ TEST_F(CalendarAgendaTest, AResultOfAnEarlierRunIsDropped) {
     agenda->setDemand("a", false);
     loop.advance(2.0);
     store.setReadsHeld(true);
-    store.addEvent(storeEvent("late", "04-15T18:00", "04-15T19:00"));
+    store.addEvent(agendaStoreEvent("late", "04-15T18:00", "04-15T19:00"));
     agenda->setDemand("a", true);
     agenda->setDemand("a", false);
     loop.advance(2.0);
@@ -157,17 +157,17 @@ TEST_F(CalendarAgendaTest, TheMidnightTimerIsArmedForOneSecondAfterTheNextMidnig
     agenda->setDemand("a", true);
     settle(*agenda);
     ASSERT_TRUE(agenda->midnightTimer().isValid());
-    EXPECT_EQ(agenda->midnightTimer().fireDate(), at("04-16T00:00") + 1);
+    EXPECT_EQ(agenda->midnightTimer().fireDate(), agendaAt("04-16T00:00") + 1);
     EXPECT_EQ(agenda->midnightTimer().tolerance(), 5.0);
     const size_t reads = store.readCount();
     loop.advance(2.0);
     ASSERT_TRUE(loop.runUntil([&] { return store.readCount() == reads + 1 && !agenda->isReading(); }));
-    EXPECT_EQ(agenda->midnightTimer().fireDate(), at("04-17T00:00") + 1);
+    EXPECT_EQ(agenda->midnightTimer().fireDate(), agendaAt("04-17T00:00") + 1);
 }
 
 TEST_F(CalendarAgendaTest, DemoModeShowsItsListSortedAndIgnoresReadsUnderWay) {
-    AgendaEvent timed{"t@1", std::nullopt, "Timed", at("04-15T09:00"), at("04-15T10:00")};
-    AgendaEvent allDay{"a@1", std::nullopt, "Holiday", at("04-15T12:00"), at("04-16T00:00"), true};
+    AgendaEvent timed{"t@1", std::nullopt, "Timed", agendaAt("04-15T09:00"), agendaAt("04-15T10:00")};
+    AgendaEvent allDay{"a@1", std::nullopt, "Holiday", agendaAt("04-15T12:00"), agendaAt("04-16T00:00"), true};
     agenda->setDemand("a", true);
     agenda->setDemo(std::vector<AgendaEvent>{timed, allDay});
     EXPECT_EQ(titles(*agenda->events), "Holiday Timed ");
@@ -179,11 +179,11 @@ TEST_F(CalendarAgendaTest, DemoModeShowsItsListSortedAndIgnoresReadsUnderWay) {
     EXPECT_FALSE(agenda->isReading());
 
     agenda->setDemoClockOffset(3600);
-    EXPECT_EQ(agenda->clockDate(at("04-15T09:00")), at("04-15T10:00"));
+    EXPECT_EQ(agenda->clockDate(agendaAt("04-15T09:00")), agendaAt("04-15T10:00"));
     agenda->openEvent(timed);
     agenda->setDemo(std::nullopt);
     EXPECT_EQ(*agenda->demoClockOffset, 0.0);
-    EXPECT_EQ(agenda->clockDate(at("04-15T09:00")), at("04-15T09:00"));
+    EXPECT_EQ(agenda->clockDate(agendaAt("04-15T09:00")), agendaAt("04-15T09:00"));
     EXPECT_TRUE(agenda->events->empty());
     EXPECT_FALSE(*agenda->hasRead);
     EXPECT_TRUE(agenda->isReading());
@@ -224,19 +224,19 @@ TEST_F(CalendarAgendaTest, AnAccessRequestAnsweredWhileStoppedRepublishesAccessA
 }
 
 TEST_F(CalendarAgendaTest, TheReaderLeavesOutCancelledEventsAndInvitationsTheUserDeclined) {
-    auto cancelled = storeEvent("cancelled", "04-15T09:00", "04-15T10:00");
+    auto cancelled = agendaStoreEvent("cancelled", "04-15T09:00", "04-15T10:00");
     cancelled.status = platform::EventStatus::canceled;
-    auto declined = storeEvent("declined", "04-15T09:00", "04-15T10:00");
+    auto declined = agendaStoreEvent("declined", "04-15T09:00", "04-15T10:00");
     declined.attendees = {{"me@example.com", true, platform::ParticipantStatus::declined}};
-    auto unanswered = storeEvent("unanswered", "04-15T09:00", "04-15T10:00");
+    auto unanswered = agendaStoreEvent("unanswered", "04-15T09:00", "04-15T10:00");
     unanswered.attendees = {{"me@example.com", true, platform::ParticipantStatus::pending}};
-    auto othersDeclined = storeEvent("othersDeclined", "04-15T09:00", "04-15T10:00");
+    auto othersDeclined = agendaStoreEvent("othersDeclined", "04-15T09:00", "04-15T10:00");
     othersDeclined.attendees = {{"me@example.com", true, platform::ParticipantStatus::accepted},
                                 {"you@example.com", false, platform::ParticipantStatus::declined}};
-    auto undated = storeEvent("undated", "04-15T09:00", "04-15T10:00");
+    auto undated = agendaStoreEvent("undated", "04-15T09:00", "04-15T10:00");
     undated.startDate.reset();
-    auto nextWeek = storeEvent("nextWeek", "04-23T09:00", "04-23T10:00");
-    auto lastDay = storeEvent("lastDay", "04-22T23:00", "04-22T23:30");
+    auto nextWeek = agendaStoreEvent("nextWeek", "04-23T09:00", "04-23T10:00");
+    auto lastDay = agendaStoreEvent("lastDay", "04-22T23:00", "04-22T23:30");
     for (auto& event : {cancelled, declined, unanswered, othersDeclined, undated, nextWeek, lastDay})
         store.addEvent(event);
     agenda->setDemand("a", true);
@@ -247,7 +247,7 @@ TEST_F(CalendarAgendaTest, TheReaderLeavesOutCancelledEventsAndInvitationsTheUse
 TEST_F(CalendarAgendaTest, OpeningEventsCalendarAndMeetingLinks) {
     auto& desktop = platform::Desktop::reset();
     desktop.installApplication(CalendarAgenda::calendarBundleIdentifier, "/Applications/Calendar.app");
-    auto withCall = storeEvent("id/with space", "04-15T16:00", "04-15T17:00");
+    auto withCall = agendaStoreEvent("id/with space", "04-15T16:00", "04-15T17:00");
     withCall.notes = "Join: https://acme.zoom.us/j/123?pwd=a;b&c=$(reboot)";
     auto event = *AgendaEvent::from(withCall);
     EXPECT_TRUE(agenda->openCall(event));
@@ -293,10 +293,10 @@ TEST(CalendarAgendaDemand, AViewDemandsWhileOnScreenAndActiveUnderItsOwnKey) {
 class CalendarMonthEventsTest : public CalendarModelTest {
   protected:
     CalendarMonthEventsTest() : CalendarModelTest("04-01T12:00") {
-        store.addEvent(storeEvent("march30", "03-30T09:00", "03-30T10:00"));
-        store.addEvent(storeEvent("march31", "03-31T09:00", "03-31T10:00"));
-        store.addEvent(storeEvent("june", "06-30T09:00", "06-30T10:00"));
-        store.addEvent(storeEvent("july", "07-01T09:00", "07-01T10:00"));
+        store.addEvent(agendaStoreEvent("march30", "03-30T09:00", "03-30T10:00"));
+        store.addEvent(agendaStoreEvent("march31", "03-31T09:00", "03-31T10:00"));
+        store.addEvent(agendaStoreEvent("june", "06-30T09:00", "06-30T10:00"));
+        store.addEvent(agendaStoreEvent("july", "07-01T09:00", "07-01T10:00"));
     }
     std::shared_ptr<CalendarMonthEvents> month = CalendarMonthEvents::make(store);
 };
@@ -308,7 +308,7 @@ TEST_F(CalendarMonthEventsTest, TheSpanStartsWithTheWeekOfTheFirstOfTheMonth) {
     // Later in the month the week lies inside it.
     month->setDemand("grid", false);
     loop.advance(2.0);
-    loop.clock().setNow(at("04-15T12:00"));
+    loop.clock().setNow(agendaAt("04-15T12:00"));
     month->setDemand("grid", true);
     settle(*month);
     EXPECT_EQ(titles(*month->events), "review june ");

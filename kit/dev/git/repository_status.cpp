@@ -6,19 +6,19 @@ namespace pellucor::kit {
 
 namespace {
 
-struct KindColumns {
+struct ChangeKindColumns {
     std::string_view title;
     std::string_view letter;
 };
 
-constexpr KindColumns kindColumns[] = {
+constexpr ChangeKindColumns changeKindColumns[] = {
     {"Modified", "M"}, {"Added", "A"}, {"Deleted", "D"}, {"Renamed", "R"}, {"New", "U"}, {"Conflict", "!"},
 };
 
 }  // namespace
 
-std::string_view RepositoryChangeKind::title() const { return kindColumns[ordinal()].title; }
-std::string_view RepositoryChangeKind::letter() const { return kindColumns[ordinal()].letter; }
+std::string_view RepositoryChangeKind::title() const { return changeKindColumns[ordinal()].title; }
+std::string_view RepositoryChangeKind::letter() const { return changeKindColumns[ordinal()].letter; }
 
 std::string RepositoryChange::name() const {
     std::string_view trimmed = path;

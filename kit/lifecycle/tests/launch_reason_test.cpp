@@ -40,8 +40,8 @@ TEST(LaunchReasonTest, ResolveKeepsTheBoundariesOfTheMarkAndTheConsoleLogin) {
         {false, ago(600), true, ago(10), LaunchReason::login},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(testing::Message() << "mark " << (test.mark ? now - *test.mark : -1) << " console "
-                                        << (test.console ? now - *test.console : -1));
+        SCOPED_TRACE(::testing::Message() << "mark " << (test.mark ? now - *test.mark : -1) << " console "
+                                          << (test.console ? now - *test.console : -1));
         EXPECT_EQ(LaunchReason::resolve(test.loginEvent, test.mark, test.loginItem, test.console, now), test.expected);
     }
 }

@@ -11,10 +11,9 @@ namespace pellucor::kit {
 namespace {
 
 using platform::Date;
-using Phase = PomodoroPhase;
 using Kind = PomodoroRun::Ending::Kind;
 
-const DayCalendar utc{"UTC"};
+const DayCalendar utcCalendar{"UTC"};
 // 2026-01-01 10:00:00 UTC.
 const Date ten = Date::fromUnixTime(1767261600);
 
@@ -28,14 +27,14 @@ TEST(PomodoroRunTest, TheCycleOfFourAndTheLateRule) {
     PomodoroRun run = runningFocus(ten);
     for (int round = 1; round <= 4; ++round) {
         const Date end = *run.endsAt;
-        EXPECT_EQ(run.settle(end, utc), (PomodoroRun::Ending{Kind::ended, Phase::focus}));
+        EXPECT_EQ(run.settle(end, utcCalendar), (PomodoroRun::Ending{Kind::ended, PomodoroPhase::focus}));
         EXPECT_EQ(run.finished, round);
-        EXPECT_EQ(run.phase, round < 4 ? Phase::shortBreak : Phase::longBreak);
+        EXPECT_EQ(run.phase, round < 4 ? PomodoroPhase::shortBreak : PomodoroPhase::longBreak);
         EXPECT_EQ(*run.endsAt, end + (round < 4 ? 300 : 900));
         const Date breakEnd = *run.endsAt;
-        run.settle(breakEnd, utc);
+        run.settle(breakEnd, utcCalendar);
         EXPECT_FALSE(run.isActive());
-        EXPECT_EQ(run.phase, Phase::focus);
+        EXPECT_EQ(run.phase, PomodoroPhase::focus);
         run.toggle(breakEnd);
     }
     EXPECT_EQ(run.finished, 0);
@@ -43,11 +42,11 @@ TEST(PomodoroRunTest, TheCycleOfFourAndTheLateRule) {
     EXPECT_EQ(run.sessions.back().minutes, 25);
 
     PomodoroRun late = runningFocus(ten);
-    EXPECT_EQ(late.settle(ten + 1500 + 121, utc).kind, Kind::endedLate);
+    EXPECT_EQ(late.settle(ten + 1500 + 121, utcCalendar).kind, Kind::endedLate);
     EXPECT_EQ(late.sessions.back().end, ten + 1500);
     EXPECT_FALSE(late.isRunning());
     PomodoroRun onTime = runningFocus(ten);
-    EXPECT_EQ(onTime.settle(ten + 1500 + 120, utc).kind, Kind::ended);
+    EXPECT_EQ(onTime.settle(ten + 1500 + 120, utcCalendar).kind, Kind::ended);
 }
 
 TEST(PomodoroRunTest, ToggleSkipLengthsAndDays) {
@@ -61,28 +60,28 @@ TEST(PomodoroRunTest, ToggleSkipLengthsAndDays) {
     PomodoroRun three = runningFocus(ten);
     three.finished = 3;
     three.skip(ten);
-    EXPECT_EQ(three.phase, Phase::shortBreak);
+    EXPECT_EQ(three.phase, PomodoroPhase::shortBreak);
     EXPECT_TRUE(three.isRunning());
     EXPECT_EQ(three.finished, 3);
 
     PomodoroRun idle;
-    idle.setLength(0, Phase::focus);
+    idle.setLength(0, PomodoroPhase::focus);
     EXPECT_EQ(idle.duration, 60);
-    idle.setLength(500, Phase::focus);
+    idle.setLength(500, PomodoroPhase::focus);
     EXPECT_EQ(idle.lengths.focus, 180);
     PomodoroRun busy = runningFocus(ten);
-    busy.setLength(50, Phase::focus);
+    busy.setLength(50, PomodoroPhase::focus);
     EXPECT_EQ(busy.duration, 1500);
 
     PomodoroRun day;
     for (int i = 0; i < 25; ++i)
-        day.record({ten + i, 25}, ten, utc);
+        day.record({ten + i, 25}, ten, utcCalendar);
     EXPECT_EQ(day.count, 25);
     EXPECT_EQ(day.sessions.size(), 24u);
     EXPECT_EQ(day.sessions.front().end, ten + 1);
-    day.record({ten + 86400, 25}, ten + 86400, utc);
+    day.record({ten + 86400, 25}, ten + 86400, utcCalendar);
     EXPECT_EQ(day.count, 1);
-    EXPECT_EQ(day.countOn(ten, utc), 0);
+    EXPECT_EQ(day.countOn(ten, utcCalendar), 0);
 }
 
 TEST(PomodoroRunTest, ReadingFallsBackPerField) {
@@ -90,7 +89,7 @@ TEST(PomodoroRunTest, ReadingFallsBackPerField) {
         R"({"duration":0,"finished":9,"phase":"nap","endsAt":5,"pausedLeft":3,"count":-2,"sessions":[{"end":1}]})"));
     EXPECT_EQ(run.duration, 1);
     EXPECT_EQ(run.finished, 4);
-    EXPECT_EQ(run.phase, Phase::focus);
+    EXPECT_EQ(run.phase, PomodoroPhase::focus);
     EXPECT_FALSE(run.pausedLeft);
     EXPECT_EQ(run.count, 0);
     EXPECT_TRUE(run.sessions.empty());
@@ -105,17 +104,17 @@ TEST(PomodoroRunTest, ReadingFallsBackPerField) {
 
 TEST(PomodoroRunTest, Timeline) {
     PomodoroRun run = runningFocus(ten);
-    auto moments = run.timeline(ten + 600, 10, utc);
+    auto moments = run.timeline(ten + 600, 10, utcCalendar);
     ASSERT_EQ(moments.size(), 3u);
     EXPECT_EQ(moments[1].date, ten + 1500);
-    EXPECT_EQ(moments[1].value.phase, Phase::shortBreak);
+    EXPECT_EQ(moments[1].value.phase, PomodoroPhase::shortBreak);
     EXPECT_EQ(moments[2].date, ten + 1800);
     EXPECT_FALSE(moments[2].value.isActive());
-    EXPECT_EQ(run.timeline(ten + 600, 2, utc).size(), 2u);
-    EXPECT_EQ(run.timeline(ten + 600, 0, utc).size(), 1u);
-    EXPECT_EQ(run.timeline(ten + 1500 + 60, 10, utc)[0].value.phase, Phase::shortBreak);
-    EXPECT_EQ(run.timeline(ten + 1500 + 600, 10, utc).size(), 1u);
-    EXPECT_EQ(PomodoroRun{}.timeline(ten, 10, utc).size(), 1u);
+    EXPECT_EQ(run.timeline(ten + 600, 2, utcCalendar).size(), 2u);
+    EXPECT_EQ(run.timeline(ten + 600, 0, utcCalendar).size(), 1u);
+    EXPECT_EQ(run.timeline(ten + 1500 + 60, 10, utcCalendar)[0].value.phase, PomodoroPhase::shortBreak);
+    EXPECT_EQ(run.timeline(ten + 1500 + 600, 10, utcCalendar).size(), 1u);
+    EXPECT_EQ(PomodoroRun{}.timeline(ten, 10, utcCalendar).size(), 1u);
 }
 
 class PomodoroEngineTest : public ::testing::Test {
@@ -129,9 +128,9 @@ class PomodoroEngineTest : public ::testing::Test {
 };
 
 TEST_F(PomodoroEngineTest, TheAlarmEndsPhasesAndReportsOnTimeOnes) {
-    auto engine = PomodoroEngine::make(defaults, "pomodoro.runs", {}, utc);
-    std::vector<std::pair<Phase, Phase>> ends;
-    engine->onPhaseEnd = [&](const platform::UUID&, Phase ended, const PomodoroRun& now) {
+    auto engine = PomodoroEngine::make(defaults, "pomodoro.runs", {}, utcCalendar);
+    std::vector<std::pair<PomodoroPhase, PomodoroPhase>> ends;
+    engine->onPhaseEnd = [&](const platform::UUID&, PomodoroPhase ended, const PomodoroRun& now) {
         ends.emplace_back(ended, now.phase);
     };
     engine->toggle(id);
@@ -141,11 +140,11 @@ TEST_F(PomodoroEngineTest, TheAlarmEndsPhasesAndReportsOnTimeOnes) {
     EXPECT_TRUE(ends.empty());
     loop.advance(0.02);
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_EQ(ends[0], std::pair(Phase(Phase::focus), Phase(Phase::shortBreak)));
+    EXPECT_EQ(ends[0], std::pair(PomodoroPhase(PomodoroPhase::focus), PomodoroPhase(PomodoroPhase::shortBreak)));
     EXPECT_EQ(engine->run(id).sessions.size(), 1u);
     EXPECT_TRUE(defaults.data("pomodoro.runs"));
 
-    auto again = PomodoroEngine::make(defaults, "pomodoro.runs", {}, utc);
+    auto again = PomodoroEngine::make(defaults, "pomodoro.runs", {}, utcCalendar);
     EXPECT_EQ(again->run(id), engine->run(id));
     engine->reset(id);
     engine->update(PomodoroRun{}, id);
@@ -157,14 +156,14 @@ TEST_F(PomodoroEngineTest, PhasesThatEndedWhileAwayAreSettledSilently) {
     Json stored = {{id.uuidString(), run.toJson()}, {"not an id", run.toJson()}};
     const auto text = stored.dump();
     defaults.set("runs", platform::Data(text.begin(), text.end()));
-    auto engine = PomodoroEngine::make(defaults, "runs", {}, utc);
+    auto engine = PomodoroEngine::make(defaults, "runs", {}, utcCalendar);
     EXPECT_EQ(engine->runs().value().size(), 1u);
     EXPECT_EQ(engine->run(id).finished, 1);
     EXPECT_FALSE(engine->run(id).isActive());  // late: its break does not start
 
     const std::string bad = R"({"x":1})";
     defaults.set("bad", platform::Data(bad.begin(), bad.end()));
-    EXPECT_TRUE(PomodoroEngine::make(defaults, "bad", {}, utc)->runs().value().empty());
+    EXPECT_TRUE(PomodoroEngine::make(defaults, "bad", {}, utcCalendar)->runs().value().empty());
     EXPECT_FALSE(defaults.data("bad"));
 }
 

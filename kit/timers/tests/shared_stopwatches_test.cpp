@@ -16,7 +16,7 @@ using platform::UUID;
 using Precision = SharedStopwatch::Precision;
 using ::testing::ElementsAre;
 
-UUID uuid(int n) {
+UUID stopwatchId(int n) {
     char text[40];
     std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
     return *UUID::fromString(text);
@@ -24,7 +24,7 @@ UUID uuid(int n) {
 
 SharedStopwatch decoded(const std::string& text) {
     auto json = Json::parse(text);
-    json["id"] = uuid(1).uuidString();
+    json["id"] = stopwatchId(1).uuidString();
     return SharedStopwatch::fromJson(json).value_or(SharedStopwatch{});
 }
 
@@ -51,7 +51,7 @@ TEST(SharedStopwatchesTest, DecodingAndEncoding) {
 }
 
 TEST(SharedStopwatchesTest, ToggleLapResetAndTheirReadings) {
-    SharedStopwatch watch(uuid(1));
+    SharedStopwatch watch(stopwatchId(1));
     watch.toggle(Date(100));
     watch.toggle(Date(130));
     EXPECT_EQ(watch.banked, 30);
@@ -63,7 +63,7 @@ TEST(SharedStopwatchesTest, ToggleLapResetAndTheirReadings) {
     watch.reset();
     EXPECT_EQ(watch.banked, 30);
 
-    SharedStopwatch laps(uuid(2), Date(100));
+    SharedStopwatch laps(stopwatchId(2), Date(100));
     laps.lap(Date(110));
     laps.lap(Date(125));
     EXPECT_THAT(laps.laps, ElementsAre(10, 25));
@@ -74,7 +74,7 @@ TEST(SharedStopwatchesTest, ToggleLapResetAndTheirReadings) {
 
 TEST(SharedStopwatchesTest, LapExtremesAndTickAnchor) {
     auto withLaps = [](std::vector<double> marks) {
-        return SharedStopwatch(uuid(1), std::nullopt, 0, std::move(marks));
+        return SharedStopwatch(stopwatchId(1), std::nullopt, 0, std::move(marks));
     };
     using Extremes = std::pair<std::int64_t, std::int64_t>;
     EXPECT_EQ(withLaps({10, 15, 20, 40, 60}).lapExtremes(), Extremes(2, 4));
@@ -82,32 +82,32 @@ TEST(SharedStopwatchesTest, LapExtremesAndTickAnchor) {
     EXPECT_FALSE(withLaps({7}).lapExtremes());
 
     const Date start(1000);
-    EXPECT_NEAR(*SharedStopwatch(uuid(1), start, 2.4).tickAnchor(1) - start, 0.605, 1e-9);
-    EXPECT_NEAR(*SharedStopwatch(uuid(1), start, 3).tickAnchor(1) - start, 0.005, 1e-9);
-    EXPECT_FALSE(SharedStopwatch(uuid(1), std::nullopt, 3).tickAnchor(1));
+    EXPECT_NEAR(*SharedStopwatch(stopwatchId(1), start, 2.4).tickAnchor(1) - start, 0.605, 1e-9);
+    EXPECT_NEAR(*SharedStopwatch(stopwatchId(1), start, 3).tickAnchor(1) - start, 0.005, 1e-9);
+    EXPECT_FALSE(SharedStopwatch(stopwatchId(1), std::nullopt, 3).tickAnchor(1));
 }
 
 TEST(SharedStopwatchesTest, ChangeAddsRemovesAndShownFallsBack) {
     SharedStopwatches value;
-    value.change(uuid(1), [](SharedStopwatch& s) { s.lap(Date(5)); });
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.lap(Date(5)); });
     EXPECT_TRUE(value.stopwatches.empty());
-    value.change(uuid(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });
     ASSERT_EQ(value.stopwatches.size(), 1u);
-    value.change(uuid(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });  // paused at its start: idle
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });  // paused at its start: idle
     EXPECT_TRUE(value.stopwatches.empty());
-    value.change(uuid(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });
-    value.change(uuid(1), [](SharedStopwatch& s) { s.toggle(Date(9)); });
-    value.change(uuid(1), [](SharedStopwatch& s) { s.reset(); });
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(9)); });
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.reset(); });
     EXPECT_TRUE(value.stopwatches.empty());
 
-    SharedStopwatches others({SharedStopwatch(uuid(2), Date(10)), SharedStopwatch(uuid(3), Date(15)),
-                              SharedStopwatch(uuid(4), std::nullopt, 3)},
+    SharedStopwatches others({SharedStopwatch(stopwatchId(2), Date(10)), SharedStopwatch(stopwatchId(3), Date(15)),
+                              SharedStopwatch(stopwatchId(4), std::nullopt, 3)},
                              {});
-    EXPECT_EQ(others.shown(uuid(9)).id, uuid(3));
-    SharedStopwatches paused({SharedStopwatch(uuid(2), std::nullopt, 1), SharedStopwatch(uuid(3), std::nullopt, 2)},
-                             {});
-    EXPECT_EQ(paused.shown(uuid(9)).id, uuid(3));
-    EXPECT_EQ(SharedStopwatches{}.shown(uuid(9)), SharedStopwatch(uuid(9)));
+    EXPECT_EQ(others.shown(stopwatchId(9)).id, stopwatchId(3));
+    SharedStopwatches paused(
+        {SharedStopwatch(stopwatchId(2), std::nullopt, 1), SharedStopwatch(stopwatchId(3), std::nullopt, 2)}, {});
+    EXPECT_EQ(paused.shown(stopwatchId(9)).id, stopwatchId(3));
+    EXPECT_EQ(SharedStopwatches{}.shown(stopwatchId(9)), SharedStopwatch(stopwatchId(9)));
 }
 
 TEST(SharedStopwatchesTest, TextsCutHundredthsAndSaturate) {
@@ -140,11 +140,11 @@ TEST(SharedStopwatchesTest, TextsCutHundredthsAndSaturate) {
 }
 
 VeskWidgetRecord veskStopwatch(int id, const std::string& run, const std::string& kind = "stopwatch") {
-    return VeskWidgetRecord{uuid(id), kind, {{"run", run}}};
+    return VeskWidgetRecord{stopwatchId(id), kind, {{"run", run}}};
 }
 
 TEST(SharedStopwatchesTest, VeskImportTakesEachWidgetOnce) {
-    SharedStopwatches value({SharedStopwatch(uuid(8), Date(1), 0, {}, uuid(7))}, {});
+    SharedStopwatches value({SharedStopwatch(stopwatchId(8), Date(1), 0, {}, stopwatchId(7))}, {});
     const std::vector<VeskWidgetRecord> records = {
         veskStopwatch(1, R"({"startedAt":500,"banked":12.5})"),
         veskStopwatch(2, R"({"banked":-3})"),
@@ -154,11 +154,11 @@ TEST(SharedStopwatchesTest, VeskImportTakesEachWidgetOnce) {
         veskStopwatch(6, R"({"startedAt":null,"banked":5,"laps":[5,2]})"),
         veskStopwatch(7, R"({"banked":5})"),
         veskStopwatch(9, R"({"banked":5})", "Stopwatch"),
-        VeskWidgetRecord{uuid(10), "stopwatch", {}},
+        VeskWidgetRecord{stopwatchId(10), "stopwatch", {}},
     };
     value.importVesk(records, "app.ostermere.vesk");
     ASSERT_EQ(value.stopwatches.size(), 3u);
-    EXPECT_EQ(value.stopwatches[1], SharedStopwatch(uuid(1), Date(500), 12.5, {}, uuid(1)));
+    EXPECT_EQ(value.stopwatches[1], SharedStopwatch(stopwatchId(1), Date(500), 12.5, {}, stopwatchId(1)));
     EXPECT_THAT(value.stopwatches[2].laps, ElementsAre(5, 2));
     EXPECT_FALSE(value.stopwatches[2].isRunning());
     value.importVesk(records, "app.ostermere.vesk");
@@ -176,12 +176,15 @@ TEST_F(SharedStopwatchesDocumentTest, ALapInOneApplicationAndAPauseInAnotherBoth
     };
     auto first = open();
     auto second = open();
-    first->update([](SharedStopwatches& v) { v.change(uuid(1), [](SharedStopwatch& s) { s.toggle(Date(100)); }); });
+    first->update(
+        [](SharedStopwatches& v) { v.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(100)); }); });
     loop.drain();
-    second->update([](SharedStopwatches& v) { v.change(uuid(1), [](SharedStopwatch& s) { s.lap(Date(110)); }); });
-    first->update([](SharedStopwatches& v) { v.change(uuid(1), [](SharedStopwatch& s) { s.toggle(Date(120)); }); });
+    second->update(
+        [](SharedStopwatches& v) { v.change(stopwatchId(1), [](SharedStopwatch& s) { s.lap(Date(110)); }); });
+    first->update(
+        [](SharedStopwatches& v) { v.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(120)); }); });
     loop.drain();
-    const auto watch = second->value().stopwatch(uuid(1));
+    const auto watch = second->value().stopwatch(stopwatchId(1));
     EXPECT_THAT(watch.laps, ElementsAre(10));
     EXPECT_EQ(watch.banked, 20);
     EXPECT_FALSE(watch.isRunning());

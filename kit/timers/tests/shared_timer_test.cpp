@@ -22,14 +22,14 @@ SharedTimer running(double left, double duration = 300) {
     return timer;
 }
 
-SharedTimer decoded(const std::string& text) {
+SharedTimer decodedTimer(const std::string& text) {
     auto timer = SharedTimer::fromJson(Json::parse(text));
     EXPECT_TRUE(timer) << text;
     return timer.value_or(SharedTimer{});
 }
 
 TEST(SharedTimerTest, DecodingFillsLengthsPhaseAndCreationAndWritesOnlyWhatIsThere) {
-    auto timer = decoded(R"({"id":"a0a0a0a0-0000-4000-8000-000000000001","duration":300,"endDate":1000,"x":1})");
+    auto timer = decodedTimer(R"({"id":"a0a0a0a0-0000-4000-8000-000000000001","duration":300,"endDate":1000,"x":1})");
     EXPECT_EQ(timer.phase, Phase::running);
     EXPECT_EQ(timer.initialDuration, 300);
     EXPECT_EQ(timer.createdAt, Date(700));

@@ -16,16 +16,16 @@ using platform::UUID;
 using Phase = SharedTimer::Phase;
 using ::testing::ElementsAre;
 
-const Date now(800'000'000);
+const Date timersNow(800'000'000);
 
-UUID uuid(int n) {
+UUID timerId(int n) {
     char text[40];
     std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
     return *UUID::fromString(text);
 }
 
 SharedTimer runningUntil(int id, Date end, std::optional<UUID> widget = std::nullopt) {
-    SharedTimer timer(std::nullopt, 60, end - 60, widget, uuid(id));
+    SharedTimer timer(std::nullopt, 60, end - 60, widget, timerId(id));
     return timer;
 }
 
@@ -66,10 +66,11 @@ TEST(SharedTimersTest, DoublesRoundTripExactly) {
 }
 
 TEST(SharedTimersTest, DuplicateIdsStayAndRemoveTakesAll) {
-    SharedTimers value({runningUntil(1, now + 10), runningUntil(2, now + 20), runningUntil(1, now + 30)}, {});
-    EXPECT_EQ(*value.timer(uuid(1))->endDate, now + 10);
-    value.remove(uuid(1));
-    EXPECT_THAT(ids(value.timers), ElementsAre(uuid(2)));
+    SharedTimers value(
+        {runningUntil(1, timersNow + 10), runningUntil(2, timersNow + 20), runningUntil(1, timersNow + 30)}, {});
+    EXPECT_EQ(*value.timer(timerId(1))->endDate, timersNow + 10);
+    value.remove(timerId(1));
+    EXPECT_THAT(ids(value.timers), ElementsAre(timerId(2)));
 }
 
 TEST(SharedTimersTest, AddStandaloneRoundsLimitsAndReplaces) {
@@ -80,18 +81,18 @@ TEST(SharedTimersTest, AddStandaloneRoundsLimitsAndReplaces) {
                  {-5, 3600, {}}, {0, 3600, {}},  {1.0 / 0.0, 3600, {}}, {1e300, 3600, 3600}};
     for (const auto& c : cases) {
         SharedTimers value;
-        auto added = value.addStandalone(std::nullopt, c.asked, now, std::nullopt, c.maximum);
+        auto added = value.addStandalone(std::nullopt, c.asked, timersNow, std::nullopt, c.maximum);
         EXPECT_EQ(added ? std::optional(added->duration) : std::nullopt, c.length) << c.asked;
     }
 
     SharedTimers value;
-    value.timers.push_back(runningUntil(9, now + 5, uuid(99)));  // widget timers never count
+    value.timers.push_back(runningUntil(9, timersNow + 5, timerId(99)));  // widget timers never count
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(value.addStandalone(std::nullopt, 60, now, std::nullopt, 3600));
+        ASSERT_TRUE(value.addStandalone(std::nullopt, 60, timersNow, std::nullopt, 3600));
     EXPECT_FALSE(value.canAddStandalone());
-    EXPECT_FALSE(value.addStandalone(std::nullopt, 60, now, std::nullopt, 3600));
+    EXPECT_FALSE(value.addStandalone(std::nullopt, 60, timersNow, std::nullopt, 3600));
     const UUID second = value.timers[2].id;
-    auto replaced = value.addStandalone(std::string("new"), 30, now, second, 3600);
+    auto replaced = value.addStandalone(std::string("new"), 30, timersNow, second, 3600);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(value.timers.back().id, replaced->id);
     EXPECT_FALSE(value.timer(second));
@@ -99,77 +100,81 @@ TEST(SharedTimersTest, AddStandaloneRoundsLimitsAndReplaces) {
 }
 
 TEST(SharedTimersTest, DisplayOrderPrimaryAndVisible) {
-    SharedTimer pausedOld = runningUntil(1, now + 100);
+    SharedTimer pausedOld = runningUntil(1, timersNow + 100);
     pausedOld.createdAt = Date(10);
-    pausedOld.pause(now);
-    SharedTimer pausedNew = runningUntil(5, now + 100);
+    pausedOld.pause(timersNow);
+    SharedTimer pausedNew = runningUntil(5, timersNow + 100);
     pausedNew.createdAt = Date(20);
-    pausedNew.pause(now);
-    SharedTimers value(
-        {pausedOld, runningUntil(2, now + 50), finishedAt(3, now + 40), runningUntil(4, now + 30), pausedNew}, {});
-    EXPECT_THAT(ids(SharedTimers::ordered(value.timers)), ElementsAre(uuid(3), uuid(4), uuid(2), uuid(5), uuid(1)));
-    EXPECT_TRUE(value.visible(now, 0).empty());
-    EXPECT_TRUE(value.visible(now, -3).empty());
-    EXPECT_EQ(value.visible(now, 2).size(), 2u);
+    pausedNew.pause(timersNow);
+    SharedTimers value({pausedOld, runningUntil(2, timersNow + 50), finishedAt(3, timersNow + 40),
+                        runningUntil(4, timersNow + 30), pausedNew},
+                       {});
+    EXPECT_THAT(ids(SharedTimers::ordered(value.timers)),
+                ElementsAre(timerId(3), timerId(4), timerId(2), timerId(5), timerId(1)));
+    EXPECT_TRUE(value.visible(timersNow, 0).empty());
+    EXPECT_TRUE(value.visible(timersNow, -3).empty());
+    EXPECT_EQ(value.visible(timersNow, 2).size(), 2u);
 
-    const Date late = now + 40 + 3601;
-    EXPECT_EQ(value.primary(uuid(3), late)->id, uuid(4));  // the featured one went stale
-    EXPECT_EQ(value.primary(uuid(1), late)->id, uuid(1));
+    const Date late = timersNow + 40 + 3601;
+    EXPECT_EQ(value.primary(timerId(3), late)->id, timerId(4));  // the featured one went stale
+    EXPECT_EQ(value.primary(timerId(1), late)->id, timerId(1));
 }
 
 TEST(SharedTimersTest, FinishDueAndPrune) {
-    SharedTimers value({runningUntil(1, now - 1), runningUntil(2, now + 5), runningUntil(3, now)}, {});
-    EXPECT_TRUE(value.finishDue(now, "a", std::set<UUID>{}).empty());
-    EXPECT_THAT(value.finishDue(now, "a"), ElementsAre(uuid(1), uuid(3)));
-    EXPECT_EQ(*value.timer(uuid(1))->ringer, "a");
-    EXPECT_TRUE(value.finishDue(now, "b").empty());
+    SharedTimers value({runningUntil(1, timersNow - 1), runningUntil(2, timersNow + 5), runningUntil(3, timersNow)},
+                       {});
+    EXPECT_TRUE(value.finishDue(timersNow, "a", std::set<UUID>{}).empty());
+    EXPECT_THAT(value.finishDue(timersNow, "a"), ElementsAre(timerId(1), timerId(3)));
+    EXPECT_EQ(*value.timer(timerId(1))->ringer, "a");
+    EXPECT_TRUE(value.finishDue(timersNow, "b").empty());
 
-    SharedTimers aged({finishedAt(1, now - 3601), finishedAt(2, now - 3601, uuid(50))}, {});
-    EXPECT_TRUE(aged.pruneStandalone(now));
-    EXPECT_THAT(ids(aged.timers), ElementsAre(uuid(2)));
-    EXPECT_FALSE(aged.pruneStandalone(now));
+    SharedTimers aged({finishedAt(1, timersNow - 3601), finishedAt(2, timersNow - 3601, timerId(50))}, {});
+    EXPECT_TRUE(aged.pruneStandalone(timersNow));
+    EXPECT_THAT(ids(aged.timers), ElementsAre(timerId(2)));
+    EXPECT_FALSE(aged.pruneStandalone(timersNow));
 }
 
 TEST(SharedTimersTest, TimelineForecastsFinishesAndDepartures) {
-    const SharedTimers one({runningUntil(1, now + 60)}, {});
+    const SharedTimers one({runningUntil(1, timersNow + 60)}, {});
     for (int limit : {1, 0, -2})
-        EXPECT_EQ(one.timeline(now, now + 3600, limit).size(), 1u);
+        EXPECT_EQ(one.timeline(timersNow, timersNow + 3600, limit).size(), 1u);
 
-    auto moments = one.timeline(now, now + 3600, 10);
+    auto moments = one.timeline(timersNow, timersNow + 3600, 10);
     ASSERT_EQ(moments.size(), 2u);
-    EXPECT_EQ(moments[1].date, now + 60);
+    EXPECT_EQ(moments[1].date, timersNow + 60);
     EXPECT_EQ(moments[1].value.timers[0].phase, Phase::finished);
-    EXPECT_EQ(*moments[1].value.timers[0].finishedAt, now + 60);
+    EXPECT_EQ(*moments[1].value.timers[0].finishedAt, timersNow + 60);
     EXPECT_EQ(*moments[1].value.timers[0].ringer, "");
 
-    moments = one.timeline(now, now + 7200, 10);
+    moments = one.timeline(timersNow, timersNow + 7200, 10);
     ASSERT_EQ(moments.size(), 3u);
-    EXPECT_EQ(moments[2].date, now + 60 + 3601);
+    EXPECT_EQ(moments[2].date, timersNow + 60 + 3601);
     EXPECT_TRUE(moments[2].value.timers.empty());
 
-    const SharedTimers widget({runningUntil(1, now + 60, uuid(70))}, {});
-    EXPECT_EQ(widget.timeline(now, now + 1e6, 10).size(), 2u);
+    const SharedTimers widget({runningUntil(1, timersNow + 60, timerId(70))}, {});
+    EXPECT_EQ(widget.timeline(timersNow, timersNow + 1e6, 10).size(), 2u);
 
-    const SharedTimers overdue({runningUntil(1, now - 5)}, {});
-    EXPECT_EQ(*overdue.timeline(now, now, 5)[0].value.timers[0].finishedAt, now);
+    const SharedTimers overdue({runningUntil(1, timersNow - 5)}, {});
+    EXPECT_EQ(*overdue.timeline(timersNow, timersNow, 5)[0].value.timers[0].finishedAt, timersNow);
 
-    EXPECT_EQ(one.timeline(now, now + 60, 5).size(), 2u);
-    EXPECT_EQ(one.timeline(now, now + 59.999, 5).size(), 1u);
+    EXPECT_EQ(one.timeline(timersNow, timersNow + 60, 5).size(), 2u);
+    EXPECT_EQ(one.timeline(timersNow, timersNow + 59.999, 5).size(), 1u);
 
-    const SharedTimers close({runningUntil(1, now + 30), runningUntil(2, now + 30.005)}, {});
-    EXPECT_EQ(close.timeline(now, now + 100, 5).size(), 2u);
-    const SharedTimers apart({runningUntil(1, now + 30), runningUntil(2, now + 30.02)}, {});
-    EXPECT_EQ(apart.timeline(now, now + 100, 5).size(), 3u);
+    const SharedTimers close({runningUntil(1, timersNow + 30), runningUntil(2, timersNow + 30.005)}, {});
+    EXPECT_EQ(close.timeline(timersNow, timersNow + 100, 5).size(), 2u);
+    const SharedTimers apart({runningUntil(1, timersNow + 30), runningUntil(2, timersNow + 30.02)}, {});
+    EXPECT_EQ(apart.timeline(timersNow, timersNow + 100, 5).size(), 3u);
 
-    const SharedTimers three({runningUntil(1, now + 10), runningUntil(2, now + 20), runningUntil(3, now + 30)}, {});
-    EXPECT_EQ(three.timeline(now, now + 100, 2).size(), 2u);
+    const SharedTimers three(
+        {runningUntil(1, timersNow + 10), runningUntil(2, timersNow + 20), runningUntil(3, timersNow + 30)}, {});
+    EXPECT_EQ(three.timeline(timersNow, timersNow + 100, 2).size(), 2u);
 
-    SharedTimer paused = runningUntil(1, now + 10);
-    paused.pause(now);
-    EXPECT_EQ(SharedTimers({paused}, {}).timeline(now, now + 1e6, 10).size(), 1u);
-    EXPECT_FALSE(SharedTimers({paused}, {}).nextChange(now));
-    EXPECT_EQ(*overdue.nextChange(now), now);
-    EXPECT_EQ(*SharedTimers({finishedAt(1, now - 10)}, {}).nextChange(now), now - 10 + 3601);
+    SharedTimer paused = runningUntil(1, timersNow + 10);
+    paused.pause(timersNow);
+    EXPECT_EQ(SharedTimers({paused}, {}).timeline(timersNow, timersNow + 1e6, 10).size(), 1u);
+    EXPECT_FALSE(SharedTimers({paused}, {}).nextChange(timersNow));
+    EXPECT_EQ(*overdue.nextChange(timersNow), timersNow);
+    EXPECT_EQ(*SharedTimers({finishedAt(1, timersNow - 10)}, {}).nextChange(timersNow), timersNow - 10 + 3601);
 }
 
 // --- the legacy import
@@ -177,25 +182,25 @@ TEST(SharedTimersTest, TimelineForecastsFinishesAndDepartures) {
 std::string veskWidgets(const Json& records) { return records.dump(); }
 
 Json veskTimer(int id, const Json& run) {
-    return Json{{"id", uuid(id).uuidString()}, {"kind", "timer"}, {"options", {{"run", run.dump()}}}};
+    return Json{{"id", timerId(id).uuidString()}, {"kind", "timer"}, {"options", {{"run", run.dump()}}}};
 }
 
 TEST(SharedTimersImportTest, VeskRunsBecomeWidgetTimers) {
     auto one = [](const Json& run) {
-        return SharedTimers::decodeLegacy(veskWidgets(Json::array({veskTimer(1, run)})), std::nullopt, now);
+        return SharedTimers::decodeLegacy(veskWidgets(Json::array({veskTimer(1, run)})), std::nullopt, timersNow);
     };
-    auto timers = one({{"duration", 300}, {"endsAt", dateJson(now + 100)}});
+    auto timers = one({{"duration", 300}, {"endsAt", dateJson(timersNow + 100)}});
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_EQ(timers[0].phase, Phase::running);
-    EXPECT_EQ(timers[0].ownerWidget, uuid(1));
-    EXPECT_EQ(timers[0].createdAt, now - 200);
+    EXPECT_EQ(timers[0].ownerWidget, timerId(1));
+    EXPECT_EQ(timers[0].createdAt, timersNow - 200);
 
-    timers = one({{"duration", 300}, {"extra", 60}, {"endsAt", dateJson(now - 10)}});
+    timers = one({{"duration", 300}, {"extra", 60}, {"endsAt", dateJson(timersNow - 10)}});
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_EQ(timers[0].phase, Phase::finished);
     EXPECT_EQ(timers[0].duration, 360);
     EXPECT_EQ(timers[0].initialDuration, 300);
-    EXPECT_EQ(timers[0].createdAt, now - 370);
+    EXPECT_EQ(timers[0].createdAt, timersNow - 370);
 
     timers = one({{"duration", 300}, {"pausedLeft", 400}});
     ASSERT_EQ(timers.size(), 1u);
@@ -212,25 +217,26 @@ TEST(SharedTimersImportTest, VeskRunsBecomeWidgetTimers) {
 
     // A sum past the integer range is skipped, and the import carries on.
     auto records = Json::array({veskTimer(1, {{"duration", INT64_MAX}, {"extra", 1}, {"endsAt", 5}}),
-                                Json{{"kind", "timer"}}, Json{{"id", uuid(3).uuidString()}, {"kind", "stopwatch"}},
-                                veskTimer(2, {{"duration", 60}, {"endsAt", dateJson(now + 1)}}),
-                                Json{{"id", uuid(4).uuidString()}, {"kind", "timer"}, {"options", {{"run", "{"}}}}});
-    EXPECT_THAT(ids(SharedTimers::decodeLegacy(records.dump(), std::nullopt, now)), ElementsAre(uuid(2)));
+                                Json{{"kind", "timer"}}, Json{{"id", timerId(3).uuidString()}, {"kind", "stopwatch"}},
+                                veskTimer(2, {{"duration", 60}, {"endsAt", dateJson(timersNow + 1)}}),
+                                Json{{"id", timerId(4).uuidString()}, {"kind", "timer"}, {"options", {{"run", "{"}}}}});
+    EXPECT_THAT(ids(SharedTimers::decodeLegacy(records.dump(), std::nullopt, timersNow)), ElementsAre(timerId(2)));
 }
 
 TEST(SharedTimersImportTest, TalmirTimersWithinTheHour) {
-    SharedTimer recent = finishedAt(1, now - 1800);
-    SharedTimer old = finishedAt(2, now - 7200);
-    SharedTimer paused = runningUntil(3, now - 90000);
-    paused.pause(now - 90000);
-    Json list = Json::array({recent.toJson(), old.toJson(), paused.toJson(), Json{{"id", uuid(4).uuidString()}}});
-    EXPECT_THAT(ids(SharedTimers::decodeLegacy(std::nullopt, list.dump(), now)), ElementsAre(uuid(3), uuid(1)));
+    SharedTimer recent = finishedAt(1, timersNow - 1800);
+    SharedTimer old = finishedAt(2, timersNow - 7200);
+    SharedTimer paused = runningUntil(3, timersNow - 90000);
+    paused.pause(timersNow - 90000);
+    Json list = Json::array({recent.toJson(), old.toJson(), paused.toJson(), Json{{"id", timerId(4).uuidString()}}});
+    EXPECT_THAT(ids(SharedTimers::decodeLegacy(std::nullopt, list.dump(), timersNow)),
+                ElementsAre(timerId(3), timerId(1)));
 }
 
 TEST(SharedTimersImportTest, MergeKeepsFirstOfAnIdAndNewestPerWidget) {
-    SharedTimers value({runningUntil(1, Date(70), uuid(50)), runningUntil(2, Date(80), uuid(50))}, {});
+    SharedTimers value({runningUntil(1, Date(70), timerId(50)), runningUntil(2, Date(80), timerId(50))}, {});
     value.importLegacy(SharedTimers::App::vesk, [] { return std::vector<SharedTimer>{}; });
-    EXPECT_THAT(ids(value.timers), ElementsAre(uuid(2)));
+    EXPECT_THAT(ids(value.timers), ElementsAre(timerId(2)));
     EXPECT_THAT(value.imported, ElementsAre("app.ostermere.vesk"));
     bool called = false;
     value.importLegacy(SharedTimers::App::vesk, [&] {
@@ -239,9 +245,9 @@ TEST(SharedTimersImportTest, MergeKeepsFirstOfAnIdAndNewestPerWidget) {
     });
     EXPECT_FALSE(called);
 
-    SharedTimer first = runningUntil(7, now + 1);
+    SharedTimer first = runningUntil(7, timersNow + 1);
     first.label = "first";
-    SharedTimer second = runningUntil(7, now + 2);
+    SharedTimer second = runningUntil(7, timersNow + 2);
     SharedTimers empty;
     empty.merge({first, second});
     ASSERT_EQ(empty.timers.size(), 1u);
@@ -258,10 +264,11 @@ TEST_F(SharedTimersDocumentTest, TwoApplicationsShareATimer) {
     loop.drain();
     EXPECT_THAT(vesk->value().imported, ElementsAre("app.ostermere.vesk", "app.ostermere.talmir"));
     std::optional<SharedTimer> added;
-    vesk->update([&](SharedTimers& value) { added = value.addStandalone("tea", 300, now, std::nullopt, 3600); });
+    vesk->update([&](SharedTimers& value) { added = value.addStandalone("tea", 300, timersNow, std::nullopt, 3600); });
     loop.drain();
     ASSERT_TRUE(added && talmir->value().timer(added->id));
-    talmir->update([&](SharedTimers& value) { value.modify(added->id, [](SharedTimer& t) { return t.pause(now); }); });
+    talmir->update(
+        [&](SharedTimers& value) { value.modify(added->id, [](SharedTimer& t) { return t.pause(timersNow); }); });
     loop.drain();
     EXPECT_EQ(vesk->value().timer(added->id)->phase, Phase::paused);
 }
@@ -279,12 +286,12 @@ TEST(SharedTimersHelper, DISABLED_Changes) {
     SharedDocuments::setNotificationCenter(
         std::make_shared<platform::DistributedNotificationCenter>(std::string(folder) + "/bus"));
     auto document = SharedTimers::makeDocument(SharedTimers::App::vesk, [] { return std::vector<SharedTimer>{}; });
-    const UUID widget = uuid(std::atoi(index));
+    const UUID widget = timerId(std::atoi(index));
     // Each change lengthens this process's own widget timer by one second.
     for (int i = 0; i < helperChanges; ++i)
         ASSERT_TRUE(document->update([&](SharedTimers& value) {
-            if (!value.modify(widget, [](SharedTimer& t) { return t.extend(1, now, 1e9); }))
-                value.timers.push_back(SharedTimer(std::nullopt, 1, now, widget, widget));
+            if (!value.modify(widget, [](SharedTimer& t) { return t.extend(1, timersNow, 1e9); }))
+                value.timers.push_back(SharedTimer(std::nullopt, 1, timersNow, widget, widget));
         }));
     SharedDocuments::setNotificationCenter(nullptr);
 }

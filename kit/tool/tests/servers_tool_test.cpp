@@ -14,7 +14,7 @@
 namespace pellucor::kit {
 namespace {
 
-DevToolRun pellucor(const std::vector<std::string>& arguments) {
+DevToolRun runServersTool(const std::vector<std::string>& arguments) {
     return runPellucor(arguments, DevTool::environment({}));
 }
 
@@ -26,7 +26,7 @@ TEST(ServersToolTest, ListsOurListenerAndStopsIt) {
     ListenerChild child(folder + "/api", "node");
     ASSERT_GT(child.port, 0);
 
-    auto listed = pellucor({"--json", "servers"});
+    auto listed = runServersTool({"--json", "servers"});
     ASSERT_EQ(listed.status, 0) << listed.errors;
     const auto json = nlohmann::json::parse(listed.output);
     auto found = std::find_if(json["servers"].begin(), json["servers"].end(),
@@ -35,12 +35,12 @@ TEST(ServersToolTest, ListsOurListenerAndStopsIt) {
     EXPECT_EQ((*found)["port"], child.port);
     EXPECT_EQ((*found)["project"], "api");
     EXPECT_EQ((*found)["kind"], "server");
-    EXPECT_NE(pellucor({"servers"})
+    EXPECT_NE(runServersTool({"servers"})
                   .output.find(std::to_string(child.port) + "  api  node (" + std::to_string(child.pid) + ")"),
               std::string::npos);
 
-    EXPECT_EQ(pellucor({"servers", "stop", "x"}).status, exitUsage);
-    auto stopped = pellucor({"servers", "stop", std::to_string(child.port)});
+    EXPECT_EQ(runServersTool({"servers", "stop", "x"}).status, exitUsage);
+    auto stopped = runServersTool({"servers", "stop", std::to_string(child.port)});
     EXPECT_EQ(stopped.status, 0) << stopped.errors;
     EXPECT_EQ(child.endingSignal(), SIGTERM);
     std::filesystem::remove_all(folder);

@@ -6,23 +6,24 @@
 namespace pellucor::platform {
 namespace {
 
-Date utc(const char* text) { return *Date::fromISO8601(text); }
+Date utcDate(const char* text) { return *Date::fromISO8601(text); }
 
 TEST(Calendar, DaysMonthsAndWeeksInTheCalendarsZone) {
     Calendar berlin(Calendar::Identifier::gregorian, "Europe/Berlin", "de_DE");
-    const Date noon = utc("2026-04-15T10:00:00Z");
-    EXPECT_EQ(berlin.startOfDay(noon), utc("2026-04-14T22:00:00Z"));
+    const Date noon = utcDate("2026-04-15T10:00:00Z");
+    EXPECT_EQ(berlin.startOfDay(noon), utcDate("2026-04-14T22:00:00Z"));
     EXPECT_EQ(berlin.firstWeekday(), 2);
     EXPECT_EQ(berlin.interval(CalendarUnit::month, noon),
-              (DateInterval{utc("2026-03-31T22:00:00Z"), utc("2026-04-30T22:00:00Z")}));
-    EXPECT_EQ(berlin.interval(CalendarUnit::weekOfYear, noon)->start, utc("2026-04-12T22:00:00Z"));
+              (DateInterval{utcDate("2026-03-31T22:00:00Z"), utcDate("2026-04-30T22:00:00Z")}));
+    EXPECT_EQ(berlin.interval(CalendarUnit::weekOfYear, noon)->start, utcDate("2026-04-12T22:00:00Z"));
     EXPECT_EQ(berlin.daysInMonth(noon), 30);
     EXPECT_EQ(berlin.weekday(noon), 4);
     EXPECT_FALSE(berlin.isDateInWeekend(noon));
-    EXPECT_TRUE(berlin.isDateInWeekend(utc("2026-04-18T10:00:00Z")));
+    EXPECT_TRUE(berlin.isDateInWeekend(utcDate("2026-04-18T10:00:00Z")));
     // Across the change to summer time a day is 23 hours.
-    EXPECT_EQ(*berlin.adding(CalendarUnit::day, 1, utc("2026-03-28T23:00:00Z")) - utc("2026-03-28T23:00:00Z"), 82800.0);
-    EXPECT_EQ(berlin.adding(CalendarUnit::month, 1, utc("2026-01-31T10:00:00Z")), utc("2026-02-28T10:00:00Z"));
+    EXPECT_EQ(*berlin.adding(CalendarUnit::day, 1, utcDate("2026-03-28T23:00:00Z")) - utcDate("2026-03-28T23:00:00Z"),
+              82800.0);
+    EXPECT_EQ(berlin.adding(CalendarUnit::month, 1, utcDate("2026-01-31T10:00:00Z")), utcDate("2026-02-28T10:00:00Z"));
 }
 
 TEST(Calendar, TheUsersFirstWeekdayAndTheLocalesSymbols) {
@@ -34,17 +35,17 @@ TEST(Calendar, TheUsersFirstWeekdayAndTheLocalesSymbols) {
 
 TEST(Calendar, BuddhistDaysFollowTheirOwnMonths) {
     Calendar buddhist(Calendar::Identifier::buddhist, "Asia/Bangkok", "th_TH");
-    EXPECT_EQ(buddhist.day(utc("2026-04-15T05:00:00Z")), 15);
+    EXPECT_EQ(buddhist.day(utcDate("2026-04-15T05:00:00Z")), 15);
     Calendar hebrew(Calendar::Identifier::hebrew, "Asia/Jerusalem", "he_IL");
-    EXPECT_EQ(hebrew.day(utc("2026-04-15T05:00:00Z")), 28);
+    EXPECT_EQ(hebrew.day(utcDate("2026-04-15T05:00:00Z")), 28);
 }
 
 TEST(DateFormats, TimesRangesDurationsAndNumbersInTheLocale) {
     Calendar us(Calendar::Identifier::gregorian, "America/New_York", "en_US");
-    EXPECT_EQ(DateFormats::shortTime(utc("2026-04-15T14:30:00Z"), us), "10:30\u202fAM");
-    EXPECT_EQ(DateFormats::timeRange(utc("2026-04-15T14:00:00Z"), utc("2026-04-15T14:30:00Z"), us),
+    EXPECT_EQ(DateFormats::shortTime(utcDate("2026-04-15T14:30:00Z"), us), "10:30\u202fAM");
+    EXPECT_EQ(DateFormats::timeRange(utcDate("2026-04-15T14:00:00Z"), utcDate("2026-04-15T14:30:00Z"), us),
               "10:00\u2009\u2013\u200910:30\u202fAM");
-    EXPECT_EQ(DateFormats::weekdayName(utc("2026-04-15T14:00:00Z"), us), "Wednesday");
+    EXPECT_EQ(DateFormats::weekdayName(utcDate("2026-04-15T14:00:00Z"), us), "Wednesday");
     EXPECT_EQ(DateFormats::duration(25, "en_US"), "25 min");
     EXPECT_EQ(DateFormats::duration(60, "en_US"), "1 hr");
     EXPECT_EQ(DateFormats::duration(90, "en_US"), "1 hr, 30 min");
@@ -52,7 +53,7 @@ TEST(DateFormats, TimesRangesDurationsAndNumbersInTheLocale) {
     EXPECT_EQ(DateFormats::groupedInteger(1234, "en_US"), "1,234");
     EXPECT_EQ(DateFormats::groupedInteger(1234, "de_DE"), "1.234");
     Calendar berlin(Calendar::Identifier::gregorian, "Europe/Berlin", "de_DE");
-    EXPECT_EQ(DateFormats::shortTime(utc("2026-04-15T14:30:00Z"), berlin), "16:30");
+    EXPECT_EQ(DateFormats::shortTime(utcDate("2026-04-15T14:30:00Z"), berlin), "16:30");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace pellucor::platform {
 namespace {
 
-using Notification = DeviceRegistry::Notification;
+using RegistryNotification = DeviceRegistry::Notification;
 
 class DeviceRegistryNotificationTest : public ::testing::Test {
   protected:
@@ -47,8 +47,10 @@ TEST_F(DeviceRegistryNotificationTest, ArrivalsAndDeparturesCallBackOnceArmed) {
     auto port = registry.createNotificationPort();
     ASSERT_TRUE(port);
     registry.setDispatchQueue(*port, queue);
-    auto arrivals = registry.addMatchingNotification(*port, Notification::firstMatch, "IOHIDDevice", recorder());
-    auto departures = registry.addMatchingNotification(*port, Notification::terminate, "IOHIDDevice", recorder());
+    auto arrivals =
+        registry.addMatchingNotification(*port, RegistryNotification::firstMatch, "IOHIDDevice", recorder());
+    auto departures =
+        registry.addMatchingNotification(*port, RegistryNotification::terminate, "IOHIDDevice", recorder());
     ASSERT_TRUE(arrivals && departures);
 
     // Not yet drained: an arrival waits in the iterator without a callback.
@@ -82,7 +84,8 @@ TEST_F(DeviceRegistryNotificationTest, ReleasedHandlesHearNothingAndFailuresGive
     auto port = registry.createNotificationPort();
     ASSERT_TRUE(port);
     registry.setDispatchQueue(*port, queue);
-    auto arrivals = registry.addMatchingNotification(*port, Notification::firstMatch, "IOHIDDevice", recorder());
+    auto arrivals =
+        registry.addMatchingNotification(*port, RegistryNotification::firstMatch, "IOHIDDevice", recorder());
     ASSERT_TRUE(arrivals);
     drain(*arrivals);
     EXPECT_EQ(registry.openHandles(), 2u);
@@ -93,7 +96,7 @@ TEST_F(DeviceRegistryNotificationTest, ReleasedHandlesHearNothingAndFailuresGive
     registry.release(*arrivals);
     EXPECT_EQ(registry.openHandles(), 0u);
     EXPECT_FALSE(registry.next(*arrivals));
-    EXPECT_FALSE(registry.addMatchingNotification(*port, Notification::firstMatch, "IOHIDDevice", recorder()));
+    EXPECT_FALSE(registry.addMatchingNotification(*port, RegistryNotification::firstMatch, "IOHIDDevice", recorder()));
 
     registry.setNotificationsFail(true);
     EXPECT_FALSE(registry.createNotificationPort());

@@ -10,7 +10,7 @@
 namespace pellucor::platform {
 namespace {
 
-using Type = NetworkPath::InterfaceType;
+using InterfaceType = NetworkPath::InterfaceType;
 
 struct FakeLinks {
     testing::TemporaryFolder root;
@@ -43,21 +43,23 @@ TEST(NetworkPathTest, TheDefaultRouteSaysWhatIsUsed) {
         "wlp2s0\t00000000\t0102A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
         "wlp2s0\t0002A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n");
     auto path = NetworkPath::read(links.root.path());
-    EXPECT_EQ(path, (NetworkPath{NetworkPath::Status::satisfied, {Type::wifi}, {Type::wiredEthernet, Type::wifi}}));
+    EXPECT_EQ(path, (NetworkPath{NetworkPath::Status::satisfied,
+                                 {InterfaceType::wifi},
+                                 {InterfaceType::wiredEthernet, InterfaceType::wifi}}));
 
     // Only an IPv6 default route, over the cable.
     links.routes("",
                  "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
                  "fe800000000000000000000000000001 00000400 00000001 00000000 00000003 enp3s0\n");
     path = NetworkPath::read(links.root.path());
-    EXPECT_TRUE(path.uses(Type::wiredEthernet));
-    EXPECT_FALSE(path.uses(Type::wifi));
+    EXPECT_TRUE(path.uses(InterfaceType::wiredEthernet));
+    EXPECT_FALSE(path.uses(InterfaceType::wifi));
 
     // A cellular link that carries the route is expensive.
     links.link("wwan0", "519", "up", true);
     links.routes("wwan0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n");
     path = NetworkPath::read(links.root.path());
-    EXPECT_TRUE(path.uses(Type::cellular));
+    EXPECT_TRUE(path.uses(InterfaceType::cellular));
     EXPECT_TRUE(path.isExpensive);
 
     links.routes("");

@@ -67,7 +67,7 @@ TEST(BinaryPropertyListWriterTest, WritesBackExactlyWhatTheReaderReads) {
     EXPECT_EQ(*read, PropertyValue(values));
 }
 
-struct NodeDeleter {
+struct PlistNodeDeleter {
     void operator()(plist_t node) const { plist_free(node); }
 };
 
@@ -78,7 +78,7 @@ TEST(BinaryPropertyListWriterTest, AnotherReaderAgrees) {
     ASSERT_TRUE(bytes);
     plist_t parsed = nullptr;
     plist_from_bin(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);
-    std::unique_ptr<void, NodeDeleter> root(parsed);
+    std::unique_ptr<void, PlistNodeDeleter> root(parsed);
     ASSERT_NE(parsed, nullptr);
     auto text = [&](const char* key) {
         std::uint64_t length = 0;

@@ -18,8 +18,8 @@ namespace {
 
 using namespace ui;
 
-const Color red = Color::sRGB(1, 0, 0);
-const Color blue = Color::sRGB(0, 0, 1);
+const Color redColor = Color::sRGB(1, 0, 0);
+const Color blueColor = Color::sRGB(0, 0, 1);
 
 class RendererTest : public ::testing::Test {
   protected:
@@ -35,9 +35,9 @@ TEST_F(RendererTest, FillsStrokesAndBordersLandWhereLayoutPutThem) {
     for (double scale : {1.0, 2.0}) {
         auto canvas = render(ZStack(Alignment::topLeading(),
                                     {
-                                        fill(Shape::rectangle(), red).frame(20, 20).offset(5, 5),
-                                        stroke(Shape::rectangle(), blue, 4).frame(30, 30).offset(40, 0),
-                                        strokeBorder(Shape::rectangle(), blue, 4).frame(30, 30).offset(40, 40),
+                                        fill(Shape::rectangle(), redColor).frame(20, 20).offset(5, 5),
+                                        stroke(Shape::rectangle(), blueColor, 4).frame(30, 30).offset(40, 0),
+                                        strokeBorder(Shape::rectangle(), blueColor, 4).frame(30, 30).offset(40, 40),
                                     })
                                  .frame(100, 100, Alignment::topLeading()),
                              {100, 100}, scale);
@@ -56,18 +56,19 @@ TEST_F(RendererTest, GradientsAndDashesFollowTheirStyle) {
     ui::StrokeStyle dashed;
     dashed.lineWidth = 4;
     dashed.dash = {10, 10};
-    auto canvas =
-        render(VStack(HorizontalAlignment::leading, 0,
-                      {
-                          GradientView(LinearGradient::evenly({red, blue}, UnitPoint::leading(), UnitPoint::trailing()))
-                              .frame(100, 20),
-                          stroke(Shape::path([](Rect r) {
-                                     return ui::Path().move({r.minX(), r.midY()}).line({r.maxX(), r.midY()});
-                                 }),
-                                 Color::black(), dashed)
-                              .frame(100, 20),
-                      }),
-               {100, 40});
+    auto canvas = render(
+        VStack(
+            HorizontalAlignment::leading, 0,
+            {
+                GradientView(LinearGradient::evenly({redColor, blueColor}, UnitPoint::leading(), UnitPoint::trailing()))
+                    .frame(100, 20),
+                stroke(Shape::path([](Rect r) {
+                           return ui::Path().move({r.minX(), r.midY()}).line({r.maxX(), r.midY()});
+                       }),
+                       Color::black(), dashed)
+                    .frame(100, 20),
+            }),
+        {100, 40});
     Pixel left = canvas->pixelAt({2, 10}), right = canvas->pixelAt({97, 10});
     EXPECT_GT(left.r, 240);
     EXPECT_LT(left.b, 15);
@@ -97,44 +98,47 @@ TEST_F(RendererTest, ShadowFallsOutsideTheShapeAndOnlyWhereItIsCast) {
 }
 
 TEST_F(RendererTest, ClippedContentIsNotDrawn) {
-    auto canvas = render(ColorView(red).frame(80, 80).frame(40, 40).clipShape(Circle()).frame(100, 100), {100, 100});
+    auto canvas =
+        render(ColorView(redColor).frame(80, 80).frame(40, 40).clipShape(Circle()).frame(100, 100), {100, 100});
     EXPECT_EQ(canvas->pixelAt({50, 50}), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(canvas->pixelAt({32, 32}).a, 0);  // inside the frame, outside the circle
     EXPECT_EQ(canvas->pixelAt({20, 50}).a, 0);  // where the unclipped colour would reach
     // A scroll view clips its content to its frame as well.
-    auto scrolled = render(
-        ScrollView(Axis::vertical, ColorView(blue).frame(100, 300)).frame(100, 50).frame(100, 100, Alignment::top()),
-        {100, 100});
+    auto scrolled = render(ScrollView(Axis::vertical, ColorView(blueColor).frame(100, 300))
+                               .frame(100, 50)
+                               .frame(100, 100, Alignment::top()),
+                           {100, 100});
     EXPECT_EQ(scrolled->pixelAt({50, 25}).b, 255);
     EXPECT_EQ(scrolled->pixelAt({50, 75}).a, 0);
 }
 
 TEST_F(RendererTest, OpacityGroupsAndDestinationOut) {
-    auto half = render(ColorView(red).opacity(0.5), {20, 20});
+    auto half = render(ColorView(redColor).opacity(0.5), {20, 20});
     EXPECT_NEAR(half->pixelAt({10, 10}).a, 128, 2);
     // A group composites once: two overlapping halves do not add up.
-    auto group = render(ZStack({ColorView(red), ColorView(red)}).compositingGroup().opacity(0.5), {20, 20});
+    auto group = render(ZStack({ColorView(redColor), ColorView(redColor)}).compositingGroup().opacity(0.5), {20, 20});
     EXPECT_NEAR(group->pixelAt({10, 10}).a, 128, 2);
     // Destination-out cuts a hole through what the group drew before it.
-    auto cut = render(
-        ZStack({ColorView(blue), fill(Circle(), Color::black()).frame(10, 10).blendMode(ui::BlendMode::destinationOut)})
-            .compositingGroup(),
-        {40, 40});
+    auto cut = render(ZStack({ColorView(blueColor),
+                              fill(Circle(), Color::black()).frame(10, 10).blendMode(ui::BlendMode::destinationOut)})
+                          .compositingGroup(),
+                      {40, 40});
     EXPECT_EQ(cut->pixelAt({20, 20}).a, 0);
     EXPECT_EQ(cut->pixelAt({3, 3}), (Pixel{0, 0, 255, 255}));
 }
 
 TEST_F(RendererTest, MasksScalesAndRotations) {
-    auto masked = render(
-        ColorView(red).mask(fill(Shape::rectangle(), Color::black()).frame(10, 40), Alignment::leading()), {40, 40});
+    auto masked =
+        render(ColorView(redColor).mask(fill(Shape::rectangle(), Color::black()).frame(10, 40), Alignment::leading()),
+               {40, 40});
     EXPECT_EQ(masked->pixelAt({5, 20}).r, 255);
     EXPECT_EQ(masked->pixelAt({30, 20}).a, 0);
 
-    auto scaled = render(ColorView(red).frame(40, 40).scaleEffect(0.5).frame(100, 100), {100, 100});
+    auto scaled = render(ColorView(redColor).frame(40, 40).scaleEffect(0.5).frame(100, 100), {100, 100});
     EXPECT_EQ(scaled->pixelAt({50, 50}).r, 255);
     EXPECT_EQ(scaled->pixelAt({35, 50}).a, 0);  // inside the laid-out frame, outside the scaled one
 
-    auto rotated = render(ColorView(red).frame(80, 10).rotationEffect(90).frame(100, 100), {100, 100});
+    auto rotated = render(ColorView(redColor).frame(80, 10).rotationEffect(90).frame(100, 100), {100, 100});
     EXPECT_EQ(rotated->pixelAt({50, 20}).r, 255);
     EXPECT_EQ(rotated->pixelAt({20, 50}).a, 0);
 }

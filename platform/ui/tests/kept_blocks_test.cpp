@@ -8,7 +8,6 @@
 
 #include "platform/ui/view_host.h"
 
-using namespace pellucor::platform;
 using namespace pellucor::platform::ui;
 
 TEST(KeptBlocks, AFreedBlockServesTheNextOneOnItsThread) {
@@ -35,7 +34,7 @@ TEST(KeptBlocks, AFreedBlockServesTheNextOneOnItsThread) {
 TEST(KeptBlocks, ATreeMadeOnOneThreadIsDroppedOnAnother) {
     std::unique_ptr<ViewHost> host;
     std::thread([&] {
-        host = std::make_unique<ViewHost>(VStack({Text("a"), Text("b").padding(2)}), Size{100, 40});
+        host = std::make_unique<ViewHost>(VStack({Text("a"), Text("b").padding(2)}), pellucor::platform::Size{100, 40});
         host->update();
     }).join();
     EXPECT_TRUE(host->findText("b"));

@@ -19,7 +19,7 @@ using pellucor::platform::VirtualMainLoop;
 
 namespace {
 
-struct Model {
+struct PartialModel {
     Published<std::vector<std::string>> rows{{"a", "b", "c"}};
     Published<std::string> title{"a"};
     Published<bool> panelShown{false};
@@ -31,7 +31,7 @@ struct Events {
     std::vector<double> fillWidths;
 };
 
-struct Row {
+struct PartialRow {
     std::string name;
     State<int> taps{0};
     View body() const {
@@ -41,14 +41,14 @@ struct Row {
 
 // Only this view reads the rows: a change evaluates it alone.
 struct RowList {
-    std::shared_ptr<Model> model;
+    std::shared_ptr<PartialModel> model;
     std::shared_ptr<Events> events;
     View body() const {
         auto ev = events;
         return VStack({ForEach(
             observe(model->rows), [](const std::string& name) { return name; },
             [ev](const std::string& name) {
-                return View(Row{name})
+                return View(PartialRow{name})
                     .transition(Transition::opacity().animation(Animation::linear(0.2)))
                     .onAppear([ev] { ++ev->appeared; })
                     .onDisappear([ev] { ++ev->disappeared; });
@@ -57,7 +57,7 @@ struct RowList {
 };
 
 struct Title {
-    std::shared_ptr<Model> model;
+    std::shared_ptr<PartialModel> model;
     std::shared_ptr<Events> events;
     View body() const {
         auto ev = events;
@@ -70,15 +70,15 @@ struct Title {
 
 // A panel that slides in; its texts must slide with it.
 struct SlidingPanel {
-    std::shared_ptr<Model> model;
+    std::shared_ptr<PartialModel> model;
     View body() const {
         if (!observe(model->panelShown)) return EmptyView();
         return VStack({Text("inside one"), Text("inside two")}).transition(Transition::offset(0, 8));
     }
 };
 
-struct Page {
-    std::shared_ptr<Model> model;
+struct PartialPage {
+    std::shared_ptr<PartialModel> model;
     std::shared_ptr<Events> events;
     View body() const {
         auto ev = events;
@@ -95,9 +95,9 @@ struct Page {
 
 struct PartialUpdates : ::testing::Test {
     VirtualMainLoop loop;
-    std::shared_ptr<Model> model = std::make_shared<Model>();
+    std::shared_ptr<PartialModel> model = std::make_shared<PartialModel>();
     std::shared_ptr<Events> events = std::make_shared<Events>();
-    ViewHost host{Page{model, events}, Size{200, 300}};
+    ViewHost host{PartialPage{model, events}, Size{200, 300}};
 
     // Every element is found by its identity, and the host remembers exactly
     // what a whole evaluation of the same tree would.

@@ -133,7 +133,7 @@ TEST(State, ForEachKeepsStateByKeyWhenElementsMove) {
 
 namespace {
 
-struct Model {
+struct StateModel {
     Published<int> value{0};
     Published<std::string> other{"a"};
 };
@@ -143,7 +143,7 @@ struct Counts {
 };
 
 struct Reader {
-    std::shared_ptr<Model> model;
+    std::shared_ptr<StateModel> model;
     std::shared_ptr<Counts> counts;
     View body() const {
         ++counts->reader;
@@ -152,7 +152,7 @@ struct Reader {
 };
 
 struct Bystander {
-    std::shared_ptr<Model> model;
+    std::shared_ptr<StateModel> model;
     std::shared_ptr<Counts> counts;
     View body() const {
         ++counts->bystander;
@@ -161,7 +161,7 @@ struct Bystander {
 };
 
 struct Outer {
-    std::shared_ptr<Model> model;
+    std::shared_ptr<StateModel> model;
     std::shared_ptr<Counts> counts;
     View body() const {
         ++counts->outer;
@@ -221,7 +221,7 @@ TEST(State, HoversReevaluateOnlyTheViewWhoseStateTheySetOnceAnUpdateComes) {
 }
 
 TEST(State, AnObservableChangeReevaluatesOnlyItsReaders) {
-    auto model = std::make_shared<Model>();
+    auto model = std::make_shared<StateModel>();
     auto counts = std::make_shared<Counts>();
     ViewHost host(Outer{model, counts}, Size{200, 100});
     int notified = 0;
@@ -245,7 +245,7 @@ TEST(State, AnObservableChangeReevaluatesOnlyItsReaders) {
 
 TEST(State, ChangesAreEvaluatedOnTheMainLoopsNextPass) {
     pellucor::platform::VirtualMainLoop loop;
-    auto model = std::make_shared<Model>();
+    auto model = std::make_shared<StateModel>();
     auto counts = std::make_shared<Counts>();
     ViewHost host(Reader{model, counts}, Size{100, 40});
     host.scheduleUpdatesOnMainLoop();
@@ -258,7 +258,7 @@ TEST(State, ChangesAreEvaluatedOnTheMainLoopsNextPass) {
 }
 
 TEST(State, HostGoneBeforeItsModel) {
-    auto model = std::make_shared<Model>();
+    auto model = std::make_shared<StateModel>();
     auto counts = std::make_shared<Counts>();
     {
         ViewHost host(Reader{model, counts}, Size{100, 40});

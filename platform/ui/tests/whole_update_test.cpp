@@ -45,7 +45,7 @@ struct Shared {
 };
 
 // A row of its own type: its action captures the generation its copy was made with.
-struct Row {
+struct WholeRow {
     std::string name;
     int generation = 0;
     std::shared_ptr<std::vector<int>> clicks;
@@ -72,7 +72,7 @@ struct Panel {
                     VStack({ForEach(
                                look.rows, [](const std::string& r) { return r; },
                                [&](const std::string& r) {
-                                   return View(Row{r, look.generation, shared.clicks});
+                                   return View(WholeRow{r, look.generation, shared.clicks});
                                })})
                         .environment(rowSpacing, look.spacing),
                     fill(RoundedRectangle(look.corner), Color::dynamic(Color::white(), Color::black())).frame(40, 10),

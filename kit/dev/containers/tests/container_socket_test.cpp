@@ -9,7 +9,7 @@
 namespace pellucor::kit {
 namespace {
 
-using Kind = ContainerSocketScan::Kind;
+using SocketKind = ContainerSocketScan::Kind;
 
 TEST(ContainerSocketResponses, Framing) {
     struct Case {
@@ -43,7 +43,7 @@ TEST(ContainerSocketScanning, AgainstOurEngine) {
     EngineTestServer server;
     server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour"}});
     auto scan = ContainerSocket::scan(server.path, 5);
-    ASSERT_EQ(scan.kind, Kind::running);
+    ASSERT_EQ(scan.kind, SocketKind::running);
     ASSERT_EQ(scan.containers.size(), 1u);
     EXPECT_EQ(scan.containers[0].name, "web");
     EXPECT_EQ(server.requests().back(), "GET /containers/json");
@@ -55,21 +55,21 @@ TEST(ContainerSocketScanning, AgainstOurEngine) {
         return ContainerSocket::scan(server.path, timeout).kind;
     };
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n[\r\n1\r\n]\r\n0\r\n\r\n";
-    EXPECT_EQ(answering(chunked), Kind::running);
-    EXPECT_EQ(answering("HTTP/1.1 200 OK\r\n\r\n[]"), Kind::running);  // until close
-    EXPECT_EQ(answering("HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\n[]"), Kind::noAnswer);
-    EXPECT_EQ(answering("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"), Kind::noAnswer);
-    EXPECT_EQ(answering("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n[]"), Kind::noAnswer);  // closed early
-    EXPECT_EQ(answering(""), Kind::noAnswer);
-    EXPECT_EQ(answering("\x01\x02 garbage\r\n\r\n"), Kind::noAnswer);
-    EXPECT_EQ(answering("stall"), Kind::noAnswer);
+    EXPECT_EQ(answering(chunked), SocketKind::running);
+    EXPECT_EQ(answering("HTTP/1.1 200 OK\r\n\r\n[]"), SocketKind::running);  // until close
+    EXPECT_EQ(answering("HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\n[]"), SocketKind::noAnswer);
+    EXPECT_EQ(answering("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"), SocketKind::noAnswer);
+    EXPECT_EQ(answering("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n[]"), SocketKind::noAnswer);  // closed early
+    EXPECT_EQ(answering(""), SocketKind::noAnswer);
+    EXPECT_EQ(answering("\x01\x02 garbage\r\n\r\n"), SocketKind::noAnswer);
+    EXPECT_EQ(answering("stall"), SocketKind::noAnswer);
 
     // The cap: a response of exactly 16 MiB is read, one byte more is not.
     const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
     std::string body = "[" + std::string(ContainerSocket::responseLimit - head.size() - 2, ' ') + "]";
-    EXPECT_EQ(answering(head + body, 30), Kind::running);
+    EXPECT_EQ(answering(head + body, 30), SocketKind::running);
     body.insert(1, " ");
-    EXPECT_EQ(answering(head + body, 30), Kind::noAnswer);
+    EXPECT_EQ(answering(head + body, 30), SocketKind::noAnswer);
 }
 
 TEST(ContainerSocketScanning, MissingStoppedAndLongPaths) {
@@ -84,17 +84,17 @@ TEST(ContainerSocketScanning, MissingStoppedAndLongPaths) {
         ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::close(fd);
     }
-    EXPECT_EQ(ContainerSocket::scan(left, 1).kind, Kind::stopped);
+    EXPECT_EQ(ContainerSocket::scan(left, 1).kind, SocketKind::stopped);
     const auto absent = ContainerSocket::scan(server.folder + "/absent.sock", 1).kind;
-    EXPECT_EQ(absent, ContainerSocket::engineInstalled() ? Kind::stopped : Kind::notInstalled);
+    EXPECT_EQ(absent, ContainerSocket::engineInstalled() ? SocketKind::stopped : SocketKind::notInstalled);
     EXPECT_EQ(ContainerSocket::scan(std::nullopt, 1).kind, absent);
-    EXPECT_EQ(ContainerSocket::scan(server.path, 0).kind, Kind::noAnswer);
+    EXPECT_EQ(ContainerSocket::scan(server.path, 0).kind, SocketKind::noAnswer);
 
     // 104 bytes: too long for an address, though the file is there.
     std::string longPath = server.folder + "/";
     longPath += std::string(104 - longPath.size(), 'x');
     { std::ofstream(longPath) << ""; }
-    EXPECT_EQ(ContainerSocket::scan(longPath, 1).kind, Kind::noAnswer);
+    EXPECT_EQ(ContainerSocket::scan(longPath, 1).kind, SocketKind::noAnswer);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace pellucor::kit {
 namespace {
 
-using Kind = RepositoryStanding::Kind;
+using StandingKind = RepositoryStanding::Kind;
 
 RepositoryStatus status(std::function<void(RepositoryStatus&)> change) {
     RepositoryStatus s;
@@ -22,49 +22,49 @@ TEST(RepositoryStandingTest, PrecedenceTextsAndSymbols) {
         std::string name;
         RepositoryStatus status;
         std::optional<RepositoryOperation> operation;
-        Kind kind;
+        StandingKind kind;
         std::string text;
         std::string symbol;
     };
     const Case cases[] = {
         {"merge with conflicts", status([](auto& s) { s.conflictCount = 2; }), RepositoryOperation::merging,
-         Kind::operation, "2 conflicts to fix", "arrow.triangle.merge"},
-        {"rebase", status([](auto&) {}), RepositoryOperation::rebasing, Kind::operation, "Rebasing",
+         StandingKind::operation, "2 conflicts to fix", "arrow.triangle.merge"},
+        {"rebase", status([](auto&) {}), RepositoryOperation::rebasing, StandingKind::operation, "Rebasing",
          "arrow.triangle.merge"},
-        {"one conflict", status([](auto& s) { s.conflictCount = 1; }), std::nullopt, Kind::conflicts,
+        {"one conflict", status([](auto& s) { s.conflictCount = 1; }), std::nullopt, StandingKind::conflicts,
          "1 conflict to fix", "exclamationmark.triangle"},
         {"detached with changes", status([](auto& s) {
              s.branch.reset();
              s.changeCount = 5;
          }),
-         std::nullopt, Kind::detached, "Not on a branch", "arrow.triangle.branch"},
+         std::nullopt, StandingKind::detached, "Not on a branch", "arrow.triangle.branch"},
         {"changes before commits", status([](auto& s) {
              s.head.reset();
              s.changeCount = 3;
              s.ahead = 4;
          }),
-         std::nullopt, Kind::changes, "3 changes to commit", "pencil.circle"},
-        {"no commits", status([](auto& s) { s.head.reset(); }), std::nullopt, Kind::noCommits, "No commits yet",
+         std::nullopt, StandingKind::changes, "3 changes to commit", "pencil.circle"},
+        {"no commits", status([](auto& s) { s.head.reset(); }), std::nullopt, StandingKind::noCommits, "No commits yet",
          "arrow.triangle.branch"},
-        {"committed", status([](auto& s) { s.upstream.reset(); }), std::nullopt, Kind::committed, "All committed",
-         "checkmark.circle"},
+        {"committed", status([](auto& s) { s.upstream.reset(); }), std::nullopt, StandingKind::committed,
+         "All committed", "checkmark.circle"},
         {"unpublished", status([](auto& s) {
              s.upstream.reset();
              s.remotes = {"origin"};
          }),
-         std::nullopt, Kind::unpublished, "Not pushed yet", "arrow.up.circle"},
-        {"gone", status([](auto& s) { s.compared = false; }), std::nullopt, Kind::gone, "Gone from origin",
+         std::nullopt, StandingKind::unpublished, "Not pushed yet", "arrow.up.circle"},
+        {"gone", status([](auto& s) { s.compared = false; }), std::nullopt, StandingKind::gone, "Gone from origin",
          "arrow.triangle.branch"},
         {"diverged", status([](auto& s) {
              s.ahead = 2;
              s.behind = 3;
          }),
-         std::nullopt, Kind::diverged, "2 to push, 3 to pull", "arrow.up.arrow.down.circle"},
-        {"ahead one", status([](auto& s) { s.ahead = 1; }), std::nullopt, Kind::ahead, "1 commit to push",
+         std::nullopt, StandingKind::diverged, "2 to push, 3 to pull", "arrow.up.arrow.down.circle"},
+        {"ahead one", status([](auto& s) { s.ahead = 1; }), std::nullopt, StandingKind::ahead, "1 commit to push",
          "arrow.up.circle"},
-        {"behind many", status([](auto& s) { s.behind = 1234; }), std::nullopt, Kind::behind, "1,234 commits to pull",
-         "arrow.down.circle"},
-        {"up to date", status([](auto&) {}), std::nullopt, Kind::upToDate, "Up to date", "checkmark.circle"},
+        {"behind many", status([](auto& s) { s.behind = 1234; }), std::nullopt, StandingKind::behind,
+         "1,234 commits to pull", "arrow.down.circle"},
+        {"up to date", status([](auto&) {}), std::nullopt, StandingKind::upToDate, "Up to date", "checkmark.circle"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,8 +72,8 @@ TEST(RepositoryStandingTest, PrecedenceTextsAndSymbols) {
         EXPECT_EQ(standing.kind, c.kind);
         EXPECT_EQ(standing.text(c.status.remoteName(), "en_US"), c.text);
         EXPECT_EQ(standing.symbol(), c.symbol);
-        EXPECT_EQ(standing.isSettled(), c.kind == Kind::committed || c.kind == Kind::upToDate);
-        EXPECT_EQ(standing.needsAttention(), c.kind == Kind::operation || c.kind == Kind::conflicts);
+        EXPECT_EQ(standing.isSettled(), c.kind == StandingKind::committed || c.kind == StandingKind::upToDate);
+        EXPECT_EQ(standing.needsAttention(), c.kind == StandingKind::operation || c.kind == StandingKind::conflicts);
     }
 }
 

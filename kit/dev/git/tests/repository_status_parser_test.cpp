@@ -6,7 +6,7 @@ namespace pellucor::kit {
 namespace {
 
 using Staging = RepositoryChange::Staging;
-using Kind = RepositoryChangeKind;
+using ChangeKind = RepositoryChangeKind;
 
 const std::string oid = "0123456789abcdef0123456789abcdef01234567";
 
@@ -69,14 +69,14 @@ TEST(RepositoryStatusParserTest, AheadAndBehind) {
 TEST(RepositoryStatusParserTest, EntryKindsAndStaging) {
     struct Case {
         std::string code;
-        Kind kind;
+        ChangeKind kind;
         Staging staging;
     };
     const Case cases[] = {
-        {".M", Kind::modified, Staging::none},   {"M.", Kind::modified, Staging::fully},
-        {"MM", Kind::modified, Staging::partly}, {"A.", Kind::added, Staging::fully},
-        {".D", Kind::deleted, Staging::none},    {".T", Kind::modified, Staging::none},
-        {"C.", Kind::added, Staging::fully},     {"", Kind::modified, Staging::none},
+        {".M", ChangeKind::modified, Staging::none},   {"M.", ChangeKind::modified, Staging::fully},
+        {"MM", ChangeKind::modified, Staging::partly}, {"A.", ChangeKind::added, Staging::fully},
+        {".D", ChangeKind::deleted, Staging::none},    {".T", ChangeKind::modified, Staging::none},
+        {"C.", ChangeKind::added, Staging::fully},     {"", ChangeKind::modified, Staging::none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -101,11 +101,11 @@ TEST(RepositoryStatusParserTest, MovesCopiesConflictsAndUntracked) {
     auto status =
         RepositoryStatusParser::parse(records({moved, "old.txt", copied, "orig.txt", conflict, "? build/", moved}));
     ASSERT_EQ(status.changes.size(), 5u);
-    EXPECT_EQ(status.changes[0].kind, Kind::conflicted);  // conflicts first
+    EXPECT_EQ(status.changes[0].kind, ChangeKind::conflicted);  // conflicts first
     EXPECT_EQ(status.conflictCount, 1);
-    EXPECT_EQ(status.changes[1], (RepositoryChange{"new.txt", Kind::renamed, Staging::fully, "old.txt"}));
-    EXPECT_EQ(status.changes[2], (RepositoryChange{"copy.txt", Kind::added, Staging::fully, "orig.txt"}));
-    EXPECT_EQ(status.changes[3].kind, Kind::untracked);
+    EXPECT_EQ(status.changes[1], (RepositoryChange{"new.txt", ChangeKind::renamed, Staging::fully, "old.txt"}));
+    EXPECT_EQ(status.changes[2], (RepositoryChange{"copy.txt", ChangeKind::added, Staging::fully, "orig.txt"}));
+    EXPECT_EQ(status.changes[3].kind, ChangeKind::untracked);
     EXPECT_TRUE(status.changes[3].isFolder());
     EXPECT_EQ(status.changes[3].name(), "build");
     EXPECT_EQ(status.changes[4].original, std::nullopt);  // the last piece

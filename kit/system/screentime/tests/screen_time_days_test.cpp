@@ -16,23 +16,23 @@ using testing::t;
 
 const Calendar utc(Calendar::Identifier::gregorian, "UTC", "en_US");
 const Calendar newYork(Calendar::Identifier::gregorian, "America/New_York", "en_US");
-const std::set<std::string> none;
+const std::set<std::string> noApps;
 
-MacScreenTimeRecord record(const char* id, const char* from, const char* to) { return {id, t(from), t(to)}; }
+MacScreenTimeRecord dayRecord(const char* id, const char* from, const char* to) { return {id, t(from), t(to)}; }
 
 TEST(ScreenTimeDays, OverlapsCountOnceInTheTotalAndPerApplication) {
     const std::vector<MacScreenTimeRecord> records = {
-        record("b.app", "2026-06-01T10:00:00Z", "2026-06-01T11:00:00Z"),
-        record("a.app", "2026-06-01T10:30:00Z", "2026-06-01T11:30:00Z"),
+        dayRecord("b.app", "2026-06-01T10:00:00Z", "2026-06-01T11:00:00Z"),
+        dayRecord("a.app", "2026-06-01T10:30:00Z", "2026-06-01T11:30:00Z"),
         // The same application twice, overlapping and touching: its union.
-        record("c.app", "2026-06-01T13:00:00Z", "2026-06-01T13:20:00Z"),
-        record("c.app", "2026-06-01T13:10:00Z", "2026-06-01T13:30:00Z"),
-        record("c.app", "2026-06-01T13:30:00Z", "2026-06-01T14:00:00Z"),
+        dayRecord("c.app", "2026-06-01T13:00:00Z", "2026-06-01T13:20:00Z"),
+        dayRecord("c.app", "2026-06-01T13:10:00Z", "2026-06-01T13:30:00Z"),
+        dayRecord("c.app", "2026-06-01T13:30:00Z", "2026-06-01T14:00:00Z"),
         // Only touches the window: nothing.
-        record("d.app", "2026-05-31T22:00:00Z", "2026-06-01T00:00:00Z"),
+        dayRecord("d.app", "2026-05-31T22:00:00Z", "2026-06-01T00:00:00Z"),
     };
     const MacScreenTimeDay day =
-        MacScreenTime::summarize(records, at("2026-06-01T00:00:00Z"), at("2026-06-02T00:00:00Z"), utc, none);
+        MacScreenTime::summarize(records, at("2026-06-01T00:00:00Z"), at("2026-06-02T00:00:00Z"), utc, noApps);
     EXPECT_EQ(day.day, at("2026-06-01T00:00:00Z"));
     EXPECT_EQ(day.totalSeconds, 150 * 60);
     // Equal seconds in identifier order.
@@ -45,11 +45,11 @@ TEST(ScreenTimeDays, OverlapsCountOnceInTheTotalAndPerApplication) {
 
 TEST(ScreenTimeDays, ExcludedApplicationsCountForNothing) {
     const std::vector<MacScreenTimeRecord> records = {
-        record("a.app", "2026-06-01T10:00:00Z", "2026-06-01T10:30:00Z"),
-        record("com.apple.loginwindow", "2026-06-01T10:00:00Z", "2026-06-01T12:00:00Z"),
-        record("com.apple.ScreenSaver.Engine", "2026-06-01T12:00:00Z", "2026-06-01T13:00:00Z"),
-        record("app.ostermere.vesk", "2026-06-01T12:00:00Z", "2026-06-01T13:00:00Z"),
-        record("app.ostermere.mosaq", "2026-06-01T12:00:00Z", "2026-06-01T13:00:00Z"),
+        dayRecord("a.app", "2026-06-01T10:00:00Z", "2026-06-01T10:30:00Z"),
+        dayRecord("com.apple.loginwindow", "2026-06-01T10:00:00Z", "2026-06-01T12:00:00Z"),
+        dayRecord("com.apple.ScreenSaver.Engine", "2026-06-01T12:00:00Z", "2026-06-01T13:00:00Z"),
+        dayRecord("app.ostermere.vesk", "2026-06-01T12:00:00Z", "2026-06-01T13:00:00Z"),
+        dayRecord("app.ostermere.mosaq", "2026-06-01T12:00:00Z", "2026-06-01T13:00:00Z"),
     };
     const MacScreenTimeDay day = MacScreenTime::summarize(
         records, at("2026-06-01T00:00:00Z"), at("2026-06-02T00:00:00Z"), utc, MacScreenTime::excludedBundleIDs());
@@ -57,7 +57,7 @@ TEST(ScreenTimeDays, ExcludedApplicationsCountForNothing) {
     EXPECT_EQ(day.totalSeconds, 1800);
     EXPECT_EQ(day.lastRecorded, at("2026-06-01T10:30:00Z"));
     const MacScreenTimeDay empty =
-        MacScreenTime::summarize({}, at("2026-06-01T00:00:00Z"), at("2026-06-02T00:00:00Z"), utc, none);
+        MacScreenTime::summarize({}, at("2026-06-01T00:00:00Z"), at("2026-06-02T00:00:00Z"), utc, noApps);
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(empty.hourlySeconds, (std::array<double, 24>{}));
     EXPECT_EQ(empty.lastRecorded, std::nullopt);
@@ -95,15 +95,15 @@ TEST(ScreenTimeDays, OneReadServesEveryDayAcrossMidnightAndUpToNow) {
 TEST(ScreenTimeDays, HoursFollowTheWallClockAcrossDaylightSaving) {
     // 2026-03-08: 02:00 does not happen in New York. 2026-11-01: 01:00 happens twice.
     const MacScreenTimeDay spring =
-        MacScreenTime::summarize({record("a.app", "2026-03-08T01:00:00-05:00", "2026-03-08T04:00:00-04:00")},
-                                 at("2026-03-08T00:00:00-05:00"), at("2026-03-09T00:00:00-04:00"), newYork, none);
+        MacScreenTime::summarize({dayRecord("a.app", "2026-03-08T01:00:00-05:00", "2026-03-08T04:00:00-04:00")},
+                                 at("2026-03-08T00:00:00-05:00"), at("2026-03-09T00:00:00-04:00"), newYork, noApps);
     EXPECT_EQ(spring.hourlySeconds[1], 3600);
     EXPECT_EQ(spring.hourlySeconds[2], 0);
     EXPECT_EQ(spring.hourlySeconds[3], 3600);
     EXPECT_EQ(spring.totalSeconds, 7200);
     const MacScreenTimeDay autumn =
-        MacScreenTime::summarize({record("a.app", "2026-11-01T00:30:00-04:00", "2026-11-01T02:30:00-05:00")},
-                                 at("2026-11-01T00:00:00-04:00"), at("2026-11-02T00:00:00-05:00"), newYork, none);
+        MacScreenTime::summarize({dayRecord("a.app", "2026-11-01T00:30:00-04:00", "2026-11-01T02:30:00-05:00")},
+                                 at("2026-11-01T00:00:00-04:00"), at("2026-11-02T00:00:00-05:00"), newYork, noApps);
     EXPECT_EQ(autumn.hourlySeconds[0], 1800);
     EXPECT_EQ(autumn.hourlySeconds[1], 7200);
     EXPECT_EQ(autumn.hourlySeconds[2], 1800);
