@@ -88,6 +88,9 @@ TEST(ContainerSocketScanning, MissingStoppedAndLongPaths) {
     const auto absent = ContainerSocket::scan(server.folder + "/absent.sock", 1).kind;
     EXPECT_EQ(absent, ContainerSocket::engineInstalled() ? SocketKind::stopped : SocketKind::notInstalled);
     EXPECT_EQ(ContainerSocket::scan(std::nullopt, 1).kind, absent);
+    // No time at all: no answer, even from an engine that would answer (it
+    // stalls here, so a fast machine cannot answer within the zero allowance).
+    server.answer([](const std::string&, const std::string&) { return std::string("stall"); });
     EXPECT_EQ(ContainerSocket::scan(server.path, 0).kind, SocketKind::noAnswer);
 
     // 104 bytes: too long for an address, though the file is there.
