@@ -222,7 +222,9 @@ std::optional<PropertyValue> SysfsPowerSources::externalPowerAdapterDetails() co
         auto amps = supply.number("current_max");
         if (volts && amps && *volts > 0 && *amps > 0) {
             double watts = *volts * *amps / 1e12;
-            if (watts < 1e6) details["Watts"] = PropertyValue(static_cast<std::int64_t>(std::lround(watts)));
+            // Under half a watt rounds to none: no rating, not a 0 W adapter.
+            if (watts >= 0.5 && watts < 1e6)
+                details["Watts"] = PropertyValue(static_cast<std::int64_t>(std::lround(watts)));
         }
         if (details.contains("Watts")) return PropertyValue(std::move(details));
         if (!chosen) chosen = std::move(details);

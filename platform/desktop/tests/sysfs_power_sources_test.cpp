@@ -121,6 +121,22 @@ TEST(SysfsPowerSourcesTest, GarbageValuesAreLeftOutNotReadAsZero) {
     }
 }
 
+TEST(SysfsPowerSourcesTest, AnAdapterRatingBelowHalfAWattIsNoRating) {
+    testing::TemporaryFolder root;
+    std::filesystem::create_directories(root / "USBC0");
+    write(root / "USBC0/type", "USB\n");
+    write(root / "USBC0/online", "1\n");
+    write(root / "USBC0/voltage_max", "20000000\n");
+    for (const auto& [microamps, watts] : std::vector<std::pair<std::string, std::optional<std::int64_t>>>{
+             {"3250000", 65}, {"25000", 1}, {"24000", std::nullopt}, {"3", std::nullopt}}) {
+        write(root / "USBC0/current_max", microamps + "\n");
+        auto adapter = SysfsPowerSources(root.path()).externalPowerAdapterDetails();
+        SCOPED_TRACE(microamps);
+        ASSERT_TRUE(adapter && adapter->asDictionary());
+        EXPECT_EQ(integer(*adapter->asDictionary(), "Watts"), watts);
+    }
+}
+
 TEST(SysfsPowerSourcesTest, ChangeNoticePollsTheFolder) {
     testing::TemporaryFolder root;
     std::filesystem::create_directories(root / "BAT0");
