@@ -3,13 +3,13 @@
 // rates; with --watch, every sample.
 
 #include <charconv>
-#include <cstdio>
 
 #include "kit/system/stats/disk_activity.h"
 #include "kit/system/stats/system_stats_sampler.h"
+#include "kit/tool/stats_text.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
-#include "platform/foundation/byte_count_formatter.h"
+#include "platform/calendar/calendar.h"
 #include "platform/foundation/clock.h"
 
 namespace pellucor::kit {
@@ -17,19 +17,8 @@ namespace pellucor::kit {
 namespace {
 
 using Json = nlohmann::json;
-using Bytes = platform::ByteCountFormatter;
-
-std::string percent(std::optional<double> fraction) {
-    if (!fraction) return "—";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", *fraction * 100);
-    return text;
-}
-
-std::string rate(std::optional<double> bytesPerSecond) { return bytesPerSecond ? Bytes::rate(*bytesPerSecond) : "—"; }
 
 void print(ToolSession& session, const SystemStatsReading& reading, const std::optional<DiskActivityRates>& disk) {
-    const auto memoryUsed = reading.memoryUsed.value_or(0);
     Json json = {
         {"cpu", optionalJson(reading.cpu)},
         {"cpuUser", optionalJson(reading.cpuUser)},
@@ -47,21 +36,7 @@ void print(ToolSession& session, const SystemStatsReading& reading, const std::o
         {"diskRead", disk ? Json(disk->read) : Json(nullptr)},
         {"diskWrite", disk ? Json(disk->write) : Json(nullptr)},
     };
-    std::string text = "cpu: " + percent(reading.cpu) + " (user " + percent(reading.cpuUser) + ", system " +
-                       percent(reading.cpuSystem) + ", " + std::to_string(reading.cores.size()) + " cores)\n";
-    text += "memory: " +
-            (reading.memoryUsed ? Bytes::string(static_cast<std::int64_t>(memoryUsed), Bytes::Style::memory)
-                                : std::string("—")) +
-            " of " + Bytes::string(static_cast<std::int64_t>(reading.memoryTotal), Bytes::Style::memory) + " used (" +
-            percent(reading.memory()) + "), pressure " + std::string(reading.pressure.rawValue()) + ", swap " +
-            Bytes::string(static_cast<std::int64_t>(reading.swapUsed), Bytes::Style::memory) + "\n";
-    text += "network: down " + rate(reading.down) + ", up " + rate(reading.up) + "\n";
-    if (reading.gpu) text += "gpu: " + percent(reading.gpu) + "\n";
-    text += "disk: read " + rate(disk ? std::optional(disk->read) : std::nullopt) + ", write " +
-            rate(disk ? std::optional(disk->write) : std::nullopt);
-    if (reading.diskFree && reading.diskTotal)
-        text += ", startup disk " + Bytes::string(*reading.diskFree) + " free of " + Bytes::string(*reading.diskTotal);
-    session.print(json, text + "\n");
+    session.print(json, StatsText::sample(reading, disk, platform::Calendar::current().locale()));
 }
 
 std::optional<double> interval(const ToolCommand::Arguments& arguments) {
