@@ -42,10 +42,12 @@ std::optional<std::optional<StoredEnvelope>> stored(const std::string& folder, c
 
 int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
     ToolCommand::Arguments arguments = given;
-    if (arguments.size() >= 2 && arguments[0] == "--namespace") {
-        if (!SharedDocuments::setNamespace(arguments[1]))
-            return session.fail("\"" + arguments[1] + "\" is not a namespace name", exitUsage);
-        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    // The command line gives the options after the words.
+    if (arguments.size() >= 2 && arguments[arguments.size() - 2] == "--namespace") {
+        const std::string name = arguments.back();
+        if (!SharedDocuments::setNamespace(name))
+            return session.fail("\"" + name + "\" is not a namespace name", exitUsage);
+        arguments.resize(arguments.size() - 2);
     }
     const std::string folder = SharedDocuments::folderPath();
     if (arguments.size() == 1 && arguments[0] == "list") {

@@ -11,27 +11,63 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace pellucor::kit {
 
 class ToolSession;
 
+// An option a subcommand takes, `--NAME` or `--NAME VALUE`: the table that
+// parses the command line and writes its help.
+struct ToolOption {
+    enum class Kind {
+        flag,
+        value,
+        // A file or folder: a relative one is taken against the working folder.
+        path,
+        // A program: a path when it holds a "/", else a name looked up on PATH.
+        program,
+    };
+    std::string_view name;
+    Kind kind = Kind::flag;
+    // What the value is, for help: "N", "DIR".
+    std::string_view value;
+    std::string_view help;
+};
+
 struct ToolCommand {
     using Arguments = std::vector<std::string>;
-    // The process's exit status.
+    // The process's exit status. The arguments are the words the subcommand
+    // was given (after "--" too), with "--" kept where `passesCommand`, and
+    // then its options as given, each `--NAME` (and its value): parsed and
+    // checked against `options` already.
     using Handler = int (*)(ToolSession& session, const Arguments& arguments);
 
     std::string_view name;
-    // What follows the name: "PATH…".
+    // The words that follow the name, without the options: "PATH…".
     std::string_view usage;
     // One line for `help`.
     std::string_view help;
     Handler handler;
+    std::span<const ToolOption> options = {};
+    // Whether --watch follows anything; a subcommand that prints once
+    // refuses it.
+    bool watches = true;
+    // The words after "--" are a command of their own (`run NAME -- ls`).
+    bool passesCommand = false;
 };
 
 std::span<const ToolCommand> toolCommands();
 const ToolCommand* findToolCommand(std::string_view name);
-// Every subcommand with its usage and help, one a line.
+// Every subcommand with its line of help, within 80 columns.
 std::string toolHelp();
+// One subcommand's usage, every option with what it does.
+std::string toolHelp(const ToolCommand& command);
+// "[--days N] [--calendar-folder DIR]".
+std::string toolOptionsUsage(const ToolCommand& command);
+// The table for `pellucor --json help`: each subcommand's name, usage,
+// options and line of help.
+nlohmann::json toolTableJson();
 
 // Exit statuses shared by the subcommands.
 inline constexpr int exitFailure = 1;

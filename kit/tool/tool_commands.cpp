@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -7,72 +9,184 @@ namespace pellucor::kit {
 
 namespace {
 
+using Kind = ToolOption::Kind;
+
+constexpr ToolOption serversOptions[] = {
+    {"force", Kind::flag, "", "stop with SIGKILL, not SIGTERM"},
+};
+constexpr ToolOption githubOptions[] = {
+    {"gh", Kind::program, "PATH", "the GitHub CLI to run (gh on PATH by default)"},
+};
+constexpr ToolOption documentsOptions[] = {
+    {"namespace", Kind::value, "W", "the documents of another namespace"},
+};
+constexpr ToolOption countdownsOptions[] = {
+    {"yearly", Kind::flag, "", "the countdown comes back every year"},
+};
+constexpr ToolOption awakeOptions[] = {
+    {"system", Kind::flag, "", "keep the system awake, not only the display"},
+};
+constexpr ToolOption skyOptions[] = {
+    {"lat", Kind::value, "L", "latitude in degrees, north positive (with --lon)"},
+    {"lon", Kind::value, "L", "longitude in degrees, east positive (with --lat)"},
+    {"date", Kind::value, "YYYY-MM-DD", "the day (today by default)"},
+    {"zone", Kind::value, "Z", "the time zone, as Europe/London (this machine's by default)"},
+};
+constexpr ToolOption almanacOptions[] = {
+    {"date", Kind::value, "YYYY-MM-DD", "the day (today by default)"},
+    {"zone", Kind::value, "Z", "the time zone, as Europe/London (this machine's by default)"},
+    {"city", Kind::value, "QUERY", "the world cities whose names match"},
+};
+constexpr ToolOption statsOptions[] = {
+    {"interval", Kind::value, "S", "seconds between samples, 0.5 to 60 (1 by default)"},
+};
+constexpr ToolOption sensorsOptions[] = {
+    {"describe", Kind::flag, "", "say where each reading comes from"},
+    {"hwmon", Kind::path, "DIR", "read the hardware monitors of another folder"},
+    {"brand", Kind::value, "TEXT", "the processor's brand string, for its sensors"},
+};
+constexpr ToolOption aboutOptions[] = {
+    {"profiler", Kind::program, "PATH", "the hardware report tool to run"},
+};
+constexpr ToolOption backupsOptions[] = {
+    {"tmutil", Kind::program, "PATH", "the backup tool to run"},
+    {"preferences", Kind::path, "FILE", "the backup preferences to read"},
+};
+constexpr ToolOption topappsOptions[] = {
+    {"sort", Kind::value, "cpu|memory", "what to rank by (cpu by default)"},
+    {"count", Kind::value, "N", "how many applications to list"},
+};
+constexpr ToolOption screentimeOptions[] = {
+    {"db", Kind::path, "FILE", "the usage database to read"},
+};
+constexpr ToolOption sysfsOptions[] = {
+    {"sysfs", Kind::path, "DIR", "read the power supplies of another folder"},
+};
+constexpr ToolOption agendaOptions[] = {
+    {"days", Kind::value, "N", "how many days to show"},
+    {"calendar-folder", Kind::path, "DIR", "read the .ics files of this folder"},
+};
+constexpr ToolOption monthOptions[] = {
+    {"calendar-folder", Kind::path, "DIR", "read the .ics files of this folder"},
+};
+constexpr ToolOption nowplayingOptions[] = {
+    {"bridge", Kind::path, "LIBRARY", "the media bridge library to load"},
+    {"perl", Kind::program, "PATH", "the perl that runs the media helper"},
+    {"script-runner", Kind::program, "PATH", "the script runner that asks the players"},
+    {"wait", Kind::value, "S", "seconds to wait for the first answer, up to 60"},
+};
+constexpr ToolOption lyricsOptions[] = {
+    {"duration", Kind::value, "S", "the track's length in seconds"},
+    {"service", Kind::value, "URL", "another lyrics service"},
+};
+constexpr ToolOption photosOptions[] = {
+    {"slideshow", Kind::flag, "", "step a slideshow over them a few times"},
+};
+
 // The order `help` lists them in.
 constexpr ToolCommand commands[] = {
     {"activity", "", "the kit's pauses now: asleep, displays asleep, away, locked", activityCommand},
-    {"git", "PATH…", "each working copy's standing, branch, upstream, changes and operation", gitCommand},
-    {"servers", "[stop PORT [--force]]", "the local servers listening: port, process, project, kind", serversCommand},
-    {"containers", "[start|stop|restart NAME]", "the container engine found and its containers with their state",
-     containersCommand},
-    {"github", "[--gh PATH] [prs|runs|contributions]",
-     "your pull requests, the latest workflow runs and your contribution calendar, through gh", githubCommand},
+    {"git", "PATH…", "each working copy's standing, branch, upstream and changes", gitCommand},
+    {"servers", "[stop PORT]", "the local servers listening: port, process, project", serversCommand, serversOptions},
+    {"containers", "[start|stop|restart NAME]", "the container engine and its containers", containersCommand},
+    {"github", "[prs|runs|contributions]", "your pull requests, workflow runs and contributions", githubCommand,
+     githubOptions},
     {"endpoints", "[add URL | remove URL | check]", "the web addresses you keep and whether each is up",
      endpointsCommand},
-    {"run", "NAME [-- COMMAND…]", "run a shell command under zsh (a stored one without COMMAND) and keep its result",
-     runCommand},
+    {.name = "run",
+     .usage = "NAME [-- COMMAND…]",
+     .help = "run a shell command under zsh and keep its result",
+     .handler = runCommand,
+     .passesCommand = true},
     {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},
-    {"documents", "[--namespace W] list | show NAME", "the shared documents of the maker's applications",
-     documentsCommand},
+    {.name = "documents",
+     .usage = "list | show NAME",
+     .help = "the shared documents of the maker's applications",
+     .handler = documentsCommand,
+     .options = documentsOptions,
+     .watches = false},
     {"timers", "[add SECONDS [TITLE] | ACTION ID [SECONDS]]",
-     "the shared timers; ACTION pause, resume, restart, remove, extend or shorten", timersCommand},
+     "the shared timers; ACTION pause, resume, restart, remove, extend, shorten", timersCommand},
     {"stopwatches", "[start | toggle|lap|reset ID]", "the shared stopwatches, their times and laps",
      stopwatchesCommand},
-    {"countdowns", "[add DAY [TITLE] [--yearly] | remove ID]", "the shared countdowns to days, in display order",
-     countdownsCommand},
-    {"todos", "[add LIST TITLE | ACTION LIST [ITEM]]", "the shared to-do lists; ACTION done, open, remove or clear",
+    {"countdowns", "[add DAY [TITLE] | remove ID]", "the shared countdowns to days, in display order",
+     countdownsCommand, countdownsOptions},
+    {"todos", "[add LIST TITLE | ACTION LIST [ITEM]]", "the shared to-do lists; ACTION done, open, remove, clear",
      todosCommand},
-    {"camera", "[claim NAME | release NAME]", "the camera claims of the maker's applications; --watch holds a claim",
-     cameraCommand},
-    {"awake", "[start [MINUTES] [--system] | stop]", "the shared keep-awake session; --watch holds its assertion",
-     awakeCommand},
+    {"camera", "[claim NAME | release NAME]", "the camera claims; --watch holds a claim", cameraCommand},
+    {"awake", "[start [MINUTES] | stop]", "the shared keep-awake session", awakeCommand, awakeOptions},
     {"pomodoro", "[start | skip | reset]", "this program's pomodoro; start also pauses and resumes", pomodoroCommand},
     {"focus", "", "the week of focus of every application", focusCommand},
-    {"sky", "[--lat L --lon L] [--date YYYY-MM-DD] [--zone Z]",
-     "sunrise, sunset, solar noon, the Sun and the Moon in the sky, moonrise, moonset and the phase", skyCommand},
-    {"almanac", "[--date YYYY-MM-DD] [--zone Z] [--city QUERY]",
-     "the year, month, week and day so far, the year in dots, the weekend countdown, the flip clock and world cities",
-     almanacCommand},
-    {"stats", "[--interval S]", "this machine's CPU, memory, network and disk figures", statsCommand},
-    {"sensors", "[--describe] [--hwmon DIR] [--brand TEXT]",
-     "the Mac's temperatures and fans; --describe says where each comes from", sensorsCommand},
-    {"network", "", "whether the Mac is online and over what, and its Wi-Fi signal", networkCommand},
-    {"health", "", "the Mac's health: heat, memory pressure, swap and time since start", healthCommand},
-    {"about", "[--profiler PATH]", "which Mac this is: model, chip and system version", aboutCommand},
-    {"backups", "[--tmutil PATH] [--preferences FILE]", "the Mac's backups: their situation, progress and latest",
-     backupsCommand},
+    {.name = "sky",
+     .usage = "",
+     .help = "the Sun and the Moon: rise, set, noon, where they are, the phase",
+     .handler = skyCommand,
+     .options = skyOptions,
+     .watches = false},
+    {.name = "almanac",
+     .usage = "",
+     .help = "the year, month, week and day so far, the clock and world cities",
+     .handler = almanacCommand,
+     .options = almanacOptions,
+     .watches = false},
+    {"stats", "", "this machine's CPU, memory, network and disk figures", statsCommand, statsOptions},
+    {.name = "sensors",
+     .usage = "",
+     .help = "the temperatures and fans",
+     .handler = sensorsCommand,
+     .options = sensorsOptions,
+     .watches = false},
+    {"network", "", "whether the machine is online and over what, its Wi-Fi signal", networkCommand},
+    {.name = "health",
+     .usage = "",
+     .help = "heat, memory pressure, swap and time since start",
+     .handler = healthCommand,
+     .watches = false},
+    {.name = "about",
+     .usage = "",
+     .help = "which machine this is: model, chip and system version",
+     .handler = aboutCommand,
+     .options = aboutOptions,
+     .watches = false},
+    {.name = "backups",
+     .usage = "",
+     .help = "the backups: their situation, progress and latest",
+     .handler = backupsCommand,
+     .options = backupsOptions,
+     .watches = false},
     {"storage", "", "the startup disk's space and how full it is", storageCommand},
     {"drives", "", "the mounted external drives and their space", drivesCommand},
-    {"topapps", "[--sort cpu|memory] [--count N]", "the applications using the most CPU or memory, measured over 1 s",
-     topappsCommand},
-    {"screentime", "[--db FILE] [today|week]",
-     "screen time from the usage database: each day's total, applications and hours", screentimeCommand},
-    {"battery", "[--sysfs DIR]", "the Mac's battery: charge, state and time left (no battery on a desktop)",
-     batteryCommand},
-    {"devices", "[--sysfs DIR]", "the batteries of the Mac's accessories, each piece's charge", devicesCommand},
-    {"agenda", "[--days N] [--calendar-folder DIR]",
-     "the calendar's coming days: countdowns, times, places and meeting links", agendaCommand},
-    {"month", "[YYYY-MM] [--calendar-folder DIR]", "a month of the calendar in weeks, a dot on days with events",
-     monthCommand},
-    {"nowplaying", "[play|pause|next|previous|seek S]",
-     "what the Mac is playing, each source with its state and position; a command to the selected one",
-     nowplayingCommand},
-    {"lyrics", "TITLE ARTIST [--duration S]", "a track's lyrics from the lyrics service, timed lines with their times",
-     lyricsCommand},
-    {"photos", "DIR [--slideshow]", "a folder's photos in name order, or a slideshow over them stepped a few times",
-     photosCommand},
-    {"usage", "", "the AI coding tools' limits, resets and tokens today and this week, from the files in HOME",
-     usageCommand},
-    {"help", "", "list the subcommands", helpCommand},
+    {"topapps", "", "the applications using the most CPU or memory, over 1 s", topappsCommand, topappsOptions},
+    {.name = "screentime",
+     .usage = "[today|week]",
+     .help = "screen time from the usage database: days, applications, hours",
+     .handler = screentimeCommand,
+     .options = screentimeOptions,
+     .watches = false},
+    {"battery", "", "the battery: charge, state and time left", batteryCommand, sysfsOptions},
+    {"devices", "", "the batteries of the accessories, each piece's charge", devicesCommand, sysfsOptions},
+    {"agenda", "", "the calendar's coming days: times, places and meeting links", agendaCommand, agendaOptions},
+    {"month", "[YYYY-MM]", "a month of the calendar in weeks, a dot on days with events", monthCommand, monthOptions},
+    {"nowplaying", "[play|pause|next|previous|seek S]", "what is playing, each source; a command to the selected one",
+     nowplayingCommand, nowplayingOptions},
+    {.name = "lyrics",
+     .usage = "TITLE ARTIST",
+     .help = "a track's timed lines from the lyrics service",
+     .handler = lyricsCommand,
+     .options = lyricsOptions,
+     .watches = false},
+    {.name = "photos",
+     .usage = "DIR",
+     .help = "a folder's photos in name order, or a slideshow over them",
+     .handler = photosCommand,
+     .options = photosOptions,
+     .watches = false},
+    {"usage", "", "the AI coding tools' limits, resets and tokens, from the files in HOME", usageCommand},
+    {.name = "help",
+     .usage = "[SUBCOMMAND]",
+     .help = "list the subcommands, or one subcommand's usage and options",
+     .handler = helpCommand,
+     .watches = false},
 };
 
 }  // namespace
@@ -85,28 +199,120 @@ const ToolCommand* findToolCommand(std::string_view name) {
     return found == std::end(commands) ? nullptr : found;
 }
 
-std::string toolHelp() {
-    std::string text =
-        "usage: pellucor [--json] [--watch] SUBCOMMAND [ARGUMENTS]\n"
-        "  --json   the same as JSON, one object a line\n"
-        "  --watch  print each new snapshot until interrupted (Ctrl-C)\n";
-    size_t width = 0;
-    for (const auto& command : commands)
-        width = std::max(width, command.name.size() + 1 + command.usage.size());
-    for (const auto& command : commands) {
-        std::string head = std::string(command.name) + (command.usage.empty() ? "" : " ") + std::string(command.usage);
-        // Widths in bytes; pad by characters so "…" lines up.
-        size_t shown = 0;
-        for (unsigned char c : head)
-            shown += (c & 0xC0) != 0x80;
-        text +=
-            "  " + head + std::string(width + 2 - std::min(width + 2, shown), ' ') + std::string(command.help) + "\n";
+namespace {
+
+constexpr std::size_t helpWidth = 80;
+
+// Bytes, as the terminal's tools count them (mawk, wc -L in the C locale):
+// a line that fits in bytes fits in columns.
+void appendWrapped(std::string& text, std::string_view head, std::size_t indent, std::string_view words) {
+    std::string line = std::string(head);
+    if (line.size() < indent)
+        line.resize(indent, ' ');
+    else if (!line.empty())
+        line += ' ';
+    const std::size_t start = line.size();
+    while (!words.empty()) {
+        const auto space = words.find(' ');
+        const auto word = words.substr(0, space);
+        if (line.size() > start && line.size() + 1 + word.size() > helpWidth) {
+            text += line + "\n";
+            line = std::string(indent, ' ');
+        } else if (line.size() > start) {
+            line += ' ';
+        }
+        line += word;
+        words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
     }
+    text += line + "\n";
+}
+
+std::string optionHead(const ToolOption& option) {
+    std::string head = "--" + std::string(option.name);
+    if (option.kind != ToolOption::Kind::flag) head += " " + std::string(option.value);
+    return head;
+}
+
+}  // namespace
+
+std::string toolOptionsUsage(const ToolCommand& command) {
+    std::string text;
+    for (const auto& option : command.options)
+        text += (text.empty() ? "[" : " [") + optionHead(option) + "]";
     return text;
 }
 
-int helpCommand(ToolSession& session, const ToolCommand::Arguments&) {
-    session.printText(toolHelp());
+std::string toolHelp() {
+    std::string text =
+        "usage: pellucor [--json] [--watch] SUBCOMMAND [ARGUMENTS]\n"
+        "  --json      the same as JSON, one object a line\n"
+        "  --watch     print each new snapshot until interrupted (Ctrl-C)\n"
+        "  -h, --help  this help; after a subcommand, that subcommand's own\n"
+        "\n"
+        "subcommands (pellucor help SUBCOMMAND for one's usage and options):\n";
+    std::size_t width = 0;
+    for (const auto& command : commands)
+        width = std::max(width, command.name.size());
+    for (const auto& command : commands)
+        appendWrapped(text, "  " + std::string(command.name), width + 4, command.help);
+    return text;
+}
+
+std::string toolHelp(const ToolCommand& command) {
+    std::string usage = "pellucor " + std::string(command.name);
+    if (!command.usage.empty()) usage += " " + std::string(command.usage);
+    if (!command.options.empty()) usage += " " + toolOptionsUsage(command);
+    std::string text;
+    appendWrapped(text, "usage:", 7, usage);
+    appendWrapped(text, "", 0, std::string(command.help) + ".");
+    text += "\noptions:\n";
+    std::size_t width = std::string_view("--watch").size();
+    for (const auto& option : command.options)
+        width = std::max(width, optionHead(option).size());
+    for (const auto& option : command.options)
+        appendWrapped(text, "  " + optionHead(option), width + 4, option.help);
+    appendWrapped(text, "  --json", width + 4, "the same as JSON, one object a line");
+    appendWrapped(text, "  --watch", width + 4,
+                  command.watches ? "print each new snapshot until interrupted (Ctrl-C)"
+                                  : "refused: this subcommand prints once");
+    return text;
+}
+
+nlohmann::json toolTableJson() {
+    auto list = nlohmann::json::array();
+    for (const auto& command : commands) {
+        auto options = nlohmann::json::array();
+        for (const auto& option : command.options)
+            options.push_back({{"name", "--" + std::string(option.name)},
+                               {"value", option.kind == ToolOption::Kind::flag ? nlohmann::json(nullptr)
+                                                                               : nlohmann::json(option.value)},
+                               {"help", option.help}});
+        std::string usage = std::string(command.name);
+        if (!command.usage.empty()) usage += " " + std::string(command.usage);
+        if (!command.options.empty()) usage += " " + toolOptionsUsage(command);
+        list.push_back({{"name", command.name},
+                        {"usage", usage},
+                        {"options", options},
+                        {"help", command.help},
+                        {"watches", command.watches}});
+    }
+    return {{"usage", "pellucor [--json] [--watch] SUBCOMMAND [ARGUMENTS]"}, {"subcommands", list}};
+}
+
+int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    if (arguments.size() > 1) return session.fail("usage: pellucor help [SUBCOMMAND]", exitUsage);
+    if (arguments.empty()) {
+        session.print(toolTableJson(), toolHelp());
+        return 0;
+    }
+    const ToolCommand* command = findToolCommand(arguments[0]);
+    if (!command) return session.fail("unknown subcommand '" + arguments[0] + "'; see pellucor help", exitUsage);
+    if (session.options.json) {
+        for (const auto& row : toolTableJson()["subcommands"])
+            if (row["name"] == command->name) session.print(row, "");
+    } else {
+        session.printText(toolHelp(*command));
+    }
     return 0;
 }
 

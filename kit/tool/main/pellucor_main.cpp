@@ -5,12 +5,15 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kit/tool/tool_command.h"
+#include "kit/tool/tool_invocation.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/serial_queue.h"
 #include "platform/foundation/signals.h"
@@ -20,25 +23,31 @@ int main(int argc, char** argv) {
     // Before any thread exists: Ctrl-C is then read, not delivered.
     platform::prepareSignalsAtStart();
 
-    kit::ToolOptions options;
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    while (!arguments.empty() && (arguments[0] == "--json" || arguments[0] == "--watch")) {
-        (arguments[0] == "--json" ? options.json : options.watch) = true;
-        arguments.erase(arguments.begin());
+    std::error_code noFolder;
+    auto read = kit::readToolInvocation(std::vector<std::string>(argv + 1, argv + argc),
+                                        std::filesystem::current_path(noFolder));
+    if (auto* error = std::get_if<kit::ToolInvocationError>(&read)) {
+        kit::ToolSession session({}, std::cout, std::cerr);
+        return session.fail(error->message, error->status);
     }
-    kit::ToolSession session(options, std::cout, std::cerr);
-    if (arguments.empty()) {
-        std::cerr << kit::toolHelp();
-        return kit::exitUsage;
+    auto& invocation = std::get<kit::ToolInvocation>(read);
+    kit::ToolSession session(invocation.options, std::cout, std::cerr);
+    if (invocation.help || !invocation.command) {
+        if (invocation.command) {
+            session.printText(kit::toolHelp(*invocation.command));
+            return 0;
+        }
+        // `pellucor` alone is a usage error; asked for, the help is an answer.
+        (invocation.help ? std::cout : std::cerr) << kit::toolHelp();
+        return invocation.help ? 0 : kit::exitUsage;
     }
-    const kit::ToolCommand* command = kit::findToolCommand(arguments[0]);
-    if (!command) return session.fail("unknown subcommand '" + arguments[0] + "'; see pellucor help", kit::exitUsage);
+    const kit::ToolCommand* command = invocation.command;
+    auto& arguments = invocation.arguments;
 
     platform::SerialQueue signals("app.ostermere.pellucor.signals");
     std::vector<std::unique_ptr<platform::SignalSource>> sources;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sources.push_back(platform::SignalSource::make(signal, signals, [] { kit::ToolSession::interrupt(); }));
-    arguments.erase(arguments.begin());
     const int status = command->handler(session, arguments);
     sources.clear();
     return status;

@@ -1,0 +1,144 @@
+// Reading pellucor's command line: options anywhere, "--", refusals, help,
+// relative paths, and the table that help is written from.
+
+#include "kit/tool/tool_invocation.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace pellucor::kit {
+namespace {
+
+using Words = std::vector<std::string>;
+
+ToolInvocation invoked(const Words& words) {
+    auto read = readToolInvocation(words, "/home/user/work");
+    if (auto* error = std::get_if<ToolInvocationError>(&read)) {
+        ADD_FAILURE() << error->message;
+        return {};
+    }
+    return std::get<ToolInvocation>(read);
+}
+
+TEST(ToolInvocation, TakesOptionsAnywhereAndGivesTheHandlerWordsThenOptions) {
+    struct Case {
+        Words words;
+        const char* command;
+        bool json, watch, help;
+        Words arguments;
+    };
+    const Case cases[] = {
+        {{"stats", "--json"}, "stats", true, false, false, {}},
+        {{"git", "--json", "."}, "git", true, false, false, {"."}},
+        {{"--watch", "git", "a", "--json", "b"}, "git", true, true, false, {"a", "b"}},
+        {{"agenda", "--calendar-folder", "/c", "--days", "3"},
+         "agenda",
+         false,
+         false,
+         false,
+         {"--calendar-folder", "/c", "--days", "3"}},
+        {{"servers", "--force", "stop", "8080"}, "servers", false, false, false, {"stop", "8080", "--force"}},
+        {{"lyrics", "--duration=200", "Song", "Band"},
+         "lyrics",
+         false,
+         false,
+         false,
+         {"Song", "Band", "--duration", "200"}},
+        // "--" ends the options: the command after it keeps its own.
+        {{"run", "list", "--", "ls", "--json", "-l"}, "run", false, false, false, {"list", "--", "ls", "--json", "-l"}},
+        {{"todos", "add", "L", "--", "--json"}, "todos", false, false, false, {"add", "L", "--json"}},
+        {{"stats", "--help"}, "stats", false, false, true, {}},
+        {{"-h", "git"}, "git", false, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        const auto invocation = invoked(c.words);
+        ASSERT_NE(invocation.command, nullptr) << c.words[0];
+        EXPECT_EQ(invocation.command->name, c.command);
+        EXPECT_EQ(invocation.options.json, c.json) << c.words[0];
+        EXPECT_EQ(invocation.options.watch, c.watch) << c.words[0];
+        EXPECT_EQ(invocation.help, c.help) << c.words[0];
+        if (!c.help) EXPECT_EQ(invocation.arguments, c.arguments) << c.words[0];
+    }
+    EXPECT_EQ(invoked({"--help"}).command, nullptr);
+    EXPECT_TRUE(invoked({"--help"}).help);
+}
+
+TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
+    struct Case {
+        Words words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, "unknown subcommand 'frobnicate'; see pellucor help"},
+        {{"git", "--bogus", "."}, "unknown option '--bogus'"},
+        {{"stats", "-x"}, "unknown option '-x'"},
+        {{"--bogus", "stats"}, "unknown option '--bogus'"},
+        {{"agenda", "--days"}, "option '--days' needs a value"},
+        {{"stats", "--json=yes"}, "option '--json' takes no value"},
+        {{"git", "--calendar-folder", "x"}, "unknown option '--calendar-folder'"},
+        {{"--watch", "lyrics", "Song", "Band"}, "lyrics has nothing to watch"},
+    };
+    for (const auto& c : cases) {
+        auto read = readToolInvocation(c.words, "/home/user/work");
+        auto* error = std::get_if<ToolInvocationError>(&read);
+        ASSERT_NE(error, nullptr) << c.message;
+        EXPECT_EQ(error->message, c.message);
+        EXPECT_EQ(error->status, exitUsage);
+    }
+}
+
+TEST(ToolInvocation, MakesPathOptionsAbsoluteAgainstTheWorkingFolder) {
+    struct Case {
+        Words words;
+        Words arguments;
+    };
+    const Case cases[] = {
+        {{"screentime", "--db", "st.db"}, {"--db", "/home/user/work/st.db"}},
+        {{"screentime", "--db", "./data/../st.db"}, {"--db", "/home/user/work/st.db"}},
+        {{"screentime", "--db", "/var/st.db"}, {"--db", "/var/st.db"}},
+        // A program without a "/" is looked up on PATH.
+        {{"github", "--gh", "./gh", "prs"}, {"prs", "--gh", "/home/user/work/gh"}},
+        {{"github", "--gh", "gh", "prs"}, {"prs", "--gh", "gh"}},
+        {{"battery", "--sysfs", "ps"}, {"--sysfs", "/home/user/work/ps"}},
+        // Not a path: left as given.
+        {{"lyrics", "a", "b", "--service", "x/y"}, {"a", "b", "--service", "x/y"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invoked(c.words).arguments, c.arguments) << c.words[2];
+}
+
+// Every subcommand either watches or refuses --watch before it runs, and
+// every option it parses is in its help.
+TEST(ToolInvocation, TheTableDecidesWatchesAndHelp) {
+    for (const auto& command : toolCommands()) {
+        auto read = readToolInvocation({"--watch", std::string(command.name)}, "/");
+        if (command.watches) {
+            EXPECT_TRUE(std::holds_alternative<ToolInvocation>(read)) << command.name;
+        } else {
+            auto* error = std::get_if<ToolInvocationError>(&read);
+            ASSERT_NE(error, nullptr) << command.name;
+            EXPECT_EQ(error->message, std::string(command.name) + " has nothing to watch");
+        }
+        const auto help = toolHelp(command);
+        for (const auto& option : command.options)
+            EXPECT_NE(help.find("--" + std::string(option.name)), std::string::npos) << command.name;
+        std::istringstream lines(help + toolHelp());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+TEST(ToolInvocation, JsonHelpIsTheTable) {
+    const auto table = toolTableJson();
+    ASSERT_EQ(table["subcommands"].size(), toolCommands().size());
+    const auto& agenda = *std::find_if(table["subcommands"].begin(), table["subcommands"].end(),
+                                       [](const auto& row) { return row["name"] == "agenda"; });
+    EXPECT_EQ(agenda["usage"], "agenda [--days N] [--calendar-folder DIR]");
+    EXPECT_EQ(agenda["options"][1]["name"], "--calendar-folder");
+    EXPECT_EQ(agenda["options"][1]["value"], "DIR");
+    EXPECT_EQ(agenda["watches"], true);
+}
+
+}  // namespace
+}  // namespace pellucor::kit

@@ -1,0 +1,148 @@
+#include "kit/tool/tool_invocation.h"
+
+#include <getopt.h>
+
+#include <optional>
+
+namespace pellucor::kit {
+
+namespace {
+
+enum GlobalOption : int { optionJson = 0x100, optionWatch, optionHelp, optionOwn };
+
+// getopt_long's view of a word list: writable copies and the pointer array it
+// permutes, ended by a null.
+class InvocationWords {
+  public:
+    explicit InvocationWords(const std::vector<std::string>& words) : storage_(words) {
+        pointers_.push_back(program_.data());
+        for (auto& word : storage_)
+            pointers_.push_back(word.data());
+        pointers_.push_back(nullptr);
+    }
+    int count() const { return static_cast<int>(pointers_.size()) - 1; }
+    char** vector() { return pointers_.data(); }
+
+  private:
+    std::string program_ = "pellucor";
+    std::vector<std::string> storage_;
+    std::vector<char*> pointers_;
+};
+
+std::vector<option> invocationOptionTable(const ToolCommand* command) {
+    std::vector<option> table = {
+        {"json", no_argument, nullptr, optionJson},
+        {"watch", no_argument, nullptr, optionWatch},
+        {"help", no_argument, nullptr, optionHelp},
+    };
+    if (command)
+        for (std::size_t index = 0; index < command->options.size(); ++index) {
+            const auto& own = command->options[index];
+            table.push_back({own.name.data(), own.kind == ToolOption::Kind::flag ? no_argument : required_argument,
+                             nullptr, optionOwn + static_cast<int>(index)});
+        }
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+std::string invocationValue(const ToolOption& option, const std::string& value,
+                            const std::filesystem::path& workingFolder) {
+    const bool path = option.kind == ToolOption::Kind::path ||
+                      (option.kind == ToolOption::Kind::program && value.find('/') != std::string::npos);
+    if (!path || value.empty() || value.front() == '/') return value;
+    return (workingFolder / value).lexically_normal().string();
+}
+
+// One pass of getopt_long over `words`: the global options into `invocation`,
+// the command's own into `own` (name and value), the other words in order
+// into `plain`, and those after "--" into `afterDashes`. With no command,
+// it stops at the first plain word, the subcommand's name.
+std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::string>& words, const ToolCommand* command,
+                                                      const std::filesystem::path& workingFolder,
+                                                      ToolInvocation& invocation, ToolCommand::Arguments& own,
+                                                      ToolCommand::Arguments& plain,
+                                                      ToolCommand::Arguments& afterDashes, bool& dashes) {
+    InvocationWords vector(words);
+    const auto table = invocationOptionTable(command);
+    // "-": plain words come back in order, whatever POSIXLY_CORRECT says;
+    // "+": stop at the first one. ":": a missing value is reported as such.
+    const char* shortOptions = command ? "-:h" : "+:h";
+    optind = 0;  // a fresh scan
+    opterr = 0;
+    for (;;) {
+        int index = -1;
+        const int found = getopt_long(vector.count(), vector.vector(), shortOptions, table.data(), &index);
+        if (found == -1) break;
+        const std::string word = vector.vector()[optind - 1] ? vector.vector()[optind - 1] : "";
+        switch (found) {
+            case 1:
+                plain.push_back(optarg);
+                break;
+            case 'h':
+            case optionHelp:
+                invocation.help = true;
+                break;
+            case optionJson:
+                invocation.options.json = true;
+                break;
+            case optionWatch:
+                invocation.options.watch = true;
+                break;
+            case ':':
+                return ToolInvocationError{"option '" + word + "' needs a value"};
+            case '?':
+                if (word.rfind("--", 0) != 0)
+                    return ToolInvocationError{"unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'"};
+                // A known flag given a value ("--json=yes") sets optopt.
+                if (optopt)
+                    return ToolInvocationError{"option '" + word.substr(0, word.find('=')) + "' takes no value"};
+                return ToolInvocationError{"unknown option '" + word.substr(0, word.find('=')) + "'"};
+            default: {
+                const auto& option = command->options[static_cast<std::size_t>(found - optionOwn)];
+                own.push_back("--" + std::string(option.name));
+                if (option.kind != ToolOption::Kind::flag)
+                    own.push_back(invocationValue(option, optarg, workingFolder));
+            }
+        }
+    }
+    dashes = optind > 1 && std::string_view(vector.vector()[optind - 1]) == "--";
+    for (int at = optind; at < vector.count(); ++at)
+        (dashes ? afterDashes : plain).push_back(vector.vector()[at]);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::vector<std::string>& words,
+                                                                     const std::filesystem::path& workingFolder) {
+    ToolInvocation invocation;
+    ToolCommand::Arguments head;
+    {
+        ToolCommand::Arguments noOptions, afterDashes;
+        bool dashes = false;
+        if (auto error =
+                readInvocationPass(words, nullptr, workingFolder, invocation, noOptions, head, afterDashes, dashes))
+            return *error;
+        head.insert(head.end(), afterDashes.begin(), afterDashes.end());
+    }
+    if (head.empty()) return invocation;
+    invocation.command = findToolCommand(head.front());
+    if (!invocation.command) return ToolInvocationError{"unknown subcommand '" + head.front() + "'; see pellucor help"};
+
+    ToolCommand::Arguments own, plain, afterDashes;
+    bool dashes = false;
+    const std::vector<std::string> rest(head.begin() + 1, head.end());
+    if (auto error =
+            readInvocationPass(rest, invocation.command, workingFolder, invocation, own, plain, afterDashes, dashes))
+        return *error;
+    if (invocation.help) return invocation;
+    if (invocation.options.watch && !invocation.command->watches)
+        return ToolInvocationError{std::string(invocation.command->name) + " has nothing to watch"};
+    invocation.arguments = plain;
+    if (dashes && invocation.command->passesCommand) invocation.arguments.push_back("--");
+    invocation.arguments.insert(invocation.arguments.end(), afterDashes.begin(), afterDashes.end());
+    invocation.arguments.insert(invocation.arguments.end(), own.begin(), own.end());
+    return invocation;
+}
+
+}  // namespace pellucor::kit
