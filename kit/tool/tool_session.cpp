@@ -1,6 +1,7 @@
 #include "kit/tool/tool_session.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include <ostream>
 
@@ -9,10 +10,20 @@
 namespace pellucor::kit {
 
 void ToolSession::print(const nlohmann::json& json, const std::string& text) {
-    if (options.json)
+    if (options.json) {
         out_ << json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    else
+    } else {
+        // A watch's snapshots each start with the local time, so a new one
+        // does not read as more of the last.
+        if (options.watch) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            char stamp[16] = "";
+            if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+            out_ << "--- " << stamp << "\n";
+        }
         out_ << terminalSafe(text);
+    }
     out_.flush();
 }
 

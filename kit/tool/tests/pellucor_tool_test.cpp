@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -103,7 +104,8 @@ TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
     ASSERT_TRUE(child);
     char line[64] = {};
     ASSERT_GT(::read(child->standardOutput(), line, sizeof line - 1), 0);
-    EXPECT_STREQ(line, "active\n");
+    // A text snapshot under the time it was taken.
+    EXPECT_TRUE(std::regex_match(line, std::regex("--- \\d\\d:\\d\\d:\\d\\d\nactive\n"))) << line;
     ::kill(child->pid(), SIGINT);
     auto status = child->waitFor(10);
     ASSERT_TRUE(status);
