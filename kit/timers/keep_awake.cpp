@@ -20,6 +20,8 @@ std::optional<Session> Session::make(std::optional<std::int64_t> minutes, Mode m
         const auto seconds = checkedProduct(*minutes, 60);
         if (!seconds) return std::nullopt;
         session.until = startedAt + static_cast<double>(*seconds);
+        // An end no calendar can write is past any clock too.
+        if (session.until->iso8601().empty()) return std::nullopt;
     }
     return session;
 }

@@ -1,11 +1,13 @@
 // `pellucor awake [start [MINUTES] [--system] | stop]`: the keep-awake
 // session the maker's applications share. With --watch this process also
-// holds the power assertion the session asks for, follows other
+// holds the power assertion the session asks for (an inhibitor lock of the
+// login manager, and says so where none is granted), follows other
 // processes' changes and the system clock, and ends timed sessions on time.
 
 #include "kit/timers/keep_awake.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/desktop/power_assertions.h"
 #include "platform/foundation/system_clock_watch.h"
 
 #include <charconv>
@@ -27,12 +29,22 @@ void print(ToolSession& session, const std::optional<SharedKeepAwake::Session>& 
         text =
             "keeping the " + std::string(awake->mode == SharedKeepAwake::Mode::display ? "display" : "Mac") + " awake";
         if (awake->until) {
-            json["until"] = awake->until->iso8601();
-            text += " until " + awake->until->iso8601();
+            const auto until = awake->until->iso8601();
+            // A stored end past what a calendar writes reads as such.
+            json["until"] = until.empty() ? nlohmann::json(nullptr) : nlohmann::json(until);
+            if (until.empty()) json["untilBeyondCalendar"] = true;
+            text += until.empty() ? " until a time beyond any calendar" : " until " + until;
         }
         text += "\n";
     }
-    if (hold) json["holding"] = hold->isHolding();
+    if (hold) {
+        json["holding"] = hold->isHolding();
+        if (awake && !hold->isHolding()) {
+            const auto refusal = platform::PowerAssertions::shared().lastRefusal();
+            json["holdRefused"] = refusal;
+            text += "the system is not kept awake: " + refusal + "\n";
+        }
+    }
     session.print({{"session", json}}, text);
 }
 

@@ -35,7 +35,10 @@ TEST(SharedKeepAwakeTest, LivenessAndTheMinutesBound) {
     EXPECT_FALSE(timed.isLive(Date(1899), Date(61)));
     // minutes × 60 past the integer range is refused, not wrapped.
     EXPECT_FALSE(Session::make(std::numeric_limits<std::int64_t>::max() / 60 + 1, Mode::display, Date(0), Date(0)));
-    EXPECT_TRUE(Session::make(std::numeric_limits<std::int64_t>::max() / 60, Mode::display, Date(0), Date(0)));
+    // So is an end no calendar writes (past 9999), which would show as no date.
+    EXPECT_FALSE(Session::make(std::numeric_limits<std::int64_t>::max() / 60, Mode::display, Date(0), Date(0)));
+    EXPECT_FALSE(Session::make(5'000'000'000, Mode::display, Date(0), Date(0)));
+    EXPECT_TRUE(Session::make(4'000'000'000, Mode::display, Date(0), Date(0)));
 }
 
 class KeepAwakeShareTest : public testing::SharedFolderFixture, public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -127,7 +128,29 @@ TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
     EXPECT_THAT(pellucor({"awake", "start", "30"}).output, HasSubstr("keeping the display awake until "));
     EXPECT_THAT(pellucor({"awake"}).output, HasSubstr("keeping the display awake until "));
     EXPECT_EQ(pellucor({"awake", "start", "153722867280912931"}).status, exitUsage);
+    // An end past what a calendar writes is refused, and one stored reads as such.
+    EXPECT_EQ(pellucor({"awake", "start", "99999999999999999"}).status, exitUsage);
+    const auto path = folder + "/data/Pellucor/Shared/keepawake.json";
+    auto stored = nlohmann::json::parse(std::ifstream(path));
+    stored["value"]["session"]["until"] = 1e308;
+    std::ofstream(path) << stored.dump();
+    EXPECT_EQ(pellucor({"awake"}).output, "keeping the display awake until a time beyond any calendar\n");
+    EXPECT_EQ(nlohmann::json::parse(pellucor({"--json", "awake"}).output)["session"]["until"], nullptr);
     EXPECT_EQ(pellucor({"awake", "stop"}).output, "not keeping awake\n");
+}
+
+TEST_F(TimeDocumentsToolTest, AWatchSaysWhenTheSystemGrantsNoHold) {
+    auto options = pellucorWatching({"--json", "awake", "start", "30"}, environment());
+    // No login manager on this bus: the hold is not real, and the tool says so.
+    options.environment->push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder + "/no-bus");
+    auto watcher = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(watcher);
+    const auto line = readUntil(watcher->standardOutput(), "\n");
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
+    const auto json = nlohmann::json::parse(line.substr(0, line.find('\n')));
+    EXPECT_EQ(json["session"]["holding"], false);
+    EXPECT_EQ(json["session"]["holdRefused"].get<std::string>().rfind("no login manager answered", 0), 0u) << line;
 }
 
 TEST_F(TimeDocumentsToolTest, APomodoroStartsPausesAndShowsTheWeek) {
