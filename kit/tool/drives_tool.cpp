@@ -1,7 +1,10 @@
-// `pellucor drives`: the mounted external drives with their space, as the
-// drives monitor lists them; with --watch, each change of the list.
+// `pellucor drives [eject PATH [--force]]`: the mounted external drives with
+// their space, as the drives monitor lists them; with --watch, each change
+// of the list. `eject` unmounts and ejects a listed drive for real (udisks2,
+// else umount2), and says so only once it is done.
 
 #include "kit/system/storage/external_drives.h"
+#include "kit/system/storage/linux_volume_service.h"
 #include "kit/system/storage/startup_disk.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
@@ -25,13 +28,30 @@ void print(ToolSession& session, const std::vector<ExternalDrive>& drives) {
     session.print({{"drives", list}}, text);
 }
 
+int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, const std::string& path, bool force,
+               LinuxVolumeService& service) {
+    const auto drive =
+        std::find_if(drives.begin(), drives.end(), [&](const ExternalDrive& each) { return each.path == path; });
+    if (drive == drives.end()) return session.fail("no external drive is mounted at " + path, exitFailure);
+    const bool ejected = force ? service.startForcedEject(path) : service.unmountAndEject(path);
+    if (!ejected)
+        return session.fail(
+            drive->name + " was not ejected: " + service.lastRefusal() + (force ? "" : " (try --force)"), exitFailure);
+    session.print({{"ejected", path}}, drive->name + " ejected\n");
+    return 0;
+}
+
 }  // namespace
 
 int drivesCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    if (!arguments.empty()) return session.fail("usage: pellucor drives", exitUsage);
-    SimulatedVolumeService service;
+    const bool eject = !arguments.empty() && arguments[0] == "eject";
+    const bool force = eject && arguments.size() == 3 && arguments[2] == "--force";
+    if (eject ? arguments.size() != 2 + force : !arguments.empty())
+        return session.fail("usage: pellucor drives [eject PATH [--force]]", exitUsage);
+    LinuxVolumeService service;
     const auto drives = ExternalDrivesMonitor::scanVolumes(service);
     if (!drives) return session.fail("the mounted volumes could not be listed", exitFailure);
+    if (eject) return ejectDrive(session, *drives, arguments[1], force, service);
     print(session, *drives);
     if (!session.options.watch) return 0;
     const auto monitor = ExternalDrivesMonitor::shared();

@@ -14,6 +14,9 @@ using Kind = ToolOption::Kind;
 constexpr ToolOption serversOptions[] = {
     {"force", Kind::flag, "", "stop with SIGKILL, not SIGTERM"},
 };
+constexpr ToolOption drivesOptions[] = {
+    {"force", Kind::flag, "", "eject even what is in use"},
+};
 constexpr ToolOption githubOptions[] = {
     {"gh", Kind::program, "PATH", "the GitHub CLI to run (gh on PATH by default)"},
 };
@@ -156,7 +159,7 @@ constexpr ToolCommand commands[] = {
      .options = backupsOptions,
      .watches = false},
     {"storage", "", "the startup disk's space and how full it is", storageCommand},
-    {"drives", "", "the mounted external drives and their space", drivesCommand},
+    {"drives", "[eject PATH]", "the mounted external drives and their space; eject one", drivesCommand, drivesOptions},
     {"topapps", "", "the applications using the most CPU or memory, over 1 s", topappsCommand, topappsOptions},
     {.name = "screentime",
      .usage = "[today|week]",

@@ -1,5 +1,6 @@
 #include "kit/system/storage/external_drives.h"
 
+#include "kit/system/storage/linux_volume_service.h"
 #include "kit/system/storage/startup_disk.h"
 
 #include <algorithm>
@@ -54,20 +55,20 @@ std::optional<ExternalDrive> ExternalDrive::fromVolume(const VolumeFacts& facts)
     return ExternalDrive(facts.path, name, free, total);
 }
 
-std::optional<std::vector<VolumeFacts>> SimulatedVolumeService::volumes() {
-    const auto mounts = table_.mounts();
+std::optional<std::vector<VolumeFacts>> blockDeviceVolumes(const MountTable& table,
+                                                           const std::set<std::string>& hidden) {
+    const auto mounts = table.mounts();
     if (!mounts) return std::nullopt;
-    const auto sysBlock = table_.root() / "sys/block";
+    const auto sysBlock = table.root() / "sys/block";
     std::vector<VolumeFacts> out;
-    std::lock_guard lock(mutex_);
     for (const auto& mount : *mounts) {
         // Hidden: what is not a block device, and loop devices (images).
         if (!mount.source.starts_with("/dev/") || mount.source.starts_with("/dev/loop")) continue;
-        if (ejected_.contains(mount.mountPoint)) continue;
+        if (hidden.contains(mount.mountPoint)) continue;
         VolumeFacts facts;
         facts.path = mount.mountPoint;
         facts.isRoot = mount.mountPoint == "/";
-        facts.name = table_.label(mount.source);
+        facts.name = table.label(mount.source);
         const auto disk = wholeDisk(sysBlock, std::filesystem::path(mount.source).filename().string());
         if (!disk.empty()) {
             std::error_code error;
@@ -78,7 +79,7 @@ std::optional<std::vector<VolumeFacts>> SimulatedVolumeService::volumes() {
             facts.isInternal = !removable && device.find("/usb") == std::string::npos;
         }
         if (const auto space =
-                MountTable::space(table_.root() / std::filesystem::path(mount.mountPoint).relative_path())) {
+                MountTable::space(table.root() / std::filesystem::path(mount.mountPoint).relative_path())) {
             facts.importantAvailable = space->available;
             facts.available = space->available;
             facts.total = space->total;
@@ -88,13 +89,33 @@ std::optional<std::vector<VolumeFacts>> SimulatedVolumeService::volumes() {
     return out;
 }
 
+std::optional<std::vector<VolumeFacts>> SimulatedVolumeService::volumes() {
+    std::set<std::string> ejected;
+    {
+        std::lock_guard lock(mutex_);
+        ejected = ejected_;
+    }
+    return blockDeviceVolumes(table_, ejected);
+}
+
 bool SimulatedVolumeService::unmountAndEject(const std::string& path) {
     std::lock_guard lock(mutex_);
+    if (refusing_) return false;
     ejected_.insert(path);
     return true;
 }
 
-bool SimulatedVolumeService::startForcedEject(const std::string& path) { return unmountAndEject(path); }
+void SimulatedVolumeService::setRefusing(bool refusing) {
+    std::lock_guard lock(mutex_);
+    refusing_ = refusing;
+}
+
+bool SimulatedVolumeService::startForcedEject(const std::string& path) {
+    // Force is what a refusal is answered with.
+    std::lock_guard lock(mutex_);
+    ejected_.insert(path);
+    return true;
+}
 
 bool naturalNameLess(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
@@ -139,7 +160,7 @@ std::optional<std::vector<ExternalDrive>> ExternalDrivesMonitor::scanVolumes(Vol
 
 std::shared_ptr<ExternalDrivesMonitor> ExternalDrivesMonitor::shared() {
     static const auto instance =
-        make(std::make_shared<SimulatedVolumeService>(), platform::NotificationCenter::workspaceCenter());
+        make(std::make_shared<LinuxVolumeService>(), platform::NotificationCenter::workspaceCenter());
     return instance;
 }
 

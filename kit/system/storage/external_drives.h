@@ -7,8 +7,8 @@
 // run on queues of their own.
 //
 // Ejecting is the only action here that changes the system: it acts only on
-// a drive in the scanned list, and the volume service that does it is the
-// platform's (simulated here, never a real unmount).
+// a drive in the scanned list, through the volume service
+// (linux_volume_service.h: udisks2, else umount2).
 
 #include <cstdint>
 #include <memory>
@@ -70,20 +70,27 @@ class VolumeService {
     virtual bool startForcedEject(const std::string& path) = 0;
 };
 
-// Linux's mounts (block devices only) with their /sys facts. Ejecting is
-// simulated: an ejected volume leaves this service's listings, and nothing
-// on the machine is unmounted.
+// Linux's mounts of block devices (loop devices, which are images, left
+// out) with their /sys facts, without the mount points `hidden`.
+std::optional<std::vector<VolumeFacts>> blockDeviceVolumes(const MountTable& table,
+                                                           const std::set<std::string>& hidden = {});
+
+// The real volumes, with simulated ejects, for tests and the demonstration:
+// an ejected volume leaves this service's listings, and nothing on the
+// machine is unmounted. It can be told to refuse, as a busy volume is.
 class SimulatedVolumeService : public VolumeService {
   public:
     explicit SimulatedVolumeService(MountTable table = MountTable()) : table_(std::move(table)) {}
     std::optional<std::vector<VolumeFacts>> volumes() override;
     bool unmountAndEject(const std::string& path) override;
     bool startForcedEject(const std::string& path) override;
+    void setRefusing(bool refusing);
 
   private:
     MountTable table_;
     std::mutex mutex_;
     std::set<std::string> ejected_;
+    bool refusing_ = false;
 };
 
 // The natural, case-insensitive order of names: "disk 9" before "Disk 10".

@@ -5,82 +5,29 @@
 #include "platform/desktop/login_inhibitor.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "platform/desktop/power_assertions.h"
-#include "platform/foundation/process.h"
-#include "platform/foundation/tests/temporary_folder.h"
+#include "platform/desktop/tests/private_bus.h"
 
 namespace pellucor::platform {
 namespace {
 
-bool dbusDaemonInstalled() { return ::access("/usr/bin/dbus-daemon", X_OK) == 0; }
-
 class LoginInhibitorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!dbusDaemonInstalled()) GTEST_SKIP() << "dbus-daemon is not installed";
-        address = "unix:path=" + folder / "bus";
-        std::ofstream(folder / "bus.conf")
-            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>"
-            << address
-            << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-               "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
-        auto daemon = ChildProcess::spawn(
-            {.executable = "/usr/bin/dbus-daemon",
-             .arguments = {"dbus-daemon", "--config-file=" + folder / "bus.conf", "--nofork", "--print-address=1"},
-             .standardOutput = ProcessStream::pipe(),
-             .grouping = ProcessOptions::Grouping::processGroup});
-        ASSERT_TRUE(daemon);
-        bus.emplace(std::move(*daemon));
-        // The daemon prints its address once it listens.
-        pollfd ready{bus->standardOutput(), POLLIN, 0};
-        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "dbus-daemon did not start";
+        if (!testing::PrivateBus::installed()) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus.start();
+        ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
+        address = bus.address();
     }
-
-    void TearDown() override {
-        if (manager) manager->terminate(1);
-        if (bus) bus->terminate(1);
-    }
-
     void startManager(const std::string& behaviour) {
-        auto started =
-            ChildProcess::spawn({.executable = PELLUCOR_LOGIN_MANAGER_STAND_IN,
-                                 .arguments = {"login_manager_stand_in", address, folder / "manager.log", behaviour}});
-        ASSERT_TRUE(started);
-        manager.emplace(std::move(*started));
-        ASSERT_TRUE(logSays("ready"));
+        ASSERT_TRUE(bus.startService(PELLUCOR_LOGIN_MANAGER_STAND_IN, {behaviour}));
     }
+    std::string log() const { return bus.log(); }
+    bool logSays(const std::string& line) const { return bus.logSays(line); }
 
-    std::string log() const {
-        std::ifstream file(folder / "manager.log");
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // The stand-in is a real process: wait for its log, with a deadline.
-    bool logSays(const std::string& line) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (log().find(line + "\n") != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    testing::TemporaryFolder folder;
+    testing::PrivateBus bus;
     std::string address;
-    std::optional<ChildProcess> bus;
-    std::optional<ChildProcess> manager;
 };
 
 TEST_F(LoginInhibitorTest, EachModeTakesItsLockAndReleaseClosesIt) {

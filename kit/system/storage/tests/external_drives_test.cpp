@@ -243,8 +243,15 @@ TEST(SimulatedVolumeService, ListsALaptopsBlockDeviceMountsAndSimulatesEjects) {
     EXPECT_EQ((*drives)[1].path, "/media/ada/USB STICK");
     EXPECT_GT((*drives)[1].total, 0);
 
+    // Told to refuse, as a busy volume is; force still works.
+    service->setRefusing(true);
+    EXPECT_FALSE(service->unmountAndEject("/media/ada/USB STICK"));
+    EXPECT_EQ(ExternalDrivesMonitor::scanVolumes(*service)->size(), 2u);
+    service->setRefusing(false);
     EXPECT_TRUE(service->unmountAndEject("/media/ada/USB STICK"));
     EXPECT_EQ(ExternalDrivesMonitor::scanVolumes(*service)->size(), 1u);
+    EXPECT_TRUE(service->startForcedEject("/media/ada/Holiday Photos"));
+    EXPECT_EQ(ExternalDrivesMonitor::scanVolumes(*service)->size(), 0u);
     std::filesystem::remove_all(root);
     EXPECT_FALSE(ExternalDrivesMonitor::scanVolumes(*service));
 }
