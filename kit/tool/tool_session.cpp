@@ -1,12 +1,50 @@
 #include "kit/tool/tool_session.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
-
+#include <mutex>
 #include <ostream>
+#include <thread>
 
+#include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
+
+namespace {
+
+// The interrupt's state; never destroyed, as the grace thread may outlive main.
+struct ToolInterruption {
+    std::atomic<int> signal{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    bool again = false;
+
+    static ToolInterruption& shared() {
+        static auto* interruption = new ToolInterruption;
+        return *interruption;
+    }
+
+    // Waits for the run to end; exits for it when it does not in time.
+    void awaitEnd(int ending) {
+        std::unique_lock lock(mutex);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(ToolSession::interruptGrace);
+        if (!changed.wait_until(lock, deadline, [&] { return finished || again; }) || again) {
+            lock.unlock();
+            platform::endLiveChildren(again ? 0.0 : ToolSession::childrenGrace);
+            std::fflush(nullptr);
+            ::_exit(128 + ending);
+        }
+    }
+};
+
+}  // namespace
 
 void ToolSession::print(const nlohmann::json& json, const std::string& text) {
     if (options.json)
@@ -52,13 +90,47 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
 }
 
 bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
-    return platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    bool result = false;
+    if (!interruption())
+        result =
+            platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    if (const int signal = interruption()) {
+        // What the wait was for must not outlive it, nor keep the unwinding waiting.
+        platform::endLiveChildren(childrenGrace);
+        throw ToolInterrupted{signal};
+    }
+    return result;
 }
 
-void ToolSession::watch() { platform::RunLoop::main().run(); }
+void ToolSession::watch() {
+    if (!interruption()) platform::RunLoop::main().run();
+}
 
-void ToolSession::interrupt() {
+void ToolSession::interrupt(int signal) {
+    auto& state = ToolInterruption::shared();
+    int none = 0;
+    if (!state.signal.compare_exchange_strong(none, signal)) {
+        std::lock_guard guard(state.mutex);
+        state.again = true;
+        state.changed.notify_all();
+        return;
+    }
     platform::RunLoop::main().async([] { platform::RunLoop::main().stop(); });
+    // Off the signals' queue, so a second signal is still read.
+    std::thread([&state, signal] { state.awaitEnd(signal); }).detach();
+}
+
+int ToolSession::interruption() { return ToolInterruption::shared().signal.load(); }
+
+int ToolSession::finish(int status) const {
+    auto& state = ToolInterruption::shared();
+    {
+        std::lock_guard guard(state.mutex);
+        state.finished = true;
+        state.changed.notify_all();
+    }
+    if (const int signal = interruption()) return options.watch ? 0 : 128 + signal;
+    return status;
 }
 
 }  // namespace pellucor::kit
