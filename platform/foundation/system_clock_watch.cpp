@@ -35,7 +35,7 @@ constexpr std::time_t clockTimerSpan = std::time_t{100} * 366 * 24 * 3600;
 std::time_t clockTimerExpiryFromNow() {
     const std::time_t now = std::time(nullptr);
     return now > std::numeric_limits<std::time_t>::max() - clockTimerSpan ? std::numeric_limits<std::time_t>::max()
-                                                                         : now + clockTimerSpan;
+                                                                          : now + clockTimerSpan;
 }
 
 }  // namespace
