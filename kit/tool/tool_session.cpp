@@ -64,6 +64,22 @@ int ToolSession::fail(const std::string& message, int status) {
     return status;
 }
 
+namespace {
+
+// How many bytes at `at` spell a character that reorders text on a terminal:
+// the bidirectional embeddings, overrides and isolates (U+202A–U+202E,
+// U+2066–U+2069) and the marks U+200E, U+200F and U+061C; else 0.
+std::size_t bidirectionalControlLength(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
+    if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+    if (byte(0) != 0xE2) return 0;
+    if (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE))) return 3;
+    if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+    return 0;
+}
+
+}  // namespace
+
 std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
     std::string safe;
     safe.reserve(text.size());
@@ -82,6 +98,11 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
             // U+0080–U+009F: a terminal may take U+009B as the start of a command.
             escape(byte);
             escape(static_cast<unsigned char>(text[++i]));
+        } else if (const std::size_t length = bidirectionalControlLength(text, i)) {
+            // Would print what follows reversed: a title could pass for another.
+            for (std::size_t end = i + length; i < end; ++i)
+                escape(static_cast<unsigned char>(text[i]));
+            --i;
         } else {
             safe.push_back(text[i]);
         }

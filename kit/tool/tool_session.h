@@ -54,7 +54,8 @@ class ToolSession {
     // "pellucor: …" on standard error, on one line; returns `status`.
     int fail(const std::string& message, int status);
 
-    // C0 and C1 control characters and DEL as \xNN (C1 as its two bytes),
+    // C0 and C1 control characters, DEL and the bidirectional controls as
+    // \xNN, a byte each (C1 as its two bytes, a bidirectional one as its own),
     // new lines and tabs kept unless `oneLine`.
     static std::string terminalSafe(std::string_view text, bool oneLine = false);
 
