@@ -100,7 +100,8 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     EXPECT_NE(pellucor({"endpoints"}, environment).output.find("no endpoints"), std::string::npos);
     auto added = pellucor({"endpoints", "add", "127.0.0.1:" + port + "/health#top"}, environment);
     ASSERT_EQ(added.status, 0) << added.errors;
-    EXPECT_EQ(added.output, "127.0.0.1:" + port + "/health  Checking\n");
+    // Nothing checks it yet: no "Checking".
+    EXPECT_EQ(added.output, "127.0.0.1:" + port + "/health  Not checked yet\n");
     EXPECT_EQ(pellucor({"endpoints", "add", "http://127.0.0.1:" + port + "/down"}, environment).status, 0);
     auto again = pellucor({"endpoints", "add", "http://127.0.0.1:" + port + "/health"}, environment);
     EXPECT_EQ(again.status, exitFailure);
@@ -113,7 +114,9 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     EXPECT_NE(checked.output.find("127.0.0.1:" + port + "/health  Up  200  "), std::string::npos) << checked.output;
     EXPECT_NE(checked.output.find("127.0.0.1:" + port + "/down  Down  503  "), std::string::npos) << checked.output;
 
-    EXPECT_EQ(pellucor({"endpoints", "remove", "127.0.0.1:" + port + "/down"}, environment).status, 0);
+    auto removed = pellucor({"--json", "endpoints", "remove", "127.0.0.1:" + port + "/down"}, environment);
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(Json::parse(removed.output)["endpoints"][0]["verdict"], "notChecked");
     auto json = Json::parse(pellucor({"--json", "endpoints"}, environment).output);
     ASSERT_EQ(json["endpoints"].size(), 1u);
     EXPECT_EQ(json["endpoints"][0]["url"], "http://127.0.0.1:" + port + "/health");
