@@ -60,7 +60,18 @@ void ToolSession::printText(const std::string& text) {
 }
 
 int ToolSession::fail(const std::string& message, int status) {
-    errors_ << "pellucor: " << terminalSafe(message, true) << "\n";
+    std::string_view rest = message;
+    while (!rest.empty() && rest.back() == '\n')
+        rest.remove_suffix(1);
+    // A line each, so a usage under its error (or a tool's own lines) never
+    // reads as one line with an escaped break in it.
+    for (;;) {
+        const auto end = rest.find('\n');
+        errors_ << "pellucor: " << terminalSafe(rest.substr(0, end), true) << "\n";
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    errors_.flush();
     return status;
 }
 

@@ -51,7 +51,8 @@ class ToolSession {
     // control characters other than new lines and tabs print escaped.
     void print(const nlohmann::json& json, const std::string& text);
     void printText(const std::string& text);
-    // "pellucor: …" on standard error, on one line; returns `status`.
+    // "pellucor: …" on standard error, a line of the message each (other
+    // control characters escaped); returns `status`.
     int fail(const std::string& message, int status);
 
     // C0 and C1 control characters, DEL and the bidirectional controls as

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "kit/tool/tests/pellucor_run.h"
 #include "platform/foundation/process.h"
@@ -30,6 +31,25 @@ TEST(ToolSessionTest, BidirectionalControlsPrintEscaped) {
     };
     for (const auto& [text, printed] : cases)
         EXPECT_EQ(ToolSession::terminalSafe(text), printed) << text;
+}
+
+// A message's own line breaks (a usage under its error, a tool's lines) end
+// lines; every other control character still prints escaped.
+TEST(ToolSessionTest, FailurePrintsEachLineOfItsMessage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"not a month: '2026-13'\nusage: pellucor month [YYYY-MM]",
+         "pellucor: not a month: '2026-13'\npellucor: usage: pellucor month [YYYY-MM]\n"},
+        {"Error response from daemon: no\n\tsuch \x1b[2Jimage\n",
+         "pellucor: Error response from daemon: no\n"
+         "pellucor: \\x09such \\x1b[2Jimage\n"},
+        {"one line", "pellucor: one line\n"},
+    };
+    for (const auto& [message, printed] : cases) {
+        std::ostringstream out, errors;
+        ToolSession session({}, out, errors);
+        EXPECT_EQ(session.fail(message, 2), 2);
+        EXPECT_EQ(errors.str(), printed);
+    }
 }
 
 // A main thread that never returns to its loop (a read that runs there) is
