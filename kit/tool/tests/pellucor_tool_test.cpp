@@ -69,6 +69,19 @@ TEST_F(PellucorToolTest, GitPrintsEachStandingOrProblem) {
     EXPECT_EQ(pellucor({"git"}).status, exitUsage);
 }
 
+// A path's new line or tab prints escaped where it stands, so it never
+// reads as a line of the tool's own; the JSON keeps the path as it is.
+TEST_F(PellucorToolTest, GitEscapesEachOutsideFieldInItsLine) {
+    GitRepositories repos;
+    const std::string repo = repos.repository("repo");
+    GitRepositories::write(repo + "/with\nnew\tline.txt", "x\n");
+    auto run = pellucor({"git", repo});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("\n    U with\\x0anew\\x09line.txt\n"), std::string::npos) << run.output;
+    auto json = nlohmann::json::parse(pellucor({"--json", "git", repo}).output);
+    EXPECT_EQ(json["repositories"][0]["changed"][0]["path"], "with\nnew\tline.txt");
+}
+
 TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     auto first = pellucor({"run", "greet", "--", "echo", "hello"});
     EXPECT_EQ(first.status, 0);
