@@ -128,9 +128,11 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     // gone upstream's remote from a local branch's.
     if ((status.branch && status.head && !status.upstream) || status.upstreamGone()) {
         auto remotes = runGit(git, path, {"remote"}, shortTimeout);
-        if (remotes && remotes->succeeded())
+        if (remotes && remotes->succeeded()) {
+            status.remotesListed = true;
             for (auto& line : nonEmptyLines(remotes->text()))
                 status.remotes.push_back(std::move(line));
+        }
     }
 
     std::optional<std::string> gitFolder = knownGitFolder;

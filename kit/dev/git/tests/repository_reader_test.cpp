@@ -105,6 +105,14 @@ TEST_F(RepositoryReaderTest, UpstreamsThatAreGoneOrLocal) {
     auto state = RepositoryReader::read(clone, git);
     EXPECT_EQ(state.status->remoteName(), std::nullopt);
     EXPECT_EQ(standingText(clone), "Upstream branch gone");
+
+    // With no remote at all, a gone local branch whose name holds "/" names none.
+    const std::string alone = repos.repository("alone");
+    repos.git(alone, {"branch", "-q", "feature/base"});
+    repos.git(alone, {"switch", "-qc", "topic"});
+    repos.git(alone, {"branch", "-qu", "feature/base"});
+    repos.git(alone, {"branch", "-qD", "feature/base"});
+    EXPECT_EQ(standingText(alone), "Upstream branch gone");
 }
 
 TEST_F(RepositoryReaderTest, OperationsInProgress) {
