@@ -2,6 +2,8 @@
 // the defaults (the list a widget stores), and the endpoint watch's health
 // of each, once or watched.
 
+#include <functional>
+
 #include "kit/dev/endpoints/endpoint_url.h"
 #include "kit/dev/endpoints/endpoint_watch.h"
 #include "kit/tool/tool_command.h"
@@ -33,7 +35,10 @@ void store(const std::vector<std::string>& list) {
     defaults.synchronize();
 }
 
-void print(ToolSession& session, const std::vector<std::string>& list, const EndpointWatch::States& states) {
+// The addresses with their health; one with none is "Checking" only while
+// `checking` says a check of it is under way.
+void print(ToolSession& session, const std::vector<std::string>& list, const EndpointWatch::States& states,
+           const std::function<bool(const std::string&)>& checking) {
     Json entries = Json::array();
     std::string text;
     for (const auto& url : list) {
@@ -41,8 +46,11 @@ void print(ToolSession& session, const std::vector<std::string>& list, const End
         std::optional<EndpointHealth> health;
         if (found != states.end()) health = found->second;
         const EndpointVerdict verdict = verdictOf(health);
-        Json entry = {{"url", url}, {"label", EndpointURL::label(url)}, {"verdict", std::string(caseName(verdict))}};
-        text += EndpointURL::label(url) + "  " + std::string(label(verdict));
+        const bool unchecked = verdict == EndpointVerdict::checking && !(checking && checking(url));
+        Json entry = {{"url", url},
+                      {"label", EndpointURL::label(url)},
+                      {"verdict", unchecked ? "notChecked" : std::string(caseName(verdict))}};
+        text += EndpointURL::label(url) + "  " + (unchecked ? "Not checked yet" : std::string(label(verdict)));
         if (health && health->verdict) {
             const auto& result = *health->verdict;
             entry["status"] = result.status ? Json(*result.status) : Json(nullptr);
@@ -83,12 +91,12 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
             std::erase(list, *normalized);
         }
         store(list);
-        print(session, list, {});
+        print(session, list, {}, nullptr);
         return 0;
     }
     if (!arguments.empty() && (arguments.size() != 1 || arguments[0] != "check")) return session.fail(usage, exitUsage);
     if (list.empty()) {
-        print(session, list, {});
+        print(session, list, {}, nullptr);
         return 0;
     }
     auto watch = EndpointWatch::make(
@@ -103,11 +111,12 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
         });
     };
     if (!session.runUntil(complete, checkAllowance)) return session.fail("the checks did not end in time", exitFailure);
-    print(session, list, *watch->states);
+    auto checking = [&](const std::string& url) { return watch->isChecking(url); };
+    print(session, list, *watch->states, checking);
     if (!session.options.watch) return 0;
     bool first = true;
     auto subscription = watch->states.subscribe([&](const EndpointWatch::States& states) {
-        if (!std::exchange(first, false)) print(session, list, states);
+        if (!std::exchange(first, false)) print(session, list, states, checking);
     });
     session.watch();
     return 0;

@@ -13,12 +13,16 @@ namespace {
 
 using Json = nlohmann::json;
 
+// An outside text (a path, a branch, what git said) within one line of
+// ours: its new lines and tabs print escaped, so it cannot pass for a line.
+std::string outsideField(std::string_view text) { return ToolSession::terminalSafe(text, true); }
+
 void describe(const std::string& path, const RepositoryState& state, Json& json, std::string& text) {
     json = {{"path", path}};
-    text += path + "\n";
+    text += outsideField(path) + "\n";
     if (state.problem) {
         json["problem"] = {{"kind", std::string(state.problem->caseName())}, {"text", state.problem->sentence()}};
-        text += "  problem: " + state.problem->sentence() + "\n";
+        text += "  problem: " + outsideField(state.problem->sentence()) + "\n";
         return;
     }
     const RepositoryStatus& status = *state.status;
@@ -41,18 +45,18 @@ void describe(const std::string& path, const RepositoryState& state, Json& json,
         changes.push_back({{"path", change.path}, {"kind", change.kind.rawValue()}});
     json["changed"] = changes;
 
-    text += "  standing: " + standingText + " (" + std::string(standing.symbol()) + ")\n";
-    text += "  branch: " + status.branchLabel() + "\n";
+    text += "  standing: " + outsideField(standingText) + " (" + std::string(standing.symbol()) + ")\n";
+    text += "  branch: " + outsideField(status.branchLabel()) + "\n";
     if (status.upstream)
         text +=
-            "  upstream: " + *status.upstream +
+            "  upstream: " + outsideField(*status.upstream) +
             (status.compared ? ", ahead " + std::to_string(status.ahead) + ", behind " + std::to_string(status.behind)
                              : ", gone") +
             "\n";
     text += "  changes: " + std::to_string(status.changeCount) + " (" + std::to_string(status.untrackedCount) +
             " new, " + std::to_string(status.conflictCount) + " conflicts)\n";
     for (const auto& change : status.changes)
-        text += "    " + std::string(change.kind.letter()) + " " + change.path + "\n";
+        text += "    " + std::string(change.kind.letter()) + " " + outsideField(change.path) + "\n";
     if (state.operation) text += "  operation: " + std::string(state.operation->title()) + "\n";
 }
 

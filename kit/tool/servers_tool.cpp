@@ -40,6 +40,31 @@ void print(ToolSession& session, const std::vector<LocalServer>& servers) {
     session.print({{"servers", list}}, text);
 }
 
+std::string serverNamed(const LocalServer& server) { return server.name + " (" + std::to_string(server.pid) + ")"; }
+
+// What still listens on the stopped server's port by the rescan after the
+// signal, as the sentence of a failure; none once the port is free.
+std::optional<std::string> stillListening(const LocalServer& stopped, const std::vector<LocalServer>& servers,
+                                          bool forced) {
+    bool stoppedListens = false;
+    std::string others;
+    for (const auto& server : servers) {
+        if (server.port != stopped.port) continue;
+        if (server.pid == stopped.pid)
+            stoppedListens = true;
+        else if (others.find(serverNamed(server)) == std::string::npos)
+            others += (others.empty() ? "" : ", ") + serverNamed(server);
+    }
+    const std::string port = std::to_string(stopped.port);
+    if (stoppedListens)
+        return std::string("sent ") + (forced ? "SIGKILL" : "SIGTERM") + " to " + serverNamed(stopped) +
+               ", which still listens" + (forced ? "" : " (try --force)") +
+               (others.empty() ? "" : "; " + others + " listens on port " + port + " too");
+    if (!others.empty())
+        return "stopped " + serverNamed(stopped) + ", but " + others + " still listens on port " + port;
+    return std::nullopt;
+}
+
 std::optional<int> portArgument(const std::string& text) {
     int port = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
@@ -69,11 +94,21 @@ int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments
         if (found == servers.end())
             return session.fail("no listed server on port " + std::to_string(*stopPort), exitFailure);
         const LocalServer server = *found;
-        if (!monitor->stop(server, force))
-            return session.fail("could not stop " + server.name + " (" + std::to_string(server.pid) + ")", exitFailure);
+        // The monitor rescans a moment after the signal; what that scan
+        // shows is what is said.
+        int finishedScans = 0;
+        bool scanRuns = false;
+        auto counting = monitor->scanning.subscribe([&](bool scanning) {
+            if (!scanning && std::exchange(scanRuns, false)) ++finishedScans;
+            scanRuns = scanRuns || scanning;
+        });
+        if (!monitor->stop(server, force)) return session.fail("could not stop " + serverNamed(server), exitFailure);
+        if (!session.runUntil([&] { return finishedScans > 0; },
+                              LocalServersMonitor::rescanAfterStop + serverScanAllowance))
+            return session.fail("lsof did not answer in time after the stop", exitFailure);
+        if (auto left = stillListening(server, *monitor->servers, force)) return session.fail(*left, exitFailure);
         session.print({{"stopped", {{"pid", server.pid}, {"name", server.name}, {"port", server.port}}}},
-                      "stopped " + server.name + " (" + std::to_string(server.pid) + ") on port " +
-                          std::to_string(server.port) + "\n");
+                      "stopped " + serverNamed(server) + " on port " + std::to_string(server.port) + "\n");
         return 0;
     }
     print(session, *monitor->servers);

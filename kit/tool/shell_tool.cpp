@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "kit/dev/shell/shell_command_runner.h"
 #include "kit/shared/shared_document.h"
@@ -36,6 +38,21 @@ std::string resultSummary(const ShellCommandResult& result) {
            result.durationText();
 }
 
+// One word of the stored command as zsh reads back exactly that word: bare
+// when it holds nothing zsh would split, expand or take for an assignment,
+// else in single quotes, a quote within as '\''.
+std::string zshWord(std::string_view word) {
+    const bool bare = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_./:@+,-").find(c) != std::string_view::npos;
+    });
+    if (bare) return std::string(word);
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace
 
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
@@ -49,7 +66,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (arguments.size() > 2) {
         std::string text;
         for (size_t i = 2; i < arguments.size(); ++i)
-            text += (i > 2 ? " " : "") + arguments[i];
+            text += (i > 2 ? " " : "") + zshWord(arguments[i]);
         if (!command) {
             command = ShellCommand{};
             command->id = platform::UUID::random();

@@ -1,13 +1,51 @@
 #include "kit/tool/tool_session.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-
+#include <mutex>
 #include <ostream>
+#include <thread>
 
+#include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
+
+namespace {
+
+// The interrupt's state; never destroyed, as the grace thread may outlive main.
+struct ToolInterruption {
+    std::atomic<int> signal{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    bool again = false;
+
+    static ToolInterruption& shared() {
+        static auto* interruption = new ToolInterruption;
+        return *interruption;
+    }
+
+    // Waits for the run to end; exits for it when it does not in time.
+    void awaitEnd(int ending) {
+        std::unique_lock lock(mutex);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(ToolSession::interruptGrace);
+        if (!changed.wait_until(lock, deadline, [&] { return finished || again; }) || again) {
+            lock.unlock();
+            platform::endLiveChildren(again ? 0.0 : ToolSession::childrenGrace);
+            std::fflush(nullptr);
+            ::_exit(128 + ending);
+        }
+    }
+};
+
+}  // namespace
 
 void ToolSession::print(const nlohmann::json& json, const std::string& text) {
     if (options.json) {
@@ -33,9 +71,36 @@ void ToolSession::printText(const std::string& text) {
 }
 
 int ToolSession::fail(const std::string& message, int status) {
-    errors_ << "pellucor: " << terminalSafe(message, true) << "\n";
+    std::string_view rest = message;
+    while (!rest.empty() && rest.back() == '\n')
+        rest.remove_suffix(1);
+    // A line each, so a usage under its error (or a tool's own lines) never
+    // reads as one line with an escaped break in it.
+    for (;;) {
+        const auto end = rest.find('\n');
+        errors_ << "pellucor: " << terminalSafe(rest.substr(0, end), true) << "\n";
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    errors_.flush();
     return status;
 }
+
+namespace {
+
+// How many bytes at `at` spell a character that reorders text on a terminal:
+// the bidirectional embeddings, overrides and isolates (U+202A–U+202E,
+// U+2066–U+2069) and the marks U+200E, U+200F and U+061C; else 0.
+std::size_t bidirectionalControlLength(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
+    if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+    if (byte(0) != 0xE2) return 0;
+    if (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE))) return 3;
+    if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+    return 0;
+}
+
+}  // namespace
 
 std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
     std::string safe;
@@ -55,6 +120,11 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
             // U+0080–U+009F: a terminal may take U+009B as the start of a command.
             escape(byte);
             escape(static_cast<unsigned char>(text[++i]));
+        } else if (const std::size_t length = bidirectionalControlLength(text, i)) {
+            // Would print what follows reversed: a title could pass for another.
+            for (std::size_t end = i + length; i < end; ++i)
+                escape(static_cast<unsigned char>(text[i]));
+            --i;
         } else {
             safe.push_back(text[i]);
         }
@@ -63,13 +133,47 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
 }
 
 bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
-    return platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    bool result = false;
+    if (!interruption())
+        result =
+            platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    if (const int signal = interruption()) {
+        // What the wait was for must not outlive it, nor keep the unwinding waiting.
+        platform::endLiveChildren(childrenGrace);
+        throw ToolInterrupted{signal};
+    }
+    return result;
 }
 
-void ToolSession::watch() { platform::RunLoop::main().run(); }
+void ToolSession::watch() {
+    if (!interruption()) platform::RunLoop::main().run();
+}
 
-void ToolSession::interrupt() {
+void ToolSession::interrupt(int signal) {
+    auto& state = ToolInterruption::shared();
+    int none = 0;
+    if (!state.signal.compare_exchange_strong(none, signal)) {
+        std::lock_guard guard(state.mutex);
+        state.again = true;
+        state.changed.notify_all();
+        return;
+    }
     platform::RunLoop::main().async([] { platform::RunLoop::main().stop(); });
+    // Off the signals' queue, so a second signal is still read.
+    std::thread([&state, signal] { state.awaitEnd(signal); }).detach();
+}
+
+int ToolSession::interruption() { return ToolInterruption::shared().signal.load(); }
+
+int ToolSession::finish(int status) const {
+    auto& state = ToolInterruption::shared();
+    {
+        std::lock_guard guard(state.mutex);
+        state.finished = true;
+        state.changed.notify_all();
+    }
+    if (const int signal = interruption()) return options.watch ? 0 : 128 + signal;
+    return status;
 }
 
 }  // namespace pellucor::kit

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -76,7 +78,58 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
     return result;
 }
 
+// Every child started and not yet reaped, so an interrupted run can end them
+// all. Reaping happens under the same lock, so a listed pid is never one the
+// kernel has handed to another process.
+struct LiveChildren {
+    std::mutex mutex;
+    std::map<pid_t, bool> leadsGroup;
+
+    static LiveChildren& shared() {
+        // Never destroyed: a thread may end the children while the process exits.
+        static auto* children = new LiveChildren;
+        return *children;
+    }
+};
+
+// Sends `signal` to each listed child (its group when it leads one) for which
+// `chosen` holds; returns how many were sent.
+template <typename Choice>
+int signalLiveChildren(int signal, Choice chosen) {
+    auto& children = LiveChildren::shared();
+    std::lock_guard guard(children.mutex);
+    int sent = 0;
+    for (const auto& [pid, group] : children.leadsGroup) {
+        if (!chosen(pid)) continue;
+        ::kill(group ? -pid : pid, signal);
+        ++sent;
+    }
+    return sent;
+}
+
+bool childHasEnded(pid_t pid) {
+    siginfo_t info{};
+    // WNOWAIT: the owner reaps it, not us.
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+    return info.si_pid == pid;
+}
+
 }  // namespace
+
+void endLiveChildren(double grace) {
+    int running = signalLiveChildren(SIGTERM, [](pid_t pid) { return !childHasEnded(pid); });
+    const auto deadline = after(grace);
+    while (running > 0 && SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto& children = LiveChildren::shared();
+        std::lock_guard guard(children.mutex);
+        running = 0;
+        for (const auto& entry : children.leadsGroup)
+            running += childHasEnded(entry.first) ? 0 : 1;
+    }
+    // The groups of ended leaders too: what they started goes with them.
+    signalLiveChildren(SIGKILL, [](pid_t) { return true; });
+}
 
 void ignoreBrokenPipes() {
     static std::once_flag once;
@@ -175,6 +228,11 @@ Result<ChildProcess, OSError> ChildProcess::spawn(const ProcessOptions& options)
     child.pid_ = pid;
     child.leadsGroup_ = options.grouping != ProcessOptions::Grouping::none;
     child.pidfd_ = openPidDescriptor(pid);
+    {
+        auto& children = LiveChildren::shared();
+        std::lock_guard guard(children.mutex);
+        children.leadsGroup[pid] = child.leadsGroup_;
+    }
     return child;
 }
 
@@ -218,6 +276,8 @@ std::optional<ExitStatus> ChildProcess::tryWait() {
     if (status_ || pid_ < 0) return status_;
     int raw = 0;
     pid_t done;
+    auto& children = LiveChildren::shared();
+    std::lock_guard guard(children.mutex);
     do {
         done = ::waitpid(pid_, &raw, WNOHANG);
     } while (done < 0 && errno == EINTR);
@@ -229,17 +289,18 @@ std::optional<ExitStatus> ChildProcess::tryWait() {
         // unknown, which must not read as success.
         status_ = ExitStatus::unknown();
     }
+    if (status_) children.leadsGroup.erase(pid_);
     return status_;
 }
 
 ExitStatus ChildProcess::wait() {
     while (!tryWait()) {
-        int raw = 0;
-        pid_t done = ::waitpid(pid_, &raw, 0);
-        if (done == pid_) {
-            status_ = ExitStatus::fromWaitStatus(raw);
-            closeQuietly(pidfd_);
-        } else if (done < 0 && errno == ECHILD) {
+        // Waits without reaping: the reap is tryWait's, under the lock.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno != EINTR) {
+            auto& children = LiveChildren::shared();
+            std::lock_guard guard(children.mutex);
+            children.leadsGroup.erase(pid_);
             status_ = ExitStatus::unknown();
         }
     }

@@ -123,6 +123,12 @@ struct ProcessOutput {
 // unless a session is asked for.
 Result<ProcessOutput, OSError> runProcess(ProcessOptions options, double timeout, double grace = 2.0);
 
+// Ends every child this process started and has not reaped yet, from any
+// thread: SIGTERM to its group (to the child alone when it leads none), then
+// SIGKILL to every group once those have ended or `grace` seconds passed. For
+// a run that must end at once; the owners still reap.
+void endLiveChildren(double grace);
+
 // Makes writes to a closed pipe fail with EPIPE instead of ending the program.
 void ignoreBrokenPipes();
 

@@ -5,9 +5,11 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
+#include <ctime>
+#include <limits>
 #include <thread>
 
 #include "platform/foundation/notification_center.h"
@@ -17,11 +19,23 @@ namespace pellucor::platform {
 
 namespace {
 
-// A wall-clock timer far in the future, cancelled by any setting of it.
-bool arm(int timer) {
+// A wall-clock timer at `expiry` (seconds since 1970), cancelled by any
+// setting of the clock.
+bool armClockTimer(int timer, std::time_t expiry) {
     itimerspec far{};
-    far.it_value.tv_sec = INT_MAX;
+    far.it_value.tv_sec = expiry;
     return ::timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) == 0;
+}
+
+// An expiry that came without a setting of the clock (one that lies behind
+// it, as 32-bit seconds do past 2038, or a clock shifted under us): the next
+// lies this far from now, so the watch idles instead of waking at once.
+constexpr std::time_t clockTimerSpan = std::time_t{100} * 366 * 24 * 3600;
+
+std::time_t clockTimerExpiryFromNow() {
+    const std::time_t now = std::time(nullptr);
+    return now > std::numeric_limits<std::time_t>::max() - clockTimerSpan ? std::numeric_limits<std::time_t>::max()
+                                                                          : now + clockTimerSpan;
 }
 
 }  // namespace
@@ -29,6 +43,7 @@ bool arm(int timer) {
 struct SystemClockWatch::State {
     int timer = -1;
     int stop = -1;
+    std::atomic<std::uint64_t> expiries{0};
     std::thread thread;
 
     ~State() {
@@ -50,11 +65,15 @@ struct SystemClockWatch::State {
             }
             if (waiting[1].revents) return;
             std::uint64_t expirations = 0;
-            if (::read(timer, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
+            const ssize_t read = ::read(timer, &expirations, sizeof expirations);
+            if (read < 0 && errno == ECANCELED) {
                 RunLoop::main().async(
                     [] { NotificationCenter::defaultCenter().post(systemClockDidChangeNotification); });
+                if (!armClockTimer(timer, farthestExpiry)) return;
+            } else if (read > 0) {
+                expiries.fetch_add(1);
+                if (!armClockTimer(timer, clockTimerExpiryFromNow())) return;
             }
-            if (!arm(timer)) return;
         }
     }
 };
@@ -62,11 +81,13 @@ struct SystemClockWatch::State {
 SystemClockWatch::SystemClockWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
 SystemClockWatch::~SystemClockWatch() = default;
 
-std::unique_ptr<SystemClockWatch> SystemClockWatch::start() {
+std::uint64_t SystemClockWatch::expiries() const { return state_->expiries.load(); }
+
+std::unique_ptr<SystemClockWatch> SystemClockWatch::start(std::time_t firstExpiry) {
     auto state = std::make_unique<State>();
     state->timer = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
     state->stop = ::eventfd(0, EFD_CLOEXEC);
-    if (state->timer < 0 || state->stop < 0 || !arm(state->timer)) return nullptr;
+    if (state->timer < 0 || state->stop < 0 || !armClockTimer(state->timer, firstExpiry)) return nullptr;
     State* watched = state.get();
     state->thread = std::thread([watched] { watched->watch(); });
     return std::unique_ptr<SystemClockWatch>(new SystemClockWatch(std::move(state)));

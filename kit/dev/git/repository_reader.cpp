@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "kit/dev/activity/dev_text.h"
 #include "kit/dev/git/repository_status_parser.h"
@@ -26,9 +29,101 @@ std::string trimmedNewlines(std::string text) {
 }
 
 std::optional<DevToolRun> runGit(const std::string& git, const std::string& path, std::vector<std::string> command,
-                                 double timeout) {
-    return DevTool::run(git, RepositoryReader::gitArguments(path, std::move(command)), RepositoryReader::environment(),
-                        std::nullopt, timeout);
+                                 double timeout,
+                                 const DevTool::Environment& environment = RepositoryReader::environment()) {
+    return DevTool::run(git, RepositoryReader::gitArguments(path, std::move(command)), environment, std::nullopt,
+                        timeout);
+}
+
+// What a repository's configuration files were when its filter drivers were
+// listed: a listing is reused until one of them changes.
+struct FilterDriverListing {
+    std::vector<std::string> stamps;
+    std::set<std::string> names;
+};
+
+std::string configurationStamp(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return "absent";
+    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+// The stamps of a git folder's own configuration; none (never reused) for a
+// linked worktree, whose configuration lives in another folder too.
+std::optional<std::vector<std::string>> configurationStamps(const std::optional<std::string>& gitFolder) {
+    if (!gitFolder) return std::nullopt;
+    struct stat info {};
+    if (::stat((*gitFolder + "/commondir").c_str(), &info) == 0) return std::nullopt;
+    return std::vector<std::string>{configurationStamp(*gitFolder + "/config"),
+                                    configurationStamp(*gitFolder + "/config.worktree")};
+}
+
+std::mutex filterDriverMutex;
+std::map<std::string, FilterDriverListing>& filterDriverListings() {
+    static std::map<std::string, FilterDriverListing> listings;
+    return listings;
+}
+
+// The names of the filter drivers the repository's own configuration (its
+// local and worktree files, includes followed) defines, from
+// `git config --show-scope -z`.
+// The listing's run when it failed (git status 1 is "none").
+std::set<std::string> repositoryFilterDrivers(const std::string& git, const std::string& path,
+                                              const std::optional<std::string>& gitFolder,
+                                              std::optional<DevToolRun>& failure) {
+    const auto stamps = configurationStamps(gitFolder);
+    if (stamps) {
+        std::lock_guard guard(filterDriverMutex);
+        auto found = filterDriverListings().find(path);
+        if (found != filterDriverListings().end() && found->second.stamps == *stamps) return found->second.names;
+    }
+    std::set<std::string> names;
+    auto listed = runGit(git, path, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."},
+                         RepositoryReader::shortTimeout);
+    if (!listed || listed->timedOut || (listed->status != 0 && listed->status != 1)) {
+        failure = listed ? listed : DevToolRun{.status = -1};
+        return names;
+    }
+    // "scope\0filter.NAME.KEY\nvalue\0" each.
+    std::string_view rest = listed->output;
+    auto nextField = [&] {
+        const std::string_view field = rest.substr(0, rest.find('\0'));
+        rest.remove_prefix(std::min(rest.size(), field.size() + 1));
+        return field;
+    };
+    while (!rest.empty()) {
+        const std::string_view scope = nextField();
+        const std::string_view entry = nextField();
+        const std::string_view key = entry.substr(0, entry.find('\n'));
+        const auto lastDot = key.rfind('.');
+        if ((scope != "local" && scope != "worktree") || !key.starts_with("filter.") || lastDot == std::string::npos ||
+            lastDot <= 7)
+            continue;
+        names.emplace(key.substr(7, lastDot - 7));
+    }
+    if (stamps) {
+        std::lock_guard guard(filterDriverMutex);
+        filterDriverListings()[path] = {*stamps, names};
+    }
+    return names;
+}
+
+// The reader's environment, with every named filter driver given empty
+// commands (git runs nothing for one) and made optional. Through
+// GIT_CONFIG_COUNT rather than -c, as a name may hold "=".
+DevTool::Environment withoutFilterDrivers(const std::set<std::string>& names) {
+    DevTool::Environment environment = RepositoryReader::environment();
+    std::size_t count = 0;
+    for (const auto& name : names) {
+        for (const char* key : {"clean", "process", "required"}) {
+            environment["GIT_CONFIG_KEY_" + std::to_string(count)] = "filter." + name + "." + key;
+            environment["GIT_CONFIG_VALUE_" + std::to_string(count)] = std::string(key) == "required" ? "false" : "";
+            ++count;
+        }
+    }
+    if (count > 0) environment["GIT_CONFIG_COUNT"] = std::to_string(count);
+    return environment;
 }
 
 std::vector<std::string> splitPath(const char* path) {
@@ -119,7 +214,17 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
         return RepositoryState::failure(RepositoryProblem::of(
             error == EPERM || error == EACCES ? RepositoryProblem::Kind::noAccess : RepositoryProblem::Kind::missing));
     }
-    auto statusRun = runGit(git, path, {"status", "--porcelain=v2", "--branch", "-z"}, statusTimeout);
+    // A filter driver the repository names would run on every changed
+    // file's read: reading it must run nothing of its choosing.
+    std::optional<DevToolRun> listingFailure;
+    const auto filterDrivers = repositoryFilterDrivers(git, path, knownGitFolder, listingFailure);
+    if (listingFailure) {
+        if (listingFailure->status == -1 && !listingFailure->timedOut)
+            return RepositoryState::failure(RepositoryProblem::of(RepositoryProblem::Kind::noGit));
+        return RepositoryState::failure(problem(listingFailure->errors, listingFailure->timedOut));
+    }
+    auto statusRun = runGit(git, path, {"status", "--porcelain=v2", "--branch", "-z"}, statusTimeout,
+                            filterDrivers.empty() ? environment() : withoutFilterDrivers(filterDrivers));
     if (!statusRun) return RepositoryState::failure(RepositoryProblem::of(RepositoryProblem::Kind::noGit));
     if (!statusRun->succeeded()) return RepositoryState::failure(problem(statusRun->errors, statusRun->timedOut));
     RepositoryStatus status = RepositoryStatusParser::parse(statusRun->output);
@@ -128,9 +233,11 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     // gone upstream's remote from a local branch's.
     if ((status.branch && status.head && !status.upstream) || status.upstreamGone()) {
         auto remotes = runGit(git, path, {"remote"}, shortTimeout);
-        if (remotes && remotes->succeeded())
+        if (remotes && remotes->succeeded()) {
+            status.remotesListed = true;
             for (auto& line : nonEmptyLines(remotes->text()))
                 status.remotes.push_back(std::move(line));
+        }
     }
 
     std::optional<std::string> gitFolder = knownGitFolder;

@@ -51,7 +51,7 @@ std::optional<std::string> RepositoryStatus::remoteName() const {
         if (best) return best;
         // An upstream without a remote part is a local branch: no remote.
         auto slash = upstream->find('/');
-        if (!remotes.empty() || slash == std::string::npos) return std::nullopt;
+        if (remotesListed || !remotes.empty() || slash == std::string::npos) return std::nullopt;
         size_t start = upstream->find_first_not_of('/');
         if (start != std::string::npos) return upstream->substr(start, upstream->find('/', start) - start);
     }

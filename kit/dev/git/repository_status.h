@@ -64,12 +64,15 @@ struct RepositoryStatus {
     std::int64_t conflictCount = 0;
     // Filled by the reader only when it needs them.
     std::vector<std::string> remotes;
+    // The reader listed them: none listed then means there is none.
+    bool remotesListed = false;
 
     std::optional<std::string> shortHead() const;
     std::string branchLabel() const;
     bool upstreamGone() const { return upstream && !compared; }
     // The remote the upstream lives on; none for an upstream that is a local
-    // branch. Without an upstream: "origin" when there is one or no remote
+    // branch (any upstream no listed remote starts, once they were listed;
+    // else one without "/"). Without an upstream: "origin" when there is one or no remote
     // at all, else the first remote.
     std::optional<std::string> remoteName() const;
     friend bool operator==(const RepositoryStatus&, const RepositoryStatus&) = default;

@@ -47,8 +47,15 @@ int main(int argc, char** argv) {
     platform::SerialQueue signals("app.ostermere.pellucor.signals");
     std::vector<std::unique_ptr<platform::SignalSource>> sources;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sources.push_back(platform::SignalSource::make(signal, signals, [] { kit::ToolSession::interrupt(); }));
-    const int status = command->handler(session, arguments);
+        sources.push_back(
+            platform::SignalSource::make(signal, signals, [signal] { kit::ToolSession::interrupt(signal); }));
+    int status = 0;
+    try {
+        status = command->handler(session, arguments);
+    } catch (const kit::ToolInterrupted&) {
+        // Ended by a signal: `finish` gives the status.
+    }
+    status = session.finish(status);
     sources.clear();
     return status;
 }

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +52,45 @@ TEST(GitHubToolTest, PrintsWhatTheMonitorsPublishThroughTheGivenGh) {
     EXPECT_EQ(pellucor({"github", "issues"}, environment).status, exitUsage);
 }
 
+// An interrupt while gh is still being asked ends the run at once: gh's
+// group goes, nothing prints as a failure, and the status says a signal
+// ended a one-shot run (a watch ends as it always does, with 0).
+TEST(GitHubToolTest, AnInterruptEndsTheFirstReadAndTheGhItWaitsFor) {
+    struct Case {
+        int signal;
+        bool watch;
+        int status;
+    };
+    for (const Case& test : {Case{SIGINT, false, 130}, Case{SIGTERM, false, 143}, Case{SIGINT, true, 0}}) {
+        SCOPED_TRACE(std::to_string(test.signal) + (test.watch ? " watching" : ""));
+        FakeGh gh;
+        const std::string started = gh.folder + "/started";
+        std::ofstream(gh.path) << "#!/bin/sh\necho $$ > \"" << started << ".new\"; mv \"" << started << ".new\" \""
+                               << started << "\"\nexec sleep 120\n";
+        platform::ProcessOptions options;
+        options.executable = PELLUCOR_TOOL;
+        options.arguments = {PELLUCOR_TOOL, "github", "--gh", gh.path, "prs"};
+        if (test.watch) options.arguments.insert(options.arguments.begin() + 1, "--watch");
+        options.environment = {"PATH=/usr/bin:/bin", "HOME=" + gh.folder};
+        options.standardOutput = platform::ProcessStream::pipe();
+        options.standardError = platform::ProcessStream::pipe();
+        auto run = platform::ChildProcess::spawn(options);
+        ASSERT_TRUE(run);
+        for (int waited = 0; waited < 600 && !std::filesystem::exists(started); ++waited)
+            ::poll(nullptr, 0, 50);
+        const pid_t asked = std::stoi("0" + fileText(started));
+        ASSERT_GT(asked, 0) << "gh was never asked";
+        ::kill(run->pid(), test.signal);
+        auto status = run->waitFor(10);
+        if (!status) run->terminate(1);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, test.status}));
+        char errors[256] = {};
+        EXPECT_LE(::read(run->standardError(), errors, sizeof errors - 1), 0) << errors;
+        EXPECT_FALSE(processRuns(asked));
+    }
+}
+
 TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request& request) {
         return LoopbackHttpServer::Response{request.target == "/health" ? 200 : 503};
@@ -56,7 +100,8 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     EXPECT_NE(pellucor({"endpoints"}, environment).output.find("no endpoints"), std::string::npos);
     auto added = pellucor({"endpoints", "add", "127.0.0.1:" + port + "/health#top"}, environment);
     ASSERT_EQ(added.status, 0) << added.errors;
-    EXPECT_EQ(added.output, "127.0.0.1:" + port + "/health  Checking\n");
+    // Nothing checks it yet: no "Checking".
+    EXPECT_EQ(added.output, "127.0.0.1:" + port + "/health  Not checked yet\n");
     EXPECT_EQ(pellucor({"endpoints", "add", "http://127.0.0.1:" + port + "/down"}, environment).status, 0);
     auto again = pellucor({"endpoints", "add", "http://127.0.0.1:" + port + "/health"}, environment);
     EXPECT_EQ(again.status, exitFailure);
@@ -69,7 +114,9 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     EXPECT_NE(checked.output.find("127.0.0.1:" + port + "/health  Up  200  "), std::string::npos) << checked.output;
     EXPECT_NE(checked.output.find("127.0.0.1:" + port + "/down  Down  503  "), std::string::npos) << checked.output;
 
-    EXPECT_EQ(pellucor({"endpoints", "remove", "127.0.0.1:" + port + "/down"}, environment).status, 0);
+    auto removed = pellucor({"--json", "endpoints", "remove", "127.0.0.1:" + port + "/down"}, environment);
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(Json::parse(removed.output)["endpoints"][0]["verdict"], "notChecked");
     auto json = Json::parse(pellucor({"--json", "endpoints"}, environment).output);
     ASSERT_EQ(json["endpoints"].size(), 1u);
     EXPECT_EQ(json["endpoints"][0]["url"], "http://127.0.0.1:" + port + "/health");

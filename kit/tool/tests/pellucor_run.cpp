@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/files.h"
+
 namespace pellucor::kit {
 
 DevToolRun runPellucor(const std::vector<std::string>& arguments, const DevTool::Environment& environment,
@@ -10,6 +12,18 @@ DevToolRun runPellucor(const std::vector<std::string>& arguments, const DevTool:
     EXPECT_TRUE(run) << "pellucor did not start";
     // Read as a failure, so no later check takes it for a success.
     return run ? *run : DevToolRun{.status = -1};
+}
+
+std::string fileText(const std::string& path) {
+    auto text = platform::readFile(path, 1 << 20);
+    return text ? *text : std::string();
+}
+
+bool processRuns(pid_t pid) {
+    // The state follows the name, which closes with the last ')'.
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    const auto state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
 }
 
 platform::ProcessOptions pellucorWatching(const std::vector<std::string>& arguments,

@@ -20,6 +20,11 @@ inline constexpr double pellucorTimeout = 60;
 DevToolRun runPellucor(const std::vector<std::string>& arguments, const DevTool::Environment& environment,
                        double timeout = pellucorTimeout);
 
+// Whether `pid` runs: neither gone nor a zombie waiting for its reaper.
+bool processRuns(pid_t pid);
+// The file's text, empty when it cannot be read.
+std::string fileText(const std::string& path);
+
 // The options of `pellucor --watch ARGUMENTS`, its output on a pipe.
 platform::ProcessOptions pellucorWatching(const std::vector<std::string>& arguments,
                                           const DevTool::Environment& environment);

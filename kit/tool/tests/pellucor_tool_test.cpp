@@ -70,11 +70,24 @@ TEST_F(PellucorToolTest, GitPrintsEachStandingOrProblem) {
     EXPECT_EQ(pellucor({"git"}).status, exitUsage);
 }
 
+// A path's new line or tab prints escaped where it stands, so it never
+// reads as a line of the tool's own; the JSON keeps the path as it is.
+TEST_F(PellucorToolTest, GitEscapesEachOutsideFieldInItsLine) {
+    GitRepositories repos;
+    const std::string repo = repos.repository("repo");
+    GitRepositories::write(repo + "/with\nnew\tline.txt", "x\n");
+    auto run = pellucor({"git", repo});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("\n    U with\\x0anew\\x09line.txt\n"), std::string::npos) << run.output;
+    auto json = nlohmann::json::parse(pellucor({"--json", "git", repo}).output);
+    EXPECT_EQ(json["repositories"][0]["changed"][0]["path"], "with\nnew\tline.txt");
+}
+
 TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     auto first = pellucor({"run", "greet", "--", "echo", "hello"});
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.output.substr(first.output.find('\n') + 1), "hello\n");
-    auto failing = pellucor({"--json", "run", "fail", "--", "exit 3"});
+    auto failing = pellucor({"--json", "run", "fail", "--", "exit", "3"});
     EXPECT_EQ(failing.status, exitFailure);
     auto json = nlohmann::json::parse(failing.output);
     EXPECT_EQ(json["outcome"], "failed");
@@ -87,10 +100,28 @@ TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     EXPECT_NE(listed.output.find("last run: failed (exit code 3)"), std::string::npos);
 }
 
+// zsh gets exactly the words after --, now and when the stored command runs
+// again: none is split, expanded or taken for an assignment.
+TEST_F(PellucorToolTest, RunGivesZshExactlyTheWordsGiven) {
+    const std::vector<std::string> words = {"a  b", "$HOME", "it's", "=ls", "*", "", "plain-word/1.txt"};
+    std::vector<std::string> arguments = {"run", "quote", "--", "printf", "[%s]"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const std::string printed = "[a  b][$HOME][it's][=ls][*][][plain-word/1.txt]";
+    auto first = pellucor(arguments);
+    EXPECT_EQ(first.status, 0) << first.errors;
+    EXPECT_EQ(first.output.substr(first.output.find('\n') + 1), printed + "\n");
+    auto again = pellucor({"run", "quote"});
+    EXPECT_EQ(again.output.substr(again.output.find('\n') + 1), printed + "\n");
+    EXPECT_NE(pellucor({"commands"})
+                  .output.find("quote\tprintf '[%s]' 'a  b' '$HOME' 'it'\\''s' '=ls' '*' '' "
+                               "plain-word/1.txt\n"),
+              std::string::npos);
+}
+
 // A command's output, a name or a path can hold a terminal's escape
 // sequences; the tool prints them as text.
 TEST_F(PellucorToolTest, ControlCharactersFromOutsidePrintEscaped) {
-    auto run = pellucor({"run", "paint", "--", "printf 'red\\tcell\\302\\233x\\n'"});
+    auto run = pellucor({"run", "paint", "--", "printf", "red\\tcell\\302\\233x\\n"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "red\tcell\\xc2\\x9bx\n");
     auto missing = pellucor({"run", "a\x1b]0;title\x07"});

@@ -46,5 +46,43 @@ TEST(ServersToolTest, ListsOurListenerAndStopsIt) {
     std::filesystem::remove_all(folder);
 }
 
+// "stopped" only once the rescan after the signal no longer shows the
+// process on the port; else the failure names what still listens there.
+TEST(ServersToolTest, StopSaysWhatStillListensOnThePort) {
+    char pattern[] = "/tmp/pellucor-servers-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    {
+        ListenerChild stubborn(folder, "python3", {.ignoresTerm = true});
+        ASSERT_GT(stubborn.port, 0);
+        const std::string port = std::to_string(stubborn.port);
+        auto refused = runServersTool({"servers", "stop", port});
+        EXPECT_EQ(refused.status, exitFailure);
+        EXPECT_EQ(refused.errors, "pellucor: sent SIGTERM to python3 (" + std::to_string(stubborn.pid) +
+                                      "), which still listens (try --force)\n");
+        EXPECT_TRUE(stubborn.isRunning());
+        auto forced = runServersTool({"servers", "stop", port, "--force"});
+        EXPECT_EQ(forced.status, 0) << forced.errors;
+        EXPECT_EQ(stubborn.endingSignal(), SIGKILL);
+    }
+    {
+        ListenerChild first(folder, "python3", {.sharesPort = true});
+        ASSERT_GT(first.port, 0);
+        ListenerChild second(folder, "python3", {.sharesPort = true, .port = first.port});
+        ASSERT_EQ(second.port, first.port);
+        auto once = runServersTool({"servers", "stop", std::to_string(first.port)});
+        EXPECT_EQ(once.status, exitFailure);
+        ListenerChild& left = first.isRunning() ? first : second;
+        EXPECT_NE(once.errors.find(", but python3 (" + std::to_string(left.pid) + ") still listens on port " +
+                                   std::to_string(first.port) + "\n"),
+                  std::string::npos)
+            << once.errors;
+        auto again = runServersTool({"servers", "stop", std::to_string(first.port)});
+        EXPECT_EQ(again.status, 0) << again.errors;
+        EXPECT_EQ(again.output,
+                  "stopped python3 (" + std::to_string(left.pid) + ") on port " + std::to_string(first.port) + "\n");
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace pellucor::kit

@@ -1,16 +1,93 @@
-// What a session prints: a watch's text snapshots each under a time line,
-// its JSON one object a line.
-
 #include "kit/tool/tool_session.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "kit/tool/tests/pellucor_run.h"
+#include "platform/foundation/process.h"
 
 namespace pellucor::kit {
 namespace {
 
+// A title holding a bidirectional control would print what follows it
+// reversed ("invoice exe.pdf"); each prints as its bytes, its neighbours as
+// they are.
+TEST(ToolSessionTest, BidirectionalControlsPrintEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"invoice \u202efdp.exe", "invoice \\xe2\\x80\\xaefdp.exe"},
+        {"\u202a\u202e", "\\xe2\\x80\\xaa\\xe2\\x80\\xae"},
+        {"\u2066x\u2069", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+        {"\u200e\u200f\u061c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},
+        // Neighbours that stay: a paragraph separator, a narrow space, joiners, Arabic.
+        {"\u2029\u202f\u200d\u2065\u206a\u061b", "\u2029\u202f\u200d\u2065\u206a\u061b"},
+        {"cut \xe2\x80", "cut \xe2\x80"},
+    };
+    for (const auto& [text, printed] : cases)
+        EXPECT_EQ(ToolSession::terminalSafe(text), printed) << text;
+}
+
+// A message's own line breaks (a usage under its error, a tool's lines) end
+// lines; every other control character still prints escaped.
+TEST(ToolSessionTest, FailurePrintsEachLineOfItsMessage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"not a month: '2026-13'\nusage: pellucor month [YYYY-MM]",
+         "pellucor: not a month: '2026-13'\npellucor: usage: pellucor month [YYYY-MM]\n"},
+        {"Error response from daemon: no\n\tsuch \x1b[2Jimage\n",
+         "pellucor: Error response from daemon: no\n"
+         "pellucor: \\x09such \\x1b[2Jimage\n"},
+        {"one line", "pellucor: one line\n"},
+    };
+    for (const auto& [message, printed] : cases) {
+        std::ostringstream out, errors;
+        ToolSession session({}, out, errors);
+        EXPECT_EQ(session.fail(message, 2), 2);
+        EXPECT_EQ(errors.str(), printed);
+    }
+}
+
+// A main thread that never returns to its loop (a read that runs there) is
+// not waited for: the signal's thread ends the children, flushes what was
+// printed and exits with 128 + the signal.
+TEST(ToolSessionDeathTest, InterruptNotTakenInTimeEndsTheProcessAndItsChildren) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying run is this binary started again, a child of this process.
+    auto folderOf = [](pid_t test) { return "/tmp/pellucor-session-" + std::to_string(test); };
+    const std::string folder = folderOf(::getpid());
+    std::filesystem::create_directories(folder);
+    auto busyRun = [&] {
+        const std::string printed = folderOf(::getppid()) + "/printed";
+        const std::string childFile = folderOf(::getppid()) + "/child";
+        std::freopen(printed.c_str(), "w", stdout);  // fully buffered, as a pipe is
+        platform::ProcessOptions options;
+        options.executable = "/bin/sleep";
+        options.arguments = {"sleep", "120"};
+        options.grouping = platform::ProcessOptions::Grouping::processGroup;
+        auto child = platform::ChildProcess::spawn(options);
+        if (!child) std::_Exit(3);
+        std::ofstream(childFile) << child->pid();
+        std::printf("half a line");
+        ToolSession::interrupt(SIGTERM);
+        ::poll(nullptr, 0, 30'000);  // far past the grace
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(busyRun(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EQ(fileText(folder + "/printed"), "half a line");
+    const pid_t child = std::stoi("0" + fileText(folder + "/child"));
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(processRuns(child));
+    std::filesystem::remove_all(folder);
+}
+
+// A watch's text snapshots each start under a time line; its JSON stays one
+// object a line.
 TEST(ToolSession, AWatchsTextSnapshotsEachStartWithTheTime) {
     struct Case {
         ToolOptions options;

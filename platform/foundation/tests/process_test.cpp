@@ -135,6 +135,28 @@ TEST(ProcessTest, ChildIgnoringSigtermIsKilledAfterTheGrace) {
     EXPECT_EQ(::kill(child.pid(), 0), -1) << "the child was not reaped";
 }
 
+// What an interrupted run does on its way out: every child not reaped yet
+// ends, the one that ignores SIGTERM after the grace, and the owners still reap.
+TEST(ProcessTest, EndingLiveChildrenEndsEveryGroupAndKillsWhatIgnoresSigterm) {
+    auto start = [](const char* command, ProcessOptions::Grouping grouping) {
+        auto options = helper({command});
+        options.standardOutput = ProcessStream::pipe();
+        options.grouping = grouping;
+        return ChildProcess::spawn(options);
+    };
+    auto patient = start("sleep", ProcessOptions::Grouping::processGroup);
+    auto stubborn = start("ignore-term", ProcessOptions::Grouping::processGroup);
+    auto alone = start("sleep", ProcessOptions::Grouping::none);
+    ASSERT_TRUE(patient && stubborn && alone);
+    awaitReady(*stubborn);
+
+    endLiveChildren(0.3);
+    EXPECT_EQ(patient->waitFor(20), (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
+    EXPECT_EQ(stubborn->waitFor(20), (ExitStatus{ExitStatus::Kind::signalled, SIGKILL}));
+    EXPECT_EQ(alone->waitFor(20), (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
+    endLiveChildren(0.3);  // none left: nothing to wait for
+}
+
 TEST(ProcessTest, RunThatOutlivesItsTimeOutAndIgnoresSigtermIsKilledAfterTheGrace) {
     // The time-out leaves the helper ample time to start ignoring SIGTERM.
     auto output = runProcess(helper({"ignore-term"}), 1.0, 0.3);

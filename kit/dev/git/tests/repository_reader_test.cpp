@@ -1,7 +1,10 @@
 #include "kit/dev/git/repository_reader.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
 
 #include <filesystem>
 #include <fstream>
@@ -105,6 +108,46 @@ TEST_F(RepositoryReaderTest, UpstreamsThatAreGoneOrLocal) {
     auto state = RepositoryReader::read(clone, git);
     EXPECT_EQ(state.status->remoteName(), std::nullopt);
     EXPECT_EQ(standingText(clone), "Upstream branch gone");
+
+    // With no remote at all, a gone local branch whose name holds "/" names none.
+    const std::string alone = repos.repository("alone");
+    repos.git(alone, {"branch", "-q", "feature/base"});
+    repos.git(alone, {"switch", "-qc", "topic"});
+    repos.git(alone, {"branch", "-qu", "feature/base"});
+    repos.git(alone, {"branch", "-qD", "feature/base"});
+    EXPECT_EQ(standingText(alone), "Upstream branch gone");
+}
+
+// A clean filter the repository's own configuration names would run on each
+// read of a file whose time changed (an unpacked archive, a copied folder):
+// none of them runs, whatever its name holds, and a user's own filters stay.
+TEST_F(RepositoryReaderTest, RunsNoFilterTheRepositoryNames) {
+    const std::string repo = repos.repository("filtered");
+    const std::vector<std::string> names = {"f", "odd.name", "eq=ual"};
+    std::string attributes;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string file = "file" + std::to_string(i);
+        attributes += file + " filter=" + names[i] + "\n";
+        repos.write(repo + "/" + file, "x\n");
+        repos.git(repo, {"config", "filter." + names[i] + ".clean", "touch ../ran-" + std::to_string(i) + "; cat"});
+    }
+    repos.git(repo, {"config", "filter.p.process", "touch ../ran-process; false"});
+    attributes += "file.txt filter=p\n";
+    repos.write(repo + "/.gitattributes", attributes);
+    repos.git(repo, {"-c", "filter.p.process=", "-c", "filter.p.required=false", "add", "-A"});
+    repos.git(repo, {"-c", "filter.p.process=", "-c", "filter.p.required=false", "commit", "-qm", "filters"});
+    for (const auto& entry : std::filesystem::directory_iterator(repos.root))
+        if (entry.path().filename().string().starts_with("ran-")) std::filesystem::remove(entry.path());
+    const auto later = std::filesystem::file_time_type::clock::now() + std::chrono::hours(24 * 365);
+    for (const auto& entry : std::filesystem::directory_iterator(repo))
+        if (entry.is_regular_file()) std::filesystem::last_write_time(entry.path(), later);
+
+    for (int read = 0; read < 2; ++read) {  // the second with the listing reused
+        auto state = RepositoryReader::read(repo, git, read == 0 ? std::nullopt : std::optional(repo + "/.git"));
+        ASSERT_TRUE(state.status) << state.problem->sentence();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(repos.root))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("ran-")) << entry.path();
 }
 
 TEST_F(RepositoryReaderTest, OperationsInProgress) {

@@ -167,6 +167,12 @@ TEST(RepositoryStatusTest, RemoteName) {
     EXPECT_EQ(with("main", {}), std::nullopt);
     EXPECT_EQ(with("feature/x", {"origin"}), std::nullopt);
     EXPECT_EQ(with("team/a/x", {"team", "team/a"}), "team/a");
+    // Remotes listed and none there: "feature/base" is a local branch too.
+    RepositoryStatus local;
+    local.upstream = "feature/base";
+    EXPECT_EQ(local.remoteName(), "feature");  // remotes never listed
+    local.remotesListed = true;
+    EXPECT_EQ(local.remoteName(), std::nullopt);
 }
 
 }  // namespace

@@ -10,12 +10,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 namespace pellucor::kit {
 
 struct ListenerChild {
-    ListenerChild(const std::string& folder, const char* name) {
+    struct Options {
+        // Ignores SIGTERM, as a server that ends only on SIGKILL does.
+        bool ignoresTerm = false;
+        // Lets other listeners that share it take its port (SO_REUSEPORT).
+        bool sharesPort = false;
+        // 0 for any free port.
+        int port = 0;
+    };
+
+    ListenerChild(const std::string& folder, const char* name) : ListenerChild(folder, name, Options{}) {}
+    ListenerChild(const std::string& folder, const char* name, Options options) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         pid = ::fork();
@@ -25,13 +36,16 @@ struct ListenerChild {
             sigset_t all;
             sigemptyset(&all);
             ::sigprocmask(SIG_SETMASK, &all, nullptr);
-            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGTERM, options.ignoresTerm ? SIG_IGN : SIG_DFL);
             if (::chdir(folder.c_str()) != 0) ::_exit(1);
             ::prctl(PR_SET_NAME, name);
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(options.port));
+            const int one = 1;
+            if (options.sharesPort) ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
             socklen_t length = sizeof address;
             if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
