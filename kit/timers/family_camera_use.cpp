@@ -98,11 +98,12 @@ std::int64_t FamilyCamera::holds(const std::string& claimant) const {
     return found == holders_.end() ? 0 : found->second;
 }
 
-void FamilyCamera::claim(const std::string& claimant) {
+SharedDocumentOutcome FamilyCamera::claim(const std::string& claimant) {
     ++holders_[claimant];
     const Date now = now_();
-    document().update([&](FamilyCameraUse& value) { value.claim(claimant, now); });
+    auto outcome = document().update([&](FamilyCameraUse& value) { value.claim(claimant, now); });
     startRenewal();
+    return outcome;
 }
 
 void FamilyCamera::startRenewal() {

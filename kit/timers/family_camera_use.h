@@ -70,7 +70,8 @@ class FamilyCamera : public std::enable_shared_from_this<FamilyCamera> {
     const std::set<std::string>& respected() const { return respected_; }
     void setRespected(std::set<std::string> respected);
 
-    void claim(const std::string& claimant);
+    // What the store made of the claim's first write.
+    SharedDocumentOutcome claim(const std::string& claimant);
     void release(const std::string& claimant);
     void releaseAll();
     void renew();

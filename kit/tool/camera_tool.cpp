@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kit/timers/family_camera_use.h"
+#include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -43,8 +44,23 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     std::set<std::string> respected = camera->respected();
     if (!arguments.empty()) respected.insert(arguments[1]);
     camera->setRespected(respected);
-    if (claiming) camera->claim(arguments[1]);
-    if (releasing) camera->document().update([&](FamilyCameraUse& use) { use.release(arguments[1], Date::now()); });
+    tellSetAside(session, camera->document());
+    if (claiming) {
+        const auto outcome = camera->claim(arguments[1]);
+        tellSetAside(session, camera->document());
+        if (auto failed = refusedToolChange(session, outcome)) return *failed;
+    }
+    if (releasing) {
+        bool claimed = false;
+        const auto failed = changeToolDocument<FamilyCameraUse>(session, camera->document(), [&](FamilyCameraUse& use) {
+            const Date now = Date::now();
+            const auto found = use.claims.find(arguments[1]);
+            claimed = found != use.claims.end() && found->second.until > now;
+            use.release(arguments[1], now);
+        });
+        if (failed) return *failed;
+        if (!claimed) return session.fail("no claim by " + arguments[1], exitFailure);
+    }
     print(session, camera->document().value());
     if (!session.options.watch) return 0;
     // Another process's write, and a claim lapsing, both show.

@@ -33,7 +33,7 @@ void print(ToolSession& session, const SharedCountdowns& value) {
 }  // namespace
 
 int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
-    auto document = openToolDocument<SharedCountdowns>(SharedCountdowns::documentName);
+    auto document = openToolDocument<SharedCountdowns>(session, SharedCountdowns::documentName);
     ToolCommand::Arguments arguments = given;
     const bool yearly = std::erase(arguments, std::string("--yearly")) > 0;
     if (!arguments.empty()) {
@@ -43,23 +43,25 @@ int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given)
             auto day = DayStamp::date(arguments[1], calendar);
             if (!day) return session.fail("\"" + arguments[1] + "\" is not a day (YYYY-MM-DD)", exitUsage);
             bool added = false;
-            document->update([&](SharedCountdowns& value) {
+            const auto failed = changeToolDocument<SharedCountdowns>(session, *document, [&](SharedCountdowns& value) {
                 const Date now = Date::now();
                 auto countdown = SharedCountdown::create(arguments.size() == 3 ? arguments[2] : "", *day, now, yearly,
                                                          now, calendar);
                 value.upsert(countdown);
                 added = value.countdown(countdown.id) != nullptr;
             });
+            if (failed) return *failed;
             if (!added)
                 return session.fail(
                     "there are already " + std::to_string(SharedCountdowns::maxCountdowns) + " countdowns",
                     exitFailure);
         } else if (verb == "remove" && arguments.size() == 2 && toolIdentifier(arguments[1])) {
             bool found = false;
-            document->update([&](SharedCountdowns& value) {
+            const auto failed = changeToolDocument<SharedCountdowns>(session, *document, [&](SharedCountdowns& value) {
                 found = value.countdown(*toolIdentifier(arguments[1])) != nullptr;
                 value.remove(*toolIdentifier(arguments[1]));
             });
+            if (failed) return *failed;
             if (!found) return session.fail("no countdown " + arguments[1], exitFailure);
         } else {
             return session.fail(countdownsUsage, exitUsage);

@@ -60,7 +60,7 @@ std::optional<Change> changeFor(const ToolCommand::Arguments& arguments) {
 }  // namespace
 
 int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    auto document = openToolDocument<SharedTimers>(SharedTimers::documentName);
+    auto document = openToolDocument<SharedTimers>(session, SharedTimers::documentName);
     if (!arguments.empty()) {
         const std::string& verb = arguments[0];
         bool applied = false;
@@ -69,26 +69,29 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             if (!seconds) return session.fail(timersUsage, exitUsage);
             std::optional<std::string> label;
             if (arguments.size() == 3) label = arguments[2];
-            document->update([&](SharedTimers& value) {
+            const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
                 applied = value.addStandalone(label, *seconds, Date::now(), std::nullopt, longest).has_value();
             });
+            if (failed) return *failed;
             if (!applied) return session.fail("no room for another timer", exitFailure);
         } else if (verb == "remove" && arguments.size() == 2) {
             auto id = toolIdentifier(arguments[1]);
             if (!id) return session.fail(timersUsage, exitUsage);
-            document->update([&](SharedTimers& value) {
+            const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
                 applied = value.timer(*id) != nullptr;
                 value.remove(*id);
             });
+            if (failed) return *failed;
             if (!applied) return session.fail("no timer " + arguments[1], exitFailure);
         } else {
             auto change = changeFor(arguments);
             auto id = arguments.size() >= 2 ? toolIdentifier(arguments[1]) : std::nullopt;
             if (!change || !id) return session.fail(timersUsage, exitUsage);
-            document->update([&](SharedTimers& value) {
+            const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
                 const Date now = Date::now();
                 applied = value.modify(*id, [&](SharedTimer& timer) { return (*change)(timer, now); });
             });
+            if (failed) return *failed;
             if (!applied) return session.fail("cannot " + verb + " timer " + arguments[1], exitFailure);
         }
     }

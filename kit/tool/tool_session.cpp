@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "kit/shared/shared_documents.h"
 #include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
@@ -58,6 +59,8 @@ bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
 void ToolSession::watch() { platform::RunLoop::main().run(); }
 
 void ToolSession::interrupt() {
+    // A change still waiting for a document's lock is given up, not written.
+    SharedDocuments::setLockWaitsCancelled(true);
     platform::RunLoop::main().async([] { platform::RunLoop::main().stop(); });
 }
 

@@ -4,20 +4,25 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/file_lock.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/process.h"
 
 namespace pellucor::kit {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class TimeDocumentsToolTest : public ::testing::Test {
   protected:
@@ -73,8 +78,122 @@ class TimeDocumentsToolTest : public ::testing::Test {
         EXPECT_TRUE(status->succeeded());
     }
 
+    std::string shared() const { return folder + "/data/Pellucor/Shared"; }
+    void store(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(shared());
+        ASSERT_TRUE(platform::writeFileAtomically(shared() + "/" + name, text, 0600));
+    }
+    std::string stored(const std::string& name) const {
+        return platform::readFile(shared() + "/" + name, 1 << 20).valueOr("<missing>");
+    }
+
     std::string folder;
 };
+
+TEST_F(TimeDocumentsToolTest, TheStoresRefusalIsAFailureThatNamesTheDocument) {
+    std::filesystem::create_directories(shared());
+    for (const char* name : {"timers", "countdowns", "stopwatches", "keepawake"})
+        ASSERT_EQ(::mkfifo((shared() + "/" + name + ".json").c_str(), 0600), 0);
+    std::filesystem::create_directory(shared() + "/camera-use.json");
+    std::filesystem::create_directory(shared() + "/.todos.lock");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"timers", "add", "60", "x"}, "timers not changed: its file is not a regular file"},
+        {{"countdowns", "add", "2030-01-01"}, "countdowns not changed: its file is not a regular file"},
+        {{"stopwatches", "start"}, "stopwatches not changed: its file is not a regular file"},
+        {{"awake", "start", "30"}, "keepawake not changed: its file is not a regular file"},
+        {{"camera", "claim", "orvik"}, "camera-use not changed: its file is not a regular file"},
+        {{"todos", "add", "00000000-0000-4000-8000-000000000001", "milk"},
+         "todos not changed: its lock cannot be taken: "},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitFailure) << arguments[0];
+        EXPECT_THAT(run.errors, StartsWith("pellucor: " + refusal)) << arguments[0];
+        EXPECT_EQ(run.output, "") << arguments[0];
+    }
+    store("focus-days.json", R"({"revision":9223372036854775807,"value":{}})");
+    std::filesystem::remove(shared() + "/timers.json");
+    store("timers.json", R"({"revision":9223372036854775807,"value":{}})");
+    EXPECT_EQ(pellucor({"timers", "add", "60"}).errors,
+              "pellucor: timers not changed: its revision is the largest there is\n");
+}
+
+// Whether the process has blocked SIGINT, which pellucor does first of all
+// to read it: from then on an interrupt reaches its handler.
+bool readsInterrupts(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigBlk:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+TEST_F(TimeDocumentsToolTest, AnInterruptEndsTheWaitForALockAndNothingIsWritten) {
+    ASSERT_TRUE(pellucor({"timers", "add", "60", "a"}).succeeded());
+    auto held = platform::FileLock::acquire(shared() + "/.timers.lock");
+    ASSERT_TRUE(held);
+    auto options = pellucorWatching({"timers", "add", "60", "b"}, environment());
+    options.arguments.erase(options.arguments.begin() + 1);  // a one-shot change, not a watch
+    auto writer = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(writer);
+    for (int look = 0; look < 20000 && !readsInterrupts(writer->pid()); ++look)
+        ::usleep(500);
+    ::kill(writer->pid(), SIGINT);
+    const auto status = writer->waitFor(20);
+    held->release();
+    if (!status) writer->terminate(1);
+    ASSERT_TRUE(status) << "still waiting for the lock";
+    EXPECT_FALSE(status->succeeded());
+    const auto timers = nlohmann::json::parse(pellucor({"--json", "timers"}).output)["timers"];
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0]["label"], "a");
+}
+
+TEST_F(TimeDocumentsToolTest, AToDoChangeThatDoesNotApplyWritesNothing) {
+    const std::string list = "88888888-8888-4888-8888-888888888888";
+    const std::string text = R"({"revision":3,"value":{"imported":[],"version":1,"lists":[{"id":")" + list +
+                             R"(","items":[],"ownerWidget":")" + list + R"("}]}})";
+    store("todos.json", text);
+    const std::string absent = "99999999-9999-4999-8999-999999999999";
+    const std::vector<std::string> changes[] = {
+        {"done", list, absent}, {"open", list, absent}, {"remove", list, absent}, {"add", list, "   "}};
+    for (auto arguments : changes) {
+        arguments.insert(arguments.begin(), "todos");
+        EXPECT_EQ(pellucor(arguments).status, exitFailure) << arguments[1];
+        EXPECT_EQ(stored("todos.json"), text) << arguments[1];
+    }
+    // A list made for an item that cannot be added goes again.
+    const std::string other = "77777777-7777-4777-8777-777777777777";
+    EXPECT_EQ(pellucor({"todos", "add", other, " "}).status, exitFailure);
+    EXPECT_EQ(stored("todos.json"), text);
+}
+
+TEST_F(TimeDocumentsToolTest, AnUndecodableDocumentIsSetAsideAndSaidSoOnce) {
+    store("timers.json", R"({"revision":3,"value":{"timers":[)");
+    const auto first = pellucor({"timers"});
+    EXPECT_EQ(first.output, "no timers\n");
+    EXPECT_THAT(first.errors, StartsWith("pellucor: timers could not be read and was set aside as " + shared() +
+                                         "/timers (unreadable "));
+    EXPECT_EQ(pellucor({"timers"}).errors, "");
+    const auto listed = pellucor({"documents", "list"});
+    EXPECT_THAT(listed.output, StartsWith("timers\tset aside as timers (unreadable "));
+    const auto json = nlohmann::json::parse(pellucor({"--json", "documents", "list"}).output)["documents"];
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["name"], "timers");
+    EXPECT_THAT(json[0]["setAside"].get<std::string>(), StartsWith("timers (unreadable "));
+}
+
+TEST_F(TimeDocumentsToolTest, UnknownIdentifiersAreNamedAndFail) {
+    const std::string unknown = "00000000-0000-4000-8000-000000000001";
+    for (const char* verb : {"toggle", "lap", "reset"}) {
+        const auto run = pellucor({"stopwatches", verb, unknown});
+        EXPECT_EQ(run.status, exitFailure) << verb;
+        EXPECT_EQ(run.errors, "pellucor: no stopwatch " + unknown + "\n") << verb;
+    }
+    EXPECT_EQ(pellucor({"stopwatches"}).output, "no stopwatches\n");
+    const auto release = pellucor({"camera", "release", "nobody"});
+    EXPECT_EQ(release.status, exitFailure);
+    EXPECT_EQ(release.errors, "pellucor: no claim by nobody\n");
+}
 
 TEST_F(TimeDocumentsToolTest, AWatcherSeesATimerAnotherProcessAdds) {
     expectWatcherSees("timers", {"timers", "add", "300", "tea"}, "tea");
