@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,7 @@ namespace pellucor::kit {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 class TimeDocumentsToolTest : public ::testing::Test {
@@ -146,6 +148,43 @@ TEST_F(TimeDocumentsToolTest, AnInterruptEndsTheWaitForALockAndNothingIsWritten)
     const auto timers = nlohmann::json::parse(pellucor({"--json", "timers"}).output)["timers"];
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_EQ(timers[0]["label"], "a");
+}
+
+// A running standalone timer of a minute that ended `ago` seconds before now.
+nlohmann::json endedTimer(int number, double ago) {
+    const double end = static_cast<double>(std::time(nullptr)) - 978307200 - ago;  // seconds since 2001
+    return {{"id", "00000000-0000-4000-8000-00000000000" + std::to_string(number)},
+            {"initialDuration", 60},
+            {"duration", 60},
+            {"createdAt", end - 60},
+            {"endDate", end},
+            {"label", "t" + std::to_string(number)},
+            {"phase", "running"}};
+}
+
+TEST_F(TimeDocumentsToolTest, EndedTimersFinishAndGoAnHourAfterTheirEnd) {
+    nlohmann::json timers = {endedTimer(1, 7200), endedTimer(2, 7200), endedTimer(3, 7200), endedTimer(4, 10)};
+    store("timers.json", nlohmann::json{{"revision", 1}, {"value", {{"timers", timers}}}}.dump());
+    const auto listed = pellucor({"timers"});
+    EXPECT_THAT(listed.output, MatchesRegex("00000000-0000-4000-8000-000000000004\tfinished\t\\+0:1[0-9]\tt4\n"));
+    const auto stored = nlohmann::json::parse(this->stored("timers.json"));
+    EXPECT_EQ(stored["revision"], 2);
+    ASSERT_EQ(stored["value"]["timers"].size(), 1u);
+    EXPECT_EQ(stored["value"]["timers"][0]["phase"], "finished");
+    EXPECT_THAT(pellucor({"timers"}).output, HasSubstr("\tfinished\t"));
+    EXPECT_EQ(nlohmann::json::parse(this->stored("timers.json"))["revision"], 2);  // nothing more to tidy
+    // Four timers that ended long ago leave room for new ones.
+    timers = {endedTimer(1, 7200), endedTimer(2, 7200), endedTimer(3, 7200), endedTimer(5, 7200)};
+    store("timers.json", nlohmann::json{{"revision", 3}, {"value", {{"timers", timers}}}}.dump());
+    EXPECT_TRUE(pellucor({"timers", "add", "60", "x"}).succeeded());
+
+    auto watcher = watching({"timers"});
+    ASSERT_TRUE(watcher);
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "\n"), HasSubstr("\trunning\t"));
+    ASSERT_TRUE(pellucor({"timers", "add", "1", "tea"}).succeeded());
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "\tfinished\t"), HasSubstr("\tfinished\t"));
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
 }
 
 TEST_F(TimeDocumentsToolTest, AToDoChangeThatDoesNotApplyWritesNothing) {
