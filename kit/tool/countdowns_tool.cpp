@@ -30,6 +30,15 @@ void print(ToolSession& session, const SharedCountdowns& value) {
     session.print({{"countdowns", list}}, text.empty() ? "no countdowns\n" : text);
 }
 
+// A day typed as YYYY-MM-DD that exists: the store's own reading would
+// carry 2026-02-30 over into March and take "26" for a year.
+std::optional<Date> typedDay(const std::string& text, const DayCalendar& calendar) {
+    const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-';
+    auto day = shaped ? DayStamp::date(text, calendar) : std::nullopt;
+    if (!day || DayStamp::string(*day, calendar) != text) return std::nullopt;
+    return day;
+}
+
 }  // namespace
 
 int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
@@ -40,7 +49,7 @@ int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given)
         const std::string& verb = arguments[0];
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {
             const auto calendar = DayCalendar::current();
-            auto day = DayStamp::date(arguments[1], calendar);
+            auto day = typedDay(arguments[1], calendar);
             if (!day) return session.fail("\"" + arguments[1] + "\" is not a day (YYYY-MM-DD)", exitUsage);
             bool added = false;
             const auto failed = changeToolDocument<SharedCountdowns>(session, *document, [&](SharedCountdowns& value) {

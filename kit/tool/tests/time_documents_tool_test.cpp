@@ -255,7 +255,9 @@ TEST_F(TimeDocumentsToolTest, AWatcherSeesAStopwatchAnotherProcessStarts) {
 
 TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     EXPECT_THAT(pellucor({"countdowns", "add", "2001-01-01", "Epoch"}).output, HasSubstr(" days ago\tEpoch"));
-    EXPECT_EQ(pellucor({"countdowns", "add", "2001-13-01"}).status, exitUsage);
+    for (const char* day : {"2001-13-01", "2026-02-30", "2026-04-31", "26-12-31", "2026-1-01", "+026-12-31"})
+        EXPECT_EQ(pellucor({"countdowns", "add", day}).status, exitUsage) << day;
+    EXPECT_TRUE(pellucor({"countdowns", "add", "2028-02-29"}).succeeded());
     const std::string list = "00000000-0000-4000-8000-000000000001";
     EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).output, HasSubstr("[ ] "));
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
