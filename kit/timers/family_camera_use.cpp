@@ -30,6 +30,17 @@ void FamilyCameraUse::prune(Date now) {
     std::erase_if(claims, [&](const auto& entry) { return !(entry.second.until > now); });
 }
 
+bool FamilyCameraUse::boundToLease(Date now) {
+    bool bounded = false;
+    for (auto& [claimant, claim] : claims) {
+        const Date latest = now + (claim.released ? releaseGrace : leaseLength);
+        if (!(claim.until > latest)) continue;
+        claim.until = latest;
+        bounded = true;
+    }
+    return bounded;
+}
+
 void FamilyCameraUse::claim(const std::string& claimant, Date now) {
     claims[claimant] = Claim{now + leaseLength, false};
     prune(now);
@@ -147,6 +158,8 @@ void FamilyCamera::releaseAll() {
 
 void FamilyCamera::refresh() {
     const Date now = now_();
+    if (FamilyCameraUse probe = document().value(); probe.boundToLease(now))
+        document().update([&](FamilyCameraUse& value) { value.boundToLease(now); });
     const FamilyCameraUse& value = document().value();
     std::erase_if(settled_, [&](const auto& entry) { return !(entry.second > now); });
     auto active = value.activeClaimants(respected_, now, settled_);

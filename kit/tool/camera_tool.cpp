@@ -2,7 +2,7 @@
 // maker's applications. A claim is held, and renewed, while the process
 // watches (--watch) and released when it is interrupted; without --watch
 // it lapses on its own 12 s later. A release marks NAME's claim released
-// whoever holds it.
+// whoever holds it. A watch prints again whenever a claim it shows lapses.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
 
@@ -32,6 +33,14 @@ void print(ToolSession& session, const FamilyCameraUse& use) {
         text += claimant + "\t" + state + "\t" + std::to_string(left) + " s\n";
     }
     session.print({{"claims", claims}}, text.empty() ? "no claims\n" : text);
+}
+
+// When the next claim that `print` shows lapses.
+std::optional<Date> nextLapse(const FamilyCameraUse& use, Date now) {
+    std::optional<Date> earliest;
+    for (const auto& [claimant, claim] : use.claims)
+        if (claim.until > now && (!earliest || claim.until < *earliest)) earliest = claim.until;
+    return earliest;
 }
 
 }  // namespace
@@ -61,15 +70,26 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         if (failed) return *failed;
         if (!claimed) return session.fail("no claim by " + arguments[1], exitFailure);
     }
-    print(session, camera->document().value());
-    if (!session.options.watch) return 0;
+    if (!session.options.watch) {
+        print(session, camera->document().value());
+        return 0;
+    }
     // Another process's write, and a claim lapsing, both show.
-    auto changes = camera->document().published().subscribe([&](const FamilyCameraUse& use) { print(session, use); });
-    auto lapses = camera->claimants().subscribe(
-        [&](const std::set<std::string>&) { print(session, camera->document().value()); });
+    constexpr double lateness = 0.05;
+    constexpr double tolerance = 0.2;
+    platform::Timer lapse;
+    std::function<void(const FamilyCameraUse&)> show = [&](const FamilyCameraUse& use) {
+        print(session, use);
+        lapse.invalidate();
+        if (auto next = nextLapse(use, Date::now()))
+            lapse =
+                platform::RunLoop::main().at(*next + lateness, tolerance, [&] { show(camera->document().value()); });
+    };
+    show(camera->document().value());
+    auto changes = camera->document().published().subscribe(show);
     session.watch();
     changes.cancel();
-    lapses.cancel();
+    lapse.invalidate();
     camera->releaseAll();
     return 0;
 }

@@ -282,6 +282,18 @@ TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
     EXPECT_EQ(pellucor({"camera", "hold"}).status, exitUsage);
 }
 
+TEST_F(TimeDocumentsToolTest, ACameraWatchShowsAClaimLapsing) {
+    const double now = static_cast<double>(std::time(nullptr)) - 978307200;  // seconds since 2001
+    const nlohmann::json claims = {{"talmir", {{"until", now + 2}, {"released", false}}}};
+    store("camera-use.json", nlohmann::json{{"revision", 1}, {"value", {{"claims", claims}}}}.dump());
+    auto watcher = watching({"camera"});
+    ASSERT_TRUE(watcher);
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "\n"), HasSubstr("talmir\tclaimed"));
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "no claims\n"), HasSubstr("no claims\n"));
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
+}
+
 TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
     EXPECT_EQ(pellucor({"awake"}).output, "not keeping awake\n");
     EXPECT_THAT(pellucor({"awake", "start", "30"}).output, HasSubstr("keeping the display awake until "));
