@@ -115,7 +115,7 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
             if (read.found == SharedDocumentFile::Found::contents) {
                 if (auto envelope = parseEnvelope(read.bytes))
                     if (auto value = Value::fromJson(envelope->value))
-                        return {Stored{envelope->revision, std::move(*value)}};
+                        return {Stored{envelope->revision, std::move(*value)}, std::nullopt};
             }
             auto setAside = file_.setAside(read, lockHeld);
             if (!setAside)
