@@ -10,6 +10,7 @@
 // `Value` offers `static std::optional<Value> fromJson(const Json&)` (none
 // makes the file unreadable), `Json toJson() const` and `==`.
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -17,8 +18,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kit/shared/shared_document_file.h"
+#include "kit/shared/shared_document_outcome.h"
 #include "kit/shared/shared_documents.h"
 #include "platform/foundation/published.h"
 
@@ -61,17 +64,22 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     ChangeHandler onChange;
 
     // Applies `transform` to the newest stored value (or the fallback) under
-    // the lock and writes the result. True when the file was written; false,
-    // logged once, when the lock cannot be taken or the file is there but
-    // cannot be read (nothing is ever written without the lock or over it).
-    bool update(const std::function<void(Value&)>& transform) {
+    // the lock and writes the result. Unchanged when the result is what was
+    // stored. Refused, logged once, when the lock is not had in time, the
+    // file is there but cannot be read, or the result cannot be stored:
+    // nothing is ever written without the lock or over such a file.
+    SharedDocumentOutcome update(const std::function<void(Value&)>& transform) {
         auto keepAlive = this->shared_from_this();
         const Value old = value();
-        const bool written = write(transform, false);
+        auto outcome = write(transform, false);
         if (!(value() == old) && onChange) onChange(old, value());
-        if (written) SharedDocuments::postChange(name_);
-        return written;
+        if (outcome.isWritten()) SharedDocuments::postChange(name_);
+        return outcome;
     }
+
+    // Where this copy has set undecodable files aside since the last call,
+    // so whoever caused it can say so once.
+    std::vector<std::string> takeSetAside() { return std::exchange(setAside_, {}); }
 
     // Adopts the stored state when its revision differs from ours.
     void reload() {
@@ -107,10 +115,12 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
             if (read.found == SharedDocumentFile::Found::contents) {
                 if (auto envelope = parseEnvelope(read.bytes))
                     if (auto value = Value::fromJson(envelope->value))
-                        return {Stored{envelope->revision, std::move(*value)}};
+                        return {Stored{envelope->revision, std::move(*value)}, std::nullopt};
             }
-            if (auto setAside = file_.setAside(read, lockHeld); !setAside)
-                return {std::nullopt, "cannot set it aside: " + setAside.error().message};
+            auto setAside = file_.setAside(read, lockHeld);
+            if (!setAside)
+                return {std::nullopt, "its unreadable file cannot be set aside: " + setAside.error().message};
+            if (*setAside) setAside_.push_back(std::move(**setAside));
         }
         return {};
     }
@@ -124,42 +134,46 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
 
     // A write that cannot happen is logged once, not at every update, until
     // a write goes through again.
-    bool refuse(std::string why) {
+    SharedDocumentOutcome refuse(std::string why) {
         if (refusal_ != why) SharedDocumentFile::log().error(why);
-        refusal_ = std::move(why);
-        return false;
+        refusal_ = why;
+        return SharedDocumentOutcome::refused(std::move(why));
+    }
+    std::string notChanged(const std::string& why) const { return name_ + " not changed: " + why; }
+    std::string lockRefusal(const platform::OSError& error) const {
+        if (error.code == EWOULDBLOCK) return "the shared document \"" + name_ + "\" is busy: another process holds it";
+        if (error.code == ECANCELED) return notChanged("the wait for its lock was interrupted");
+        return notChanged("its lock cannot be taken: " + error.message);
     }
 
     // Read-modify-write under the lock, never without it. With
     // `onlyWhenUnstored` (seeding), a state another application stored
     // meanwhile is adopted instead.
-    bool write(const std::function<void(Value&)>& transform, bool onlyWhenUnstored) {
-        if (!file_.isUsable()) return false;
+    SharedDocumentOutcome write(const std::function<void(Value&)>& transform, bool onlyWhenUnstored) {
+        if (!file_.isUsable()) return SharedDocumentOutcome::refused(notChanged("its name is not a plain file name"));
         auto lock = file_.lock();
-        if (!lock) return refuse("not writing \"" + name_ + "\": its lock cannot be taken: " + lock.error().message);
+        if (!lock) return refuse(lockRefusal(lock.error()));
         auto loaded = load(true);
-        if (loaded.stuck)
-            return refuse("not writing \"" + name_ + "\" over a file that cannot be read: " + *loaded.stuck);
+        if (loaded.stuck) return refuse(notChanged(*loaded.stuck));
         const bool fileExists = loaded.stored.has_value();
         Stored working = fileExists ? std::move(*loaded.stored) : Stored{0, fallback_};
         if (onlyWhenUnstored && working.revision != 0) {
             adopt(working.revision, std::move(working.value));
-            return false;
+            return SharedDocumentOutcome::unchanged();
         }
         Value candidate = working.value;
         transform(candidate);
         if (candidate == working.value && fileExists) {
             adopt(working.revision, std::move(working.value));
-            return false;
+            return SharedDocumentOutcome::unchanged();
         }
         if (working.revision == std::numeric_limits<std::int64_t>::max())
-            return refuse("not writing \"" + name_ + "\": its revision is the largest there is");
+            return refuse(notChanged("its revision is the largest there is"));
         auto bytes = encodeEnvelope(working.revision + 1, candidate.toJson());
-        if (!bytes) return false;
-        if (auto replaced = file_.replace(*bytes); !replaced)
-            return refuse("cannot write \"" + name_ + "\": " + replaced.error().message);
+        if (!bytes) return refuse(notChanged("its new state cannot be written as JSON"));
+        if (auto replaced = file_.replace(*bytes); !replaced) return refuse(notChanged(replaced.error().message));
         adopt(working.revision + 1, std::move(candidate));
-        return true;
+        return SharedDocumentOutcome::written();
     }
 
     void open(Legacy legacy) {
@@ -188,6 +202,7 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     SharedDocumentFile file_;
     std::int64_t revision_ = 0;
     std::optional<std::string> refusal_;
+    std::vector<std::string> setAside_;
     std::shared_ptr<platform::DistributedNotificationCenter> center_;
     platform::DistributedNotificationCenter::Token observer_{};
 };

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -60,14 +61,14 @@ SharedDocumentFile::Read SharedDocumentFile::read() const {
     if (::lstat(path_.c_str(), &info) != 0) {
         if (errno == ENOENT) return read;
         read.found = Found::unreadable;
-        read.problem = platform::OSError::fromErrno("cannot look at " + path_).message;
+        read.problem = std::string("its file cannot be looked at: ") + std::strerror(errno);
         return read;
     }
     read.device = info.st_dev;
     read.inode = info.st_ino;
     if (S_ISLNK(info.st_mode)) {
         read.found = Found::unreadable;
-        read.problem = path_ + " is a symbolic link";
+        read.problem = "its file is a symbolic link";
         return read;
     }
     auto contents = platform::readFile(path_, maxBytes);
@@ -76,19 +77,28 @@ SharedDocumentFile::Read SharedDocumentFile::read() const {
         read.bytes = std::move(contents.value());
     } else if (contents.error().code == ENOENT) {
         return Read{};  // removed since
+    } else if (contents.error().code == EFBIG) {
+        read.found = Found::oversized;
+        read.problem = "its file is larger than " + std::to_string(maxBytes) + " bytes";
     } else {
-        read.found = contents.error().code == EFBIG ? Found::oversized : Found::unreadable;
-        read.problem = contents.error().message;
+        read.found = Found::unreadable;
+        // readFile refuses what is not a regular file (a FIFO, a folder, a
+        // device) with EINVAL.
+        read.problem = contents.error().code == EINVAL
+                           ? std::string("its file is not a regular file")
+                           : std::string("its file cannot be read: ") + std::strerror(contents.error().code);
     }
     return read;
 }
 
 platform::Result<platform::FileLock, platform::OSError> SharedDocumentFile::lock() const {
     if (!usable_) return platform::fail(notAPlainName(name_));
-    return platform::FileLock::acquire(lockPath_);
+    return platform::FileLock::acquire(lockPath_, std::chrono::steady_clock::now() + SharedDocuments::lockWait(),
+                                       [] { return SharedDocuments::lockWaitsCancelled(); });
 }
 
-platform::Result<void, platform::OSError> SharedDocumentFile::setAside(const Read& undecodable, bool lockHeld) const {
+platform::Result<std::optional<std::string>, platform::OSError> SharedDocumentFile::setAside(const Read& undecodable,
+                                                                                             bool lockHeld) const {
     std::optional<platform::FileLock> held;
     if (!lockHeld) {
         auto lock = this->lock();
@@ -96,15 +106,16 @@ platform::Result<void, platform::OSError> SharedDocumentFile::setAside(const Rea
         held.emplace(std::move(lock.value()));
     }
     struct stat info {};
-    if (::lstat(path_.c_str(), &info) != 0) return {};  // gone already: nothing to set aside
-    if (info.st_dev != undecodable.device || info.st_ino != undecodable.inode) return {};  // replaced since
+    if (::lstat(path_.c_str(), &info) != 0) return std::optional<std::string>();  // gone already
+    if (info.st_dev != undecodable.device || info.st_ino != undecodable.inode)
+        return std::optional<std::string>();  // replaced since
     const std::string stem = folder_ + "/" + name_ + " (unreadable " + std::to_string(std::time(nullptr));
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const std::string target = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ").json";
         auto moved = platform::moveWithoutReplacing(path_, target);
         if (moved) {
             log().notice("set the unreadable \"" + name_ + "\" aside as " + target);
-            return {};
+            return std::optional<std::string>(target);
         }
         if (moved.error().code != EEXIST) return platform::fail(moved.error());
     }

@@ -50,7 +50,8 @@ class SharedDocumentFile {
     struct Read {
         Found found = Found::nothing;
         std::string bytes;
-        // Why the file is unreadable.
+        // Why the file is unreadable or oversized, of "its file": "its file
+        // is not a regular file".
         std::string problem;
         dev_t device = 0;
         ino_t inode = 0;
@@ -62,13 +63,17 @@ class SharedDocumentFile {
 
     // Never blocks on what is at the path; a link there is unreadable.
     Read read() const;
-    // Exclusive lock for one write.
+    // Exclusive lock for one write, waited for at most
+    // `SharedDocuments::lockWait()` (then EWOULDBLOCK) and no longer once
+    // lock waits are cancelled (then ECANCELED).
     platform::Result<platform::FileLock, platform::OSError> lock() const;
     // Moves the file that `read` returned aside under a free name, but only
     // while it is still that file (another writer may have replaced it
-    // since). Takes the lock unless the caller holds it. Fails when the file
+    // since). Takes the lock unless the caller holds it. Gives the path it
+    // was moved to, none when it was gone or replaced; fails when the file
     // is still in place.
-    platform::Result<void, platform::OSError> setAside(const Read& undecodable, bool lockHeld) const;
+    platform::Result<std::optional<std::string>, platform::OSError> setAside(const Read& undecodable,
+                                                                             bool lockHeld) const;
     // Atomic replacement, the new file private (0600) before it appears.
     // Call it under the lock: it first removes what writers that died
     // mid-write left behind.

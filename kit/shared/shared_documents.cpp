@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -23,6 +24,9 @@ Settings& settings() {
     static Settings instance;
     return instance;
 }
+
+std::atomic<std::chrono::milliseconds::rep> lockWaitMilliseconds{SharedDocuments::defaultLockWait.count()};
+std::atomic<bool> lockWaitsAreCancelled{false};
 
 std::string sharedRoot() {
     return SharedDocuments::baseOverride().value_or(SharedDocuments::applicationSupportFolder()) + "/Pellucor/Shared";
@@ -109,5 +113,13 @@ void SharedDocuments::setNotificationCenter(std::shared_ptr<platform::Distribute
 void SharedDocuments::postChange(std::string_view name) {
     notificationCenter()->post(changedNotification, documentKey(name), true);
 }
+
+std::chrono::milliseconds SharedDocuments::lockWait() { return std::chrono::milliseconds(lockWaitMilliseconds.load()); }
+
+void SharedDocuments::setLockWait(std::chrono::milliseconds wait) { lockWaitMilliseconds.store(wait.count()); }
+
+void SharedDocuments::setLockWaitsCancelled(bool cancelled) { lockWaitsAreCancelled.store(cancelled); }
+
+bool SharedDocuments::lockWaitsCancelled() { return lockWaitsAreCancelled.load(); }
 
 }  // namespace pellucor::kit

@@ -6,6 +6,7 @@
 // support is $XDG_DATA_HOME, else ~/.local/share. Set the namespace and the
 // base override before opening any document.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,18 @@ class SharedDocuments {
     static void setNotificationCenter(std::shared_ptr<platform::DistributedNotificationCenter> center);
     // Tells every application that the document `name` changed.
     static void postChange(std::string_view name);
+
+    // How long a change waits for another process to let go of a
+    // document's lock before it is refused: a holder that is stopped or
+    // stuck must not freeze every other writer.
+    static constexpr std::chrono::milliseconds defaultLockWait{4000};
+    static std::chrono::milliseconds lockWait();
+    static void setLockWait(std::chrono::milliseconds wait);
+    // Set from any thread (a signal's reader): every wait for a lock, now
+    // and later, ends at its next poll and its change is not written; a
+    // free lock is still taken. Tests clear it again.
+    static void setLockWaitsCancelled(bool cancelled);
+    static bool lockWaitsCancelled();
 };
 
 // Makes a folder and its parents; the folder itself, when we own it, is

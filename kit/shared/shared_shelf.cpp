@@ -194,10 +194,13 @@ SharedShelf::Prepared SharedShelf::prepare(SharedDocument<SharedShelf>& document
         produced = earlier ? earlier() : std::nullopt;
     std::vector<Item> mergedItems;
     Prepared prepared;
-    prepared.written = document.update([&](SharedShelf& shelf) {
-        if (produced) mergedItems = shelf.merge(produced->items, produced->keepsAfterRestart, source);
-        shelf.noteBoot(boot, 60);
-    });
+    prepared.written = document
+                           .update([&](SharedShelf& shelf) {
+                               if (produced)
+                                   mergedItems = shelf.merge(produced->items, produced->keepsAfterRestart, source);
+                               shelf.noteBoot(boot, 60);
+                           })
+                           .isWritten();
     // Only what is stored now: the boot rule may have emptied the shelf, or
     // the write may have failed.
     for (const auto& item : mergedItems) {

@@ -26,4 +26,15 @@ std::optional<std::int64_t> checkedProduct(std::int64_t a, std::int64_t b) {
     return product;
 }
 
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    // Only sums of one sign overflow, towards that sign.
+    return checkedSum(a, b).value_or(a < 0 ? Limits::min() : Limits::max());
+}
+
+std::int64_t saturatedProduct(std::int64_t a, std::int64_t b) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    return checkedProduct(a, b).value_or((a < 0) != (b < 0) ? Limits::min() : Limits::max());
+}
+
 }  // namespace pellucor::kit

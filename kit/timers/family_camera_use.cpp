@@ -30,6 +30,17 @@ void FamilyCameraUse::prune(Date now) {
     std::erase_if(claims, [&](const auto& entry) { return !(entry.second.until > now); });
 }
 
+bool FamilyCameraUse::boundToLease(Date now) {
+    bool bounded = false;
+    for (auto& [claimant, claim] : claims) {
+        const Date latest = now + (claim.released ? releaseGrace : leaseLength);
+        if (!(claim.until > latest)) continue;
+        claim.until = latest;
+        bounded = true;
+    }
+    return bounded;
+}
+
 void FamilyCameraUse::claim(const std::string& claimant, Date now) {
     claims[claimant] = Claim{now + leaseLength, false};
     prune(now);
@@ -98,11 +109,12 @@ std::int64_t FamilyCamera::holds(const std::string& claimant) const {
     return found == holders_.end() ? 0 : found->second;
 }
 
-void FamilyCamera::claim(const std::string& claimant) {
+SharedDocumentOutcome FamilyCamera::claim(const std::string& claimant) {
     ++holders_[claimant];
     const Date now = now_();
-    document().update([&](FamilyCameraUse& value) { value.claim(claimant, now); });
+    auto outcome = document().update([&](FamilyCameraUse& value) { value.claim(claimant, now); });
     startRenewal();
+    return outcome;
 }
 
 void FamilyCamera::startRenewal() {
@@ -146,6 +158,8 @@ void FamilyCamera::releaseAll() {
 
 void FamilyCamera::refresh() {
     const Date now = now_();
+    if (FamilyCameraUse probe = document().value(); probe.boundToLease(now))
+        document().update([&](FamilyCameraUse& value) { value.boundToLease(now); });
     const FamilyCameraUse& value = document().value();
     std::erase_if(settled_, [&](const auto& entry) { return !(entry.second > now); });
     auto active = value.activeClaimants(respected_, now, settled_);

@@ -4,8 +4,11 @@
 // document holds one short-lived claim per claimant. A holder renews its
 // claim every 4 s; a claim lapses 12 s after it was written, so one left by
 // a process that died goes away by itself, and a release keeps it at most
-// 3 s more. Read strictly: a claim of the wrong shape makes the whole file
-// unreadable, which the store sets aside.
+// 3 s more. A claim further ahead than that was written by a clock that ran
+// ahead (or has since been set back); the first reader that finds it writes
+// it down to the lease from its own now, so it lapses at most 12 s later
+// for every process. Read strictly: a claim of the wrong shape makes the
+// whole file unreadable, which the store sets aside.
 
 #include <map>
 #include <memory>
@@ -44,6 +47,9 @@ class FamilyCameraUse {
     void claim(const std::string& claimant, platform::Date now);
     void release(const std::string& claimant, platform::Date now);
     void prune(platform::Date now);
+    // Holds each claim to the lease from now (a released one to its
+    // grace); true when any was further ahead.
+    bool boundToLease(platform::Date now);
     std::set<std::string> activeClaimants(const std::set<std::string>& respected, platform::Date now,
                                           const Settled& settled) const;
     std::optional<platform::Date> nextExpiry(const std::set<std::string>& respected, platform::Date now) const;
@@ -70,7 +76,8 @@ class FamilyCamera : public std::enable_shared_from_this<FamilyCamera> {
     const std::set<std::string>& respected() const { return respected_; }
     void setRespected(std::set<std::string> respected);
 
-    void claim(const std::string& claimant);
+    // What the store made of the claim's first write.
+    SharedDocumentOutcome claim(const std::string& claimant);
     void release(const std::string& claimant);
     void releaseAll();
     void renew();

@@ -1,5 +1,6 @@
 #include "kit/timers/focus_days.h"
 
+#include "kit/timers/bounded_seconds.h"
 #include "kit/timers/gregorian_calendar.h"
 #include "kit/timers/time_json.h"
 #include "platform/foundation/logger.h"
@@ -79,8 +80,8 @@ Total SharedFocusDays::total(const std::string& day) const {
     Total sum;
     for (const auto& tally : tallies)
         if (tally.day == day) {
-            sum.minutes += tally.minutes;
-            sum.rounds += tally.rounds;
+            sum.minutes = saturatedSum(sum.minutes, tally.minutes);
+            sum.rounds = saturatedSum(sum.rounds, tally.rounds);
         }
     return sum;
 }
@@ -127,12 +128,13 @@ std::map<std::string, Total> FocusDaysRecorder::dayTotals(const std::vector<Pomo
         if (!run.day || run.count <= 0) continue;
         std::int64_t minutes = 0;
         for (const auto& session : run.sessions)
-            minutes += std::max<std::int64_t>(session.minutes, 0);
+            minutes = saturatedSum(minutes, std::max<std::int64_t>(session.minutes, 0));
+        // count is never negative, so taking the sessions away cannot overflow.
         const auto unrecorded = std::max<std::int64_t>(run.count - static_cast<std::int64_t>(run.sessions.size()), 0);
-        minutes += unrecorded * run.lengths.minutes(PomodoroPhase::focus);
+        minutes = saturatedSum(minutes, saturatedProduct(unrecorded, run.lengths.minutes(PomodoroPhase::focus)));
         auto& total = totals[*run.day];
-        total.minutes += minutes;
-        total.rounds += run.count;
+        total.minutes = saturatedSum(total.minutes, minutes);
+        total.rounds = saturatedSum(total.rounds, run.count);
     }
     return totals;
 }

@@ -112,13 +112,14 @@ bool KeepAwakeShare::isLive(const Session& session) const {
     return session.isLive(dependencies_.now(), dependencies_.bootTime());
 }
 
-bool KeepAwakeShare::start(std::optional<std::int64_t> minutes, SharedKeepAwake::Mode mode) {
+std::optional<SharedDocumentOutcome> KeepAwakeShare::start(std::optional<std::int64_t> minutes,
+                                                           SharedKeepAwake::Mode mode) {
     const Date now = dependencies_.now();
     auto session = Session::make(minutes, mode, now, dependencies_.bootTime().value_or(now));
-    if (!session) return false;
-    document_->update([&](SharedKeepAwake& value) { value.session = session; });
+    if (!session) return std::nullopt;
+    auto outcome = document_->update([&](SharedKeepAwake& value) { value.session = session; });
     sync();
-    return true;
+    return outcome;
 }
 
 void KeepAwakeShare::setMode(SharedKeepAwake::Mode mode) {
@@ -130,9 +131,10 @@ void KeepAwakeShare::setMode(SharedKeepAwake::Mode mode) {
     sync();
 }
 
-void KeepAwakeShare::stop() {
-    document_->update([](SharedKeepAwake& value) { value.session.reset(); });
+SharedDocumentOutcome KeepAwakeShare::stop() {
+    auto outcome = document_->update([](SharedKeepAwake& value) { value.session.reset(); });
     sync();
+    return outcome;
 }
 
 void KeepAwakeShare::stopUnlessFamilyRunning() {

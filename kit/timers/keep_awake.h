@@ -90,10 +90,11 @@ class KeepAwakeShare : public std::enable_shared_from_this<KeepAwakeShare> {
     platform::Published<std::optional<SharedKeepAwake::Session>>& session() { return session_; }
     ChangeHandler onChange;
 
-    // False, with nothing stored, when the minutes are beyond any clock.
-    bool start(std::optional<std::int64_t> minutes, SharedKeepAwake::Mode mode);
+    // None, with nothing stored, when the minutes are beyond any clock;
+    // else what the store made of it.
+    std::optional<SharedDocumentOutcome> start(std::optional<std::int64_t> minutes, SharedKeepAwake::Mode mode);
     void setMode(SharedKeepAwake::Mode mode);
-    void stop();
+    SharedDocumentOutcome stop();
     void stopUnlessFamilyRunning();
     void refresh() { sync(); }
     void clockChanged();

@@ -200,7 +200,7 @@ void PomodoroRun::record(const PomodoroSession& session, Date date, const DayCal
         count = 0;
         sessions.clear();
     }
-    ++count;
+    count = saturatedSum(count, 1);
     sessions.push_back(session);
     if (sessions.size() > sessionsKept)
         sessions.erase(sessions.begin(), sessions.end() - static_cast<std::ptrdiff_t>(sessionsKept));

@@ -39,7 +39,9 @@ Json SharedStopwatch::toJson() const {
     return json;
 }
 
-double SharedStopwatch::elapsed(Date now) const { return banked + (startedAt ? std::max(now - *startedAt, 0.0) : 0.0); }
+double SharedStopwatch::elapsed(Date now) const {
+    return std::min(banked + (startedAt ? std::max(now - *startedAt, 0.0) : 0.0), longestElapsed);
+}
 
 double SharedStopwatch::currentLap(Date now) const {
     return std::max(elapsed(now) - (laps.empty() ? 0.0 : laps.back()), 0.0);
@@ -50,7 +52,7 @@ void SharedStopwatch::toggle(Date now) {
         startedAt = now;
         return;
     }
-    banked += std::max(now - *startedAt, 0.0);
+    banked = elapsed(now);
     startedAt.reset();
 }
 

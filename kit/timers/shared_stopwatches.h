@@ -25,6 +25,10 @@ namespace pellucor::kit {
 
 struct SharedStopwatch {
     enum class Precision { seconds, hundredths };
+    // Elapsed time is held at most this (some 31 million years): stored
+    // times are outside input, and a sum that reached infinity could never
+    // be written back, so the stopwatch could never be paused or lapped.
+    static constexpr double longestElapsed = 1e15;
     struct Lap {
         std::int64_t number = 0;
         double length = 0;
@@ -48,6 +52,7 @@ struct SharedStopwatch {
 
     bool isIdle() const { return !startedAt && banked == 0 && laps.empty(); }
     bool isRunning() const { return startedAt.has_value(); }
+    // Banked time and the current run, at most `longestElapsed`.
     double elapsed(platform::Date now) const;
     double currentLap(platform::Date now) const;
 

@@ -5,6 +5,7 @@
 // processes' changes and the system clock, and ends timed sessions on time.
 
 #include "kit/timers/keep_awake.h"
+#include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/desktop/power_assertions.h"
@@ -61,15 +62,19 @@ int awakeCommand(ToolSession& session, const ToolCommand::Arguments& given) {
     ToolCommand::Arguments arguments = given;
     const bool system = std::erase(arguments, std::string("--system")) > 0;
     auto share = KeepAwakeShare::make();
+    tellSetAside(session, share->document());
     if (!arguments.empty()) {
         if (arguments[0] == "start" && arguments.size() <= 2) {
             std::optional<std::int64_t> minutes;
             if (arguments.size() == 2 && !(minutes = minutesFrom(arguments[1])))
                 return session.fail("\"" + arguments[1] + "\" is not a number of minutes", exitUsage);
-            if (!share->start(minutes, system ? SharedKeepAwake::Mode::system : SharedKeepAwake::Mode::display))
+            const auto started =
+                share->start(minutes, system ? SharedKeepAwake::Mode::system : SharedKeepAwake::Mode::display);
+            if (!started)
                 return session.fail("\"" + arguments[1] + "\" minutes is longer than any clock runs", exitUsage);
+            if (auto failed = refusedToolChange(session, *started)) return *failed;
         } else if (arguments[0] == "stop" && arguments.size() == 1) {
-            share->stop();
+            if (auto failed = refusedToolChange(session, share->stop())) return *failed;
         } else {
             return session.fail(awakeUsage, exitUsage);
         }

@@ -2,14 +2,16 @@
 // maker's applications. A claim is held, and renewed, while the process
 // watches (--watch) and released when it is interrupted; without --watch
 // it lapses on its own 12 s later. A release marks NAME's claim released
-// whoever holds it.
+// whoever holds it. A watch prints again whenever a claim it shows lapses.
 
 #include <algorithm>
 #include <cmath>
 
 #include "kit/timers/family_camera_use.h"
+#include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
 
@@ -33,6 +35,14 @@ void print(ToolSession& session, const FamilyCameraUse& use) {
     session.print({{"claims", claims}}, text.empty() ? "no claims\n" : text);
 }
 
+// When the next claim that `print` shows lapses.
+std::optional<Date> nextLapse(const FamilyCameraUse& use, Date now) {
+    std::optional<Date> earliest;
+    for (const auto& [claimant, claim] : use.claims)
+        if (claim.until > now && (!earliest || claim.until < *earliest)) earliest = claim.until;
+    return earliest;
+}
+
 }  // namespace
 
 int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
@@ -43,17 +53,43 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     std::set<std::string> respected = camera->respected();
     if (!arguments.empty()) respected.insert(arguments[1]);
     camera->setRespected(respected);
-    if (claiming) camera->claim(arguments[1]);
-    if (releasing) camera->document().update([&](FamilyCameraUse& use) { use.release(arguments[1], Date::now()); });
-    print(session, camera->document().value());
-    if (!session.options.watch) return 0;
+    tellSetAside(session, camera->document());
+    if (claiming) {
+        const auto outcome = camera->claim(arguments[1]);
+        tellSetAside(session, camera->document());
+        if (auto failed = refusedToolChange(session, outcome)) return *failed;
+    }
+    if (releasing) {
+        bool claimed = false;
+        const auto failed = changeToolDocument<FamilyCameraUse>(session, camera->document(), [&](FamilyCameraUse& use) {
+            const Date now = Date::now();
+            const auto found = use.claims.find(arguments[1]);
+            claimed = found != use.claims.end() && found->second.until > now;
+            use.release(arguments[1], now);
+        });
+        if (failed) return *failed;
+        if (!claimed) return session.fail("no claim by " + arguments[1], exitFailure);
+    }
+    if (!session.options.watch) {
+        print(session, camera->document().value());
+        return 0;
+    }
     // Another process's write, and a claim lapsing, both show.
-    auto changes = camera->document().published().subscribe([&](const FamilyCameraUse& use) { print(session, use); });
-    auto lapses = camera->claimants().subscribe(
-        [&](const std::set<std::string>&) { print(session, camera->document().value()); });
+    constexpr double lateness = 0.05;
+    constexpr double tolerance = 0.2;
+    platform::Timer lapse;
+    std::function<void(const FamilyCameraUse&)> show = [&](const FamilyCameraUse& use) {
+        print(session, use);
+        lapse.invalidate();
+        if (auto next = nextLapse(use, Date::now()))
+            lapse =
+                platform::RunLoop::main().at(*next + lateness, tolerance, [&] { show(camera->document().value()); });
+    };
+    show(camera->document().value());
+    auto changes = camera->document().published().subscribe(show);
     session.watch();
     changes.cancel();
-    lapses.cancel();
+    lapse.invalidate();
     camera->releaseAll();
     return 0;
 }

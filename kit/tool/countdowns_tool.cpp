@@ -30,36 +30,47 @@ void print(ToolSession& session, const SharedCountdowns& value) {
     session.print({{"countdowns", list}}, text.empty() ? "no countdowns\n" : text);
 }
 
+// A day typed as YYYY-MM-DD that exists: the store's own reading would
+// carry 2026-02-30 over into March and take "26" for a year.
+std::optional<Date> typedDay(const std::string& text, const DayCalendar& calendar) {
+    const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-';
+    auto day = shaped ? DayStamp::date(text, calendar) : std::nullopt;
+    if (!day || DayStamp::string(*day, calendar) != text) return std::nullopt;
+    return day;
+}
+
 }  // namespace
 
 int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
-    auto document = openToolDocument<SharedCountdowns>(SharedCountdowns::documentName);
+    auto document = openToolDocument<SharedCountdowns>(session, SharedCountdowns::documentName);
     ToolCommand::Arguments arguments = given;
     const bool yearly = std::erase(arguments, std::string("--yearly")) > 0;
     if (!arguments.empty()) {
         const std::string& verb = arguments[0];
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {
             const auto calendar = DayCalendar::current();
-            auto day = DayStamp::date(arguments[1], calendar);
+            auto day = typedDay(arguments[1], calendar);
             if (!day) return session.fail("\"" + arguments[1] + "\" is not a day (YYYY-MM-DD)", exitUsage);
             bool added = false;
-            document->update([&](SharedCountdowns& value) {
+            const auto failed = changeToolDocument<SharedCountdowns>(session, *document, [&](SharedCountdowns& value) {
                 const Date now = Date::now();
                 auto countdown = SharedCountdown::create(arguments.size() == 3 ? arguments[2] : "", *day, now, yearly,
                                                          now, calendar);
                 value.upsert(countdown);
                 added = value.countdown(countdown.id) != nullptr;
             });
+            if (failed) return *failed;
             if (!added)
                 return session.fail(
                     "there are already " + std::to_string(SharedCountdowns::maxCountdowns) + " countdowns",
                     exitFailure);
         } else if (verb == "remove" && arguments.size() == 2 && toolIdentifier(arguments[1])) {
             bool found = false;
-            document->update([&](SharedCountdowns& value) {
+            const auto failed = changeToolDocument<SharedCountdowns>(session, *document, [&](SharedCountdowns& value) {
                 found = value.countdown(*toolIdentifier(arguments[1])) != nullptr;
                 value.remove(*toolIdentifier(arguments[1]));
             });
+            if (failed) return *failed;
             if (!found) return session.fail("no countdown " + arguments[1], exitFailure);
         } else {
             return session.fail(countdownsUsage, exitUsage);

@@ -5,6 +5,11 @@
 
 namespace pellucor::kit {
 
+std::optional<int> refusedToolChange(ToolSession& session, const SharedDocumentOutcome& outcome) {
+    if (!outcome.isRefused()) return std::nullopt;
+    return session.fail(outcome.refusal(), exitFailure);
+}
+
 std::optional<platform::UUID> toolIdentifier(const std::string& text) { return platform::UUID::fromString(text); }
 
 std::optional<double> toolSeconds(const std::string& text) {

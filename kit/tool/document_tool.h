@@ -1,9 +1,11 @@
 #pragma once
 
 // What the subcommands over one shared document have in common: the
-// document opened as any of the maker's applications opens it, identifiers
-// read from the command line, and the printing of its state now and, with
-// --watch, after every change another process makes.
+// document opened as any of the maker's applications opens it, a change
+// made through the store (its refusal a failure, an undecodable file it
+// set aside said once), identifiers read from the command line, and the
+// printing of its state now and, with --watch, after every change another
+// process makes.
 
 #include <functional>
 #include <memory>
@@ -11,14 +13,37 @@
 #include <string>
 
 #include "kit/shared/shared_document.h"
+#include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/uuid.h"
 
 namespace pellucor::kit {
 
+// On standard error, once: where the document's undecodable files went.
 template <typename Value>
-std::shared_ptr<SharedDocument<Value>> openToolDocument(std::string_view name) {
-    return SharedDocument<Value>::create(std::string(name), Value{});
+void tellSetAside(ToolSession& session, SharedDocument<Value>& document) {
+    for (const auto& path : document.takeSetAside())
+        session.fail(document.name() + " could not be read and was set aside as " + path, 0);
+}
+
+template <typename Value>
+std::shared_ptr<SharedDocument<Value>> openToolDocument(ToolSession& session, std::string_view name) {
+    auto document = SharedDocument<Value>::create(std::string(name), Value{});
+    tellSetAside(session, *document);
+    return document;
+}
+
+// The store's refusal printed ("pellucor: timers not changed: …"), as the
+// status to exit with; none when the change went through or had nothing to
+// change.
+std::optional<int> refusedToolChange(ToolSession& session, const SharedDocumentOutcome& outcome);
+
+template <typename Value>
+std::optional<int> changeToolDocument(ToolSession& session, SharedDocument<Value>& document,
+                                      const std::function<void(Value&)>& transform) {
+    const auto outcome = document.update(transform);
+    tellSetAside(session, document);
+    return refusedToolChange(session, outcome);
 }
 
 // Prints the value, then with --watch each changed value until interrupted.
@@ -27,7 +52,10 @@ int showToolDocument(ToolSession& session, SharedDocument<Value>& document,
                      const std::function<void(const Value&)>& print) {
     print(document.value());
     if (!session.options.watch) return 0;
-    document.onChange = [&](const Value&, const Value& value) { print(value); };
+    document.onChange = [&](const Value&, const Value& value) {
+        tellSetAside(session, document);
+        print(value);
+    };
     session.watch();
     document.onChange = nullptr;
     return 0;

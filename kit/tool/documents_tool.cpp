@@ -1,5 +1,6 @@
 // `pellucor documents [--namespace W] list | show NAME`: the shared documents
 // of the maker's applications, read without locking or changing anything.
+// The list also names the files the store set aside as undecodable.
 
 #include <algorithm>
 #include <filesystem>
@@ -16,18 +17,27 @@ namespace {
 constexpr int exitMissing = 1;
 constexpr int exitUnreadable = 3;
 
-std::vector<std::string> documentNames(const std::string& folder) {
-    std::vector<std::string> names;
+struct ListedFile {
+    std::string name;
+    // The file's own name when it is one the store set aside.
+    std::optional<std::string> setAside;
+    friend auto operator<=>(const ListedFile&, const ListedFile&) = default;
+};
+
+std::vector<ListedFile> listedFiles(const std::string& folder) {
+    constexpr std::string_view setAsideMark = " (unreadable ";
+    std::vector<ListedFile> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string file = entry.path().filename().string();
-        if (!entry.is_regular_file() || !file.ends_with(".json") || file.find(" (unreadable ") != std::string::npos)
-            continue;
-        const std::string name = file.substr(0, file.size() - 5);
-        if (SharedDocuments::isValidPathPart(name)) names.push_back(name);
+        if (!entry.is_regular_file() || !file.ends_with(".json")) continue;
+        const auto mark = file.find(setAsideMark);
+        const std::string name = file.substr(0, mark == std::string::npos ? file.size() - 5 : mark);
+        if (!SharedDocuments::isValidPathPart(name)) continue;
+        files.push_back({name, mark == std::string::npos ? std::nullopt : std::optional(file)});
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // None when nothing is stored, else the envelope when it decodes.
@@ -53,7 +63,12 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) 
     if (arguments.size() == 1 && arguments[0] == "list") {
         nlohmann::json list = nlohmann::json::array();
         std::string text;
-        for (const auto& name : documentNames(folder)) {
+        for (const auto& [name, setAside] : listedFiles(folder)) {
+            if (setAside) {
+                list.push_back({{"name", name}, {"revision", nullptr}, {"setAside", *setAside}});
+                text += name + "\tset aside as " + *setAside + "\n";
+                continue;
+            }
             const auto envelope = stored(folder, name).value_or(std::nullopt);
             list.push_back({{"name", name}, {"revision", envelope ? nlohmann::json(envelope->revision) : nullptr}});
             text += name + "\t" + (envelope ? std::to_string(envelope->revision) : "unreadable") + "\n";

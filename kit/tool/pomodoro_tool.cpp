@@ -41,7 +41,7 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
         (arguments.size() == 1 && arguments[0] != "start" && arguments[0] != "skip" && arguments[0] != "reset"))
         return session.fail("usage: pellucor pomodoro [start | skip | reset]", exitUsage);
     auto engine = PomodoroEngine::make(platform::UserDefaults::standard(), runsKey);
-    auto focusDays = openToolDocument<SharedFocusDays>(SharedFocusDays::documentName);
+    auto focusDays = openToolDocument<SharedFocusDays>(session, SharedFocusDays::documentName);
     auto recorder = FocusDaysRecorder::make(*engine, focusDays, std::string(focusApp));
     if (!arguments.empty()) {
         if (arguments[0] == "start") engine->toggle(runId);
@@ -61,7 +61,7 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
 
 int focusCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (!arguments.empty()) return session.fail("usage: pellucor focus", exitUsage);
-    auto document = openToolDocument<SharedFocusDays>(SharedFocusDays::documentName);
+    auto document = openToolDocument<SharedFocusDays>(session, SharedFocusDays::documentName);
     return showToolDocument<SharedFocusDays>(session, *document, [&](const SharedFocusDays& value) {
         nlohmann::json days = nlohmann::json::array();
         std::string text;

@@ -1,6 +1,8 @@
 // `pellucor stopwatches [start | toggle ID | lap ID | reset ID]`: the shared
 // stopwatches, changed as one of the maker's applications changes them.
 
+#include <algorithm>
+
 #include "kit/timers/shared_stopwatches.h"
 #include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
@@ -37,7 +39,7 @@ void print(ToolSession& session, const SharedStopwatches& value) {
 }  // namespace
 
 int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    auto document = openToolDocument<SharedStopwatches>(SharedStopwatches::documentName);
+    auto document = openToolDocument<SharedStopwatches>(session, SharedStopwatches::documentName);
     if (!arguments.empty()) {
         std::function<void(SharedStopwatch&, Date)> change;
         std::optional<platform::UUID> id;
@@ -51,10 +53,17 @@ int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& argum
             if (verb == "reset") change = [](SharedStopwatch& s, Date) { s.reset(); };
         }
         if (!change || !id) return session.fail(stopwatchesUsage, exitUsage);
-        document->update([&](SharedStopwatches& value) {
+        // Only `start` makes a stopwatch; the other verbs name one there is.
+        bool known = verb == "start";
+        const auto failed = changeToolDocument<SharedStopwatches>(session, *document, [&](SharedStopwatches& value) {
+            known = known || std::any_of(value.stopwatches.begin(), value.stopwatches.end(),
+                                         [&](const SharedStopwatch& stored) { return stored.id == *id; });
+            if (!known) return;
             const Date now = Date::now();
             value.change(*id, [&](SharedStopwatch& stopwatch) { change(stopwatch, now); });
         });
+        if (failed) return *failed;
+        if (!known) return session.fail("no stopwatch " + arguments[1], exitFailure);
     }
     return showToolDocument<SharedStopwatches>(session, *document,
                                                [&](const SharedStopwatches& value) { print(session, value); });

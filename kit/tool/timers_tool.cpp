@@ -1,10 +1,13 @@
 // `pellucor timers [add SECONDS [TITLE] | pause ID | resume ID | restart ID |
 // extend ID SECONDS | shorten ID SECONDS | remove ID]`: the shared timers,
-// changed as one of the maker's applications changes them.
+// changed as one of the maker's applications changes them. Like them, every
+// run marks the timers that have ended finished and removes standalone ones
+// an hour past their end, and a watch does so as each timer ends.
 
 #include "kit/timers/shared_timers.h"
 #include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/run_loop.h"
 
 namespace pellucor::kit {
 
@@ -38,6 +41,53 @@ void print(ToolSession& session, const SharedTimers& value) {
     session.print({{"timers", list}}, text.empty() ? "no timers\n" : text);
 }
 
+// Due timers finished and stale standalone ones removed; true when
+// anything changed.
+bool tidyTimers(SharedTimers& value, Date now) {
+    const bool finished = !value.finishDue(now, SharedTimers::currentApp()).empty();
+    return value.pruneStandalone(now) || finished;
+}
+
+// One update when the stored timers need tidying, none otherwise (a plain
+// look makes no file).
+std::optional<int> tidyStoredTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
+    SharedTimers probe = document.value();
+    if (!tidyTimers(probe, Date::now())) return std::nullopt;
+    return changeToolDocument<SharedTimers>(session, document,
+                                            [](SharedTimers& value) { tidyTimers(value, Date::now()); });
+}
+
+// With --watch: tidies as each timer ends or goes stale, and prints what
+// changed, until interrupted.
+int watchTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
+    // A tidying the store refused is tried again a second later, not at once.
+    constexpr double retry = 1;
+    constexpr double lateness = 0.05;
+    constexpr double tolerance = 0.2;
+    platform::Timer tidying;
+    std::function<void()> schedule = [&] {
+        tidying.invalidate();
+        const Date now = Date::now();
+        const auto next = document.value().nextChange(now);
+        if (!next) return;
+        const Date when = *next > now ? *next + lateness : now + retry;
+        tidying = platform::RunLoop::main().at(when, tolerance, [&] {
+            tidyStoredTimers(session, document);
+            schedule();
+        });
+    };
+    document.onChange = [&](const SharedTimers&, const SharedTimers& value) {
+        tellSetAside(session, document);
+        print(session, value);
+        schedule();
+    };
+    schedule();
+    session.watch();
+    document.onChange = nullptr;
+    tidying.invalidate();
+    return 0;
+}
+
 // One change of one timer; false when it did not apply.
 using Change = std::function<bool(SharedTimer&, Date)>;
 
@@ -60,7 +110,10 @@ std::optional<Change> changeFor(const ToolCommand::Arguments& arguments) {
 }  // namespace
 
 int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    auto document = openToolDocument<SharedTimers>(SharedTimers::documentName);
+    auto document = openToolDocument<SharedTimers>(session, SharedTimers::documentName);
+    // A change tidies in its own update, which re-reads the stored timers.
+    if (arguments.empty())
+        if (auto failed = tidyStoredTimers(session, *document)) return *failed;
     if (!arguments.empty()) {
         const std::string& verb = arguments[0];
         bool applied = false;
@@ -69,31 +122,39 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             if (!seconds) return session.fail(timersUsage, exitUsage);
             std::optional<std::string> label;
             if (arguments.size() == 3) label = arguments[2];
-            document->update([&](SharedTimers& value) {
-                applied = value.addStandalone(label, *seconds, Date::now(), std::nullopt, longest).has_value();
+            const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
+                const Date now = Date::now();
+                tidyTimers(value, now);
+                applied = value.addStandalone(label, *seconds, now, std::nullopt, longest).has_value();
             });
+            if (failed) return *failed;
             if (!applied) return session.fail("no room for another timer", exitFailure);
         } else if (verb == "remove" && arguments.size() == 2) {
             auto id = toolIdentifier(arguments[1]);
             if (!id) return session.fail(timersUsage, exitUsage);
-            document->update([&](SharedTimers& value) {
+            const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
+                tidyTimers(value, Date::now());
                 applied = value.timer(*id) != nullptr;
                 value.remove(*id);
             });
+            if (failed) return *failed;
             if (!applied) return session.fail("no timer " + arguments[1], exitFailure);
         } else {
             auto change = changeFor(arguments);
             auto id = arguments.size() >= 2 ? toolIdentifier(arguments[1]) : std::nullopt;
             if (!change || !id) return session.fail(timersUsage, exitUsage);
-            document->update([&](SharedTimers& value) {
+            const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
                 const Date now = Date::now();
+                tidyTimers(value, now);
                 applied = value.modify(*id, [&](SharedTimer& timer) { return (*change)(timer, now); });
             });
+            if (failed) return *failed;
             if (!applied) return session.fail("cannot " + verb + " timer " + arguments[1], exitFailure);
         }
     }
-    return showToolDocument<SharedTimers>(session, *document,
-                                          [&](const SharedTimers& value) { print(session, value); });
+    print(session, document->value());
+    if (!session.options.watch) return 0;
+    return watchTimers(session, *document);
 }
 
 }  // namespace pellucor::kit

@@ -38,7 +38,7 @@ void print(ToolSession& session, const SharedToDos& value) {
 }  // namespace
 
 int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    auto document = openToolDocument<SharedToDos>(SharedToDos::documentName);
+    auto document = openToolDocument<SharedToDos>(session, SharedToDos::documentName);
     if (!arguments.empty()) {
         const std::string& verb = arguments[0];
         const auto list = arguments.size() >= 2 ? toolIdentifier(arguments[1]) : std::nullopt;
@@ -62,12 +62,17 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
         }
         if (!change) return session.fail(todosUsage, exitUsage);
         bool applied = false;
-        document->update([&](SharedToDos& value) {
-            // Only an added item makes a list that is not there.
-            if (!value.list(*list) && verb != "add") return;
+        const auto failed = changeToolDocument<SharedToDos>(session, *document, [&](SharedToDos& value) {
+            // Only an added item makes a list that is not there, and a list
+            // made for an item that could not be added goes again: a change
+            // that did not apply leaves the lists as they were.
+            const bool existed = value.list(*list) != nullptr;
+            if (!existed && verb != "add") return;
             value.updateList(*list, [&](SharedToDoList& l) { applied = change(l); });
-            if (!applied && value.lists.back().id == *list && value.lists.back().items.empty()) value.lists.pop_back();
+            if (!applied && !existed)
+                std::erase_if(value.lists, [&](const SharedToDoList& made) { return made.id == *list; });
         });
+        if (failed) return *failed;
         if (!applied) return session.fail("cannot " + verb + " that in list " + arguments[1], exitFailure);
     }
     return showToolDocument<SharedToDos>(session, *document, [&](const SharedToDos& value) { print(session, value); });

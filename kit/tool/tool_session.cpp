@@ -11,6 +11,7 @@
 #include <ostream>
 #include <thread>
 
+#include "kit/shared/shared_documents.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
 
@@ -150,6 +151,8 @@ void ToolSession::watch() {
 }
 
 void ToolSession::interrupt(int signal) {
+    // A change still waiting for a document's lock is given up, not written.
+    SharedDocuments::setLockWaitsCancelled(true);
     auto& state = ToolInterruption::shared();
     int none = 0;
     if (!state.signal.compare_exchange_strong(none, signal)) {

@@ -15,9 +15,16 @@ Result<FileLock, OSError> FileLock::acquire(const std::string& path) { return op
 Result<FileLock, OSError> FileLock::tryAcquire(const std::string& path) { return open(path, false); }
 
 Result<FileLock, OSError> FileLock::acquire(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+    return acquire(path, deadline, [] { return false; });
+}
+
+Result<FileLock, OSError> FileLock::acquire(const std::string& path, std::chrono::steady_clock::time_point deadline,
+                                            const std::function<bool()>& cancelled) {
     for (;;) {
         auto lock = open(path, false);
-        if (lock || lock.error().code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return lock;
+        if (lock || lock.error().code != EWOULDBLOCK) return lock;
+        if (cancelled()) return fail(OSError{ECANCELED, "stopped waiting for the lock " + path});
+        if (std::chrono::steady_clock::now() >= deadline) return lock;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

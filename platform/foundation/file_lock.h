@@ -3,6 +3,7 @@
 // An exclusive advisory lock (flock) on a lock file, held for the object's life.
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/os_error.h"
@@ -21,6 +22,11 @@ class FileLock {
     // another holder still there. Polled, on real time: the holder is
     // another process, which no test clock moves.
     static Result<FileLock, OSError> acquire(const std::string& path, std::chrono::steady_clock::time_point deadline);
+    // As the above, and fails with ECANCELED at the first poll that finds
+    // `cancelled()` true while another holder has it (a free lock is still
+    // taken): a request to end the process must not wait for the holder.
+    static Result<FileLock, OSError> acquire(const std::string& path, std::chrono::steady_clock::time_point deadline,
+                                             const std::function<bool()>& cancelled);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

@@ -72,7 +72,9 @@ TEST_F(SharedDocumentTest, UnchangedUpdateAdoptsTheFileWithoutWriting) {
         seen.push_back(old.counts.at("other"));
         seen.push_back(now.counts.at("other"));
     };
-    EXPECT_FALSE(document->update([](Tally& t) { t.counts["other"] = 4; }));
+    const auto outcome = document->update([](Tally& t) { t.counts["other"] = 4; });
+    EXPECT_FALSE(outcome.isWritten());
+    EXPECT_FALSE(outcome.isRefused());
     loop.drain();
     EXPECT_EQ(document->revision(), 9);
     EXPECT_THAT(seen, ElementsAre(3, 4));
@@ -121,6 +123,10 @@ TEST_F(SharedDocumentTest, UnreadableFilesAreSetAsideUnderFreeNames) {
         auto document = Document::create("counts", Tally{{{"fallback", 1}}});
         EXPECT_EQ(document->value().counts.count("fallback"), 1u) << text;
         EXPECT_EQ(document->revision(), 0);
+        const auto aside = document->takeSetAside();
+        ASSERT_THAT(aside, SizeIs(1)) << text;
+        EXPECT_EQ(platform::readFile(aside[0], 1 << 10).valueOr(""), text);
+        EXPECT_THAT(document->takeSetAside(), SizeIs(0));  // told once
     }
     const auto names = files();
     const auto setAside = std::count_if(names.begin(), names.end(), [](const std::string& name) {
@@ -140,7 +146,9 @@ TEST_F(SharedDocumentTest, SetAsideSparesAFileWrittenAfterTheBadRead) {
     auto bad = file.read();
     ASSERT_EQ(bad.found, SharedDocumentFile::Found::contents);
     writeText("counts.json", R"({"revision":2,"value":{}})");  // another writer replaced it meanwhile
-    EXPECT_TRUE(file.setAside(bad, false));
+    const auto setAside = file.setAside(bad, false);
+    ASSERT_TRUE(setAside);
+    EXPECT_EQ(*setAside, std::nullopt);
     EXPECT_EQ(fileText("counts.json"), R"({"revision":2,"value":{}})");
     EXPECT_EQ(files().size(), 2u);  // the file and the lock, nothing set aside
 }
@@ -211,8 +219,8 @@ TEST_F(SharedDocumentTest, WithoutItsLockNothingIsWrittenAndTheFailureIsLoggedOn
     std::filesystem::create_directories(sharedFolder() + "/.counts.lock");  // a folder cannot be locked read-write
     platform::LogStore::shared().clear();
     auto document = Document::create("counts", Tally{});
-    EXPECT_FALSE(document->update(add("a")));
-    EXPECT_FALSE(document->update(add("b")));
+    EXPECT_THAT(document->update(add("a")).refusal(), HasSubstr("counts not changed: its lock cannot be taken: "));
+    EXPECT_TRUE(document->update(add("b")).isRefused());
     loop.drain();
     EXPECT_EQ(document->value(), Tally{});
     EXPECT_EQ(document->revision(), 0);
@@ -223,23 +231,46 @@ TEST_F(SharedDocumentTest, WithoutItsLockNothingIsWrittenAndTheFailureIsLoggedOn
     EXPECT_THAT(entries[0].message, HasSubstr("lock cannot be taken"));
 }
 
+TEST_F(SharedDocumentTest, ALockHeldElsewhereRefusesTheChangeAtTheDeadlineOrOnCancellation) {
+    auto document = Document::create("counts", Tally{});
+    ASSERT_TRUE(document->update(add("a")));
+    auto held = platform::FileLock::acquire(document->lockURL());  // another holder, as flock counts them
+    ASSERT_TRUE(held);
+    SharedDocuments::setLockWait(std::chrono::milliseconds(0));
+    EXPECT_EQ(document->update(add("b")).refusal(),
+              R"(the shared document "counts" is busy: another process holds it)");
+    SharedDocuments::setLockWait(std::chrono::hours(1));
+    SharedDocuments::setLockWaitsCancelled(true);
+    EXPECT_EQ(document->update(add("c")).refusal(), "counts not changed: the wait for its lock was interrupted");
+    held->release();
+    EXPECT_TRUE(document->update(add("d")));  // a free lock is taken all the same
+    SharedDocuments::setLockWaitsCancelled(false);
+    SharedDocuments::setLockWait(SharedDocuments::defaultLockWait);
+    EXPECT_EQ(fileText("counts.json"), R"({"revision":2,"value":{"a":1,"d":1}})");
+}
+
 TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
     const std::string path = sharedFolder() + "/counts.json";
     struct Case {
         const char* what;
         std::function<void()> make;
+        const char* refusal;
         bool skipAsRoot = false;
     };
     const Case cases[] = {
-        {"a link", [&] { std::filesystem::create_symlink("elsewhere.json", path); }},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},  // opening it for reading would block
-        {"a folder", [&] { std::filesystem::create_directory(path); }},
+        {"a link", [&] { std::filesystem::create_symlink("elsewhere.json", path); },
+         "counts not changed: its file is a symbolic link"},
+        // Opening it for reading would block.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "counts not changed: its file is not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(path); },
+         "counts not changed: its file is not a regular file"},
         {"a file without permission",
          [&] {
              writeText("counts.json", R"({"revision":2,"value":{"kept":1}})");
              ::chmod(path.c_str(), 0);
          },
-         true},
+         "counts not changed: its file cannot be read: Permission denied", true},
     };
     writeText("elsewhere.json", R"({"revision":5,"value":{"target":1}})");
     for (const auto& c : cases) {
@@ -250,15 +281,15 @@ TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
         platform::LogStore::shared().clear();
         auto document = Document::create("counts", Tally{});
         EXPECT_EQ(document->revision(), 0) << c.what;
-        EXPECT_FALSE(document->update(add("a"))) << c.what;
-        EXPECT_FALSE(document->update(add("b"))) << c.what;
+        EXPECT_EQ(document->update(add("a")).refusal(), c.refusal);
+        EXPECT_TRUE(document->update(add("b")).isRefused()) << c.what;
         EXPECT_EQ(document->value(), Tally{}) << c.what;
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0) << c.what;
         EXPECT_EQ(after.st_ino, before.st_ino) << c.what << " was replaced";
         const auto entries = platform::LogStore::shared().entries("app.ostermere.shared", "documents");
         ASSERT_THAT(entries, SizeIs(1)) << c.what;
-        EXPECT_THAT(entries[0].message, HasSubstr("cannot be read")) << c.what;
+        EXPECT_EQ(entries[0].message, c.refusal);
         ::chmod(path.c_str(), 0600);
         std::filesystem::remove(path);
     }
@@ -286,8 +317,8 @@ TEST_F(SharedDocumentTest, LargestRevisionIsNeverWrappedRound) {
     platform::LogStore::shared().clear();
     auto document = Document::create("counts", Tally{});
     EXPECT_EQ(document->revision(), std::numeric_limits<std::int64_t>::max());
-    EXPECT_FALSE(document->update(add("b")));
-    EXPECT_FALSE(document->update(add("c")));
+    EXPECT_EQ(document->update(add("b")).refusal(), "counts not changed: its revision is the largest there is");
+    EXPECT_TRUE(document->update(add("c")).isRefused());
     EXPECT_EQ(fileText("counts.json"), largest);
     EXPECT_EQ(document->value().counts.count("b"), 0u);
     EXPECT_THAT(platform::LogStore::shared().entries("app.ostermere.shared", "documents"), SizeIs(1));

@@ -110,6 +110,22 @@ TEST_F(FamilyCameraTest, ReleasedClaimsCountUntilTheirGraceUnlessSettled) {
     EXPECT_FALSE(camera->expiryTimer().isValid());
 }
 
+TEST_F(FamilyCameraTest, AClaimFromAClockThatRanAheadLapsesWithinTheLease) {
+    const Date now = Date::now();
+    FamilyCameraUse ahead;
+    ahead.claims = {{"orvik", {now + 3600, false}}, {"gone", {now + 3600, true}}, {"fair", {now + 5, false}}};
+    writeText("camera-use.json", *encodeEnvelope(1, ahead.toJson()));
+    EXPECT_TRUE(camera->isClaimed());
+    // The reader wrote the bound down, so every other reader agrees.
+    EXPECT_EQ(stored().claims.at("orvik").until, now + 12);
+    EXPECT_EQ(stored().claims.at("gone").until, now + 3);
+    EXPECT_EQ(stored().claims.at("fair").until, now + 5);
+    loop.advance(12.04);
+    EXPECT_EQ(camera->claimants().value(), Claimants{"orvik"});
+    loop.advance(0.02);
+    EXPECT_THAT(camera->claimants().value(), IsEmpty());
+}
+
 TEST_F(FamilyCameraTest, AnotherProcessesClaimIsSeenAndLapsesWhenItDies) {
     auto other = FamilyCamera::make();
     other->claim("orvik");

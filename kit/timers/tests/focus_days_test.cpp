@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pellucor::kit {
 namespace {
 
@@ -35,6 +37,19 @@ TEST(SharedFocusDaysTest, DayTotalsOfRuns) {
     EXPECT_EQ(FocusDaysRecorder::dayTotals({runOf("d", 1, {}, 500)}), (Totals{{"d", {180, 1}}}));
     EXPECT_TRUE(FocusDaysRecorder::dayTotals({runOf("d", 0, {25})}).empty());
     EXPECT_EQ(FocusDaysRecorder::dayTotals({runOf("d", 2, {25, 25}), runOf("d", 1, {25})}), (Totals{{"d", {75, 3}}}));
+}
+
+TEST(SharedFocusDaysTest, SumsOfStoredCountsHoldAtTheLargestValue) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    using Totals = std::map<std::string, Total>;
+    EXPECT_EQ(FocusDaysRecorder::dayTotals({runOf("d", largest, {})}), (Totals{{"d", {largest, largest}}}));
+    EXPECT_EQ(FocusDaysRecorder::dayTotals({runOf("d", 2, {largest, 10})}), (Totals{{"d", {largest, 2}}}));
+    EXPECT_EQ(FocusDaysRecorder::dayTotals({runOf("d", largest, {25}), runOf("d", 1, {25})}),
+              (Totals{{"d", {largest, largest}}}));
+    SharedFocusDays value;
+    value.tallies = {{"d", "a", largest, largest}, {"d", "b", 10, 1}, {"e", "a", 1, 1}};
+    EXPECT_EQ(value.total("d"), (Total{largest, largest}));
+    EXPECT_EQ(value.total("e"), (Total{1, 1}));
 }
 
 TEST(SharedFocusDaysTest, RecordNeverLowersAndPrunesToSevenDays) {

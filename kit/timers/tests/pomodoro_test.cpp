@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pellucor::kit {
 namespace {
 
@@ -82,6 +84,9 @@ TEST(PomodoroRunTest, ToggleSkipLengthsAndDays) {
     day.record({ten + 86400, 25}, ten + 86400, utcCalendar);
     EXPECT_EQ(day.count, 1);
     EXPECT_EQ(day.countOn(ten, utcCalendar), 0);
+    day.count = std::numeric_limits<std::int64_t>::max();  // as a stored run may say
+    day.record({ten + 86401, 25}, ten + 86400, utcCalendar);
+    EXPECT_EQ(day.count, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(PomodoroRunTest, ReadingFallsBackPerField) {

@@ -72,6 +72,18 @@ TEST(SharedStopwatchesTest, ToggleLapResetAndTheirReadings) {
     EXPECT_EQ(laps.elapsed(Date(97)), 0);
 }
 
+TEST(SharedStopwatchesTest, TimeBeyondAnyClockIsHeldAtTheBoundSoItCanBeWritten) {
+    const double huge = 1.7e308;
+    SharedStopwatch watch(stopwatchId(1), Date(-huge), huge);
+    EXPECT_EQ(watch.elapsed(Date(0)), SharedStopwatch::longestElapsed);
+    watch.lap(Date(0));
+    EXPECT_THAT(watch.laps, ElementsAre(SharedStopwatch::longestElapsed));
+    watch.toggle(Date(0));
+    EXPECT_FALSE(watch.isRunning());
+    EXPECT_EQ(watch.banked, SharedStopwatch::longestElapsed);
+    EXPECT_TRUE(encodeSharedJson(watch.toJson()));
+}
+
 TEST(SharedStopwatchesTest, LapExtremesAndTickAnchor) {
     auto withLaps = [](std::vector<double> marks) {
         return SharedStopwatch(stopwatchId(1), std::nullopt, 0, std::move(marks));

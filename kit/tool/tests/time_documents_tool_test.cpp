@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -13,12 +15,16 @@
 
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/file_lock.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/process.h"
 
 namespace pellucor::kit {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
 
 class TimeDocumentsToolTest : public ::testing::Test {
   protected:
@@ -74,8 +80,159 @@ class TimeDocumentsToolTest : public ::testing::Test {
         EXPECT_TRUE(status->succeeded());
     }
 
+    std::string shared() const { return folder + "/data/Pellucor/Shared"; }
+    void store(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(shared());
+        ASSERT_TRUE(platform::writeFileAtomically(shared() + "/" + name, text, 0600));
+    }
+    std::string stored(const std::string& name) const {
+        return platform::readFile(shared() + "/" + name, 1 << 20).valueOr("<missing>");
+    }
+
     std::string folder;
 };
+
+TEST_F(TimeDocumentsToolTest, TheStoresRefusalIsAFailureThatNamesTheDocument) {
+    std::filesystem::create_directories(shared());
+    for (const char* name : {"timers", "countdowns", "stopwatches", "keepawake"})
+        ASSERT_EQ(::mkfifo((shared() + "/" + name + ".json").c_str(), 0600), 0);
+    std::filesystem::create_directory(shared() + "/camera-use.json");
+    std::filesystem::create_directory(shared() + "/.todos.lock");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"timers", "add", "60", "x"}, "timers not changed: its file is not a regular file"},
+        {{"countdowns", "add", "2030-01-01"}, "countdowns not changed: its file is not a regular file"},
+        {{"stopwatches", "start"}, "stopwatches not changed: its file is not a regular file"},
+        {{"awake", "start", "30"}, "keepawake not changed: its file is not a regular file"},
+        {{"camera", "claim", "orvik"}, "camera-use not changed: its file is not a regular file"},
+        {{"todos", "add", "00000000-0000-4000-8000-000000000001", "milk"},
+         "todos not changed: its lock cannot be taken: "},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitFailure) << arguments[0];
+        EXPECT_THAT(run.errors, StartsWith("pellucor: " + refusal)) << arguments[0];
+        EXPECT_EQ(run.output, "") << arguments[0];
+    }
+    store("focus-days.json", R"({"revision":9223372036854775807,"value":{}})");
+    std::filesystem::remove(shared() + "/timers.json");
+    store("timers.json", R"({"revision":9223372036854775807,"value":{}})");
+    EXPECT_EQ(pellucor({"timers", "add", "60"}).errors,
+              "pellucor: timers not changed: its revision is the largest there is\n");
+}
+
+// Whether the process has blocked SIGINT, which pellucor does first of all
+// to read it: from then on an interrupt reaches its handler.
+bool readsInterrupts(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigBlk:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+TEST_F(TimeDocumentsToolTest, AnInterruptEndsTheWaitForALockAndNothingIsWritten) {
+    ASSERT_TRUE(pellucor({"timers", "add", "60", "a"}).succeeded());
+    auto held = platform::FileLock::acquire(shared() + "/.timers.lock");
+    ASSERT_TRUE(held);
+    auto options = pellucorWatching({"timers", "add", "60", "b"}, environment());
+    options.arguments.erase(options.arguments.begin() + 1);  // a one-shot change, not a watch
+    auto writer = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(writer);
+    for (int look = 0; look < 20000 && !readsInterrupts(writer->pid()); ++look)
+        ::usleep(500);
+    ::kill(writer->pid(), SIGINT);
+    const auto status = writer->waitFor(20);
+    held->release();
+    if (!status) writer->terminate(1);
+    ASSERT_TRUE(status) << "still waiting for the lock";
+    EXPECT_FALSE(status->succeeded());
+    const auto timers = nlohmann::json::parse(pellucor({"--json", "timers"}).output)["timers"];
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0]["label"], "a");
+}
+
+// A running standalone timer of a minute that ended `ago` seconds before now.
+nlohmann::json endedTimer(int number, double ago) {
+    const double end = static_cast<double>(std::time(nullptr)) - 978307200 - ago;  // seconds since 2001
+    return {{"id", "00000000-0000-4000-8000-00000000000" + std::to_string(number)},
+            {"initialDuration", 60},
+            {"duration", 60},
+            {"createdAt", end - 60},
+            {"endDate", end},
+            {"label", "t" + std::to_string(number)},
+            {"phase", "running"}};
+}
+
+TEST_F(TimeDocumentsToolTest, EndedTimersFinishAndGoAnHourAfterTheirEnd) {
+    nlohmann::json timers = {endedTimer(1, 7200), endedTimer(2, 7200), endedTimer(3, 7200), endedTimer(4, 10)};
+    store("timers.json", nlohmann::json{{"revision", 1}, {"value", {{"timers", timers}}}}.dump());
+    const auto listed = pellucor({"timers"});
+    EXPECT_THAT(listed.output, MatchesRegex("00000000-0000-4000-8000-000000000004\tfinished\t\\+0:1[0-9]\tt4\n"));
+    const auto stored = nlohmann::json::parse(this->stored("timers.json"));
+    EXPECT_EQ(stored["revision"], 2);
+    ASSERT_EQ(stored["value"]["timers"].size(), 1u);
+    EXPECT_EQ(stored["value"]["timers"][0]["phase"], "finished");
+    EXPECT_THAT(pellucor({"timers"}).output, HasSubstr("\tfinished\t"));
+    EXPECT_EQ(nlohmann::json::parse(this->stored("timers.json"))["revision"], 2);  // nothing more to tidy
+    // Four timers that ended long ago leave room for new ones.
+    timers = {endedTimer(1, 7200), endedTimer(2, 7200), endedTimer(3, 7200), endedTimer(5, 7200)};
+    store("timers.json", nlohmann::json{{"revision", 3}, {"value", {{"timers", timers}}}}.dump());
+    EXPECT_TRUE(pellucor({"timers", "add", "60", "x"}).succeeded());
+
+    auto watcher = watching({"timers"});
+    ASSERT_TRUE(watcher);
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "\n"), HasSubstr("\trunning\t"));
+    ASSERT_TRUE(pellucor({"timers", "add", "1", "tea"}).succeeded());
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "\tfinished\t"), HasSubstr("\tfinished\t"));
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
+}
+
+TEST_F(TimeDocumentsToolTest, AToDoChangeThatDoesNotApplyWritesNothing) {
+    const std::string list = "88888888-8888-4888-8888-888888888888";
+    const std::string text = R"({"revision":3,"value":{"imported":[],"version":1,"lists":[{"id":")" + list +
+                             R"(","items":[],"ownerWidget":")" + list + R"("}]}})";
+    store("todos.json", text);
+    const std::string absent = "99999999-9999-4999-8999-999999999999";
+    const std::vector<std::string> changes[] = {
+        {"done", list, absent}, {"open", list, absent}, {"remove", list, absent}, {"add", list, "   "}};
+    for (auto arguments : changes) {
+        arguments.insert(arguments.begin(), "todos");
+        EXPECT_EQ(pellucor(arguments).status, exitFailure) << arguments[1];
+        EXPECT_EQ(stored("todos.json"), text) << arguments[1];
+    }
+    // A list made for an item that cannot be added goes again.
+    const std::string other = "77777777-7777-4777-8777-777777777777";
+    EXPECT_EQ(pellucor({"todos", "add", other, " "}).status, exitFailure);
+    EXPECT_EQ(stored("todos.json"), text);
+}
+
+TEST_F(TimeDocumentsToolTest, AnUndecodableDocumentIsSetAsideAndSaidSoOnce) {
+    store("timers.json", R"({"revision":3,"value":{"timers":[)");
+    const auto first = pellucor({"timers"});
+    EXPECT_EQ(first.output, "no timers\n");
+    EXPECT_THAT(first.errors, StartsWith("pellucor: timers could not be read and was set aside as " + shared() +
+                                         "/timers (unreadable "));
+    EXPECT_EQ(pellucor({"timers"}).errors, "");
+    const auto listed = pellucor({"documents", "list"});
+    EXPECT_THAT(listed.output, StartsWith("timers\tset aside as timers (unreadable "));
+    const auto json = nlohmann::json::parse(pellucor({"--json", "documents", "list"}).output)["documents"];
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["name"], "timers");
+    EXPECT_THAT(json[0]["setAside"].get<std::string>(), StartsWith("timers (unreadable "));
+}
+
+TEST_F(TimeDocumentsToolTest, UnknownIdentifiersAreNamedAndFail) {
+    const std::string unknown = "00000000-0000-4000-8000-000000000001";
+    for (const char* verb : {"toggle", "lap", "reset"}) {
+        const auto run = pellucor({"stopwatches", verb, unknown});
+        EXPECT_EQ(run.status, exitFailure) << verb;
+        EXPECT_EQ(run.errors, "pellucor: no stopwatch " + unknown + "\n") << verb;
+    }
+    EXPECT_EQ(pellucor({"stopwatches"}).output, "no stopwatches\n");
+    const auto release = pellucor({"camera", "release", "nobody"});
+    EXPECT_EQ(release.status, exitFailure);
+    EXPECT_EQ(release.errors, "pellucor: no claim by nobody\n");
+}
 
 TEST_F(TimeDocumentsToolTest, AWatcherSeesATimerAnotherProcessAdds) {
     expectWatcherSees("timers", {"timers", "add", "300", "tea"}, "tea");
@@ -98,7 +255,9 @@ TEST_F(TimeDocumentsToolTest, AWatcherSeesAStopwatchAnotherProcessStarts) {
 
 TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     EXPECT_THAT(pellucor({"countdowns", "add", "2001-01-01", "Epoch"}).output, HasSubstr(" days ago\tEpoch"));
-    EXPECT_EQ(pellucor({"countdowns", "add", "2001-13-01"}).status, exitUsage);
+    for (const char* day : {"2001-13-01", "2026-02-30", "2026-04-31", "26-12-31", "2026-1-01", "+026-12-31"})
+        EXPECT_EQ(pellucor({"countdowns", "add", day}).status, exitUsage) << day;
+    EXPECT_TRUE(pellucor({"countdowns", "add", "2028-02-29"}).succeeded());
     const std::string list = "00000000-0000-4000-8000-000000000001";
     EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).output, HasSubstr("[ ] "));
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
@@ -121,6 +280,18 @@ TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
     EXPECT_TRUE(status->succeeded());
     EXPECT_THAT(pellucor({"camera"}).output, HasSubstr("orvik\treleased"));
     EXPECT_EQ(pellucor({"camera", "hold"}).status, exitUsage);
+}
+
+TEST_F(TimeDocumentsToolTest, ACameraWatchShowsAClaimLapsing) {
+    const double now = static_cast<double>(std::time(nullptr)) - 978307200;  // seconds since 2001
+    const nlohmann::json claims = {{"talmir", {{"until", now + 2}, {"released", false}}}};
+    store("camera-use.json", nlohmann::json{{"revision", 1}, {"value", {{"claims", claims}}}}.dump());
+    auto watcher = watching({"camera"});
+    ASSERT_TRUE(watcher);
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "\n"), HasSubstr("talmir\tclaimed"));
+    EXPECT_THAT(readUntil(watcher->standardOutput(), "no claims\n"), HasSubstr("no claims\n"));
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
 }
 
 TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {

@@ -116,6 +116,23 @@ TEST(FilesTest, LockGivesUpAtItsDeadline) {
     EXPECT_TRUE(FileLock::acquire(path, std::chrono::steady_clock::now()));
 }
 
+TEST(FilesTest, LockWaitEndsAtTheFirstPollThatFindsItCancelled) {
+    TemporaryFolder folder;
+    const std::string path = folder / ".doc.lock";
+    const auto never = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    int polls = 0;
+    const auto cancelledAtThird = [&] { return ++polls >= 3; };
+    auto held = FileLock::acquire(path);
+    ASSERT_TRUE(held);
+    auto waited = FileLock::acquire(path, never, cancelledAtThird);
+    ASSERT_FALSE(waited);
+    EXPECT_EQ(waited.error().code, ECANCELED);
+    EXPECT_EQ(polls, 3);
+    // A free lock is taken whatever the cancellation says.
+    held->release();
+    EXPECT_TRUE(FileLock::acquire(path, never, [] { return true; }));
+}
+
 TEST(FilesTest, LockNeverFollowsALink) {
     TemporaryFolder folder;
     const std::string path = folder / ".doc.lock";
