@@ -35,6 +35,16 @@ struct AgendaColor {
     friend bool operator==(const AgendaColor&, const AgendaColor&) = default;
 };
 
+// What an event's occurrences share, worked out once per event: the
+// trimmed title, the cleaned location and the meeting link.
+struct AgendaEventTexts {
+    std::string title;
+    std::optional<std::string> location;
+    std::optional<AgendaCall> call;
+
+    static AgendaEventTexts from(const platform::StoreEventTexts& texts);
+};
+
 struct AgendaEvent {
     // The calendar item identifier, "@", and the start in seconds since 2001.
     std::string id;
@@ -57,6 +67,8 @@ struct AgendaEvent {
 
     // None for an event without a start or an end.
     static std::optional<AgendaEvent> from(const platform::StoreEvent& event);
+    // The same with its texts worked out already.
+    static std::optional<AgendaEvent> from(const platform::StoreEvent& event, const AgendaEventTexts& texts);
 
     // The calendar's colour, else the system red.
     platform::ui::Color tint() const;

@@ -13,7 +13,7 @@ platform::StoreEvent storeEvent() {
     event.endDate = Date(800003600);
     event.calendarItemIdentifier = "item";
     event.eventIdentifier = "event";
-    event.title = "Review";
+    event.editTexts().title = "Review";
     event.calendar = std::make_shared<platform::StoreCalendar>(
         platform::StoreCalendar{"Work", platform::StoreColor{0.5, 0.25, 1.0, true}});
     return event;
@@ -55,7 +55,7 @@ TEST(AgendaEvent, TitlesAreTrimmedAndNeverEmpty) {
         {" \n\t ", "New Event"}, {std::nullopt, "New Event"}, {"  Review \n", "Review"}, {"\u00a0Plan\u2028", "Plan"}};
     for (const auto& [title, expected] : cases) {
         auto event = storeEvent();
-        event.title = title;
+        event.editTexts().title = title;
         EXPECT_EQ(AgendaEvent::from(event)->title, expected);
     }
 }
@@ -71,12 +71,12 @@ TEST(AgendaEvent, LocationsAreCleanedAndALinkAloneIsNoLocation) {
     };
     for (const auto& [location, expected] : cases) {
         auto event = storeEvent();
-        event.location = location;
+        event.editTexts().location = location;
         EXPECT_EQ(AgendaEvent::from(event)->location, expected) << location.value_or("<none>");
     }
     // The raw location is still searched for the meeting link.
     auto event = storeEvent();
-    event.location = "https://zoom.us/j/123";
+    event.editTexts().location = "https://zoom.us/j/123";
     auto converted = AgendaEvent::from(event);
     ASSERT_TRUE(converted->call);
     EXPECT_EQ(converted->call->service, AgendaCallService::zoom);
@@ -84,12 +84,12 @@ TEST(AgendaEvent, LocationsAreCleanedAndALinkAloneIsNoLocation) {
 
 TEST(AgendaEvent, TheCallIsSearchedInUrlLocationThenNotes) {
     auto event = storeEvent();
-    event.url = "https://meet.google.com/abc";
-    event.location = "https://zoom.us/j/1";
-    event.notes = "https://teams.microsoft.com/l/1";
+    event.editTexts().url = "https://meet.google.com/abc";
+    event.editTexts().location = "https://zoom.us/j/1";
+    event.editTexts().notes = "https://teams.microsoft.com/l/1";
     EXPECT_EQ(AgendaEvent::from(event)->call->service, AgendaCallService::googleMeet);
-    event.url.reset();
-    event.location = "Room 4";
+    event.editTexts().url.reset();
+    event.editTexts().location = "Room 4";
     EXPECT_EQ(AgendaEvent::from(event)->call->service, AgendaCallService::teams);
 }
 
@@ -109,7 +109,7 @@ TEST(AgendaEvent, WithoutACalendarOrAConvertibleColourTheTintIsSystemRed) {
 
 TEST(AgendaEvent, TimePredicates) {
     auto event = storeEvent();
-    event.url = "https://zoom.us/j/1";
+    event.editTexts().url = "https://zoom.us/j/1";
     auto timed = *AgendaEvent::from(event);
     EXPECT_FALSE(timed.canJoin(timed.start - 601));
     EXPECT_TRUE(timed.canJoin(timed.start - 600));

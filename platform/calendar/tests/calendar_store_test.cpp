@@ -37,7 +37,7 @@ TEST_F(CalendarStoreTest, RepeatingEventsAreExpandedOverTheSpanWithExceptionsAnd
     auto events = read("2026-04-06T00:00:00Z", "2026-04-11T00:00:00Z");
     std::vector<std::pair<std::string, Date>> seen;
     for (const auto& event : events)
-        seen.emplace_back(*event.title, *event.startDate);
+        seen.emplace_back(*event.title(), *event.startDate);
     std::sort(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; });
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, Date>>{{"Stand-up", utc("2026-04-06T07:30:00Z")},
                                                                {"Stand-up", utc("2026-04-07T07:30:00Z")},
@@ -65,14 +65,14 @@ TEST_F(CalendarStoreTest, AllDayDatesStatusAttendeesAndTextFields) {
     EXPECT_TRUE(trip.isAllDay);
     EXPECT_EQ(trip.startDate, utc("2026-04-09T22:00:00Z"));
     EXPECT_EQ(trip.endDate, utc("2026-04-12T22:00:00Z"));
-    EXPECT_EQ(trip.title, "Trip, north");
-    EXPECT_EQ(trip.notes, "line one\nline two");
-    EXPECT_EQ(trip.url, "https://example.com/trip");
+    EXPECT_EQ(trip.title(), "Trip, north");
+    EXPECT_EQ(trip.notes(), "line one\nline two");
+    EXPECT_EQ(trip.url(), "https://example.com/trip");
     EXPECT_EQ(trip.status, EventStatus::canceled);
-    ASSERT_EQ(trip.attendees.size(), 2u);
-    EXPECT_TRUE(trip.attendees[0].isCurrentUser);
-    EXPECT_EQ(trip.attendees[0].participantStatus, ParticipantStatus::declined);
-    EXPECT_FALSE(trip.attendees[1].isCurrentUser);
+    ASSERT_EQ(trip.attendees().size(), 2u);
+    EXPECT_TRUE(trip.attendees()[0].isCurrentUser);
+    EXPECT_EQ(trip.attendees()[0].participantStatus, ParticipantStatus::declined);
+    EXPECT_FALSE(trip.attendees()[1].isCurrentUser);
     EXPECT_EQ(trip.calendar->title, "Home");
     ASSERT_TRUE(trip.calendar->color);
     EXPECT_FALSE(trip.calendar->color->inSRGB());
@@ -81,15 +81,18 @@ TEST_F(CalendarStoreTest, AllDayDatesStatusAttendeesAndTextFields) {
 TEST_F(CalendarStoreTest, OutsideInputIsBounded) {
     EXPECT_FALSE(store.addCalendar("not a calendar", "x"));
     EXPECT_FALSE(store.addCalendar(ics(std::string(IcsLimits::maxBytes, 'x')), "x"));
-    // A rule of every second since 1990 gives what its bounded steps reach,
-    // and a read ends.
     ASSERT_TRUE(store.addCalendar(ics("BEGIN:VEVENT\r\nUID:flood\r\nSUMMARY:x\r\nDTSTART:19900101T000000Z\r\n"
                                       "DTEND:19900101T000001Z\r\nRRULE:FREQ=SECONDLY;COUNT=100000000\r\n"
                                       "END:VEVENT\r\n"),
                                   "x"));
-    EXPECT_TRUE(read("2026-04-01T00:00:00Z", "2026-04-02T00:00:00Z").empty());
-    auto early = read("1990-01-01T00:00:00Z", "1990-01-02T00:00:00Z");
-    EXPECT_EQ(early.size(), IcsLimits::maxRuleSteps);
+    // A rule of every second since 1990 costs its steps up to the span: a
+    // read ends, and says from when on it left occurrences out.
+    auto late = store.read(utc("2026-04-01T00:00:00Z"), utc("2026-04-02T00:00:00Z"));
+    EXPECT_TRUE(late.events.empty());
+    EXPECT_EQ(late.omissions.eventsFrom, utc("2026-04-01T00:00:00Z"));
+    auto early = store.read(utc("1990-01-01T00:00:00Z"), utc("1990-01-02T00:00:00Z"));
+    EXPECT_EQ(early.events.size(), IcsLimits::maxOccurrences);
+    EXPECT_EQ(early.omissions.eventsFrom, utc("1990-01-01T00:00:00Z") + double(IcsLimits::maxOccurrences));
 }
 
 TEST_F(CalendarStoreTest, AFolderOfFilesIsReadAndReadAgainWhenItChanges) {
