@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/foundation/notification_center.h"
 
@@ -120,6 +122,31 @@ TEST_F(CalendarStoreTest, AFolderOfFilesIsReadAndReadAgainWhenItChanges) {
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(read("2026-04-10T00:00:00Z", "2026-04-11T00:00:00Z").size(), 2u);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(CalendarStoreTest, AFolderOfTooManyFilesIsReadInNameOrderAndSaysHowManyItLeftOut) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-many";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // Written last first, so the folder's own order is not the names'.
+    for (size_t i = CalendarStore::maxFiles + 2; i-- > 0;) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%03zu.ics", i);
+        std::ofstream(folder / name) << ics(
+            "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:A\r\nDTSTART:20260410T080000Z\r\n"
+            "END:VEVENT\r\n",
+            "");
+    }
+    EXPECT_EQ(store.loadFolder(folder.string()), CalendarStore::maxFiles);
+    auto read = store.read(utc("2026-04-10T00:00:00Z"), utc("2026-04-11T00:00:00Z"));
+    std::set<std::string> titles;
+    for (const auto& event : read.events)
+        titles.insert(event.calendar->title);
+    ASSERT_EQ(titles.size(), CalendarStore::maxFiles);
+    EXPECT_EQ(*titles.begin(), "c000");
+    EXPECT_EQ(*titles.rbegin(), "c255");
+    EXPECT_EQ(read.omissions.filesNotRead, 2u);
+    EXPECT_FALSE(read.omissions.eventsFrom);
 }
 
 TEST_F(CalendarStoreTest, AccessIsAskedOnce) {
