@@ -148,10 +148,10 @@ std::string agendaSecondsText(double seconds) {
 
 AgendaEventTexts AgendaEventTexts::from(const platform::StoreEventTexts& texts) {
     AgendaEventTexts out;
-    out.title = trimmed(texts.title.value_or(""), isBlankOrBreak);
-    if (out.title.empty()) out.title = "New Event";
+    const std::string title = trimmed(texts.title.value_or(""), isBlankOrBreak);
+    out.title = title.empty() ? "New Event" : title;
     const std::string rawLocation = texts.location.value_or("");
-    out.location = cleanedLocation(rawLocation);
+    if (auto location = cleanedLocation(rawLocation)) out.location = std::move(*location);
     out.call = AgendaCall::find({texts.url, rawLocation, texts.notes});
     return out;
 }

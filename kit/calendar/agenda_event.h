@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/calendar/agenda_call.h"
+#include "kit/calendar/shared_event_text.h"
 #include "platform/calendar/store_event.h"
 #include "platform/foundation/date.h"
 #include "platform/ui/color.h"
@@ -38,8 +39,8 @@ struct AgendaColor {
 // What an event's occurrences share, worked out once per event: the
 // trimmed title, the cleaned location and the meeting link.
 struct AgendaEventTexts {
-    std::string title;
-    std::optional<std::string> location;
+    SharedEventText title;
+    std::optional<SharedEventText> location;
     std::optional<AgendaCall> call;
 
     static AgendaEventTexts from(const platform::StoreEventTexts& texts);
@@ -51,13 +52,13 @@ struct AgendaEvent {
     // The store's event identifier, to show the event in Calendar.
     std::optional<std::string> eventIdentifier;
     // Trimmed, never empty.
-    std::string title;
+    SharedEventText title;
     platform::Date start;
     // Nothing keeps it from lying before `start`.
     platform::Date end;
     bool isAllDay = false;
     // Cleaned; absent when empty or only a link.
-    std::optional<std::string> location;
+    std::optional<SharedEventText> location;
     std::string calendarTitle;
     std::optional<AgendaColor> calendarColor;
     std::optional<AgendaCall> call;

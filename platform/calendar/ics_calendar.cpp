@@ -645,7 +645,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         if (!startMoment) {
             if (!one->clock) {
                 icsLog().notice("the time zone " + tzid + " of the calendar " + calendar_->title +
-                                " takes more steps than one read allows: its events are left out");
+                                " does not fit the bounds of one read: its events are left out");
                 cut(spanStart);
                 continue;
             }

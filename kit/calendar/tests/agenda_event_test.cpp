@@ -1,4 +1,5 @@
 #include "kit/calendar/agenda_event.h"
+#include "kit/calendar/calendar_store_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,21 @@ platform::StoreEvent storeEvent() {
     event.calendar = std::make_shared<platform::StoreCalendar>(
         platform::StoreCalendar{"Work", platform::StoreColor{0.5, 0.25, 1.0, true}});
     return event;
+}
+
+TEST(AgendaEvent, OccurrencesOfOneEventShareItsWorkedTexts) {
+    auto first = storeEvent();
+    first.editTexts().location = "Room 4\nFloor 2";
+    first.editTexts().notes = std::string(100000, 'x') + " https://zoom.us/j/1";
+    auto second = first;
+    second.startDate = *first.startDate + 86400;
+    second.endDate = *first.endDate + 86400;
+    const auto events = CalendarStoreReader::agendaEvents({first, second});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].location, "Room 4, Floor 2");
+    EXPECT_EQ(&events[0].title.str(), &events[1].title.str());
+    EXPECT_EQ(&events[0].location->str(), &events[1].location->str());
+    EXPECT_EQ(events[1].call->url.absoluteString(), "https://zoom.us/j/1");
 }
 
 TEST(AgendaAccess, MapsTheStoresStatus) {

@@ -30,7 +30,7 @@ platform::StoreEvent agendaStoreEvent(std::string id, const std::string& start, 
 std::string titles(const std::vector<AgendaEvent>& events) {
     std::string out;
     for (const auto& event : events)
-        out += event.title + " ";
+        out += event.title.str() + " ";
     return out;
 }
 
