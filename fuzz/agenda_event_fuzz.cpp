@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/calendar/agenda_event.h"
+#include "kit/calendar/calendar_store_reader.h"
 #include "platform/calendar/ics_calendar.h"
 #include "platform/calendar/link_detector.h"
 
@@ -40,11 +41,10 @@ void checkCalendar(std::string_view text) {
         if (occurrences[i].startDate && occurrences[i - 1].startDate &&
             *occurrences[i].startDate < *occurrences[i - 1].startDate)
             __builtin_trap();
-    for (const auto& occurrence : occurrences) {
-        auto event = AgendaEvent::from(occurrence);
-        if (!event) continue;
-        if (event->title.empty()) __builtin_trap();
-        if (event->location && event->location->empty()) __builtin_trap();
+    // As the readers take them: each event's texts worked once.
+    for (const auto& event : CalendarStoreReader::agendaEvents(occurrences)) {
+        if (event.title.empty()) __builtin_trap();
+        if (event.location && event.location->empty()) __builtin_trap();
     }
 }
 
