@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/calendar/agenda_event.h"
+#include "kit/calendar/calendar_store_reader.h"
 #include "platform/calendar/ics_calendar.h"
 #include "platform/calendar/link_detector.h"
 
@@ -33,13 +34,17 @@ void checkCalendar(std::string_view text) {
     auto calendar = platform::IcsCalendar::parse(text, "fuzz");
     if (!calendar) return;
     const platform::Date from = *platform::Date::fromISO8601("2026-01-01T00:00:00Z");
-    const auto occurrences = calendar->occurrences({from, from + 40 * 86400.0}, {"Europe/Berlin", {"me@example.com"}});
-    if (occurrences.size() > platform::IcsLimits::maxOccurrences + 1024) __builtin_trap();
-    for (const auto& occurrence : occurrences) {
-        auto event = AgendaEvent::from(occurrence);
-        if (!event) continue;
-        if (event->title.empty()) __builtin_trap();
-        if (event->location && event->location->empty()) __builtin_trap();
+    const auto occurrences =
+        calendar->occurrences({from, from + 40 * 86400.0}, {"Europe/Berlin", {"me@example.com"}}).events;
+    if (occurrences.size() > platform::IcsLimits::maxOccurrences) __builtin_trap();
+    for (size_t i = 1; i < occurrences.size(); ++i)
+        if (occurrences[i].startDate && occurrences[i - 1].startDate &&
+            *occurrences[i].startDate < *occurrences[i - 1].startDate)
+            __builtin_trap();
+    // As the readers take them: each event's texts worked once.
+    for (const auto& event : CalendarStoreReader::agendaEvents(occurrences)) {
+        if (event.title.empty()) __builtin_trap();
+        if (event.location && event.location->empty()) __builtin_trap();
     }
 }
 

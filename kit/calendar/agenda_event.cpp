@@ -146,21 +146,33 @@ std::string agendaSecondsText(double seconds) {
     return out;
 }
 
+AgendaEventTexts AgendaEventTexts::from(const platform::StoreEventTexts& texts) {
+    AgendaEventTexts out;
+    const std::string title = trimmed(texts.title.value_or(""), isBlankOrBreak);
+    out.title = title.empty() ? "New Event" : title;
+    const std::string rawLocation = texts.location.value_or("");
+    if (auto location = cleanedLocation(rawLocation)) out.location = std::move(*location);
+    out.call = AgendaCall::find({texts.url, rawLocation, texts.notes});
+    return out;
+}
+
 std::optional<AgendaEvent> AgendaEvent::from(const platform::StoreEvent& event) {
+    return from(event, AgendaEventTexts::from(*event.texts));
+}
+
+std::optional<AgendaEvent> AgendaEvent::from(const platform::StoreEvent& event, const AgendaEventTexts& texts) {
     if (!event.startDate || !event.endDate) return std::nullopt;
     AgendaEvent out;
-    out.title = trimmed(event.title.value_or(""), isBlankOrBreak);
-    const std::string rawLocation = event.location.value_or("");
-    out.location = cleanedLocation(rawLocation);
+    out.title = texts.title;
+    out.location = texts.location;
     out.id = event.calendarItemIdentifier + "@" + agendaSecondsText(event.startDate->timeIntervalSinceReferenceDate());
     out.eventIdentifier = event.eventIdentifier;
-    if (out.title.empty()) out.title = "New Event";
     out.start = *event.startDate;
     out.end = *event.endDate;
     out.isAllDay = event.isAllDay;
     out.calendarTitle = event.calendar ? event.calendar->title : "";
     out.calendarColor = event.calendar ? AgendaColor::from(event.calendar->color) : std::nullopt;
-    out.call = AgendaCall::find({event.url, rawLocation, event.notes});
+    out.call = texts.call;
     return out;
 }
 

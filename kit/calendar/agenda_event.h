@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/calendar/agenda_call.h"
+#include "kit/calendar/shared_event_text.h"
 #include "platform/calendar/store_event.h"
 #include "platform/foundation/date.h"
 #include "platform/ui/color.h"
@@ -35,19 +36,29 @@ struct AgendaColor {
     friend bool operator==(const AgendaColor&, const AgendaColor&) = default;
 };
 
+// What an event's occurrences share, worked out once per event: the
+// trimmed title, the cleaned location and the meeting link.
+struct AgendaEventTexts {
+    SharedEventText title;
+    std::optional<SharedEventText> location;
+    std::optional<AgendaCall> call;
+
+    static AgendaEventTexts from(const platform::StoreEventTexts& texts);
+};
+
 struct AgendaEvent {
     // The calendar item identifier, "@", and the start in seconds since 2001.
     std::string id;
     // The store's event identifier, to show the event in Calendar.
     std::optional<std::string> eventIdentifier;
     // Trimmed, never empty.
-    std::string title;
+    SharedEventText title;
     platform::Date start;
     // Nothing keeps it from lying before `start`.
     platform::Date end;
     bool isAllDay = false;
     // Cleaned; absent when empty or only a link.
-    std::optional<std::string> location;
+    std::optional<SharedEventText> location;
     std::string calendarTitle;
     std::optional<AgendaColor> calendarColor;
     std::optional<AgendaCall> call;
@@ -57,6 +68,8 @@ struct AgendaEvent {
 
     // None for an event without a start or an end.
     static std::optional<AgendaEvent> from(const platform::StoreEvent& event);
+    // The same with its texts worked out already.
+    static std::optional<AgendaEvent> from(const platform::StoreEvent& event, const AgendaEventTexts& texts);
 
     // The calendar's colour, else the system red.
     platform::ui::Color tint() const;

@@ -83,7 +83,7 @@ std::string AgendaText::detail(const AgendaEvent& event, Date now, bool showsLoc
             main = timeRange(event, locale, calendar);
             break;
     }
-    if (showsLocation && event.location) return main + separator + *event.location;
+    if (showsLocation && event.location) return main + separator + event.location->str();
     return main;
 }
 

@@ -1,6 +1,7 @@
 #include "kit/calendar/calendar_store_reader.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/foundation/run_loop.h"
 
@@ -43,13 +44,20 @@ std::pair<AgendaAccess, std::vector<AgendaEvent>> CalendarStoreReader::readEvent
 
 std::vector<AgendaEvent> CalendarStoreReader::agendaEvents(const std::vector<platform::StoreEvent>& storeEvents) {
     std::vector<AgendaEvent> events;
+    // Occurrences of one event share its texts: each is cleaned and searched
+    // for a link once.
+    std::map<const platform::StoreEventTexts*, AgendaEventTexts> worked;
     for (const auto& event : storeEvents) {
         if (event.status == platform::EventStatus::canceled) continue;
-        const bool declined = std::any_of(event.attendees.begin(), event.attendees.end(), [](const auto& attendee) {
+        const auto& attendees = event.attendees();
+        const bool declined = std::any_of(attendees.begin(), attendees.end(), [](const auto& attendee) {
             return attendee.isCurrentUser && attendee.participantStatus == platform::ParticipantStatus::declined;
         });
         if (declined) continue;
-        if (auto converted = AgendaEvent::from(event)) events.push_back(std::move(*converted));
+        auto texts = worked.find(event.texts.get());
+        if (texts == worked.end())
+            texts = worked.emplace(event.texts.get(), AgendaEventTexts::from(*event.texts)).first;
+        if (auto converted = AgendaEvent::from(event, texts->second)) events.push_back(std::move(*converted));
     }
     sortInAgendaOrder(events);
     return events;

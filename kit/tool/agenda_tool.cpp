@@ -25,14 +25,14 @@ nlohmann::json eventJson(const AgendaEvent& event, const std::string& detail) {
     return json;
 }
 
-void printAgenda(ToolSession& session, int dayCount) {
+void printAgenda(ToolSession& session, const CalendarToolOptions& options, int dayCount) {
     const auto calendar = platform::Calendar::current();
     const std::string locale = calendar.locale();
     const platform::Date now = platform::Date::now();
     const auto window = CalendarStoreReader::days(dayCount)();
-    const auto events =
-        window ? CalendarStoreReader::agendaEvents(platform::CalendarStore::shared().events(window->start, window->end))
-               : std::vector<AgendaEvent>{};
+    platform::CalendarStore::Read read;
+    if (window) read = platform::CalendarStore::shared().read(window->start, window->end);
+    const auto events = CalendarStoreReader::agendaEvents(read.events);
     nlohmann::json days = nlohmann::json::array();
     std::string text;
     for (const auto& day : AgendaRules::days(events, now, dayCount, calendar)) {
@@ -51,7 +51,13 @@ void printAgenda(ToolSession& session, int dayCount) {
         }
         days.push_back({{"date", day.date.iso8601()}, {"day", name}, {"events", dayEvents}});
     }
-    session.print({{"days", days}}, text);
+    nlohmann::json json = {{"days", days}, {"leftOut", omissionsJson(read.omissions)}};
+    text += omissionsText(read.omissions, calendar);
+    if (auto missing = missingFolderText(options)) {
+        json["notice"] = *missing;
+        text += *missing + "\n";
+    }
+    session.print(json, text);
 }
 
 }  // namespace
@@ -60,10 +66,10 @@ int agendaCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     CalendarToolOptions options;
     if (auto error = readCalendarToolOptions(arguments, true, false, options))
         return session.fail(*error + "\nusage: pellucor agenda [--days N] [--calendar-folder DIR]", exitUsage);
-    if (!loadCalendarFolder(options.folder))
+    if (!loadCalendarFolder(options))
         return session.fail("no calendar folder at " + terminalText(options.folder), exitFailure);
     const int days = options.days.value_or(CalendarAgenda::readDays);
-    printAndFollowCalendar(session, [&] { printAgenda(session, days); });
+    printAndFollowCalendar(session, [&] { printAgenda(session, options, days); });
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "kit/dev/activity/dev_text.h"
 #include "kit/shared/shared_documents.h"
 #include "kit/tool/tool_session.h"
+#include "platform/calendar/date_formats.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 
@@ -25,6 +26,7 @@ std::optional<std::string> readCalendarToolOptions(const ToolCommand::Arguments&
         const std::string& argument = arguments[i];
         if (argument == "--calendar-folder" && i + 1 < arguments.size()) {
             options.folder = arguments[++i];
+            options.folderGiven = true;
         } else if (takesDays && argument == "--days" && i + 1 < arguments.size()) {
             const std::string& text = arguments[++i];
             int days = 0;
@@ -43,13 +45,40 @@ std::optional<std::string> readCalendarToolOptions(const ToolCommand::Arguments&
 
 std::string defaultCalendarFolder() { return SharedDocuments::applicationSupportFolder() + "/pellucor/calendars"; }
 
-bool loadCalendarFolder(const std::string& folder) {
+bool loadCalendarFolder(const CalendarToolOptions& options) {
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return false;
+    if (options.folderGiven && !std::filesystem::is_directory(options.folder, error)) return false;
     auto& store = platform::CalendarStore::shared();
     store.setAuthorizationStatus(static_cast<int>(platform::CalendarAuthorization::fullAccess));
-    store.loadFolder(folder);
+    store.loadFolder(options.folder);
     return true;
+}
+
+std::optional<std::string> missingFolderText(const CalendarToolOptions& options) {
+    std::error_code error;
+    if (options.folderGiven || std::filesystem::is_directory(options.folder, error)) return std::nullopt;
+    return "no calendars yet: they are read from " + terminalText(options.folder) +
+           " (.ics files); --calendar-folder DIR reads another folder";
+}
+
+std::string omissionsText(const platform::StoreOmissions& omissions, const platform::Calendar& calendar) {
+    std::string text;
+    if (omissions.eventsFrom)
+        text += "not shown: events from " + platform::DateFormats::relativeDateTime(*omissions.eventsFrom, calendar) +
+                " on, past the occurrences one read of a calendar takes\n";
+    if (omissions.filesNotRead > 0)
+        text += "not read: " + std::to_string(omissions.filesNotRead) +
+                (omissions.filesNotRead == 1 ? " calendar file" : " calendar files") + " past the first " +
+                std::to_string(platform::CalendarStore::maxFiles) + " in name order or over " +
+                std::to_string(platform::IcsLimits::maxBytes / (1024 * 1024)) + " MiB\n";
+    return text;
+}
+
+nlohmann::json omissionsJson(const platform::StoreOmissions& omissions) {
+    nlohmann::json json = nlohmann::json::object();
+    if (omissions.eventsFrom) json["eventsFrom"] = omissions.eventsFrom->iso8601();
+    if (omissions.filesNotRead > 0) json["filesNotRead"] = omissions.filesNotRead;
+    return json;
 }
 
 std::string terminalText(const std::string& text) {

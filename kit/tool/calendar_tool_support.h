@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/tool/tool_command.h"
 #include "platform/calendar/calendar_store.h"
 
@@ -18,6 +20,8 @@ class ToolSession;
 
 struct CalendarToolOptions {
     std::string folder;
+    // Whether --calendar-folder named the folder.
+    bool folderGiven = false;
     std::optional<int> days;
     std::optional<std::string> month;
 };
@@ -29,8 +33,17 @@ std::optional<std::string> readCalendarToolOptions(const ToolCommand::Arguments&
 // The default folder: "calendars" in the kit's application support folder.
 std::string defaultCalendarFolder();
 // Loads the folder into the shared store, as the user's own calendars
-// (full access); false when it is not a folder.
-bool loadCalendarFolder(const std::string& folder);
+// (full access); false when a folder named on the command line is not one.
+// The default folder may not be there yet: it reads as no calendars, and a
+// watch reads it once it comes.
+bool loadCalendarFolder(const CalendarToolOptions& options);
+// The line that says where calendars are read from, while the default
+// folder is not there; none otherwise.
+std::optional<std::string> missingFolderText(const CalendarToolOptions& options);
+// What the store's bounds left out of a read, as lines of text (each ending
+// in a line break) and as JSON; nothing when it left nothing out.
+std::string omissionsText(const platform::StoreOmissions& omissions, const platform::Calendar& calendar);
+nlohmann::json omissionsJson(const platform::StoreOmissions& omissions);
 // Event text as one line for a terminal: controls (escape sequences, line
 // breaks) become spaces, ill-formed UTF-8 U+FFFD.
 std::string terminalText(const std::string& text);

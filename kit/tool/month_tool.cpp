@@ -47,12 +47,12 @@ std::string padded(const std::string& text, size_t width) {
     return std::string(width > shown ? width - shown : 0, ' ') + text;
 }
 
-void printMonth(ToolSession& session, platform::Date date) {
+void printMonth(ToolSession& session, const CalendarToolOptions& options, platform::Date date) {
     const auto calendar = platform::Calendar::current();
     const CalendarMonthGrid grid(date, calendar);
     const auto span = CalendarMonthGrid::readInterval(grid.month, 1, calendar);
-    const auto events =
-        CalendarStoreReader::agendaEvents(platform::CalendarStore::shared().events(span.start, span.end));
+    const auto read = platform::CalendarStore::shared().read(span.start, span.end);
+    const auto events = CalendarStoreReader::agendaEvents(read.events);
     const auto busy = grid.eventDayKeys(events, calendar);
 
     std::string text = monthTitle(grid.month, calendar) + "\n";
@@ -83,11 +83,17 @@ void printMonth(ToolSession& session, platform::Date date) {
         text += "\n";
         weeks.push_back(cells);
     }
-    session.print({{"month", DayStamp::string(grid.month, DayCalendar{calendar.timeZone()}).substr(0, 7)},
-                   {"title", monthTitle(grid.month, calendar)},
-                   {"weekdays", symbols},
-                   {"weeks", weeks}},
-                  text);
+    nlohmann::json json = {{"month", DayStamp::string(grid.month, DayCalendar{calendar.timeZone()}).substr(0, 7)},
+                           {"title", monthTitle(grid.month, calendar)},
+                           {"weekdays", symbols},
+                           {"weeks", weeks},
+                           {"leftOut", omissionsJson(read.omissions)}};
+    text += omissionsText(read.omissions, calendar);
+    if (auto missing = missingFolderText(options)) {
+        json["notice"] = *missing;
+        text += *missing + "\n";
+    }
+    session.print(json, text);
 }
 
 }  // namespace
@@ -101,9 +107,9 @@ int monthCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
     std::optional<platform::Date> date = platform::Date::now();
     if (options.month) date = monthDate(*options.month, calendar);
     if (!date) return session.fail("not a month: '" + terminalText(*options.month) + "'" + usage, exitUsage);
-    if (!loadCalendarFolder(options.folder))
+    if (!loadCalendarFolder(options))
         return session.fail("no calendar folder at " + terminalText(options.folder), exitFailure);
-    printAndFollowCalendar(session, [&] { printMonth(session, *date); });
+    printAndFollowCalendar(session, [&] { printMonth(session, options, *date); });
     return 0;
 }
 

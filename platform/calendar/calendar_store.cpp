@@ -14,12 +14,25 @@ namespace {
 std::atomic<int> liveStores{0};
 std::atomic<int> madeStores{0};
 
-// The folder's ".ics" files by path, with size and modification time.
-std::map<std::string, std::pair<long long, long long>> stampsOf(const std::string& folder) {
-    std::map<std::string, std::pair<long long, long long>> stamps;
+// Entries of a folder looked at, at most: a folder of a million files is
+// listed in bounded time.
+constexpr size_t maxFolderEntries = 65536;
+
+// The folder's ".ics" files by path, with size and modification time: the
+// first `maxFiles` in name order, and how many more there are.
+struct FolderStamps {
+    std::map<std::string, std::pair<long long, long long>> files;
+    size_t more = 0;
+    friend bool operator==(const FolderStamps&, const FolderStamps&) = default;
+};
+
+FolderStamps stampsOf(const std::string& folder) {
+    FolderStamps stamps;
     std::error_code error;
+    size_t seen = 0;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
+        if (++seen > maxFolderEntries) break;
         const auto& path = entry->path();
         if (path.extension() != ".ics" || !entry->is_regular_file(error)) continue;
         const auto size = entry->file_size(error);
@@ -28,8 +41,12 @@ std::map<std::string, std::pair<long long, long long>> stampsOf(const std::strin
             error.clear();
             continue;
         }
-        stamps[path.string()] = {static_cast<long long>(size), static_cast<long long>(time.time_since_epoch().count())};
-        if (stamps.size() >= CalendarStore::maxFiles) break;
+        stamps.files[path.string()] = {static_cast<long long>(size),
+                                       static_cast<long long>(time.time_since_epoch().count())};
+        if (stamps.files.size() > CalendarStore::maxFiles) {
+            stamps.files.erase(std::prev(stamps.files.end()));
+            ++stamps.more;
+        }
     }
     return stamps;
 }
@@ -78,7 +95,12 @@ void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) 
 size_t CalendarStore::loadFolder(const std::string& path) {
     auto stamps = stampsOf(path);
     std::vector<std::shared_ptr<IcsCalendar>> calendars;
-    for (const auto& [file, stamp] : stamps) {
+    size_t notRead = stamps.more;
+    for (const auto& [file, stamp] : stamps.files) {
+        if (stamp.first > static_cast<long long>(IcsLimits::maxBytes)) {
+            ++notRead;
+            continue;
+        }
         auto text = readBounded(file);
         if (!text) continue;
         if (auto calendar = IcsCalendar::parse(*text, std::filesystem::path(file).stem().string()))
@@ -88,7 +110,9 @@ size_t CalendarStore::loadFolder(const std::string& path) {
     {
         std::lock_guard lock(mutex_);
         folder_ = path;
-        folderStamps_ = std::move(stamps);
+        folderStamps_ = std::move(stamps.files);
+        folderFilesNotRead_ = notRead;
+        folderMore_ = stamps.more;
         folderCalendars_ = std::move(calendars);
     }
     postChange();
@@ -100,7 +124,9 @@ bool CalendarStore::reloadFolderIfChanged() {
     {
         std::lock_guard lock(mutex_);
         folder = folder_;
-        if (folder.empty() || stampsOf(folder) == folderStamps_) return false;
+        if (folder.empty()) return false;
+        const auto stamps = stampsOf(folder);
+        if (stamps.files == folderStamps_ && stamps.more == folderMore_) return false;
     }
     loadFolder(folder);
     return true;
@@ -130,6 +156,8 @@ void CalendarStore::removeAll() {
         std::lock_guard lock(mutex_);
         folder_.clear();
         folderStamps_.clear();
+        folderFilesNotRead_ = 0;
+        folderMore_ = 0;
         folderCalendars_.clear();
         addedCalendars_.clear();
         addedEvents_.clear();
@@ -137,7 +165,7 @@ void CalendarStore::removeAll() {
     postChange();
 }
 
-std::vector<StoreEvent> CalendarStore::events(Date start, Date end) const {
+CalendarStore::Read CalendarStore::read(Date start, Date end) const {
     // libical walks a calendar with iterators kept in it, so reads take turns.
     {
         std::unique_lock hold(holdMutex_);
@@ -146,17 +174,19 @@ std::vector<StoreEvent> CalendarStore::events(Date start, Date end) const {
     ++reads_;
     std::lock_guard lock(mutex_);
     const IcsCalendar::Reading reading{timeZone_, currentUserAddresses_};
-    std::vector<StoreEvent> out;
+    Read out;
+    out.omissions.filesNotRead = folderFilesNotRead_;
     for (const auto* list : {&folderCalendars_, &addedCalendars_})
         for (const auto& calendar : *list) {
             auto occurrences = calendar->occurrences({start, end}, reading);
-            out.insert(out.end(), std::make_move_iterator(occurrences.begin()),
-                       std::make_move_iterator(occurrences.end()));
+            out.events.insert(out.events.end(), std::make_move_iterator(occurrences.events.begin()),
+                              std::make_move_iterator(occurrences.events.end()));
+            out.omissions.add({occurrences.leftOutFrom, 0});
         }
     for (const auto& event : addedEvents_) {
         if (!event.startDate || !event.endDate ||
             (*event.startDate < end && (*event.endDate > start || *event.startDate >= start)))
-            out.push_back(event);
+            out.events.push_back(event);
     }
     return out;
 }

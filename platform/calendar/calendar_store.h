@@ -48,9 +48,11 @@ class CalendarStore {
     void setTimeZone(std::string zone);
     void setCurrentUserAddresses(std::vector<std::string> addresses);
 
-    // Reads every ".ics" file of the folder (not its subfolders, at most
-    // `maxFiles`), replacing what an earlier folder gave. Files that do not
-    // read are skipped. Returns the number of calendars read.
+    // Reads the ".ics" files of the folder (not its subfolders), the first
+    // `maxFiles` in name order, replacing what an earlier folder gave. Files
+    // that do not read are skipped; those past the count or too large are
+    // told in each read's omissions. A folder not there gives no calendars
+    // and is read again once it comes. Returns the number of calendars read.
     static constexpr size_t maxFiles = 256;
     size_t loadFolder(const std::string& path);
     // Reads the folder again when one of its files changed, came or went;
@@ -64,7 +66,13 @@ class CalendarStore {
 
     // Occurrences overlapping [start, end), calendar by calendar in the
     // order they were added, then the added events.
-    std::vector<StoreEvent> events(Date start, Date end) const;
+    std::vector<StoreEvent> events(Date start, Date end) const { return read(start, end).events; }
+    struct Read {
+        std::vector<StoreEvent> events;
+        StoreOmissions omissions;
+    };
+    // The same, with what the store's bounds left out.
+    Read read(Date start, Date end) const;
     // A store that does not answer yet: reads wait until released.
     void setReadsHeld(bool held);
     // Reads of `events` so far.
@@ -84,6 +92,8 @@ class CalendarStore {
     std::vector<std::string> currentUserAddresses_;
     std::string folder_;
     std::map<std::string, std::pair<long long, long long>> folderStamps_;
+    size_t folderFilesNotRead_ = 0;
+    size_t folderMore_ = 0;
     std::vector<std::shared_ptr<IcsCalendar>> folderCalendars_;
     std::vector<std::shared_ptr<IcsCalendar>> addedCalendars_;
     std::vector<StoreEvent> addedEvents_;

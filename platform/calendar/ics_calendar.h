@@ -2,8 +2,11 @@
 
 // One calendar read from iCalendar text (an ".ics" file) through libical:
 // its title and colour, and its events expanded over a span. The text is
-// outside input: it is bounded in size, and a repeating rule is followed for
-// a bounded number of steps, so no file can make a read run long.
+// outside input: it is bounded in size, and one read follows the repeating
+// rules of its events and of its own time zones for a bounded number of
+// steps, so no file can make a read run long. A zone the platform knows by
+// name is the platform's, whatever rules the file gives it; the file's own
+// rules serve only for names the platform does not know.
 
 #include <memory>
 #include <optional>
@@ -19,9 +22,14 @@ namespace pellucor::platform {
 struct IcsLimits {
     // Bytes of one file.
     static constexpr size_t maxBytes = 8 * 1024 * 1024;
-    // Steps of one repeating rule per read.
-    static constexpr size_t maxRuleSteps = 20000;
-    // Occurrences of one calendar per read.
+    // Steps of repeating rules, the events' and the zones' together, in one
+    // read of one calendar.
+    static constexpr size_t maxSteps = 200000;
+    // Of those, steps of one zone of the file's own.
+    static constexpr size_t maxZoneSteps = 10000;
+    // Time zones one read of one calendar names.
+    static constexpr size_t maxZones = 64;
+    // Occurrences of one calendar per read, the earliest kept.
     static constexpr size_t maxOccurrences = 20000;
 };
 
@@ -43,9 +51,15 @@ class IcsCalendar {
         // Addresses ("someone@example.com") of the user, for attendees.
         std::vector<std::string> currentUserAddresses;
     };
-    // The occurrences that overlap [start, end), in file order. Not
-    // thread-safe: libical walks a component with iterators of its own.
-    std::vector<StoreEvent> occurrences(DateInterval span, const Reading& reading) const;
+    struct Occurrences {
+        // In the order of their starts.
+        std::vector<StoreEvent> events;
+        // Where a bound cut the read.
+        std::optional<Date> leftOutFrom;
+    };
+    // The occurrences that overlap [start, end), one per event and moment.
+    // Not thread-safe: libical walks a component with iterators of its own.
+    Occurrences occurrences(DateInterval span, const Reading& reading) const;
 
   private:
     struct Component;

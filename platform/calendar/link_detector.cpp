@@ -26,16 +26,25 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Sentence punctuation after a link is not part of it; a closing bracket is
-// kept only when the link opened one.
+// kept only when the link opened one. The brackets are counted once and the
+// counts follow the end back, so a run of closing brackets costs its length.
 size_t trimmedEnd(std::string_view text, size_t begin, size_t end) {
+    const auto piece = text.substr(begin, end - begin);
+    long long roundOpen = std::count(piece.begin(), piece.end(), '(');
+    long long roundClose = std::count(piece.begin(), piece.end(), ')');
+    long long squareOpen = std::count(piece.begin(), piece.end(), '[');
+    long long squareClose = std::count(piece.begin(), piece.end(), ']');
     while (end > begin) {
         const char last = text[end - 1];
         if (std::string_view(".,;:!?'*").find(last) != std::string_view::npos) {
             --end;
-        } else if (last == ')' || last == ']') {
-            const char open = last == ')' ? '(' : '[';
-            const auto piece = text.substr(begin, end - begin);
-            if (std::count(piece.begin(), piece.end(), open) >= std::count(piece.begin(), piece.end(), last)) break;
+        } else if (last == ')') {
+            if (roundOpen >= roundClose) break;
+            --roundClose;
+            --end;
+        } else if (last == ']') {
+            if (squareOpen >= squareClose) break;
+            --squareClose;
             --end;
         } else {
             break;

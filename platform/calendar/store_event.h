@@ -40,20 +40,56 @@ struct StoreAttendee {
     ParticipantStatus participantStatus = ParticipantStatus::unknown;
 };
 
-struct StoreEvent {
-    std::optional<Date> startDate;
-    std::optional<Date> endDate;
-    std::shared_ptr<const StoreCalendar> calendar;
+// The texts of an event, one immutable copy that all its occurrences share.
+struct StoreEventTexts {
     std::optional<std::string> title;
     std::optional<std::string> location;
     std::optional<std::string> notes;
     // The event's URL field, as an absolute string.
     std::optional<std::string> url;
+    std::vector<StoreAttendee> attendees;
+};
+
+struct StoreEvent {
+    std::optional<Date> startDate;
+    std::optional<Date> endDate;
+    std::shared_ptr<const StoreCalendar> calendar;
+    // Never null in what the store gives.
+    std::shared_ptr<const StoreEventTexts> texts = std::make_shared<const StoreEventTexts>();
     std::string calendarItemIdentifier;
     std::optional<std::string> eventIdentifier;
     bool isAllDay = false;
     EventStatus status = EventStatus::none;
-    std::vector<StoreAttendee> attendees;
+
+    const std::optional<std::string>& title() const { return texts->title; }
+    const std::optional<std::string>& location() const { return texts->location; }
+    const std::optional<std::string>& notes() const { return texts->notes; }
+    const std::optional<std::string>& url() const { return texts->url; }
+    const std::vector<StoreAttendee>& attendees() const { return texts->attendees; }
+    // The texts to change, as a test or a simulation builds an event: a copy
+    // of this event's own from then on.
+    StoreEventTexts& editTexts() {
+        auto own = std::make_shared<StoreEventTexts>(*texts);
+        StoreEventTexts& editable = *own;
+        texts = std::move(own);
+        return editable;
+    }
+};
+
+// What a read left out where one of its bounds cut it.
+struct StoreOmissions {
+    // Occurrences from this moment on are missing: a calendar held more
+    // occurrences, or rule steps, than one read takes.
+    std::optional<Date> eventsFrom;
+    // Calendar files not read: past the count of files read, or too large.
+    size_t filesNotRead = 0;
+
+    bool any() const { return eventsFrom || filesNotRead > 0; }
+    // The earlier cut of the two and the sum of the files.
+    void add(const StoreOmissions& other) {
+        if (other.eventsFrom && (!eventsFrom || *other.eventsFrom < *eventsFrom)) eventsFrom = other.eventsFrom;
+        filesNotRead += other.filesNotRead;
+    }
 };
 
 }  // namespace pellucor::platform

@@ -1,4 +1,5 @@
 #include "kit/calendar/agenda_event.h"
+#include "kit/calendar/calendar_store_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,25 @@ platform::StoreEvent storeEvent() {
     event.endDate = Date(800003600);
     event.calendarItemIdentifier = "item";
     event.eventIdentifier = "event";
-    event.title = "Review";
+    event.editTexts().title = "Review";
     event.calendar = std::make_shared<platform::StoreCalendar>(
         platform::StoreCalendar{"Work", platform::StoreColor{0.5, 0.25, 1.0, true}});
     return event;
+}
+
+TEST(AgendaEvent, OccurrencesOfOneEventShareItsWorkedTexts) {
+    auto first = storeEvent();
+    first.editTexts().location = "Room 4\nFloor 2";
+    first.editTexts().notes = std::string(100000, 'x') + " https://zoom.us/j/1";
+    auto second = first;
+    second.startDate = *first.startDate + 86400;
+    second.endDate = *first.endDate + 86400;
+    const auto events = CalendarStoreReader::agendaEvents({first, second});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].location, "Room 4, Floor 2");
+    EXPECT_EQ(&events[0].title.str(), &events[1].title.str());
+    EXPECT_EQ(&events[0].location->str(), &events[1].location->str());
+    EXPECT_EQ(events[1].call->url.absoluteString(), "https://zoom.us/j/1");
 }
 
 TEST(AgendaAccess, MapsTheStoresStatus) {
@@ -55,7 +71,7 @@ TEST(AgendaEvent, TitlesAreTrimmedAndNeverEmpty) {
         {" \n\t ", "New Event"}, {std::nullopt, "New Event"}, {"  Review \n", "Review"}, {"\u00a0Plan\u2028", "Plan"}};
     for (const auto& [title, expected] : cases) {
         auto event = storeEvent();
-        event.title = title;
+        event.editTexts().title = title;
         EXPECT_EQ(AgendaEvent::from(event)->title, expected);
     }
 }
@@ -71,12 +87,12 @@ TEST(AgendaEvent, LocationsAreCleanedAndALinkAloneIsNoLocation) {
     };
     for (const auto& [location, expected] : cases) {
         auto event = storeEvent();
-        event.location = location;
+        event.editTexts().location = location;
         EXPECT_EQ(AgendaEvent::from(event)->location, expected) << location.value_or("<none>");
     }
     // The raw location is still searched for the meeting link.
     auto event = storeEvent();
-    event.location = "https://zoom.us/j/123";
+    event.editTexts().location = "https://zoom.us/j/123";
     auto converted = AgendaEvent::from(event);
     ASSERT_TRUE(converted->call);
     EXPECT_EQ(converted->call->service, AgendaCallService::zoom);
@@ -84,12 +100,12 @@ TEST(AgendaEvent, LocationsAreCleanedAndALinkAloneIsNoLocation) {
 
 TEST(AgendaEvent, TheCallIsSearchedInUrlLocationThenNotes) {
     auto event = storeEvent();
-    event.url = "https://meet.google.com/abc";
-    event.location = "https://zoom.us/j/1";
-    event.notes = "https://teams.microsoft.com/l/1";
+    event.editTexts().url = "https://meet.google.com/abc";
+    event.editTexts().location = "https://zoom.us/j/1";
+    event.editTexts().notes = "https://teams.microsoft.com/l/1";
     EXPECT_EQ(AgendaEvent::from(event)->call->service, AgendaCallService::googleMeet);
-    event.url.reset();
-    event.location = "Room 4";
+    event.editTexts().url.reset();
+    event.editTexts().location = "Room 4";
     EXPECT_EQ(AgendaEvent::from(event)->call->service, AgendaCallService::teams);
 }
 
@@ -109,7 +125,7 @@ TEST(AgendaEvent, WithoutACalendarOrAConvertibleColourTheTintIsSystemRed) {
 
 TEST(AgendaEvent, TimePredicates) {
     auto event = storeEvent();
-    event.url = "https://zoom.us/j/1";
+    event.editTexts().url = "https://zoom.us/j/1";
     auto timed = *AgendaEvent::from(event);
     EXPECT_FALSE(timed.canJoin(timed.start - 601));
     EXPECT_TRUE(timed.canJoin(timed.start - 600));

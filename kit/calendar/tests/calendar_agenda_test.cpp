@@ -21,7 +21,7 @@ platform::StoreEvent agendaStoreEvent(std::string id, const std::string& start, 
     platform::StoreEvent event;
     event.calendarItemIdentifier = id;
     event.eventIdentifier = id;
-    event.title = id;
+    event.editTexts().title = id;
     event.startDate = agendaAt(start);
     event.endDate = agendaAt(end);
     return event;
@@ -30,7 +30,7 @@ platform::StoreEvent agendaStoreEvent(std::string id, const std::string& start, 
 std::string titles(const std::vector<AgendaEvent>& events) {
     std::string out;
     for (const auto& event : events)
-        out += event.title + " ";
+        out += event.title.str() + " ";
     return out;
 }
 
@@ -227,12 +227,12 @@ TEST_F(CalendarAgendaTest, TheReaderLeavesOutCancelledEventsAndInvitationsTheUse
     auto cancelled = agendaStoreEvent("cancelled", "04-15T09:00", "04-15T10:00");
     cancelled.status = platform::EventStatus::canceled;
     auto declined = agendaStoreEvent("declined", "04-15T09:00", "04-15T10:00");
-    declined.attendees = {{"me@example.com", true, platform::ParticipantStatus::declined}};
+    declined.editTexts().attendees = {{"me@example.com", true, platform::ParticipantStatus::declined}};
     auto unanswered = agendaStoreEvent("unanswered", "04-15T09:00", "04-15T10:00");
-    unanswered.attendees = {{"me@example.com", true, platform::ParticipantStatus::pending}};
+    unanswered.editTexts().attendees = {{"me@example.com", true, platform::ParticipantStatus::pending}};
     auto othersDeclined = agendaStoreEvent("othersDeclined", "04-15T09:00", "04-15T10:00");
-    othersDeclined.attendees = {{"me@example.com", true, platform::ParticipantStatus::accepted},
-                                {"you@example.com", false, platform::ParticipantStatus::declined}};
+    othersDeclined.editTexts().attendees = {{"me@example.com", true, platform::ParticipantStatus::accepted},
+                                            {"you@example.com", false, platform::ParticipantStatus::declined}};
     auto undated = agendaStoreEvent("undated", "04-15T09:00", "04-15T10:00");
     undated.startDate.reset();
     auto nextWeek = agendaStoreEvent("nextWeek", "04-23T09:00", "04-23T10:00");
@@ -248,7 +248,7 @@ TEST_F(CalendarAgendaTest, OpeningEventsCalendarAndMeetingLinks) {
     auto& desktop = platform::Desktop::reset();
     desktop.installApplication(CalendarAgenda::calendarBundleIdentifier, "/Applications/Calendar.app");
     auto withCall = agendaStoreEvent("id/with space", "04-15T16:00", "04-15T17:00");
-    withCall.notes = "Join: https://acme.zoom.us/j/123?pwd=a;b&c=$(reboot)";
+    withCall.editTexts().notes = "Join: https://acme.zoom.us/j/123?pwd=a;b&c=$(reboot)";
     auto event = *AgendaEvent::from(withCall);
     EXPECT_TRUE(agenda->openCall(event));
     agenda->openEvent(event);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
@@ -14,10 +16,13 @@ namespace {
 
 const std::string fixtures = std::string(PELLUCOR_TOOL_FIXTURES) + "/calendars";
 
-DevToolRun pellucor(std::vector<std::string> arguments, const std::string& zone = "America/New_York") {
-    // The child's zone and locale are the test's, never the machine's.
-    return runPellucor(arguments,
-                       DevTool::environment({{"TZ", zone}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}}));
+DevToolRun pellucor(std::vector<std::string> arguments, const std::string& zone = "America/New_York",
+                    const std::string& dataHome = "/nonexistent") {
+    // The child's zone, locale and data folder are the test's, never the machine's.
+    return runPellucor(
+        arguments,
+        DevTool::environment(
+            {{"TZ", zone}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}, {"XDG_DATA_HOME", dataHome}}));
 }
 
 TEST(CalendarTool, MonthPrintsTheGridWithADotOnDaysWithEvents) {
@@ -76,6 +81,50 @@ TEST(CalendarTool, BadArgumentsAndMissingFolders) {
     auto missing = pellucor({"agenda", "--calendar-folder", fixtures + "/none"});
     EXPECT_EQ(missing.status, exitFailure);
     EXPECT_NE(missing.errors.find("no calendar folder"), std::string::npos);
+}
+
+TEST(CalendarTool, BeforeAnyCalendarFolderExistsTheDaysAndTheGridAreEmptyAndSayWhereCalendarsAreRead) {
+    const auto home = std::filesystem::path(testing::TempDir()) / "calendar-tool-new-machine";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::string notice = "no calendars yet: they are read from " + home.string() +
+                               "/pellucor/calendars (.ics files); --calendar-folder DIR reads another folder\n";
+    auto month = pellucor({"month", "2026-04"}, "America/New_York", home.string());
+    EXPECT_EQ(month.status, 0) << month.errors;
+    EXPECT_EQ(month.output,
+              "April 2026\n"
+              "  S   M   T   W   T   F   S\n"
+              "              1   2   3   4\n"
+              "  5   6   7   8   9  10  11\n"
+              " 12  13  14  15  16  17  18\n"
+              " 19  20  21  22  23  24  25\n"
+              " 26  27  28  29  30\n" +
+                  notice);
+    auto agenda = pellucor({"agenda", "--days", "2"}, "America/New_York", home.string());
+    EXPECT_EQ(agenda.status, 0) << agenda.errors;
+    EXPECT_EQ(agenda.output, "Today \u00b7 No events\nTomorrow \u00b7 No events\n" + notice);
+    auto json = nlohmann::json::parse(pellucor({"--json", "agenda", "--days", "1"}, "UTC", home.string()).output);
+    EXPECT_EQ(json["notice"], notice.substr(0, notice.size() - 1));
+}
+
+TEST(CalendarTool, WhatABoundLeavesOutIsSaid) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-tool-busy";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // More occurrences in the month than one read takes: those from the
+    // cut on are named, in text and in JSON.
+    std::ofstream(folder / "busy.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:m\r\nSUMMARY:m\r\n"
+                                          "DTSTART:20260401T000000Z\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n"
+                                          "END:VCALENDAR\r\n";
+    auto month = pellucor({"month", "2026-04", "--calendar-folder", folder.string()}, "UTC");
+    EXPECT_EQ(month.status, 0) << month.errors;
+    EXPECT_NE(month.output.find("\nnot shown: events from Apr 14, 2026, 9:20\u202fPM on, past the occurrences one "
+                                "read of a calendar takes\n"),
+              std::string::npos)
+        << month.output;
+    auto json = nlohmann::json::parse(
+        pellucor({"--json", "month", "2026-04", "--calendar-folder", folder.string()}, "UTC").output);
+    EXPECT_EQ(json["leftOut"], (nlohmann::json{{"eventsFrom", "2026-04-14T21:20:00.000Z"}}));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/foundation/notification_center.h"
 
@@ -37,7 +39,7 @@ TEST_F(CalendarStoreTest, RepeatingEventsAreExpandedOverTheSpanWithExceptionsAnd
     auto events = read("2026-04-06T00:00:00Z", "2026-04-11T00:00:00Z");
     std::vector<std::pair<std::string, Date>> seen;
     for (const auto& event : events)
-        seen.emplace_back(*event.title, *event.startDate);
+        seen.emplace_back(*event.title(), *event.startDate);
     std::sort(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; });
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, Date>>{{"Stand-up", utc("2026-04-06T07:30:00Z")},
                                                                {"Stand-up", utc("2026-04-07T07:30:00Z")},
@@ -65,14 +67,14 @@ TEST_F(CalendarStoreTest, AllDayDatesStatusAttendeesAndTextFields) {
     EXPECT_TRUE(trip.isAllDay);
     EXPECT_EQ(trip.startDate, utc("2026-04-09T22:00:00Z"));
     EXPECT_EQ(trip.endDate, utc("2026-04-12T22:00:00Z"));
-    EXPECT_EQ(trip.title, "Trip, north");
-    EXPECT_EQ(trip.notes, "line one\nline two");
-    EXPECT_EQ(trip.url, "https://example.com/trip");
+    EXPECT_EQ(trip.title(), "Trip, north");
+    EXPECT_EQ(trip.notes(), "line one\nline two");
+    EXPECT_EQ(trip.url(), "https://example.com/trip");
     EXPECT_EQ(trip.status, EventStatus::canceled);
-    ASSERT_EQ(trip.attendees.size(), 2u);
-    EXPECT_TRUE(trip.attendees[0].isCurrentUser);
-    EXPECT_EQ(trip.attendees[0].participantStatus, ParticipantStatus::declined);
-    EXPECT_FALSE(trip.attendees[1].isCurrentUser);
+    ASSERT_EQ(trip.attendees().size(), 2u);
+    EXPECT_TRUE(trip.attendees()[0].isCurrentUser);
+    EXPECT_EQ(trip.attendees()[0].participantStatus, ParticipantStatus::declined);
+    EXPECT_FALSE(trip.attendees()[1].isCurrentUser);
     EXPECT_EQ(trip.calendar->title, "Home");
     ASSERT_TRUE(trip.calendar->color);
     EXPECT_FALSE(trip.calendar->color->inSRGB());
@@ -81,15 +83,18 @@ TEST_F(CalendarStoreTest, AllDayDatesStatusAttendeesAndTextFields) {
 TEST_F(CalendarStoreTest, OutsideInputIsBounded) {
     EXPECT_FALSE(store.addCalendar("not a calendar", "x"));
     EXPECT_FALSE(store.addCalendar(ics(std::string(IcsLimits::maxBytes, 'x')), "x"));
-    // A rule of every second since 1990 gives what its bounded steps reach,
-    // and a read ends.
     ASSERT_TRUE(store.addCalendar(ics("BEGIN:VEVENT\r\nUID:flood\r\nSUMMARY:x\r\nDTSTART:19900101T000000Z\r\n"
                                       "DTEND:19900101T000001Z\r\nRRULE:FREQ=SECONDLY;COUNT=100000000\r\n"
                                       "END:VEVENT\r\n"),
                                   "x"));
-    EXPECT_TRUE(read("2026-04-01T00:00:00Z", "2026-04-02T00:00:00Z").empty());
-    auto early = read("1990-01-01T00:00:00Z", "1990-01-02T00:00:00Z");
-    EXPECT_EQ(early.size(), IcsLimits::maxRuleSteps);
+    // A rule of every second since 1990 costs its steps up to the span: a
+    // read ends, and says from when on it left occurrences out.
+    auto late = store.read(utc("2026-04-01T00:00:00Z"), utc("2026-04-02T00:00:00Z"));
+    EXPECT_TRUE(late.events.empty());
+    EXPECT_EQ(late.omissions.eventsFrom, utc("2026-04-01T00:00:00Z"));
+    auto early = store.read(utc("1990-01-01T00:00:00Z"), utc("1990-01-02T00:00:00Z"));
+    EXPECT_EQ(early.events.size(), IcsLimits::maxOccurrences);
+    EXPECT_EQ(early.omissions.eventsFrom, utc("1990-01-01T00:00:00Z") + double(IcsLimits::maxOccurrences));
 }
 
 TEST_F(CalendarStoreTest, AFolderOfFilesIsReadAndReadAgainWhenItChanges) {
@@ -117,6 +122,31 @@ TEST_F(CalendarStoreTest, AFolderOfFilesIsReadAndReadAgainWhenItChanges) {
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(read("2026-04-10T00:00:00Z", "2026-04-11T00:00:00Z").size(), 2u);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(CalendarStoreTest, AFolderOfTooManyFilesIsReadInNameOrderAndSaysHowManyItLeftOut) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-many";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // Written last first, so the folder's own order is not the names'.
+    for (size_t i = CalendarStore::maxFiles + 2; i-- > 0;) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%03zu.ics", i);
+        std::ofstream(folder / name) << ics(
+            "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:A\r\nDTSTART:20260410T080000Z\r\n"
+            "END:VEVENT\r\n",
+            "");
+    }
+    EXPECT_EQ(store.loadFolder(folder.string()), CalendarStore::maxFiles);
+    auto read = store.read(utc("2026-04-10T00:00:00Z"), utc("2026-04-11T00:00:00Z"));
+    std::set<std::string> titles;
+    for (const auto& event : read.events)
+        titles.insert(event.calendar->title);
+    ASSERT_EQ(titles.size(), CalendarStore::maxFiles);
+    EXPECT_EQ(*titles.begin(), "c000");
+    EXPECT_EQ(*titles.rbegin(), "c255");
+    EXPECT_EQ(read.omissions.filesNotRead, 2u);
+    EXPECT_FALSE(read.omissions.eventsFrom);
 }
 
 TEST_F(CalendarStoreTest, AccessIsAskedOnce) {

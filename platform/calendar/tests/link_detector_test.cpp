@@ -19,6 +19,24 @@ TEST(LinkDetector, FindsLinksInOrderWithoutTheirSentencePunctuation) {
                                         "http://www.example.net", "mailto:a@example.com"}));
 }
 
+TEST(LinkDetector, TrailingBracketsAreKeptOnlyWhenTheLinkOpenedThem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"(https://a.example/x)", "https://a.example/x"},
+        {"https://a.example/x_(y)", "https://a.example/x_(y)"},
+        {"https://a.example/x_(y))", "https://a.example/x_(y)"},
+        {"https://a.example/x_(y)).", "https://a.example/x_(y)"},
+        {"https://a.example/x_((y))", "https://a.example/x_((y))"},
+        {"https://a.example/x)]).", "https://a.example/x"},
+        {"[https://a.example/[x]].", "https://a.example/[x]"},
+        {"https://a.example/[x)]", "https://a.example/[x)]"},
+        {"https://a.example/(x]),;", "https://a.example/(x])"},
+        {"https://zoom.us/j/1" + std::string(100000, ')'), "https://zoom.us/j/1"},
+        {"https://zoom.us/j/1(" + std::string(100000, ')'), "https://zoom.us/j/1()"},
+    };
+    for (const auto& [text, link] : cases)
+        EXPECT_EQ(links(text), std::vector<std::string>{link}) << text.substr(0, 40);
+}
+
 TEST(LinkDetector, RangesAreBytesOfTheText) {
     const std::string text = "é <zoommtg://x.example/join?c=1>";
     auto matches = LinkDetector().matches(text);

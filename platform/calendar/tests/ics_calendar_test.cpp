@@ -1,0 +1,124 @@
+#include "platform/calendar/ics_calendar.h"
+
+#include <gtest/gtest.h>
+
+namespace pellucor::platform {
+namespace {
+
+Date at(const char* text) { return *Date::fromISO8601(text); }
+
+std::string calendarText(const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& uid, const std::string& fields) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + uid + "\r\n" + fields + "END:VEVENT\r\n";
+}
+
+IcsCalendar::Occurrences read(const std::string& body, const char* from, const char* to) {
+    auto calendar = IcsCalendar::parse(calendarText(body), "test");
+    if (!calendar) return {};
+    return calendar->occurrences({at(from), at(to)}, {"Europe/Berlin", {}});
+}
+
+// Each occurrence as "title start".
+std::vector<std::string> listed(const IcsCalendar::Occurrences& occurrences) {
+    std::vector<std::string> out;
+    for (const auto& occurrence : occurrences.events)
+        out.push_back(occurrence.title().value_or("") + " " +
+                      (occurrence.startDate ? occurrence.startDate->iso8601() : "undated"));
+    return out;
+}
+
+// A zone of the file's own with daylight time from the last Sunday of March
+// to the last Sunday of October, as a sender's invitation carries it.
+std::string ownZone(const std::string& tzid, const std::string& standard, const std::string& daylight) {
+    return "BEGIN:VTIMEZONE\r\nTZID:" + tzid +
+           "\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+           "TZOFFSETFROM:" +
+           daylight + "\r\nTZOFFSETTO:" + standard +
+           "\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nTZOFFSETFROM:" +
+           standard + "\r\nTZOFFSETTO:" + daylight + "\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+}
+
+TEST(IcsCalendar, ZonesTheFileNamesAreThePlatformsOrItsOwnOverTheSpan) {
+    const std::string body =
+        // A known name keeps the platform's rules, whatever the file says.
+        ownZone("Europe/Berlin", "+0500", "+0600") + ownZone("Office/Own", "-0300", "-0200") +
+        event("known", "DTSTART;TZID=Europe/Berlin:20260701T120000\r\nDTEND;TZID=Europe/Berlin:20260701T130000\r\n") +
+        event("ownSummer", "DTSTART;TZID=Office/Own:20260701T120000\r\nDURATION:PT1H\r\n") +
+        event("ownWinter", "DTSTART;TZID=Office/Own:20260102T120000\r\nDURATION:PT1H\r\n") +
+        event("unnamed", "DTSTART;TZID=Nowhere/Else:20260701T120000\r\nDURATION:PT1H\r\n");
+    EXPECT_EQ(listed(read(body, "2026-01-01T00:00:00.000Z", "2026-12-31T00:00:00.000Z")),
+              (std::vector<std::string>{"ownWinter 2026-01-02T15:00:00.000Z", "known 2026-07-01T10:00:00.000Z",
+                                        "unnamed 2026-07-01T10:00:00.000Z", "ownSummer 2026-07-01T14:00:00.000Z"}));
+}
+
+TEST(IcsCalendar, AZoneWhoseRuleNeverEndsCostsBoundedStepsAndOnlyItsOwnEvents) {
+    for (const char* frequency : {"SECONDLY", "MINUTELY"}) {
+        const std::string body =
+            std::string(
+                "BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=") +
+            frequency + "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+            event("evil", "DTSTART;TZID=Evil/Zone:20260410T200000\r\nDURATION:PT1H\r\n") +
+            event("plain", "DTSTART:20260410T100000Z\r\nDURATION:PT1H\r\n");
+        const auto occurrences = read(body, "2026-04-10T00:00:00.000Z", "2026-04-11T00:00:00.000Z");
+        EXPECT_EQ(listed(occurrences), std::vector<std::string>{"plain 2026-04-10T10:00:00.000Z"}) << frequency;
+        EXPECT_EQ(occurrences.leftOutFrom, at("2026-04-10T00:00:00.000Z")) << frequency;
+    }
+}
+
+TEST(IcsCalendar, CancellationsAndMovesMatchTheirOccurrenceByMoment) {
+    const std::string body =
+        event("tokyo",
+              "DTSTART;TZID=Asia/Tokyo:20260101T100000\r\nDTEND;TZID=Asia/Tokyo:20260101T103000\r\n"
+              "RRULE:FREQ=DAILY\r\nEXDATE:20260410T010000Z\r\nEXDATE;TZID=Europe/Berlin:20260411T030000\r\n") +
+        "BEGIN:VEVENT\r\nUID:tokyo\r\nSUMMARY:moved\r\nRECURRENCE-ID:20260412T010000Z\r\n"
+        "DTSTART:20260412T050000Z\r\nDURATION:PT30M\r\nEND:VEVENT\r\n" +
+        event("days", "DTSTART;VALUE=DATE:20260410\r\nRRULE:FREQ=DAILY;COUNT=4\r\nEXDATE:20260411T120000Z\r\n");
+    EXPECT_EQ(listed(read(body, "2026-04-09T12:00:00.000Z", "2026-04-13T12:00:00.000Z")),
+              (std::vector<std::string>{"days 2026-04-09T22:00:00.000Z", "days 2026-04-11T22:00:00.000Z",
+                                        "moved 2026-04-12T05:00:00.000Z", "days 2026-04-12T22:00:00.000Z",
+                                        "tokyo 2026-04-13T01:00:00.000Z"}));
+}
+
+TEST(IcsCalendar, RulesAndDatesGiveEachOccurrenceOnceAndACountedRuleReachesTheSpan) {
+    const std::string body =
+        event("counted", "DTSTART:19600101T230000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=100000\r\n") +
+        event("dates", "DTSTART:20260410T080000Z\r\nDURATION:PT1H\r\nRDATE:20260411T080000Z,20260410T080000Z\r\n") +
+        event("both",
+              "DTSTART:20260410T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=2\r\n"
+              "RDATE:20260411T090000Z\r\nRDATE;TZID=Europe/Berlin:20260411T130000\r\n");
+    const auto occurrences = read(body, "2026-04-10T00:00:00.000Z", "2026-04-12T00:00:00.000Z");
+    EXPECT_EQ(listed(occurrences),
+              (std::vector<std::string>{"dates 2026-04-10T08:00:00.000Z", "both 2026-04-10T09:00:00.000Z",
+                                        "counted 2026-04-10T23:00:00.000Z", "dates 2026-04-11T08:00:00.000Z",
+                                        "both 2026-04-11T09:00:00.000Z", "both 2026-04-11T11:00:00.000Z",
+                                        "counted 2026-04-11T23:00:00.000Z"}));
+    EXPECT_FALSE(occurrences.leftOutFrom);
+}
+
+TEST(IcsCalendar, TheOccurrenceCapKeepsTheEarliestAcrossEvents) {
+    // In the file first, a rule that alone fills the cap; after it, one
+    // meeting on the second day.
+    const std::string body = event("every minute", "DTSTART:20260401T000000Z\r\nRRULE:FREQ=MINUTELY\r\n") +
+                             event("meeting", "DTSTART:20260401T100000Z\r\nDURATION:PT1H\r\n");
+    const auto occurrences = read(body, "2026-04-01T00:00:00.000Z", "2026-05-01T00:00:00.000Z");
+    ASSERT_EQ(occurrences.events.size(), IcsLimits::maxOccurrences);
+    EXPECT_EQ(std::count_if(occurrences.events.begin(), occurrences.events.end(),
+                            [](const StoreEvent& e) { return e.title() == "meeting"; }),
+              1);
+    EXPECT_EQ(occurrences.leftOutFrom, at("2026-04-01T00:00:00.000Z") + 60.0 * (IcsLimits::maxOccurrences - 1));
+    // One copy of the event's texts serves every occurrence.
+    EXPECT_EQ(occurrences.events.front().texts.get(), occurrences.events.back().texts.get());
+}
+
+TEST(IcsCalendar, ANulByteDoesNotEndTheFile) {
+    const std::string body = std::string("X-NOTE:a\0b\r\n", 12) + event("after", "DTSTART:20260410T080000Z\r\n");
+    EXPECT_EQ(listed(read(body, "2026-04-10T00:00:00.000Z", "2026-04-11T00:00:00.000Z")),
+              std::vector<std::string>{"after 2026-04-10T08:00:00.000Z"});
+}
+
+}  // namespace
+}  // namespace pellucor::platform
