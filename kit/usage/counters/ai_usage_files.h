@@ -44,9 +44,13 @@ bool aiUsageEndsWith(std::string_view text, std::string_view suffix);
 // given while it cannot be resolved (a folder not made yet).
 std::string aiUsageResolvedFolder(const std::string& folder);
 
-// A regular file opened to be read once: close-on-exec, never blocking on
-// what is at the path, with the cache told not to keep its pages. -1 when it
-// cannot be opened or is no regular file.
+// A regular file opened read-only, close-on-exec, never blocking on what is
+// at the path (a FIFO, a device). -1 when it cannot be opened or is no
+// regular file.
+int aiUsageOpenRegular(const std::string& path);
+
+// A regular file opened as above to be read once, with the cache told not to
+// keep its pages.
 int aiUsageOpenLog(const std::string& path);
 
 class AIUsageLineReader {
