@@ -23,12 +23,6 @@ constexpr std::string_view roleMarker = R"("role":"assistant")";
 constexpr std::string_view timestampMarker = R"("timestamp":")";
 constexpr std::size_t roleWindow = 4096;
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<std::int64_t>::max();
-    return sum;
-}
-
 bool relevantPath(std::string_view path) {
     return aiUsageEndsWith(path, ".jsonl") && path.find("/tool-results/") == std::string_view::npos;
 }
@@ -55,7 +49,7 @@ std::optional<std::int64_t> usageTotal(AIUsageJSONScanner& scanner, bool& broken
                 broken = true;
                 return std::nullopt;
             }
-            total = saturatingAdd(total, *value);
+            total = aiUsageSaturatingAdd(total, *value);
         } else if (!scanner.skipValue()) {
             broken = true;
             return std::nullopt;
@@ -178,9 +172,9 @@ void AIUsageClaudeCounter::readFile(const std::string& path, double horizon) {
 
 void AIUsageClaudeCounter::add(Mark& mark, std::int64_t minute, std::int64_t tokens) {
     auto& bucket = minutes_[minute];
-    bucket = saturatingAdd(bucket, tokens);
+    bucket = aiUsageSaturatingAdd(bucket, tokens);
     auto& booked = mark.booked[minute];
-    booked = saturatingAdd(booked, tokens);
+    booked = aiUsageSaturatingAdd(booked, tokens);
 }
 
 void AIUsageClaudeCounter::book(Mark& mark, const Line& line, double floor, double horizon) {
