@@ -99,7 +99,8 @@ int aiUsageOpenLog(const std::string& path) {
 AIUsageLineReader::~AIUsageLineReader() { release(); }
 
 char* AIUsageLineReader::buffer() {
-    if (buffer_ == nullptr) buffer_ = static_cast<char*>(std::malloc(chunkSize));
+    // Page-aligned: the kernel copies a read into whole pages far faster.
+    if (buffer_ == nullptr) buffer_ = static_cast<char*>(std::aligned_alloc(pageAlignment, chunkSize));
     return buffer_;
 }
 

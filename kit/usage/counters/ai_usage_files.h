@@ -56,6 +56,7 @@ int aiUsageOpenLog(const std::string& path);
 class AIUsageLineReader {
   public:
     static constexpr std::size_t chunkSize = 1 << 20;
+    static constexpr std::size_t pageAlignment = 4096;
     // Longer lines are dropped whole, wherever the chunks cut them.
     static constexpr std::size_t longestLine = 16 << 20;
 
@@ -64,7 +65,7 @@ class AIUsageLineReader {
     AIUsageLineReader(const AIUsageLineReader&) = delete;
     AIUsageLineReader& operator=(const AIUsageLineReader&) = delete;
 
-    // The 1 MiB buffer, made on first use.
+    // The 1 MiB buffer, page-aligned, made on first use.
     char* buffer();
     void release();
 

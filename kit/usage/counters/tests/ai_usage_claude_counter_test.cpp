@@ -157,6 +157,12 @@ TEST_F(ClaudeCounterTest, ALineOverSixteenMebibytesIsDroppedWhereverTheChunksCut
     EXPECT_EQ(total(*counter), 7);
 }
 
+TEST(AIUsageLineReaderTest, TheBufferIsPageAligned) {
+    // A read copied into a buffer off a page boundary costs the kernel about three times as much.
+    AIUsageLineReader reader;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(reader.buffer()) % 4096, 0u);
+}
+
 TEST_F(ClaudeCounterTest, ToolResultsAreNeverRead) {
     const Date start = minuteStart();
     const std::string path = home_.write(".claude/projects/p/tool-results/x.jsonl", claudeLine("a", "r", start, 1, 0));
