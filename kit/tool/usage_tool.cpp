@@ -111,7 +111,8 @@ int usageCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
     if (!session.options.watch) return 0;
     bool first = true;
     auto subscription = engine->snapshot.subscribe([&](const AIUsageSnapshot& snapshot) {
-        if (!std::exchange(first, false) && complete()) print(session, snapshot);
+        // A change that comes while Codex is asked again shows at once.
+        if (!std::exchange(first, false) && engine->hasLookedEverywhere()) print(session, snapshot);
     });
     session.watch();
     return 0;

@@ -135,7 +135,7 @@ AIUsageEngine::Demand AIUsageEngine::demand() const {
 
 bool AIUsageEngine::isRunning() const { return !demands_.empty() && isAwake(); }
 
-bool AIUsageEngine::hasAllFigures() const {
+bool AIUsageEngine::hasLookedEverywhere() const {
     const auto& shown = *snapshot;
     if (!shown.looked) return false;
     for (const auto tool : shown.installed) {
@@ -143,7 +143,7 @@ bool AIUsageEngine::hasAllFigures() const {
     }
     const bool codex =
         std::find(shown.installed.begin(), shown.installed.end(), AIUsageTool::codex) != shown.installed.end();
-    return !codex || (shown.codexChecked && !askingCodex_);
+    return !codex || shown.codexChecked;
 }
 
 void AIUsageEngine::setDemand(std::optional<Demand> demand, const std::string& key) {
