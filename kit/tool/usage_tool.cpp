@@ -103,24 +103,16 @@ int usageCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
     const std::vector<AIUsageTool> tools(AIUsageTool::allCases().begin(), AIUsageTool::allCases().end());
     auto engine = AIUsageEngine::make({tools, "pellucor", "Pellucor"});
     engine->setDemand(AIUsageEngine::Demand{AIUsageEngine::Demand::Tokens::always, true}, "pellucor");
-    // Complete once the limits were read, every installed tool with a
-    // counter has been counted, and Codex (when there) has been looked at.
-    const auto complete = [&] {
-        const auto& snapshot = *engine->snapshot;
-        if (!snapshot.looked) return false;
-        for (const auto tool : snapshot.installed) {
-            if (engine->slots().contains(tool) && !snapshot.counted.contains(tool)) return false;
-        }
-        const bool codex = std::find(snapshot.installed.begin(), snapshot.installed.end(), AIUsageTool::codex) !=
-                           snapshot.installed.end();
-        return !codex || snapshot.codexChecked;
-    };
+    // Printed once the limits were read, the tools counted and Codex's
+    // app-server answered (or its exchange timed out).
+    const auto complete = [&] { return engine->hasAllFigures(); };
     if (!session.runUntil(complete, 120)) return session.fail("the usage files took too long to read", exitFailure);
     print(session, *engine->snapshot);
     if (!session.options.watch) return 0;
     bool first = true;
     auto subscription = engine->snapshot.subscribe([&](const AIUsageSnapshot& snapshot) {
-        if (!std::exchange(first, false) && complete()) print(session, snapshot);
+        // A change that comes while Codex is asked again shows at once.
+        if (!std::exchange(first, false) && engine->hasLookedEverywhere()) print(session, snapshot);
     });
     session.watch();
     return 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +23,6 @@ namespace {
 constexpr std::string_view roleMarker = R"("role":"assistant")";
 constexpr std::string_view timestampMarker = R"("timestamp":")";
 constexpr std::size_t roleWindow = 4096;
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<std::int64_t>::max();
-    return sum;
-}
 
 bool relevantPath(std::string_view path) {
     return aiUsageEndsWith(path, ".jsonl") && path.find("/tool-results/") == std::string_view::npos;
@@ -55,7 +50,7 @@ std::optional<std::int64_t> usageTotal(AIUsageJSONScanner& scanner, bool& broken
                 broken = true;
                 return std::nullopt;
             }
-            total = saturatingAdd(total, *value);
+            total = aiUsageSaturatingAdd(total, *value);
         } else if (!scanner.skipValue()) {
             broken = true;
             return std::nullopt;
@@ -79,6 +74,8 @@ bool AIUsageClaudeCounter::isRelevant(const std::string& path) const { return re
 void AIUsageClaudeCounter::reset() {
     marks_.clear();
     minutes_.clear();
+    kept_.clear();
+    oldestBooked_ = std::numeric_limits<std::int64_t>::max();
     hasCounted_ = false;
     reader_.release();
 }
@@ -101,8 +98,18 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<Paths>& changed,
     }
     const std::int64_t horizonMinute = aiUsageUnixMinute(horizon);
     minutes_.erase(minutes_.begin(), minutes_.lower_bound(horizonMinute));
-    for (auto& [path, mark] : marks_)
-        mark.booked.erase(mark.booked.begin(), mark.booked.lower_bound(horizonMinute));
+    // The bookings are walked only once the horizon has passed the oldest.
+    if (horizonMinute > oldestBooked_) {
+        oldestBooked_ = std::numeric_limits<std::int64_t>::max();
+        const auto beforeHorizon = [&](const Booking& booking) {
+            if (booking.minute < horizonMinute) return true;
+            oldestBooked_ = std::min(oldestBooked_, booking.minute);
+            return false;
+        };
+        for (auto& [path, mark] : marks_)
+            std::erase_if(mark.booked, beforeHorizon);
+        std::erase_if(kept_, [&](const auto& entry) { return beforeHorizon(entry.second); });
+    }
     hasCounted_ = true;
     pace_.reset();
     return AIUsageTokenUse::fromMinutes(minutes_, weekStart);
@@ -121,18 +128,38 @@ void AIUsageClaudeCounter::countAll(double horizon) {
         if (path.compare(slash + 1, std::string::npos, "tool-results") == 0) return AIUsageWalk::skipDescendants;
         return AIUsageWalk::descend;
     });
-    // Marks of files gone keep what they booked: those tokens were spent.
-    std::erase_if(marks_, [&](const auto& entry) { return !seen.contains(entry.first); });
+    // Files gone keep what they booked: those tokens were spent.
+    for (auto mark = marks_.begin(); mark != marks_.end();) {
+        if (seen.contains(mark->first)) {
+            ++mark;
+            continue;
+        }
+        keepBookings(mark->second);
+        mark = marks_.erase(mark);
+    }
 }
 
-void AIUsageClaudeCounter::takeBack(Mark& mark) {
-    for (const auto& [minute, tokens] : mark.booked) {
-        const auto bucket = minutes_.find(minute);
-        if (bucket == minutes_.end()) continue;
-        bucket->second -= tokens;
-        if (bucket->second <= 0) minutes_.erase(bucket);
+void AIUsageClaudeCounter::keepBookings(Mark& mark) {
+    for (const auto& booking : mark.booked) {
+        const auto [kept, added] = kept_.try_emplace(booking.key, booking);
+        // The same reply from two files in one minute is replaced as one;
+        // in different minutes the earlier stays booked for good.
+        if (!added && kept->second.minute == booking.minute) {
+            kept->second.tokens = aiUsageSaturatingAdd(kept->second.tokens, booking.tokens);
+        }
     }
     mark.booked.clear();
+}
+
+void AIUsageClaudeCounter::replaceKept(std::uint64_t key) {
+    const auto kept = kept_.find(key);
+    if (kept == kept_.end()) return;
+    const auto bucket = minutes_.find(kept->second.minute);
+    if (bucket != minutes_.end()) {
+        bucket->second -= kept->second.tokens;
+        if (bucket->second <= 0) minutes_.erase(bucket);
+    }
+    kept_.erase(kept);
 }
 
 void AIUsageClaudeCounter::readFile(const std::string& path, double horizon) {
@@ -151,8 +178,8 @@ void AIUsageClaudeCounter::readFile(const std::string& path, double horizon) {
         return;
     }
     if (!(mark.created == info->created && mark.inode == info->inode && info->size >= mark.offset)) {
-        // Replaced or cut: a new file, whose earlier bookings no longer stand.
-        takeBack(mark);
+        // Replaced or cut: a new file, read from its start.
+        keepBookings(mark);
         mark = Mark{};
         mark.created = info->created;
         mark.inode = info->inode;
@@ -178,9 +205,14 @@ void AIUsageClaudeCounter::readFile(const std::string& path, double horizon) {
 
 void AIUsageClaudeCounter::add(Mark& mark, std::int64_t minute, std::int64_t tokens) {
     auto& bucket = minutes_[minute];
-    bucket = saturatingAdd(bucket, tokens);
-    auto& booked = mark.booked[minute];
-    booked = saturatingAdd(booked, tokens);
+    bucket = aiUsageSaturatingAdd(bucket, tokens);
+    oldestBooked_ = std::min(oldestBooked_, minute);
+    const std::uint64_t key = mark.lastKey.value_or(0);
+    if (!mark.booked.empty() && mark.booked.back().key == key && mark.booked.back().minute == minute) {
+        mark.booked.back().tokens = aiUsageSaturatingAdd(mark.booked.back().tokens, tokens);
+    } else {
+        mark.booked.push_back(Booking{key, minute, tokens});
+    }
 }
 
 void AIUsageClaudeCounter::book(Mark& mark, const Line& line, double floor, double horizon) {
@@ -197,7 +229,10 @@ void AIUsageClaudeCounter::book(Mark& mark, const Line& line, double floor, doub
     mark.lastCounted = false;
     if (line.time >= floor) {
         mark.lastCounted = line.time >= horizon;
-        if (mark.lastCounted) add(mark, mark.lastMinute, line.tokens);
+        if (mark.lastCounted) {
+            replaceKept(line.key);
+            add(mark, mark.lastMinute, line.tokens);
+        }
     }
 }
 

@@ -8,15 +8,21 @@
 // paced at a small share of one processor.
 //
 // A file that shrank below its mark, got another inode or another birth time
-// is a new file: what was booked from it before is taken back before it is
-// read again, so it is never booked twice. Where the file system keeps no
-// birth time, the inode and the size tell a replaced file apart.
+// is a new file, read from its start: what the old one booked stays booked
+// (those tokens were spent), and a reply booked again from the new file
+// replaces its earlier booking, so it is never booked twice. Where the file
+// system keeps no birth time, the inode and the size tell a replaced file
+// apart.
 
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/usage/counters/ai_usage_files.h"
 #include "kit/usage/counters/ai_usage_pace.h"
@@ -26,6 +32,13 @@ namespace pellucor::kit {
 
 class AIUsageClaudeCounter final : public AIUsageTokenCounter {
   public:
+    // Tokens of one reply booked in one minute.
+    struct Booking {
+        std::uint64_t key = 0;
+        std::int64_t minute = 0;
+        std::int64_t tokens = 0;
+    };
+
     struct Mark {
         std::uint64_t offset = 0;
         std::uint64_t size = 0;
@@ -36,8 +49,9 @@ class AIUsageClaudeCounter final : public AIUsageTokenCounter {
         std::int64_t lastTokens = 0;
         std::int64_t lastMinute = 0;
         bool lastCounted = false;
-        // What this file put into the buckets, to take back if it is replaced.
-        AIUsageMinutes booked;
+        // What this file put into the buckets, reply by reply, in file order
+        // (a deque: it grows without copying).
+        std::deque<Booking> booked;
     };
 
     struct Line {
@@ -76,13 +90,19 @@ class AIUsageClaudeCounter final : public AIUsageTokenCounter {
     void readFile(const std::string& path, double horizon);
     void book(Mark& mark, const Line& line, double floor, double horizon);
     void add(Mark& mark, std::int64_t minute, std::int64_t tokens);
-    void takeBack(Mark& mark);
+    // Keeps a file's bookings once the file is gone or replaced.
+    void keepBookings(Mark& mark);
+    // Takes a kept booking of the reply out of the buckets: it is booked anew.
+    void replaceKept(std::uint64_t key);
     void pause() const;
 
     std::string folder_;
     platform::SerialQueue queue_;
     std::map<std::string, Mark> marks_;
     AIUsageMinutes minutes_;
+    // Bookings of files replaced or gone, by reply.
+    std::unordered_map<std::uint64_t, Booking> kept_;
+    std::int64_t oldestBooked_ = std::numeric_limits<std::int64_t>::max();
     AIUsageLineReader reader_;
     bool hasCounted_ = false;
     bool seeksOldParts_ = true;

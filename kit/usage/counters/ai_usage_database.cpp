@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+
+#include "kit/usage/counters/ai_usage_files.h"
 
 namespace pellucor::kit {
 
@@ -38,8 +41,15 @@ std::string AIUsageDatabase::uri(const std::string& path) {
 }
 
 std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return nullptr;
+    // SQLite's own open blocks on a FIFO: only a regular file is opened, and
+    // no side file SQLite may open may be anything else.
+    const int probe = aiUsageOpenRegular(path);
+    if (probe < 0) return nullptr;
+    close(probe);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat status {};
+        if (stat((path + suffix).c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) return nullptr;
+    }
     sqlite3* handle = nullptr;
     const int opened = sqlite3_open_v2(uri(path).c_str(), &handle,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -33,7 +33,7 @@ std::optional<std::int64_t> usageTotal(AIUsageJSONScanner& scanner) {
             name == "cacheCreationTokens") {
             const auto value = scanner.readLeadingDigits();
             if (!value) return std::nullopt;
-            if (__builtin_add_overflow(total, *value, &total)) total = INT64_MAX;
+            total = aiUsageSaturatingAdd(total, *value);
         } else if (!scanner.skipValue()) {
             return std::nullopt;
         }
@@ -105,7 +105,8 @@ void AIUsageDroidCounter::readSettings(const std::string& path, double horizon) 
     const std::int64_t growth = *total - previous;
     previous = *total;
     if (growth > 0 && info->modified.unixTime() >= horizon) {
-        minutes_[aiUsageUnixMinute(info->modified.unixTime())] += growth;
+        auto& bucket = minutes_[aiUsageUnixMinute(info->modified.unixTime())];
+        bucket = aiUsageSaturatingAdd(bucket, growth);
     }
 }
 

@@ -77,7 +77,7 @@ bool aiUsageWalkFolder(const std::string& root,
     return true;
 }
 
-int aiUsageOpenLog(const std::string& path) {
+int aiUsageOpenRegular(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat status {};
@@ -85,6 +85,12 @@ int aiUsageOpenLog(const std::string& path) {
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+int aiUsageOpenLog(const std::string& path) {
+    const int fd = aiUsageOpenRegular(path);
+    if (fd < 0) return -1;
     // Read once: the pages need not stay (the user's own cache is left alone).
     posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
     return fd;
@@ -93,7 +99,8 @@ int aiUsageOpenLog(const std::string& path) {
 AIUsageLineReader::~AIUsageLineReader() { release(); }
 
 char* AIUsageLineReader::buffer() {
-    if (buffer_ == nullptr) buffer_ = static_cast<char*>(std::malloc(chunkSize));
+    // Page-aligned: the kernel copies a read into whole pages far faster.
+    if (buffer_ == nullptr) buffer_ = static_cast<char*>(std::aligned_alloc(pageAlignment, chunkSize));
     return buffer_;
 }
 

@@ -44,14 +44,19 @@ bool aiUsageEndsWith(std::string_view text, std::string_view suffix);
 // given while it cannot be resolved (a folder not made yet).
 std::string aiUsageResolvedFolder(const std::string& folder);
 
-// A regular file opened to be read once: close-on-exec, never blocking on
-// what is at the path, with the cache told not to keep its pages. -1 when it
-// cannot be opened or is no regular file.
+// A regular file opened read-only, close-on-exec, never blocking on what is
+// at the path (a FIFO, a device). -1 when it cannot be opened or is no
+// regular file.
+int aiUsageOpenRegular(const std::string& path);
+
+// A regular file opened as above to be read once, with the cache told not to
+// keep its pages.
 int aiUsageOpenLog(const std::string& path);
 
 class AIUsageLineReader {
   public:
     static constexpr std::size_t chunkSize = 1 << 20;
+    static constexpr std::size_t pageAlignment = 4096;
     // Longer lines are dropped whole, wherever the chunks cut them.
     static constexpr std::size_t longestLine = 16 << 20;
 
@@ -60,7 +65,7 @@ class AIUsageLineReader {
     AIUsageLineReader(const AIUsageLineReader&) = delete;
     AIUsageLineReader& operator=(const AIUsageLineReader&) = delete;
 
-    // The 1 MiB buffer, made on first use.
+    // The 1 MiB buffer, page-aligned, made on first use.
     char* buffer();
     void release();
 

@@ -47,8 +47,8 @@ bool readTokens(AIUsageJSONScanner& scanner, std::optional<std::int64_t>& count)
             if (!value) return false;
             if (name == "total") {
                 total = *value;
-            } else if (__builtin_add_overflow(sum, *value, &sum)) {
-                sum = INT64_MAX;
+            } else {
+                sum = aiUsageSaturatingAdd(sum, *value);
             }
         } else if (!scanner.skipValue()) {
             return false;

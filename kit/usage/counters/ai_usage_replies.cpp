@@ -11,8 +11,10 @@ void AIUsageReplies::book(std::string_view id, std::int64_t minute, std::int64_t
 AIUsageMinutes AIUsageReplies::minutes(std::int64_t fromMinute) {
     std::erase_if(replies, [&](const auto& entry) { return entry.second.minute < fromMinute; });
     AIUsageMinutes sums;
-    for (const auto& [key, reply] : replies)
-        sums[reply.minute] += reply.tokens;
+    for (const auto& [key, reply] : replies) {
+        auto& sum = sums[reply.minute];
+        sum = aiUsageSaturatingAdd(sum, reply.tokens);
+    }
     return sums;
 }
 

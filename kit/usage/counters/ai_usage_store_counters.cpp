@@ -57,7 +57,10 @@ AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& change
     const std::int64_t nowMilliseconds = milliseconds(now.unixTime());
     if (auto database = AIUsageDatabase::open(database_)) {
         const bool full = !changed || !lastAsked_;
-        if (full) replies_.replies.clear();
+        // A full count is built aside and adopted only once its query ran to
+        // its end: a writer's lock past the busy time-out keeps the last totals.
+        AIUsageReplies fresh;
+        AIUsageReplies& into = full ? fresh : replies_;
         std::vector<std::int64_t> parameters{milliseconds(horizon)};
         if (!full) parameters.push_back(*lastAsked_ - 600000);
         const auto code =
@@ -65,9 +68,12 @@ AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& change
                 if (row.isNull(0)) return;
                 const std::int64_t tokens = row.integer(2);
                 if (tokens <= 0) return;
-                replies_.book(row.text(0), row.integer(1) / 60000, tokens);
+                into.book(row.text(0), row.integer(1) / 60000, tokens);
             });
-        if (code == SQLITE_DONE) lastAsked_ = nowMilliseconds;
+        if (code == SQLITE_DONE) {
+            if (full) replies_ = std::move(fresh);
+            lastAsked_ = nowMilliseconds;
+        }
     }
     return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)),
                                         AIUsageTokenUse::startOfWeek(now));
@@ -89,15 +95,28 @@ void AIUsageCopilotCounter::reset() {
 
 AIUsageTokenUse AIUsageCopilotCounter::count(const std::optional<Paths>& changed, Date now) {
     const double horizon = AIUsageTokenUse::countingHorizon(now);
-    if (!changed) reset();
     auto database = AIUsageDatabase::open(database_);
     if (database && database->hasTable("assistant_usage_events")) {
-        database->query(copilotEvents, {lastRow_, static_cast<std::int64_t>(std::trunc(horizon))},
-                        [&](const AIUsageDatabase::Row& row) {
-                            const std::int64_t tokens = row.integer(2);
-                            if (tokens > 0) minutes_[aiUsageUnixMinute(static_cast<double>(row.integer(1)))] += tokens;
-                            lastRow_ = std::max(lastRow_, row.integer(0));
-                        });
+        // As for OpenCode: a full count replaces the totals only once complete.
+        const bool full = !changed;
+        AIUsageMinutes fresh;
+        std::int64_t freshRow = 0;
+        AIUsageMinutes& into = full ? fresh : minutes_;
+        std::int64_t& row = full ? freshRow : lastRow_;
+        const auto code = database->query(copilotEvents, {row, static_cast<std::int64_t>(std::trunc(horizon))},
+                                          [&](const AIUsageDatabase::Row& event) {
+                                              const std::int64_t tokens = event.integer(2);
+                                              if (tokens > 0) {
+                                                  auto& bucket =
+                                                      into[aiUsageUnixMinute(static_cast<double>(event.integer(1)))];
+                                                  bucket = aiUsageSaturatingAdd(bucket, tokens);
+                                              }
+                                              row = std::max(row, event.integer(0));
+                                          });
+        if (full && code == SQLITE_DONE) {
+            minutes_ = std::move(fresh);
+            lastRow_ = freshRow;
+        }
     }
     minutes_.erase(minutes_.begin(), minutes_.lower_bound(aiUsageUnixMinute(horizon)));
     return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now));

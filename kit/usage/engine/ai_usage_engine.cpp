@@ -135,6 +135,17 @@ AIUsageEngine::Demand AIUsageEngine::demand() const {
 
 bool AIUsageEngine::isRunning() const { return !demands_.empty() && isAwake(); }
 
+bool AIUsageEngine::hasLookedEverywhere() const {
+    const auto& shown = *snapshot;
+    if (!shown.looked) return false;
+    for (const auto tool : shown.installed) {
+        if (slots_.contains(tool) && !shown.counted.contains(tool)) return false;
+    }
+    const bool codex =
+        std::find(shown.installed.begin(), shown.installed.end(), AIUsageTool::codex) != shown.installed.end();
+    return !codex || shown.codexChecked;
+}
+
 void AIUsageEngine::setDemand(std::optional<Demand> demand, const std::string& key) {
     const auto previous = demands_.find(key);
     const bool askedBefore = previous != demands_.end() && previous->second.asksCodex;

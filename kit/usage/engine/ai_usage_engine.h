@@ -94,6 +94,12 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     const Configuration& configuration() const { return configuration_; }
     Demand demand() const;
     bool isRunning() const;
+    // The snapshot is whole: the limits were read, every installed tool with
+    // a counter was counted, and Codex, when installed, was looked at.
+    bool hasLookedEverywhere() const;
+    // And no answer of Codex's app-server is still awaited (an ask ends
+    // with the answer or the exchange's own time-out).
+    bool hasAllFigures() const { return hasLookedEverywhere() && !askingCodex_; }
 
     void setDemand(std::optional<Demand> demand, const std::string& key);
     void removeAllDemands();

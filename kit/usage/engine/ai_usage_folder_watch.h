@@ -4,7 +4,9 @@
 // changed file paths to its handler on the run loop, gathered over `latency`
 // seconds so a burst of writes arrives as one call. Lost events (the
 // kernel's queue overflowed, a watched root went away) set the must-rescan
-// flag. Main thread only.
+// flag. A root is followed by its path: deleted or moved away, it is waited
+// for from the nearest folder above it, and once it is back its tree is
+// watched again and the flag set. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +49,9 @@ class AIUsageFolderWatch {
 
 // Follows one file through a source on its folder and one on the file, and
 // calls its handler on the run loop only when the file really changed:
-// another inode, size or modification time, or it appeared or went.
+// another inode, size or modification time, or it appeared or went. The
+// folder, once watched, is followed by its path as a folder watch's roots
+// are.
 class AIUsageFileWatch {
   public:
     struct Stamp {
@@ -74,6 +78,7 @@ class AIUsageFileWatch {
     struct Sources;
     void check();
     void armFileSource();
+    void followFolder(bool folderLost);
 
     std::string path_;
     std::function<void()> handler_;

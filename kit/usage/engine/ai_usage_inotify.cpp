@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,24 @@ void AIUsageInotify::read() {
             }
         }
         if (!events.empty()) handler_(events);
+    }
+}
+
+bool aiUsageIsFolder(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<std::string> aiUsageNearestFolder(const std::string& path) {
+    std::string folder = path;
+    while (true) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const auto slash = folder.rfind('/');
+        if (slash == std::string::npos) return aiUsageIsFolder(".") ? std::optional<std::string>(".") : std::nullopt;
+        folder.resize(slash == 0 ? 1 : slash);
+        if (aiUsageIsFolder(folder)) return folder;
+        if (folder == "/") return std::nullopt;
     }
 }
 

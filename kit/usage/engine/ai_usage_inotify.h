@@ -2,7 +2,8 @@
 
 // One inotify instance read on a thread of its own: the kernel's change
 // events of the watched folders and files, handed over in batches on that
-// thread. The usage watches build on it.
+// thread; and where a watched folder that went away is followed from until
+// its path is back. The usage watches build on it.
 
 #include <sys/inotify.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,5 +47,16 @@ class AIUsageInotify {
     Handler handler_;
     std::thread thread_;
 };
+
+// What a watch on the nearest existing folder above a path that is gone
+// listens for: something made or moved in, or that folder itself going. Added
+// to any mask the folder already has.
+inline constexpr std::uint32_t aiUsageAwaitEvents =
+    IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+
+bool aiUsageIsFolder(const std::string& path);
+// The nearest folder above `path` that exists; none for a relative path
+// none of whose parents exists.
+std::optional<std::string> aiUsageNearestFolder(const std::string& path);
 
 }  // namespace pellucor::kit

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unicode/calendar.h>
+
 #include "platform/calendar/calendar.h"
 
 namespace pellucor::kit {
@@ -10,6 +12,21 @@ namespace pellucor::kit {
 using platform::Calendar;
 using platform::CalendarUnit;
 using platform::Date;
+
+namespace {
+
+// The local date's Julian day number in the user's calendar.
+std::optional<std::int64_t> aiUsageCalendarDay(Date date) {
+    const auto calendar = Calendar::current().makeICUCalendar();
+    if (!calendar) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(date.unixTime() * 1000, status);
+    const std::int32_t day = calendar->get(UCAL_JULIAN_DAY, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return day;
+}
+
+}  // namespace
 
 std::int64_t aiUsageUnixMinute(double unixSeconds) {
     const double minutes = std::trunc(unixSeconds / 60);
@@ -51,24 +68,26 @@ AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date
     const Date dayStart = calendar.startOfDay(weekStart);
     std::int64_t boundaries[8];
     for (int index = 0; index <= 7; ++index) {
+        // Each day's own start: a day after one that began at 01:00 may begin at midnight.
         const auto date = calendar.adding(CalendarUnit::day, index, dayStart);
-        boundaries[index] = date ? aiUsageUnixMinute(date->unixTime()) : std::numeric_limits<std::int64_t>::max();
+        boundaries[index] =
+            date ? aiUsageUnixMinute(calendar.startOfDay(*date).unixTime()) : std::numeric_limits<std::int64_t>::max();
     }
     std::optional<std::int64_t> start;
     std::int64_t total = 0;
     for (const auto& [minute, tokens] : minutes) {
         if (tokens <= 0) continue;
         if (minute >= weekMinute) {
-            use.week += tokens;
+            use.week = aiUsageSaturatingAdd(use.week, tokens);
             for (int index = 6; index >= 0; --index) {
                 if (minute >= boundaries[index]) {
-                    if (minute < boundaries[7]) use.days[index] += tokens;
+                    if (minute < boundaries[7]) use.days[index] = aiUsageSaturatingAdd(use.days[index], tokens);
                     break;
                 }
             }
         }
         if (start && minute < *start + 300) {
-            total += tokens;
+            total = aiUsageSaturatingAdd(total, tokens);
         } else {
             start = minute;
             total = tokens;
@@ -85,17 +104,12 @@ AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date
 bool AIUsageTokenUse::isNewWeek(Date start, Date oldStart) { return start - oldStart > 172800; }
 
 std::optional<int> AIUsageTokenUse::dayIndex(Date date, Date weekStart) {
-    const Calendar calendar = Calendar::current();
-    const Date from = calendar.startOfDay(weekStart);
-    const Date to = calendar.startOfDay(date);
-    // Whole calendar days: step through them, so 23- and 25-hour days count as one.
-    for (int index = 0; index < 7; ++index) {
-        const auto day = calendar.adding(CalendarUnit::day, index, from);
-        if (!day) return std::nullopt;
-        if (*day == to) return index;
-        if (*day > to) return std::nullopt;
-    }
-    return std::nullopt;
+    // By the difference of calendar dates: a day whose start is not midnight
+    // (a change to summer time at 00:00) still counts as one.
+    const auto from = aiUsageCalendarDay(weekStart);
+    const auto to = aiUsageCalendarDay(date);
+    if (!from || !to || *to < *from || *to - *from >= 7) return std::nullopt;
+    return static_cast<int>(*to - *from);
 }
 
 AIUsageTokenUse AIUsageTokenUse::current(Date now) const {

@@ -20,6 +20,14 @@ using AIUsageMinutes = std::map<std::int64_t, std::int64_t>;
 // Whole minutes since 1970, the fraction dropped toward zero.
 std::int64_t aiUsageUnixMinute(double unixSeconds);
 
+// Token counts come from other programs' files: a sum stops at the largest
+// value rather than wrapping into a negative figure.
+inline std::int64_t aiUsageSaturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
 struct AIUsageTokenUse {
     static constexpr double windowLength = 18000;
 

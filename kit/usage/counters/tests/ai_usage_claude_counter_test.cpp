@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "kit/usage/counters/ai_usage_claude_counter.h"
@@ -109,20 +110,32 @@ TEST_F(ClaudeCounterTest, AppendsAreReadFromTheMarkAndPartialLinesWait) {
     EXPECT_EQ(total(*counter), 30);
 }
 
-TEST_F(ClaudeCounterTest, AFileCutBelowItsMarkIsNotBookedTwice) {
+TEST_F(ClaudeCounterTest, WhatACutRewrittenOrReplacedFileBookedStaysBooked) {
     const Date start = minuteStart();
     const std::string first = claudeLine("m1", "r1", start, 100, 0);
     const std::string path = home_.write(".claude/projects/p/s.jsonl", first + claudeLine("m2", "r2", start, 40, 0));
     auto counter = makeCounter();
+    const auto after = [&](const char* change, const std::string& bytes) {
+        if (std::string_view(change) == "write") {
+            home_.write(".claude/projects/p/s.jsonl", bytes);  // the same file, cut below its mark
+        } else {
+            home_.replace(".claude/projects/p/s.jsonl", bytes);  // a new file at the same path
+        }
+        counter->count(AIUsageTokenCounter::Paths{path}, start + 600);
+        return total(*counter);
+    };
     counter->count(std::nullopt, start + 600);
     EXPECT_EQ(total(*counter), 140);
-    home_.write(".claude/projects/p/s.jsonl", first);  // the same file, cut
-    counter->count(AIUsageTokenCounter::Paths{path}, start + 600);
-    EXPECT_EQ(total(*counter), 100);
-    // Replaced by a new file at the same path: what it holds now counts.
-    home_.replace(".claude/projects/p/s.jsonl", first + claudeLine("m3", "r3", start, 7, 0));
-    counter->count(AIUsageTokenCounter::Paths{path}, start + 600);
-    EXPECT_EQ(total(*counter), 107);
+    // m1 is read again and replaces its booking; m2 was spent all the same.
+    EXPECT_EQ(after("write", first), 140);
+    const std::string small = claudeLine("m5", "r5", start, 5, 0);
+    EXPECT_EQ(after("write", small), 145);
+    EXPECT_EQ(after("replace", small), 145);
+    EXPECT_EQ(after("replace", first + claudeLine("m3", "r3", start, 7, 0)), 152);
+    // A file gone keeps its bookings too, through a full count.
+    std::remove(path.c_str());
+    counter->count(std::nullopt, start + 600);
+    EXPECT_EQ(total(*counter), 152);
 }
 
 TEST_F(ClaudeCounterTest, LinesOlderThanTheirFileOrTheHorizon) {
@@ -155,6 +168,12 @@ TEST_F(ClaudeCounterTest, ALineOverSixteenMebibytesIsDroppedWhereverTheChunksCut
     auto counter = makeCounter();
     counter->count(std::nullopt, start + 600);
     EXPECT_EQ(total(*counter), 7);
+}
+
+TEST(AIUsageLineReaderTest, TheBufferIsPageAligned) {
+    // A read copied into a buffer off a page boundary costs the kernel about three times as much.
+    AIUsageLineReader reader;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(reader.buffer()) % 4096, 0u);
 }
 
 TEST_F(ClaudeCounterTest, ToolResultsAreNeverRead) {

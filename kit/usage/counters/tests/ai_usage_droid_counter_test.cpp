@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kit/usage/counters/ai_usage_droid_counter.h"
+#include "kit/usage/counters/ai_usage_replies.h"
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/model/tests/usage_test_calendar.h"
 
@@ -29,6 +30,25 @@ TEST(AIUsageDroidCounterTest, TokenTotals) {
     };
     for (const auto& [document, total] : cases)
         EXPECT_EQ(AIUsageDroidCounter::tokenTotal(document), total) << document;
+}
+
+TEST(AIUsageDroidCounterTest, TotalsAtTheLimitStayThereWhenAddedUp) {
+    testing::FixedCalendar calendar;
+    testing::UsageFixtureHome home;
+    const Date now = Date::fromUnixTime(std::floor(Date::now().unixTime() / 60) * 60);
+    for (const char* file : {"sessions/a.settings.json", "sessions/b.settings.json"}) {
+        home.write(file, settings(R"({"inputTokens":9223372036854775807,"outputTokens":9})"));
+        home.setModified(file, now - 60);
+    }
+    AIUsageDroidCounter counter(home / "sessions");
+    const auto use = counter.count(std::nullopt, now);
+    EXPECT_EQ(use.week, INT64_MAX);
+    EXPECT_EQ(use.window, INT64_MAX);
+    // Replies of one minute likewise.
+    AIUsageReplies replies;
+    replies.book("a", 10, INT64_MAX - 1);
+    replies.book("b", 10, 2);
+    EXPECT_EQ(replies.minutes(0).at(10), INT64_MAX);
 }
 
 TEST(AIUsageDroidCounterTest, IncreasesAreBookedAtTheModificationMinute) {

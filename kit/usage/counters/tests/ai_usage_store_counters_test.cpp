@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "kit/usage/counters/ai_usage_database.h"
 #include "kit/usage/counters/ai_usage_store_counters.h"
@@ -17,9 +18,9 @@ const Date now = Date::fromUnixTime(1767261600);  // Thursday 2026-01-01 10:00 U
 // A writer of the other tool's store, in WAL mode as the tools keep them.
 class Store {
   public:
-    explicit Store(const std::string& path) {
+    explicit Store(const std::string& path, const char* journal = "WAL") {
         sqlite3_open(path.c_str(), &handle_);
-        run("PRAGMA journal_mode=WAL");
+        run(std::string("PRAGMA journal_mode=") + journal);
     }
     ~Store() { sqlite3_close(handle_); }
     void run(const std::string& sql) {
@@ -51,6 +52,27 @@ TEST(AIUsageDatabaseTest, OpensOnlyWhatExistsAndEncodesThePath) {
     EXPECT_FALSE(database->hasTable("u"));
     EXPECT_EQ(database->query("INSERT INTO t VALUES (1)", {}, [](auto&) {}), SQLITE_READONLY);
     EXPECT_FALSE(database->query("SELECT nothing FROM nowhere", {}, [](auto&) {}));
+}
+
+TEST(AIUsageDatabaseTest, WhatIsNoRegularFileReadsAsAbsent) {
+    testing::UsageFixtureHome home;
+    {
+        Store store(home / "real.db");
+        store.run("CREATE TABLE t (x INTEGER)");
+    }
+    ASSERT_TRUE(AIUsageDatabase::open(home / "real.db"));
+    // Each would block SQLite's open, or is no store at all.
+    ASSERT_EQ(mkfifo((home / "fifo.db").c_str(), 0600), 0);
+    platform::createFolders(home / "folder.db");
+    ASSERT_EQ(symlink((home / "fifo.db").c_str(), (home / "link.db").c_str()), 0);
+    for (const char* name : {"fifo.db", "folder.db", "link.db"})
+        EXPECT_FALSE(AIUsageDatabase::open(home / name)) << name;
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+        const std::string path = home / "real.db" + side;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        EXPECT_FALSE(AIUsageDatabase::open(home / "real.db")) << side;
+        unlink(path.c_str());
+    }
 }
 
 class OpenCodeStore : public ::testing::Test {
@@ -91,6 +113,35 @@ TEST_F(OpenCodeStore, GrowingRepliesReplaceTheirCountAndRecentSessionsAreReadAga
     message("m4", "s2", at, R"({"role":"assistant","tokens":{"input":1000}})");
     EXPECT_EQ(counter_.count(AIUsageTokenCounter::Paths{home_ / "opencode.db-wal"}, now + 1).week, 64);
     EXPECT_EQ(counter_.count(std::nullopt, now + 2).week, 1064);
+}
+
+// A writer's exclusive lock on a store in rollback mode outlasts the busy
+// time-out: a full count then keeps the totals it had.
+TEST(AIUsageStoreCountersTest, AFullCountCutByAWritersLockKeepsTheLastTotals) {
+    testing::FixedCalendar calendar;
+    testing::UsageFixtureHome home;
+    const std::string at = std::to_string(static_cast<long long>((now.unixTime() - 3600) * 1000));
+    Store opencode(home / "opencode.db", "DELETE");
+    opencode.run("CREATE TABLE session (id TEXT, time_updated INTEGER)");
+    opencode.run("CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT)");
+    opencode.run("INSERT INTO message VALUES ('m', 's', " + at + R"(, '{"role":"assistant","tokens":{"input":300}}'))");
+    Store copilot(home / "session-store.db", "DELETE");
+    copilot.run(
+        "CREATE TABLE assistant_usage_events (id INTEGER PRIMARY KEY, created_at TEXT, input_tokens INTEGER, "
+        "output_tokens INTEGER)");
+    copilot.run("INSERT INTO assistant_usage_events VALUES (1, '2026-01-01 09:00:00', 30, 4)");
+    AIUsageOpenCodeCounter openCodeCounter(home / "opencode.db");
+    AIUsageCopilotCounter copilotCounter(home / "session-store.db");
+    EXPECT_EQ(openCodeCounter.count(std::nullopt, now).week, 300);
+    EXPECT_EQ(copilotCounter.count(std::nullopt, now).week, 34);
+    opencode.run("BEGIN EXCLUSIVE");
+    copilot.run("BEGIN EXCLUSIVE");
+    EXPECT_EQ(openCodeCounter.count(std::nullopt, now).week, 300);
+    EXPECT_EQ(copilotCounter.count(std::nullopt, now).week, 34);
+    opencode.run("COMMIT");
+    copilot.run("COMMIT");
+    EXPECT_EQ(openCodeCounter.count(std::nullopt, now).week, 300);
+    EXPECT_EQ(copilotCounter.count(std::nullopt, now).week, 34);
 }
 
 TEST(AIUsageCopilotCounterTest, EventsAreReadOnceByRow) {

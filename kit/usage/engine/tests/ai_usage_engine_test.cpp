@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/engine/ai_usage_engine.h"
@@ -76,6 +77,7 @@ class EngineTest : public ::testing::Test {
         services.askAppServer = [this](const std::string&, const std::string&, const std::string&,
                                        const AIUsageHome&) -> std::optional<AIUsageReport> {
             ++asks_;
+            if (answerGate_.valid()) answerGate_.wait();
             AIUsageReport report = AIUsageReport::placeholder(AIUsageTool::codex);
             report.source = AIUsageReport::Source::live;
             report.asOf = Date::now();
@@ -104,6 +106,8 @@ class EngineTest : public ::testing::Test {
     std::shared_ptr<PellucorActivity> activity_;
     std::map<AIUsageTool, std::shared_ptr<FakeCounter>> counters_;
     std::atomic<int> asks_{0};
+    // When set, the app-server answers only once it is ready.
+    std::shared_future<void> answerGate_;
 };
 
 TEST_F(EngineTest, AFreshEngineDoesNothingAndSaysSo) {
@@ -174,6 +178,20 @@ TEST_F(EngineTest, CodexIsAskedAtMostOnceAMinuteAndAgainAfterItsReset) {
     loop_.advance(2);
     EXPECT_EQ(engine->counts().codexAsks, 2);
     settle([&] { return asks_ == 2; });
+}
+
+TEST_F(EngineTest, TheFiguresAreWholeOnlyOnceCodexHasAnswered) {
+    std::promise<void> answer;
+    answerGate_ = answer.get_future().share();
+    auto engine = makeEngine({AIUsageTool::codex, AIUsageTool::gemini});
+    engine->setDemand(AIUsageEngine::Demand{Tokens::always, true}, "tool");
+    settle([&] { return engine->snapshot->counted.contains(AIUsageTool::gemini); });
+    // The limits read found Codex installed while its app-server is still asked.
+    EXPECT_TRUE(engine->snapshot->codexChecked);
+    EXPECT_FALSE(engine->hasAllFigures());
+    answer.set_value();
+    settle([&] { return engine->hasAllFigures(); });
+    EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::codex).source, AIUsageReport::Source::live);
 }
 
 TEST_F(EngineTest, AReadBetweenCodexsResetAndItsReAskKeepsTheReAsk) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/engine/ai_usage_folder_watch.h"
@@ -71,6 +73,69 @@ TEST_F(WatchTest, ALostRootAsksForARescan) {
     EXPECT_TRUE(rescan);
     AIUsageFolderWatch none({home_ / "nothing"}, 1, [](auto&, bool) {});
     EXPECT_FALSE(none.start());
+}
+
+TEST_F(WatchTest, ARootDeletedOrMovedAndMadeAgainIsWatchedAgain) {
+    const std::string root = home_ / "top/logs";
+    const std::function<void()> removals[] = {
+        [&] { std::filesystem::remove_all(root); },
+        [&] { std::filesystem::rename(root, home_ / "top/gone"); },
+        [&] { std::filesystem::remove_all(home_ / "top"); },
+    };
+    for (const auto& remove : removals) {
+        std::filesystem::remove_all(home_ / "top");
+        home_.write("top/logs/p/a.jsonl", "");
+        std::vector<std::string> paths;
+        bool rescan = false;
+        AIUsageFolderWatch watch({root}, 1, [&](const std::vector<std::string>& batch, bool mustRescan) {
+            paths.insert(paths.end(), batch.begin(), batch.end());
+            rescan = rescan || mustRescan;
+        });
+        ASSERT_TRUE(watch.start());
+        const auto deliver = [&] {
+            pumpUntilScheduled();
+            pump();
+            loop_.advance(1.1);
+        };
+        remove();
+        deliver();
+        EXPECT_TRUE(std::exchange(rescan, false));
+        // Made again: read anew, then followed as before.
+        home_.write("top/logs/p/b.jsonl", "");
+        deliver();
+        EXPECT_TRUE(std::exchange(rescan, false));
+        paths.clear();
+        home_.append("top/logs/p/b.jsonl", "x\n");
+        deliver();
+        EXPECT_NE(std::find(paths.begin(), paths.end(), root + "/p/b.jsonl"), paths.end());
+        EXPECT_TRUE(watch.hasStream());
+    }
+}
+
+TEST_F(WatchTest, AFileWatchFollowsItsFolderMadeAgain) {
+    int calls = 0;
+    AIUsageFileWatch watch(home_ / "folder/file.json", [&] { ++calls; });
+    home_.write("folder/file.json", "{}");
+    watch.start();
+    const auto step = [&] {
+        loop_.runUntil([&] { return calls > 0; }, 300ms);
+        pump();
+        return std::exchange(calls, 0);
+    };
+    std::filesystem::remove_all(home_ / "folder");
+    EXPECT_EQ(step(), 1);
+    EXPECT_TRUE(watch.hasFolderSource());
+    home_.write("folder/file.json", "{}");
+    EXPECT_EQ(step(), 1);
+    home_.append("folder/file.json", " ");
+    EXPECT_EQ(step(), 1);
+    // Moved away and another made in its place.
+    std::filesystem::rename(home_ / "folder", home_ / "moved");
+    EXPECT_EQ(step(), 1);
+    home_.append("moved/file.json", " ");
+    EXPECT_EQ(step(), 0);
+    home_.write("folder/file.json", "{\"b\":2}");
+    EXPECT_EQ(step(), 1);
 }
 
 TEST_F(WatchTest, AFileWatchCallsOnlyForRealChanges) {

@@ -69,6 +69,45 @@ TEST(AIUsageTokenUseTest, LongDayOfTheChangeFromSummerTime) {
     EXPECT_EQ(AIUsageTokenUse::dayIndex(Date::fromUnixTime(1762144200), start), 0);
 }
 
+TEST(AIUsageTokenUseTest, DaysAfterAWeekStartWithoutMidnightAreCalendarDays) {
+    // Santiago's summer time begins at 00:00 on Sunday 2035-09-02: that day starts at 01:00 (04:00 UTC).
+    testing::FixedCalendar calendar("America/Santiago");
+    const Date now = Date::fromUnixTime(2072534400);  // Tuesday 2035-09-04 16:00 UTC
+    const Date start = AIUsageTokenUse::startOfWeek(now);
+    EXPECT_EQ(start, Date::fromUnixTime(2072318400));  // 2035-09-02 04:00 UTC
+    // 12:00 on Tuesday, and 00:30 on Monday (the hour Sunday's start skipped).
+    const auto use = AIUsageTokenUse::fromMinutes({{2072530800 / 60, 1234}, {2072403000 / 60, 5}}, start);
+    EXPECT_EQ(use.days, (std::vector<std::int64_t>{0, 5, 1234, 0, 0, 0, 0}));
+    EXPECT_EQ(use.tokens(now), 1234);
+    EXPECT_EQ(AIUsageTokenUse::dayIndex(start, start), 0);
+    EXPECT_EQ(AIUsageTokenUse::dayIndex(Date::fromUnixTime(2072403000), start), 1);
+}
+
+TEST(AIUsageTokenUseTest, SumsStopAtTheLargestValue) {
+    testing::FixedCalendar calendar;
+    constexpr std::int64_t most = INT64_MAX;
+    struct Case {
+        AIUsageMinutes minutes;
+        std::int64_t window, week, firstDay;
+    };
+    const Case cases[] = {
+        {{{weekMinute + 1, most}, {weekMinute + 2, most}}, most, most, most},
+        {{{weekMinute + 1, most - 5}, {weekMinute + 2, 5}}, most, most, most},
+        {{{weekMinute + 1, most - 5}, {weekMinute + 2, 4}}, most - 1, most - 1, most - 1},
+        // One minute at the top in the window, another on the next day.
+        {{{weekMinute + 1, 7}, {weekMinute + 2, most}, {weekMinute + 1441, most}}, most, most, most},
+    };
+    for (const auto& test : cases) {
+        const auto use = AIUsageTokenUse::fromMinutes(test.minutes, weekStart);
+        EXPECT_EQ(use.window, test.window);
+        EXPECT_EQ(use.week, test.week);
+        EXPECT_EQ(use.days[0], test.firstDay);
+    }
+    EXPECT_EQ(aiUsageSaturatingAdd(most, 1), most);
+    EXPECT_EQ(aiUsageSaturatingAdd(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(aiUsageSaturatingAdd(most, INT64_MIN), -1);
+}
+
 TEST(AIUsageTokenUseTest, AgeingDropsEndedWindowsAndPastWeeks) {
     testing::FixedCalendar calendar;
     const Date windowStart = weekStart + 3600;
