@@ -65,6 +65,25 @@ TEST_F(ArtworkCacheTest, SixtyFiveKeysLoseTheFirstsBytesAndBadLinesChangeNothing
     EXPECT_EQ(cache->artworkDataOrder().size(), 64u);
 }
 
+TEST_F(ArtworkCacheTest, ImagesPastThePixelBoundAreRefusedAndStoredBytesAreBounded) {
+    cache->receiveArtwork("huge", platform::base64Encoded(testing::solidPng(0, 0, 0, 2049)));
+    settle();
+    EXPECT_FALSE(cache->artworks->contains("huge"));
+    // About 1.1 MB each, noise that hardly compresses: 40 would pass 32 MiB.
+    unsigned seed = 1;
+    const std::string noise = platform::base64Encoded(testing::pngBytes(600, 600, [&](int, int) {
+        seed = seed * 1103515245 + 12345;
+        return Pixel{seed >> 24 & 255, seed >> 16 & 255, seed >> 8 & 255, 255};
+    }));
+    for (int i = 0; i < 40; ++i)
+        cache->receiveArtwork("n" + std::to_string(i), noise);
+    settle();
+    EXPECT_LE(cache->storedBytes(), ArtworkCache::storedBytesLimit);
+    EXPECT_LT(cache->artworkDataOrder().size(), 40u);
+    EXPECT_EQ(cache->artworkDataOrder().back(), "n39");
+    EXPECT_EQ(cache->artworks->size(), ArtworkCache::imageLimit);
+}
+
 TEST_F(ArtworkCacheTest, AnAwaitedImageShowsThePreviousOneForThreeSeconds) {
     receive(1);
     const NowPlayingSource first = source("k0");
