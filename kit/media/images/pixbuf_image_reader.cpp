@@ -157,7 +157,8 @@ class PictureFile {
 }  // namespace
 
 std::optional<platform::ui::Image> PixbufImageReader::decode(std::string_view bytes, const Limits& limits) {
-    HeaderCheck check{&limits};
+    HeaderCheck check;
+    check.limits = &limits;
     return loadPicture(
         [&]() -> std::optional<std::string_view> {
             const std::string_view piece = bytes.substr(0, readChunk);
@@ -170,7 +171,8 @@ std::optional<platform::ui::Image> PixbufImageReader::decode(std::string_view by
 std::optional<platform::ui::Image> PixbufImageReader::decodeFile(const std::string& path, const Limits& limits) {
     PictureFile file(path, maxFileBytes);
     if (!file.isOpen()) return std::nullopt;
-    HeaderCheck check{&limits};
+    HeaderCheck check;
+    check.limits = &limits;
     return loadPicture([&] { return file.next(); }, check);
 }
 
