@@ -46,10 +46,17 @@ namespace {
 
 std::atomic<std::uint64_t> nextSerial{1};
 
-// Helpers whose reading thread has not reaped them yet.
-std::mutex liveHelpersLock;
-std::condition_variable liveHelpersChanged;
-int liveHelpers = 0;
+// Helpers whose reading thread has not reaped them yet. Never destroyed:
+// a reading thread may still end while the program exits.
+struct LiveHelpers {
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+};
+LiveHelpers& liveHelpers() {
+    static auto* helpers = new LiveHelpers;
+    return *helpers;
+}
 
 bool helperHasExited(pid_t pid) {
     siginfo_t info{};
@@ -191,11 +198,12 @@ void readHelper(std::shared_ptr<MediaHelperProcess::Shared> shared, platform::Ch
         shared->wake = -1;
     }
     platform::RunLoop::main().async([onEnd, serial, status] { onEnd(serial, status); });
+    auto& live = liveHelpers();
     {
-        std::lock_guard guard(liveHelpersLock);
-        --liveHelpers;
+        std::lock_guard guard(live.lock);
+        --live.count;
     }
-    liveHelpersChanged.notify_all();
+    live.changed.notify_all();
 }
 
 }  // namespace
@@ -224,16 +232,17 @@ std::shared_ptr<MediaHelperProcess> MediaHelperProcess::start(const std::vector<
     child.closeStandardInput();
     const std::uint64_t serial = nextSerial++;
     {
-        std::lock_guard guard(liveHelpersLock);
-        ++liveHelpers;
+        std::lock_guard guard(liveHelpers().lock);
+        ++liveHelpers().count;
     }
     std::thread(readHelper, shared, std::move(child), serial, std::move(onLines), std::move(onEnd)).detach();
     return std::shared_ptr<MediaHelperProcess>(new MediaHelperProcess(serial, withInput, std::move(shared)));
 }
 
 bool MediaHelperProcess::waitUntilAllEnded(double seconds) {
-    std::unique_lock guard(liveHelpersLock);
-    return liveHelpersChanged.wait_for(guard, std::chrono::duration<double>(seconds), [] { return liveHelpers == 0; });
+    auto& live = liveHelpers();
+    std::unique_lock guard(live.lock);
+    return live.changed.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return live.count == 0; });
 }
 
 MediaHelperProcess::MediaHelperProcess(std::uint64_t serial, bool takesInput, std::shared_ptr<Shared> shared)

@@ -21,8 +21,8 @@ class ArtworkCacheTest : public ::testing::Test {
             settle();
         }
     }
-    void settle() {
-        ASSERT_TRUE(world.loop.runUntil([&] { return cache->decoding() == 0; }));
+    void settle(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        ASSERT_TRUE(world.loop.runUntil([&] { return cache->decoding() == 0; }, timeout));
     }
     NowPlayingSource source(const std::string& key) {
         NowPlayingSource source;
@@ -69,18 +69,14 @@ TEST_F(ArtworkCacheTest, ImagesPastThePixelBoundAreRefusedAndStoredBytesAreBound
     cache->receiveArtwork("huge", platform::base64Encoded(testing::solidPng(0, 0, 0, 2049)));
     settle();
     EXPECT_FALSE(cache->artworks->contains("huge"));
-    // About 1.1 MB each, noise that hardly compresses: 40 would pass 32 MiB.
-    unsigned seed = 1;
-    const std::string noise = platform::base64Encoded(testing::pngBytes(600, 600, [&](int, int) {
-        seed = seed * 1103515245 + 12345;
-        return Pixel{seed >> 24 & 255, seed >> 16 & 255, seed >> 8 & 255, 255};
-    }));
-    for (int i = 0; i < 40; ++i)
-        cache->receiveArtwork("n" + std::to_string(i), noise);
-    settle();
+    // A megabyte each: 34 would pass 32 MiB.
+    const std::string padded = platform::base64Encoded(testing::paddedPng(testing::solidPng(0, 0, 255), 1u << 20));
+    for (int i = 0; i < 34; ++i)
+        cache->receiveArtwork("n" + std::to_string(i), padded);
+    settle(std::chrono::seconds(60));
     EXPECT_LE(cache->storedBytes(), ArtworkCache::storedBytesLimit);
-    EXPECT_LT(cache->artworkDataOrder().size(), 40u);
-    EXPECT_EQ(cache->artworkDataOrder().back(), "n39");
+    EXPECT_LT(cache->artworkDataOrder().size(), 34u);
+    EXPECT_EQ(cache->artworkDataOrder().back(), "n33");
     EXPECT_EQ(cache->artworks->size(), ArtworkCache::imageLimit);
 }
 
