@@ -157,7 +157,8 @@ TEST_F(NowPlayingMonitorTest, ABridgeKilledThreeTimesIsGivenUp) {
         world.loop.advance(4.9);
         EXPECT_FALSE(monitor->streamRunning());
         world.loop.advance(0.1);
-        EXPECT_TRUE(monitor->streamRunning());
+        // Launched; a bridge that kills itself at once may have ended by now.
+        EXPECT_TRUE(monitor->streamRunning() || monitor->bridgeStops() == stop + 1);
     }
     ASSERT_TRUE(waitFor([&] { return launches().size() == 4; }));
     EXPECT_EQ(launches(), (std::vector<std::string>{"bridge", "bridge", "bridge", "script"}));
