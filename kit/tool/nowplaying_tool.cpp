@@ -115,13 +115,18 @@ int nowplayingCommand(ToolSession& session, const ToolCommand::Arguments& argume
         session.runUntil([] { return false; }, 0.5);
     }
     print(session, *monitor);
-    if (!session.options.watch) {
+    // A stopped helper is killed after a grace if it must be; none outlives us.
+    const auto stop = [&] {
         monitor->stopStream();
+        MediaHelperProcess::waitUntilAllEnded(MediaHelperProcess::terminationGrace + 1);
+    };
+    if (!session.options.watch) {
+        stop();
         return 0;
     }
     auto subscription = monitor->sources.subscribe([&](const auto&) { print(session, *monitor); });
     session.watch();
-    monitor->stopStream();
+    stop();
     return 0;
 }
 

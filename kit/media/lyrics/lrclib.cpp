@@ -18,9 +18,37 @@ using Json = nlohmann::json;
 
 constexpr const char* makerAddress = "https://ostermere.app";
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+struct Body {
+    std::string bytes;
+    bool overLong = false;
+};
+
+// Taking less than was given ends the transfer, so an endless answer stops at the cap.
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* sink) {
+    auto& body = *static_cast<Body*>(sink);
+    const std::size_t length = size * count;
+    if (length > LRCLIB::bodyLimit - body.bytes.size()) {
+        body.overLong = true;
+        return 0;
+    }
+    body.bytes.append(data, length);
+    return length;
+}
+
+// The base address with the path and the query, when it parses as an
+// http or https address.
+std::optional<std::string> checkedAddress(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return std::nullopt;
+    std::optional<std::string> result;
+    char* scheme = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        (std::string_view(scheme) == "http" || std::string_view(scheme) == "https"))
+        result = url;
+    curl_free(scheme);
+    curl_url_cleanup(parsed);
+    return result;
 }
 
 template <typename T>
@@ -53,6 +81,9 @@ std::string wholeSeconds(double seconds) {
     std::snprintf(text, sizeof text, "%.0f", std::round(seconds));
     return text;
 }
+
+LRCLIB::OverLongAnswer::OverLongAnswer()
+    : TransportFailure("the lyrics service's answer is longer than " + std::to_string(bodyLimit >> 20) + " MiB") {}
 
 LRCLIB::Failure::Failure(long status)
     : std::runtime_error("lyrics service answered " + std::to_string(status)), status(status) {}
@@ -99,12 +130,19 @@ std::string LRCLIB::address(const Session& session, const std::string& path, con
 std::optional<std::string> LRCLIB::request(const std::string& path, const Query& query, const Session& session) {
     static std::once_flag started;
     std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    // No address can be formed: nothing is sent.
+    const auto url = checkedAddress(address(session, path, query));
+    if (!url) return std::nullopt;
     CURL* curl = curl_easy_init();
     if (!curl) throw TransportFailure("no HTTP session");
-    std::string body;
-    const std::string url = address(session, path, query);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    Body body;
+    curl_easy_setopt(curl, CURLOPT_URL, url->c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A moved service is followed, never from https down to http.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit));
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, url->starts_with("https:") ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, session.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(session.totalTimeout * 1000));
@@ -117,8 +155,9 @@ std::optional<std::string> LRCLIB::request(const std::string& path, const Query&
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
+    if (body.overLong || result == CURLE_FILESIZE_EXCEEDED) throw OverLongAnswer();
     if (result != CURLE_OK) throw TransportFailure(curl_easy_strerror(result));
-    if (status == 200) return body;
+    if (status == 200) return std::move(body.bytes);
     if (status == 404) return std::nullopt;
     throw Failure(status);
 }
@@ -202,6 +241,9 @@ Content LRCLIB::lyrics(const Track& track, const Session& session) {
         auto decoded = record(*json);
         if (!decoded) return Content::none();
         return best({*decoded}, *chosen).value_or(Content::none());
+    } catch (const OverLongAnswer&) {
+        // Not an answer to remember: the lookup fails.
+        throw;
     } catch (const std::exception&) {
         return Content::none();
     }

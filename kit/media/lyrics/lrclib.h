@@ -46,21 +46,29 @@ struct LRCLIB {
     struct TransportFailure : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
+    // An answer past this many bytes is refused: lyrics are kilobytes.
+    struct OverLongAnswer : TransportFailure {
+        OverLongAnswer();
+    };
     using Query = std::vector<std::pair<std::string, std::string>>;
+
+    static constexpr std::size_t bodyLimit = 2u << 20;
+    static constexpr int redirectLimit = 5;
 
     static std::string userAgent();
     static Session makeSession(std::string baseURL = Session::defaultBaseURL);
     // Every byte outside the unreserved set as %XX.
     static std::string percentEncoded(std::string_view text);
     static std::string address(const Session& session, const std::string& path, const Query& query);
-    // The body of a 200, none for a 404; throws otherwise.
+    // The body of a 200, none for a 404 or an address that does not parse
+    // (then nothing is sent); throws otherwise. Redirects are followed.
     static std::optional<std::string> request(const std::string& path, const Query& query, const Session& session);
     // None when the JSON is no record (a value of the wrong type included).
     static std::optional<Record> record(const nlohmann::json& json);
     static std::vector<Record> search(const std::string& title, const std::optional<std::string>& artist,
                                       const Session& session);
     static std::optional<Content> best(const std::vector<Record>& records, const Track& track);
-    // Content always; throws only what the searches throw.
+    // Content always; throws only what the searches throw, and an over-long answer.
     static Content lyrics(const Track& track, const Session& session);
 };
 

@@ -45,6 +45,16 @@ std::optional<Content> Library::cached(const Track& track) const {
 void Library::clear() {
     cache_.clear();
     order_.clear();
+    bytes_ = 0;
+}
+
+std::size_t Library::bytes(const Content& content) {
+    if (const auto* plain = std::get_if<Content::Plain>(&content.value)) return plain->text.size();
+    std::size_t total = 0;
+    if (const auto* synced = std::get_if<Content::Synced>(&content.value))
+        for (const auto& line : synced->lines)
+            total += sizeof line + line.text.size();
+    return total;
 }
 
 void Library::lyrics(const Track& track, Completion completion) {
@@ -79,10 +89,18 @@ void Library::finish(const std::string& key, const Answer& answer) {
 }
 
 void Library::store(const std::string& key, const Content& content) {
-    if (!cache_.contains(key)) order_.push_back(key);
-    cache_[key] = content;
-    while (order_.size() > capacity) {
-        cache_.erase(order_.front());
+    if (auto found = cache_.find(key); found != cache_.end()) {
+        bytes_ -= bytes(found->second);
+        found->second = content;
+    } else {
+        order_.push_back(key);
+        cache_.emplace(key, content);
+    }
+    bytes_ += bytes(content);
+    while (order_.size() > capacity || (bytes_ > byteCapacity && !order_.empty())) {
+        auto oldest = cache_.find(order_.front());
+        bytes_ -= bytes(oldest->second);
+        cache_.erase(oldest);
         order_.erase(order_.begin());
     }
 }

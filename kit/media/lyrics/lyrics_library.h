@@ -2,7 +2,8 @@
 
 // The lyrics feature's entry point: a track's lyrics, fetched from the
 // lyrics service at most once at a time per track and remembered for the
-// last 64 tracks stored (the oldest stored goes first). Errors reach every
+// last 64 tracks stored, and no more than 8 MiB of their texts (the oldest
+// stored goes first). Errors reach every
 // caller that waited and are not remembered. Main thread only; each fetch
 // runs on a thread of its own.
 
@@ -22,6 +23,7 @@ namespace pellucor::kit::PellucorLyrics {
 class Library : public std::enable_shared_from_this<Library> {
   public:
     static constexpr std::size_t capacity = 64;
+    static constexpr std::size_t byteCapacity = 8u << 20;
     using Answer = std::variant<Content, std::exception_ptr>;
     using Completion = std::function<void(const Answer&)>;
     // What a lookup runs; the service client unless a test gives another.
@@ -35,6 +37,9 @@ class Library : public std::enable_shared_from_this<Library> {
     std::optional<Content> cached(const Track& track) const;
     void clear();
     std::size_t count() const { return cache_.size(); }
+    std::size_t storedBytes() const { return bytes_; }
+    // What one answer's texts take.
+    static std::size_t bytes(const Content& content);
     // "title|artist|seconds", lower-cased, "|" and "\" escaped within the fields.
     static std::string key(const Track& track);
 
@@ -50,6 +55,7 @@ class Library : public std::enable_shared_from_this<Library> {
     Fetch fetch_;
     std::map<std::string, Content> cache_;
     std::vector<std::string> order_;
+    std::size_t bytes_ = 0;
     std::map<std::string, std::vector<Completion>> inFlight_;
 };
 

@@ -85,12 +85,13 @@ std::vector<Line> Parser::parse(std::string_view text) {
             line.remove_prefix(close + 1);
         }
         if (times.empty()) continue;
-        const std::string words =
-            lyrics_text::trimmedHorizontal(lyrics_text::removing(line, "<\\d+:\\d+(?:[.:]\\d+)?>"));
+        const std::string words = lyrics_text::trimmedHorizontal(lyrics_text::removingWordTimeTags(line));
         for (double seconds : times)
             result.push_back({std::max(0.0, seconds - offset), words});
     }
-    std::stable_sort(result.begin(), result.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+    // Most lyrics come in time order already.
+    const auto earlier = [](const Line& a, const Line& b) { return a.time < b.time; };
+    if (!std::is_sorted(result.begin(), result.end(), earlier)) std::stable_sort(result.begin(), result.end(), earlier);
     return result;
 }
 

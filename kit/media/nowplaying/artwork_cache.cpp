@@ -1,11 +1,11 @@
 #include "kit/media/nowplaying/artwork_cache.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "kit/media/images/pixbuf_image_reader.h"
 #include "platform/foundation/base64.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/render/image_source.h"
+#include "platform/foundation/serial_queue.h"
 
 namespace pellucor::kit {
 
@@ -13,15 +13,27 @@ std::shared_ptr<ArtworkCache> ArtworkCache::make(std::function<void()> announce)
     return std::shared_ptr<ArtworkCache>(new ArtworkCache(std::move(announce)));
 }
 
+namespace {
+
+// One decode at a time, whatever a bridge sends at once.
+platform::SerialQueue& artworkQueue() {
+    static platform::SerialQueue queue("artwork");
+    return queue;
+}
+
+}  // namespace
+
 std::optional<platform::ui::Image> ArtworkCache::decodeArtworkImage(std::string_view bytes) {
-    return platform::render::imageFromPngBytes(bytes);
+    PixbufImageReader::Limits limits;
+    limits.maxPixels = pixelLimit;
+    return PixbufImageReader::decode(bytes, limits);
 }
 
 void ArtworkCache::decode(std::shared_ptr<const std::string> bytes,
                           std::function<void(ArtworkCache&, std::optional<platform::ui::Image>)> done) {
     ++decoding_;
     std::weak_ptr<ArtworkCache> weak = weak_from_this();
-    std::thread([weak, bytes = std::move(bytes), done = std::move(done)] {
+    artworkQueue().async([weak, bytes = std::move(bytes), done = std::move(done)] {
         auto image = decodeArtworkImage(*bytes);
         platform::RunLoop::main().async([weak, done, image = std::move(image)] {
             auto cache = weak.lock();
@@ -29,14 +41,14 @@ void ArtworkCache::decode(std::shared_ptr<const std::string> bytes,
             --cache->decoding_;
             done(*cache, image);
         });
-    }).detach();
+    });
 }
 
 void ArtworkCache::receiveArtwork(std::string key, std::string text) {
     // The text is decoded off the main thread with the image.
     ++decoding_;
     std::weak_ptr<ArtworkCache> weak = weak_from_this();
-    std::thread([weak, key = std::move(key), text = std::move(text)] {
+    artworkQueue().async([weak, key = std::move(key), text = std::move(text)] {
         auto bytes = platform::base64Decoded(text);
         std::optional<platform::ui::Image> image;
         if (bytes) image = decodeArtworkImage(*bytes);
@@ -49,15 +61,19 @@ void ArtworkCache::receiveArtwork(std::string key, std::string text) {
             cache->storeArtworkData(key, shared);
             cache->storeArtworkImage(key, *image);
         });
-    }).detach();
+    });
 }
 
 void ArtworkCache::storeArtworkData(const std::string& key, std::shared_ptr<const std::string> bytes) {
+    if (auto found = artworkData_.find(key); found != artworkData_.end()) storedBytes_ -= found->second->size();
+    storedBytes_ += bytes->size();
     artworkData_[key] = std::move(bytes);
     std::erase(artworkDataOrder_, key);
     artworkDataOrder_.push_back(key);
-    while (artworkDataOrder_.size() > byteLimit) {
-        artworkData_.erase(artworkDataOrder_.front());
+    while (artworkDataOrder_.size() > byteLimit || (storedBytes_ > storedBytesLimit && artworkDataOrder_.size() > 1)) {
+        auto oldest = artworkData_.find(artworkDataOrder_.front());
+        storedBytes_ -= oldest->second->size();
+        artworkData_.erase(oldest);
         artworkDataOrder_.erase(artworkDataOrder_.begin());
     }
 }

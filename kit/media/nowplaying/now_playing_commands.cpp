@@ -168,7 +168,26 @@ void NowPlayingMonitor::store(const NowPlayingSource& source) {
 
 bool NowPlayingMonitor::sendToBridge(const std::string& line) {
     if (!bridgeRunning()) return false;
-    return stream_->writeLine(line);
+    const bool written = stream_->writeLine(line);
+    if (stream_->queuedInputBytes() > 0 && !inputStallCheck_.isPending()) watchInputStall();
+    return written;
+}
+
+void NowPlayingMonitor::watchInputStall() {
+    const std::uint64_t serial = stream_->serial(), drains = stream_->inputDrains();
+    std::weak_ptr<NowPlayingMonitor> weak = weak_from_this();
+    inputStallCheck_ = platform::RunLoop::main().after(inputStallLimit, [weak, serial, drains] {
+        auto monitor = weak.lock();
+        if (!monitor || !monitor->stream_ || monitor->stream_->serial() != serial) return;
+        auto& stream = *monitor->stream_;
+        if (stream.queuedInputBytes() == 0) return;
+        if (stream.inputDrains() != drains) {
+            monitor->watchInputStall();
+            return;
+        }
+        // A bridge that reads nothing is as good as ended; its end comes as any end does.
+        stream.terminate();
+    });
 }
 
 void NowPlayingMonitor::pressPlayPauseKey() {

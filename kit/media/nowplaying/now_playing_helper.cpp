@@ -128,6 +128,7 @@ void NowPlayingMonitor::startStream() {
 
 void NowPlayingMonitor::stopStream() {
     streamRestart_.cancel();
+    inputStallCheck_.cancel();
     system_.reset();
     if (auto stream = std::exchange(stream_, nullptr)) {
         stream->closeInput();
@@ -137,7 +138,8 @@ void NowPlayingMonitor::stopStream() {
 
 void NowPlayingMonitor::streamEnded(std::uint64_t serial, platform::ExitStatus status) {
     if (!stream_ || stream_->serial() != serial) return;
-    const bool bridge = stream_->hasInput();
+    inputStallCheck_.cancel();
+    const bool bridge = stream_->takesInput();
     if (bridge) {
         if (now() - streamStarted_ > countWindow) bridgeStops_ = 0;
         ++bridgeStops_;

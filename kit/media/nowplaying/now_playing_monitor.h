@@ -70,6 +70,8 @@ class NowPlayingMonitor : public std::enable_shared_from_this<NowPlayingMonitor>
     static constexpr double requeryDelay = 0.3;
     static constexpr double countWindow = 600;
     static constexpr int stopsToFail = 3;
+    // A bridge that takes none of its input for this long is stopped.
+    static constexpr double inputStallLimit = 3.0;
 
     static NowPlayingMonitor& shared();
     static std::shared_ptr<NowPlayingMonitor> make(Dependencies dependencies);
@@ -112,7 +114,7 @@ class NowPlayingMonitor : public std::enable_shared_from_this<NowPlayingMonitor>
     void stopStream();
 
     // Internals, read by tests and the tool.
-    bool bridgeRunning() const { return stream_ && stream_->hasInput(); }
+    bool bridgeRunning() const { return stream_ && stream_->takesInput(); }
     bool streamRunning() const { return stream_ != nullptr; }
     bool bridgeFailed() const { return bridgeFailed_; }
     std::int64_t bridgeStops() const { return bridgeStops_; }
@@ -138,6 +140,7 @@ class NowPlayingMonitor : public std::enable_shared_from_this<NowPlayingMonitor>
     void startStream();
     void streamEnded(std::uint64_t serial, platform::ExitStatus status);
     void receiveFrom(std::uint64_t serial, const std::vector<std::string>& lines);
+    void watchInputStall();
     void storeScripted(std::map<std::string, std::optional<std::string>> replies);
     void store(const NowPlayingSource& source);
     void runScript(std::string source, bool javaScript, std::function<void(NowPlayingMonitor&)> after);
@@ -159,6 +162,7 @@ class NowPlayingMonitor : public std::enable_shared_from_this<NowPlayingMonitor>
     std::int64_t bridgeStops_ = 0;
     platform::Date streamStarted_ = platform::Date::distantPast();
     platform::WorkItem streamRestart_;
+    platform::WorkItem inputStallCheck_;
     platform::Timer scriptTimer_;
     bool scriptsInFlight_ = false;
     platform::NotificationCenter::Token terminationObserver_;

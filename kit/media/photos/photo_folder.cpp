@@ -4,11 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "kit/media/images/pixbuf_image_reader.h"
 #include "platform/foundation/content_type.h"
 #include "platform/foundation/finder_order.h"
 #include "platform/foundation/security_scope.h"
-#include "platform/render/image_source.h"
-#include "platform/render/scaled_png_reader.h"
 
 namespace pellucor::kit {
 
@@ -46,7 +45,10 @@ std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
 }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths) {
-    return filter(std::move(paths), isRegularFile);
+    // Only pictures a loader here reads count toward the cap.
+    return filter(std::move(paths), [](const std::string& path) {
+        return isRegularFile(path) && PixbufImageReader::pixelSize(path).has_value();
+    });
 }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, const IsFile& isFile) {
@@ -96,15 +98,15 @@ std::optional<Size> PhotoFolder::pixelSize(const platform::PropertyDictionary& p
 
 std::optional<platform::ui::Image> PhotoFolder::thumbnail(const std::string& path, double pixels) {
     if (!isRegularFile(path)) return std::nullopt;
-    // The reader hands us the picture's own size before any row is decoded.
-    auto surface = platform::render::ScaledPngReader::read(path, [pixels](Size source) {
+    // The loader hands us the picture's own size before any row is decoded.
+    PixbufImageReader::Limits limits;
+    limits.scaled = [pixels](Size source) {
         const double longest = maxPixelSize(source, pixels);
         const double factor = std::min(1.0, longest / std::max(source.width, source.height));
         return Size{std::max(1.0, std::round(source.width * factor)),
                     std::max(1.0, std::round(source.height * factor))};
-    });
-    if (!surface) return std::nullopt;
-    return platform::render::imageFromSurface(surface.get());
+    };
+    return PixbufImageReader::decodeFile(path, limits);
 }
 
 }  // namespace pellucor::kit

@@ -3,7 +3,9 @@
 // The photos of a folder the user chose: which names count as photos (by
 // their extension's content type), listed in the file browser's name order
 // and at most 500; a bookmark that keeps the folder across launches; and
-// the downscaled image of one photo. Stateless; any thread (it blocks on
+// the downscaled, upright image of one photo (PNG, JPEG, HEIC, WebP and
+// the other raster formats of the system's image loaders; a file no loader
+// reads is not listed). Stateless; any thread (it blocks on
 // the file system and on decoding).
 
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -71,6 +72,20 @@ TEST_F(MediaToolTest, NowPlayingPrintsTheBridgesPlayersAndSendsItCommands) {
     EXPECT_EQ(json["sources"].size(), 2u);
 }
 
+TEST_F(MediaToolTest, ABridgeThatIgnoresTerminationDoesNotOutliveTheRun) {
+    const std::string path = temporary / "bridge";
+    std::ofstream(path) << "#!/bin/sh\ntrap '' TERM\necho $$ > '" << temporary / "pid"
+                        << "'\necho '{\"players\":[{\"key\":\"k\",\"title\":\"T\",\"playing\":true}]}'\n"
+                           "while :; do sleep 1; done\n";
+    ::chmod(path.c_str(), 0755);
+    const auto output = run({"nowplaying", "--perl", path, "--bridge", temporary / "PellucorMediaBridge.dylib"});
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "* playing T\n");
+    const std::string pid = file("pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_NE(::kill(std::stoi(pid), 0), 0);
+}
+
 TEST_F(MediaToolTest, NowPlayingWithoutAHelperShowsNothing) {
     const auto output = run({"nowplaying", "--wait", "0.2", "--script-runner", temporary / "missing"});
     EXPECT_TRUE(output.succeeded()) << output.errors;
@@ -89,6 +104,10 @@ TEST_F(MediaToolTest, LyricsPrintsTimedLines) {
     EXPECT_TRUE(output.succeeded()) << output.errors;
     EXPECT_EQ(output.output, "[0:01.50] Hello\n[1:02.00] World\n");
     EXPECT_EQ(run({"lyrics", "Song"}).status, exitUsage);
+    // A service address that does not parse finds nothing, sending nothing.
+    output = run({"lyrics", "Song", "Band", "--service", "not a url"});
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "no lyrics found\n");
 }
 
 TEST_F(MediaToolTest, LyricsReportsAServiceFailure) {

@@ -83,7 +83,7 @@ TEST(LyricsChoiceTest, RecordsDecodeStrictly) {
 
 class LyricsServiceTest : public ::testing::Test {
   protected:
-    std::function<std::pair<int, std::string>(const std::string&)> answer = [](const std::string&) {
+    std::function<testing::LyricsTestReply(const std::string&)> answer = [](const std::string&) {
         return std::pair<int, std::string>{404, ""};
     };
     testing::LyricsTestService service{[this](const std::string& target) { return answer(target); }};
@@ -131,6 +131,64 @@ TEST_F(LyricsServiceTest, StatusesDecide) {
     EXPECT_EQ(LRCLIB::lyrics(Track("Song", std::nullopt, 200), session), Content::none());
     EXPECT_EQ(LRCLIB::lyrics(Track("Song", "Band", std::nullopt), session), Content::none());
     EXPECT_EQ(service.targets().size(), before + 2);
+}
+
+TEST_F(LyricsServiceTest, AnOverLongAnswerIsAFailureWhetherDeclaredOrEndless) {
+    const std::string tooLong(LRCLIB::bodyLimit + 1, ' ');
+    const std::function<testing::LyricsTestReply(const std::string&)> replies[] = {
+        [&](const std::string&) {
+            return std::pair<int, std::string>{200, tooLong};
+        },
+        [](const std::string&) { return testing::LyricsTestReply::endlessBody(); },
+    };
+    for (const auto& reply : replies) {
+        answer = reply;
+        EXPECT_THROW(LRCLIB::search("Song", "Band", session), LRCLIB::OverLongAnswer);
+        // The get's other failures are no lyrics; this one is not an answer at all.
+        answer = [&](const std::string& target) -> testing::LyricsTestReply {
+            if (target.starts_with("/api/get")) return reply(target);
+            return std::pair<int, std::string>{404, ""};
+        };
+        EXPECT_THROW(LRCLIB::lyrics(Track("Song", "Band", 200), session), LRCLIB::OverLongAnswer);
+    }
+    // Right at the limit is still an answer.
+    answer = [](const std::string&) {
+        return std::pair<int, std::string>{200, "[" + std::string(LRCLIB::bodyLimit - 2, ' ') + "]"};
+    };
+    EXPECT_TRUE(LRCLIB::search("Song", "Band", session).empty());
+}
+
+TEST_F(LyricsServiceTest, RedirectsAreFollowedFiveTimesAtMost) {
+    struct Case {
+        int hops;
+        bool answered;
+    };
+    for (const Case c : {Case{1, true}, Case{5, true}, Case{6, false}}) {
+        answer = [&](const std::string& target) -> testing::LyricsTestReply {
+            // /api → /hop1/api → … → /new/api
+            for (int hop = 0; hop < c.hops; ++hop) {
+                const std::string from = hop == 0 ? "/api/" : "/hop" + std::to_string(hop) + "/api/";
+                const std::string to = hop + 1 == c.hops ? "/new/api/" : "/hop" + std::to_string(hop + 1) + "/api/";
+                if (target.starts_with(from))
+                    return testing::LyricsTestReply::redirect(to + target.substr(from.size()));
+            }
+            return std::pair<int, std::string>{200, R"([{"duration":200,"syncedLyrics":"[00:01.00]moved"}])"};
+        };
+        if (c.answered)
+            EXPECT_EQ(LRCLIB::lyrics(Track("Song", "Band", 200), session), Content::synced({{1, "moved"}})) << c.hops;
+        else
+            EXPECT_THROW(LRCLIB::lyrics(Track("Song", "Band", 200), session), LRCLIB::TransportFailure) << c.hops;
+    }
+    // Nowhere but http and https.
+    answer = [](const std::string&) { return testing::LyricsTestReply::redirect("file:///etc/passwd"); };
+    EXPECT_THROW(LRCLIB::search("Song", "Band", session), LRCLIB::TransportFailure);
+}
+
+TEST(LyricsTransportTest, ABaseThatDoesNotParseSendsNothingAndFindsNothing) {
+    for (const char* base : {"not a url", "", "ftp://127.0.0.1/api", "http://[::1/api"}) {
+        EXPECT_EQ(LRCLIB::request("search", {{"track_name", "Song"}}, LRCLIB::makeSession(base)), std::nullopt) << base;
+        EXPECT_EQ(LRCLIB::lyrics(Track("Song", "Band", 200), LRCLIB::makeSession(base)), Content::none()) << base;
+    }
 }
 
 TEST(LyricsTransportTest, ARefusedConnectionThrows) {

@@ -14,6 +14,7 @@ class LyricsLibraryTest : public ::testing::Test {
     std::shared_ptr<Library> library = Library::make(Session{}, [this](const Track& track, const Session&) {
         ++fetches;
         if (track.title == "fails") throw LRCLIB::Failure(500);
+        if (track.title.starts_with("long")) return Content::plain(std::string(1 << 20, 'x'));
         return track.title == "nothing" ? Content::none() : Content::plain(track.title);
     });
     Library::Answer ask(const Track& track) {
@@ -68,6 +69,21 @@ TEST_F(LyricsLibraryTest, SixtyFiveTracksEvictTheFirstStored) {
     EXPECT_EQ(library->count(), 64u);
     EXPECT_EQ(library->cached(Track("t0", std::nullopt, std::nullopt)), std::nullopt);
     EXPECT_TRUE(library->cached(Track("t1", std::nullopt, std::nullopt)));
+}
+
+TEST_F(LyricsLibraryTest, LongAnswersEvictByTheirBytesToo) {
+    ask(Track("short", std::nullopt, std::nullopt));
+    for (int i = 0; i < 8; ++i)
+        ask(Track("long" + std::to_string(i), std::nullopt, std::nullopt));
+    EXPECT_EQ(library->count(), 8u);
+    EXPECT_EQ(library->cached(Track("short", std::nullopt, std::nullopt)), std::nullopt);
+    EXPECT_TRUE(library->cached(Track("long0", std::nullopt, std::nullopt)));
+    EXPECT_EQ(library->storedBytes(), Library::byteCapacity);
+    ask(Track("long0", std::nullopt, std::nullopt));
+    ask(Track("long8", std::nullopt, std::nullopt));
+    EXPECT_EQ(library->cached(Track("long0", std::nullopt, std::nullopt)), std::nullopt);
+    library->clear();
+    EXPECT_EQ(library->storedBytes(), 0u);
 }
 
 TEST_F(LyricsLibraryTest, ClearingDuringALookupLetsItStoreItsAnswer) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/media/lyrics/lyrics_text.h"
 #include "kit/media/lyrics/pellucor_lyrics.h"
 
 namespace pellucor::kit::PellucorLyrics {
@@ -41,6 +42,30 @@ TEST(LyricsParserTest, TagsOffsetsAndWords) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parser::parse(c.text), c.expected) << c.text;
+}
+
+TEST(LyricsParserTest, TheWordTagScannerRemovesWhatTheExpressionMatches) {
+    // Arabic-Indic, Devanagari and full-width digits are decimal digits too;
+    // superscripts and Roman numerals are not.
+    const char* cases[] = {
+        "<00:10.50>Hel<00:11.00>lo",
+        "a<1:2>b<3:4:5>c<6:7.8>d",
+        "<\xd9\xa1\xd9\xa2:\xd9\xa3\xd9\xa4>x<\xe0\xa5\xa7:\xe0\xa5\xa8>y<\xef\xbc\x91:\xef\xbc\x92>z",
+        "<\xc2\xb2:1>x<1:\xe2\x85\xa0>y",
+        "<<1:2>>",
+        "<1:2.>x<1:2.3.4>y<1:2:>z",
+        "<:1>x<1:>y<1>z<1:2",
+        "<1:2.3>>",
+        "<12345678901234567890:1>",
+        "no tags <b>bold</b> < 1:2 >",
+        "",
+        "<",
+    };
+    for (const char* text : cases)
+        EXPECT_EQ(lyrics_text::removingWordTimeTags(text), lyrics_text::removing(text, "<\\d+:\\d+(?:[.:]\\d+)?>"))
+            << text;
+    // Ill-formed UTF-8 around a tag stays as it was; the trimming after replaces it.
+    EXPECT_EQ(lyrics_text::removingWordTimeTags("\xff<1:2>\xe0\xa5"), "\xff\xe0\xa5");
 }
 
 TEST(LyricsParserTest, LineLookup) {

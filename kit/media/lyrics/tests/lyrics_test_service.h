@@ -2,7 +2,8 @@
 
 // A lyrics service of the test's own on a loopback port: each request's
 // target ("/api/search?track_name=…") is recorded and answered by the
-// test's function with a status and a body.
+// test's function with a status and a body, a redirect, or a body that
+// never ends (sent until the client hangs up, at most 64 MiB).
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,9 +20,28 @@
 
 namespace pellucor::kit::testing {
 
+struct LyricsTestReply {
+    int status = 404;
+    std::string body;
+    std::string location;
+    bool endless = false;
+
+    LyricsTestReply(std::pair<int, std::string> answer) : status(answer.first), body(std::move(answer.second)) {}
+    static LyricsTestReply redirect(std::string location) {
+        LyricsTestReply reply({302, ""});
+        reply.location = std::move(location);
+        return reply;
+    }
+    static LyricsTestReply endlessBody() {
+        LyricsTestReply reply({200, ""});
+        reply.endless = true;
+        return reply;
+    }
+};
+
 class LyricsTestService {
   public:
-    using Answer = std::function<std::pair<int, std::string>(const std::string& target)>;
+    using Answer = std::function<LyricsTestReply(const std::string& target)>;
 
     explicit LyricsTestService(Answer answer) : answer_(std::move(answer)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -75,17 +95,27 @@ class LyricsTestService {
                 targets_.push_back(target);
                 agents_.push_back(agent);
             }
-            const auto [status, body] = answer_(target);
-            const std::string reply = "HTTP/1.1 " + std::to_string(status) +
-                                      " X\r\nContent-Length: " + std::to_string(body.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + body;
-            for (std::size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
+            const LyricsTestReply reply = answer_(target);
+            std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n";
+            if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
+            if (!reply.endless) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+            head += "Connection: close\r\n\r\n";
+            if (send(connection, head + reply.body) && reply.endless) {
+                const std::string chunk(1 << 20, 'x');
+                for (int i = 0; i < 64 && !stopped_ && send(connection, chunk); ++i) {
+                }
             }
             ::close(connection);
         }
+    }
+
+    static bool send(int connection, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
     }
 
     Answer answer_;

@@ -21,8 +21,8 @@ class ArtworkCacheTest : public ::testing::Test {
             settle();
         }
     }
-    void settle() {
-        ASSERT_TRUE(world.loop.runUntil([&] { return cache->decoding() == 0; }));
+    void settle(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        ASSERT_TRUE(world.loop.runUntil([&] { return cache->decoding() == 0; }, timeout));
     }
     NowPlayingSource source(const std::string& key) {
         NowPlayingSource source;
@@ -63,6 +63,21 @@ TEST_F(ArtworkCacheTest, SixtyFiveKeysLoseTheFirstsBytesAndBadLinesChangeNothing
     EXPECT_FALSE(cache->artworks->contains("bad"));
     EXPECT_FALSE(cache->artworks->contains("nopng"));
     EXPECT_EQ(cache->artworkDataOrder().size(), 64u);
+}
+
+TEST_F(ArtworkCacheTest, ImagesPastThePixelBoundAreRefusedAndStoredBytesAreBounded) {
+    cache->receiveArtwork("huge", platform::base64Encoded(testing::solidPng(0, 0, 0, 2049)));
+    settle();
+    EXPECT_FALSE(cache->artworks->contains("huge"));
+    // A megabyte each: 34 would pass 32 MiB.
+    const std::string padded = platform::base64Encoded(testing::paddedPng(testing::solidPng(0, 0, 255), 1u << 20));
+    for (int i = 0; i < 34; ++i)
+        cache->receiveArtwork("n" + std::to_string(i), padded);
+    settle(std::chrono::seconds(60));
+    EXPECT_LE(cache->storedBytes(), ArtworkCache::storedBytesLimit);
+    EXPECT_LT(cache->artworkDataOrder().size(), 34u);
+    EXPECT_EQ(cache->artworkDataOrder().back(), "n33");
+    EXPECT_EQ(cache->artworks->size(), ArtworkCache::imageLimit);
 }
 
 TEST_F(ArtworkCacheTest, AnAwaitedImageShowsThePreviousOneForThreeSeconds) {

@@ -157,7 +157,8 @@ TEST_F(NowPlayingMonitorTest, ABridgeKilledThreeTimesIsGivenUp) {
         world.loop.advance(4.9);
         EXPECT_FALSE(monitor->streamRunning());
         world.loop.advance(0.1);
-        EXPECT_TRUE(monitor->streamRunning());
+        // Launched; a bridge that kills itself at once may have ended by now.
+        EXPECT_TRUE(monitor->streamRunning() || monitor->bridgeStops() == stop + 1);
     }
     ASSERT_TRUE(waitFor([&] { return launches().size() == 4; }));
     EXPECT_EQ(launches(), (std::vector<std::string>{"bridge", "bridge", "bridge", "script"}));
@@ -212,6 +213,22 @@ TEST_F(NowPlayingMonitorTest, BridgeModeShowsThePlayersAndCommandsReachItsInput)
     monitor->togglePlayPause();
     ASSERT_TRUE(waitFor([&] { return file("input").ends_with("cmd a 1\n"); })) << file("input");
     EXPECT_EQ(file("input"), "cmd a 4\nseek b 100.00\nseek b 85.00\ncmd a 1\n");
+}
+
+TEST_F(NowPlayingMonitorTest, ABridgeThatNeverReadsItsInputIsRefusedThenStopped) {
+    auto monitor = make("exec sleep 30", "exec sleep 30");
+    monitor->setWantsMusic([] { return true; });
+    monitor->receive({R"({"players":[{"key":"k","title":"K","playing":true,"commands":[24],"duration":300}]})"});
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i)
+        if (!monitor->sendToBridge("seek k 100.00")) ++refused;
+    EXPECT_GT(refused, 0);
+    world.loop.advance(NowPlayingMonitor::inputStallLimit - 0.1);
+    EXPECT_TRUE(monitor->bridgeRunning());
+    world.loop.advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return !monitor->streamRunning(); }));
+    EXPECT_EQ(monitor->bridgeStops(), 1);
+    EXPECT_TRUE(monitor->restartPending());
 }
 
 TEST_F(NowPlayingMonitorTest, APlayerThatStartsTakesTheSelectionAndOneThatKeepsPlayingDoesNot) {

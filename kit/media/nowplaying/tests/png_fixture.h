@@ -40,6 +40,22 @@ inline std::string pngBytes(int width, int height, const std::function<Pixel(int
     return bytes;
 }
 
+// The PNG with a private chunk of `bytes` zeros after its header, which
+// readers skip: large bytes that are cheap to decode.
+inline std::string paddedPng(std::string png, std::size_t bytes) {
+    const auto big = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+    };
+    const std::string chunk = "paDd" + std::string(bytes, '\0');
+    std::uint32_t crc = 0xffffffff;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xedb88320 ^ (crc >> 1) : crc >> 1;
+    }
+    return png.insert(33, big(static_cast<std::uint32_t>(bytes)) + chunk + big(~crc));
+}
+
 inline std::string solidPng(unsigned red, unsigned green, unsigned blue, int side = 4) {
     return pngBytes(side, side, [&](int, int) { return Pixel{red, green, blue, 255}; });
 }

@@ -19,8 +19,9 @@ TEST(PhotoFolderTest, NamesThatArePhotos) {
 
 TEST(PhotoFolderTest, ListingIsInNameOrderCappedAndFlat) {
     testing::PhotoTestFolder photos;
+    const std::string picture = photos.png("picture.bin");
     for (int i = 1; i <= 2000; ++i)
-        photos.junk("img" + std::to_string(i) + ".jpg");
+        std::filesystem::copy_file(picture, photos.path() + "/img" + std::to_string(i) + ".jpg");
     photos.junk("notes.txt");
     photos.junk(".hidden.png");
     std::filesystem::create_directories(photos.path() + "/album.jpg");
@@ -37,6 +38,14 @@ TEST(PhotoFolderTest, ListingIsInNameOrderCappedAndFlat) {
     int asked = 0;
     PhotoFolder::filter({"/a/b.txt", "/a/c.png"}, [&](const std::string&) { return ++asked, true; });
     EXPECT_EQ(asked, 1);
+}
+
+TEST(PhotoFolderTest, OnlyPicturesALoaderReadsCountTowardTheCap) {
+    testing::PhotoTestFolder photos;
+    for (int i = 0; i < 600; ++i)
+        photos.junk("a" + std::to_string(i) + ".jpg");
+    const std::string real = photos.png("z.png");
+    EXPECT_EQ(PhotoFolder::photos(photos.path()), std::vector<std::string>{real});
 }
 
 TEST(PhotoFolderTest, ThumbnailSizes) {

@@ -95,7 +95,7 @@ TEST_F(PhotoSlideshowTest, NoPhotoTwiceInARowExceptInAFolderOfOne) {
 
 TEST_F(PhotoSlideshowTest, FourUndecodableFilesLeaveTheEmptyFrame) {
     for (int i = 0; i < 10; ++i)
-        photos.junk("bad" + std::to_string(i) + ".png");
+        photos.corrupt("bad" + std::to_string(i) + ".png");
     start(folder());
     EXPECT_EQ(frame(), (Frame{std::nullopt, std::nullopt, true}));
     EXPECT_EQ(slideshow->session(id)->files.size(), 6u);

@@ -1,11 +1,13 @@
 #pragma once
 
 // A temporary folder of photos for a test: real PNG files of a given size,
-// and files that only look like photos by name.
+// files whose header is a picture's but whose pixels are cut off, and files
+// that only look like photos by name.
 
 #include <cairo.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/foundation/tests/temporary_folder.h"
@@ -23,6 +25,17 @@ struct PhotoTestFolder {
         cairo_surface_write_to_png(surface, path.c_str());
         cairo_surface_destroy(surface);
         return path;
+    }
+    // An 8 × 8 PNG whose compressed pixels are garbage.
+    std::string corrupt(const std::string& name) {
+        const std::string whole = png(name);
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto pixels = bytes.find("IDAT") + 4;
+        for (std::size_t i = pixels; i < pixels + 8 && i < bytes.size(); ++i)
+            bytes[i] = '\xff';
+        std::ofstream(whole, std::ios::binary | std::ios::trunc) << bytes;
+        return whole;
     }
     std::string junk(const std::string& name) {
         const std::string path = folder / name;

@@ -1,0 +1,141 @@
+#include "kit/media/images/pixbuf_image_reader.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/foundation/tests/temporary_folder.h"
+
+namespace pellucor::kit {
+namespace {
+
+// A 64 × 48 picture, red on its left half and blue on its right, saved
+// through the loaders' own writer in `format`.
+std::string halvesPicture(const char* format) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, 64, 48);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            guchar* p = pixels + y * stride + x * 3;
+            p[0] = x < 32 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 32 ? 0 : 255;
+        }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    std::string bytes;
+    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr)) bytes.assign(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
+// The JPEG with an EXIF block saying "turn 90° clockwise to show" (orientation 6).
+std::string turnedJpeg() {
+    std::string jpeg = halvesPicture("jpeg");
+    const std::string exif(
+        "\xff\xe1\x00\x22"
+        "Exif\0\0"
+        "MM\x00\x2a\x00\x00\x00\x08"
+        "\x00\x01"
+        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+        "\x00\x00\x00\x00",
+        36);
+    return jpeg.insert(2, exif);
+}
+
+// A PNG signature and header that promise `width` × `height`, and hardly any pixels.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    auto big = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+    };
+    std::string chunk = "IHDR" + big(width) + big(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xffffffff;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xedb88320 ^ (crc >> 1) : crc >> 1;
+    }
+    // The start of a pixel chunk, where the reader has learned the size.
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + chunk + big(~crc) + big(4096) + "IDAT" +
+           std::string(64, '\0');
+}
+
+std::array<unsigned char, 4> pixel(const platform::ui::Image& image, int x, int y) {
+    const auto* p = &(*image.pixels)[(std::size_t(y) * std::size_t(image.intrinsicSize.width) + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(PixbufImageReaderTest, EachRasterFormatDecodes) {
+    for (const char* format : {"png", "jpeg", "webp", "tiff", "bmp"}) {
+        const std::string bytes = halvesPicture(format);
+        if (bytes.empty()) {
+            ADD_FAILURE() << "no writer for " << format;
+            continue;
+        }
+        auto image = PixbufImageReader::decode(bytes, {});
+        ASSERT_TRUE(image) << format;
+        EXPECT_EQ(image->intrinsicSize, (Size{64, 48})) << format;
+        EXPECT_GT(pixel(*image, 8, 8)[0], 200) << format;
+        EXPECT_GT(pixel(*image, 56, 8)[2], 200) << format;
+    }
+    EXPECT_EQ(PixbufImageReader::decode("not a picture", {}), std::nullopt);
+    EXPECT_EQ(PixbufImageReader::decode("", {}), std::nullopt);
+    // A drawing is no raster picture.
+    EXPECT_EQ(PixbufImageReader::decode(R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>)", {}),
+              std::nullopt);
+}
+
+TEST(PixbufImageReaderTest, TheStoredOrientationIsAppliedAndTheScaleChosenAtLoad) {
+    auto turned = PixbufImageReader::decode(turnedJpeg(), {});
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->intrinsicSize, (Size{48, 64}));
+    // The left half, red, is now on top.
+    EXPECT_GT(pixel(*turned, 24, 8)[0], 200);
+    EXPECT_GT(pixel(*turned, 24, 56)[2], 200);
+
+    PixbufImageReader::Limits half;
+    half.scaled = [](Size size) { return Size{size.width / 2, size.height / 2}; };
+    auto scaled = PixbufImageReader::decode(halvesPicture("png"), half);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->intrinsicSize, (Size{32, 24}));
+    // Never larger than the picture.
+    half.scaled = [](Size size) { return Size{size.width * 4, size.height * 4}; };
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("png"), half)->intrinsicSize, (Size{64, 48}));
+}
+
+TEST(PixbufImageReaderTest, APictureOfTooManyPixelsIsRefusedByItsHeader) {
+    PixbufImageReader::Limits limits;
+    limits.maxPixels = 64 * 48;
+    EXPECT_TRUE(PixbufImageReader::decode(halvesPicture("png"), limits));
+    limits.maxPixels = 64 * 48 - 1;
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("png"), limits), std::nullopt);
+    // 20,000 × 20,000 would be a 1.6 GB surface: refused before any of it.
+    limits.maxPixels = 4'000'000;
+    EXPECT_EQ(PixbufImageReader::decode(pngHeader(20000, 20000), limits), std::nullopt);
+
+    platform::testing::TemporaryFolder folder;
+    const std::string huge = folder / "huge.png";
+    std::ofstream(huge, std::ios::binary) << pngHeader(20000, 15000);
+    EXPECT_EQ(PixbufImageReader::pixelSize(huge), (Size{20000, 15000}));
+}
+
+TEST(PixbufImageReaderTest, FilesAreReadOnlyWhenRegular) {
+    platform::testing::TemporaryFolder folder;
+    const std::string photo = folder / "photo.jpg";
+    std::ofstream(photo, std::ios::binary) << turnedJpeg();
+    EXPECT_EQ(PixbufImageReader::pixelSize(photo), (Size{64, 48}));
+    EXPECT_EQ(PixbufImageReader::decodeFile(photo, {})->intrinsicSize, (Size{48, 64}));
+    const std::string fifo = folder / "fifo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(PixbufImageReader::pixelSize(fifo), std::nullopt);
+    EXPECT_EQ(PixbufImageReader::decodeFile(fifo, {}), std::nullopt);
+    EXPECT_EQ(PixbufImageReader::decodeFile(folder.path(), {}), std::nullopt);
+    EXPECT_EQ(PixbufImageReader::decodeFile(folder / "missing.png", {}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pellucor::kit
