@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::platform {
 namespace {
@@ -16,23 +17,7 @@ std::vector<std::uint8_t> bigEndian16(long value) {
     return {static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw & 0xff)};
 }
 
-// A sysfs figure (one integer), or none.
-std::optional<long long> figure(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    if (!std::getline(in, text)) return std::nullopt;
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data()) return std::nullopt;
-    return value;
-}
-
-std::string firstLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
+std::string firstLine(const std::filesystem::path& file) { return SysfsValue::text(file).value_or(""); }
 
 // The numbered inputs of a monitor ("temp3_input" is 3), in order.
 std::vector<int> inputs(const std::filesystem::path& folder, const std::string& kind) {
@@ -62,7 +47,7 @@ std::vector<std::filesystem::path> sortedFolders(const std::filesystem::path& fo
 SystemManagementController::Reading scaled(std::filesystem::path file, double divisor,
                                            std::vector<std::uint8_t> (*encode)(double)) {
     return [file = std::move(file), divisor, encode]() -> std::optional<std::vector<std::uint8_t>> {
-        const auto value = figure(file);
+        const auto value = SysfsValue::integer(file);
         if (!value) return std::nullopt;
         return encode(static_cast<double>(*value) / divisor);
     };

@@ -1,12 +1,15 @@
 #include "kit/system/sensors/smc_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/desktop/system_management_controller.h"
+#include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
 namespace {
@@ -159,6 +162,21 @@ TEST(SystemManagementControllerTest, TheHardwareMonitorsGiveKeys) {
         EXPECT_EQ(reader->value(key), value) << key;
 
     EXPECT_EQ(Controller::fromHardwareMonitors("/nonexistent"), nullptr);
+}
+
+TEST(SystemManagementControllerTest, AFifoInPlaceOfASensorReadsAsNoValueWithoutBlocking) {
+    platform::testing::TemporaryFolder root;
+    std::filesystem::copy(SENSOR_FIXTURES "/intel-laptop", root.path(), std::filesystem::copy_options::recursive);
+    const auto core0 = root / "sys/class/hwmon/hwmon1/temp2_input";
+    std::filesystem::remove(core0);
+    ASSERT_EQ(::mkfifo(core0.c_str(), 0644), 0);
+    DeviceRegistry entries;
+    IORegistry registry(entries);
+    Controller::install(Controller::fromHardwareMonitors(root.path()), registry);
+    auto reader = SMCReader::open(registry);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->value("TC0C"), std::nullopt);
+    EXPECT_EQ(reader->value("TC1C"), 60.5);
 }
 
 }  // namespace
