@@ -170,8 +170,13 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
         controller->keys_[code(key)] = {code(type), 2, std::move(reading)};
         any = true;
     };
+    // A machine's root, or the monitors' own folder with the supplies beside it.
+    std::error_code error;
+    const auto rooted = root / "sys/class/hwmon";
+    const auto monitors = std::filesystem::is_directory(rooted, error) ? rooted : root;
+    const auto supplies = monitors.parent_path() / "power_supply";
     int fans = 0;
-    for (const auto& monitor : sortedFolders(root / "sys/class/hwmon")) {
+    for (const auto& monitor : sortedFolders(monitors)) {
         const auto name = firstLine(monitor / "name");
         const bool processor = std::ranges::find(processorMonitors, name) != std::end(processorMonitors);
         const bool graphics = std::ranges::find(graphicsMonitors, name) != std::end(graphicsMonitors);
@@ -204,7 +209,7 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
     // Batteries give tenths of a degree.
     for (const auto& [battery, key] :
          {std::pair{"BAT0", "TB0T"}, std::pair{"BAT1", "TB1T"}, std::pair{"BAT2", "TB2T"}}) {
-        const auto file = root / "sys/class/power_supply" / battery / "temp";
+        const auto file = supplies / battery / "temp";
         if (std::filesystem::exists(file)) add(key, "sp78", scaled(file, 10, sp78));
     }
     if (fans > 0) {

@@ -146,20 +146,24 @@ TEST(SMCReaderTest, OpeningReleasesTheServiceOnEveryRoad) {
 }
 
 TEST(SystemManagementControllerTest, TheHardwareMonitorsGiveKeys) {
-    DeviceRegistry entries;
-    IORegistry registry(entries);
-    const auto controller = Controller::fromHardwareMonitors(SENSOR_FIXTURES "/intel-laptop");
-    ASSERT_TRUE(controller);
-    Controller::install(controller, registry);
-    auto reader = SMCReader::open(registry);
-    ASSERT_TRUE(reader);
-    const std::pair<const char*, std::optional<double>> keys[] = {
-        {"TC0D", 61.0}, {"TC0C", 58.0}, {"TC1C", 60.5}, {"TG0D", 47.0}, {"TB0T", 31.19921875},
-        {"F0Ac", 2471}, {"F0Mn", 1200}, {"F0Mx", 5600}, {"F1Ac", 0},    {"F1Mx", std::nullopt},
-        {"FNum", 2},    {"TC2C", {}},   {"TA0P", {}},
-    };
-    for (const auto& [key, value] : keys)
-        EXPECT_EQ(reader->value(key), value) << key;
+    // A machine's root, or its hwmon folder itself.
+    for (const char* root : {SENSOR_FIXTURES "/intel-laptop", SENSOR_FIXTURES "/intel-laptop/sys/class/hwmon"}) {
+        SCOPED_TRACE(root);
+        DeviceRegistry entries;
+        IORegistry registry(entries);
+        const auto controller = Controller::fromHardwareMonitors(root);
+        ASSERT_TRUE(controller);
+        Controller::install(controller, registry);
+        auto reader = SMCReader::open(registry);
+        ASSERT_TRUE(reader);
+        const std::pair<const char*, std::optional<double>> keys[] = {
+            {"TC0D", 61.0}, {"TC0C", 58.0}, {"TC1C", 60.5}, {"TG0D", 47.0}, {"TB0T", 31.19921875},
+            {"F0Ac", 2471}, {"F0Mn", 1200}, {"F0Mx", 5600}, {"F1Ac", 0},    {"F1Mx", std::nullopt},
+            {"FNum", 2},    {"TC2C", {}},   {"TA0P", {}},
+        };
+        for (const auto& [key, value] : keys)
+            EXPECT_EQ(reader->value(key), value) << key;
+    }
 
     EXPECT_EQ(Controller::fromHardwareMonitors("/nonexistent"), nullptr);
 }
