@@ -24,6 +24,10 @@ class SysfsValue {
     // The whole file (up to `limit` bytes), for tables such as
     // /proc/net/wireless; none as for `text`, but an empty file is "".
     static std::optional<std::string> contents(const std::filesystem::path& file, std::size_t limit = fileLimit);
+    // The first `limit` bytes or fewer, for files whose length the kernel
+    // does not bound (/proc/cpuinfo on a machine of many processors); none
+    // only where `contents` gives none for a reason other than the size.
+    static std::optional<std::string> head(const std::filesystem::path& file, std::size_t limit);
     // A whole decimal integer that fits; none for a missing file or garbage.
     static std::optional<std::int64_t> integer(const std::filesystem::path& file);
 };

@@ -178,7 +178,12 @@ TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
 }
 
 TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
-    EXPECT_EQ(run({"about"}).output, "Mac\nmacOS 15.0\nsymbol desktopcomputer\n");
+    // This machine, as Linux knows it.
+    EXPECT_THAT(run({"about"}).output, MatchesRegex("[^\n]+\n[^\n]+\nsymbol (desktop|laptop)computer\n"));
+    EXPECT_THAT(run({"about"}).output, ::testing::Not(::testing::HasSubstr("macOS")));
+    EXPECT_EQ(run({"about", "--root", PELLUCOR_SYSTEM_FIXTURES "/health/tests/fixtures/linux-laptop"}).output,
+              "LENOVO 21AH00BPUS, 12th Gen Intel(R) Core(TM) i7-1260P\nDebian GNU/Linux 12 (bookworm)\n"
+              "symbol laptopcomputer\n");
     EXPECT_EQ(run({"backups"}).output, "situation: needsAccess\n");
 
     const auto profiler = temporary / "system_profiler";

@@ -45,6 +45,9 @@ TEST(SysfsValueTest, OnlySmallRegularFilesReadAndTheRestIsAbsent) {
     }
     EXPECT_EQ(SysfsValue::contents(root / "empty"), std::optional<std::string>(""));
     EXPECT_EQ(SysfsValue::contents(root / "fifo"), std::nullopt);
+    EXPECT_EQ(SysfsValue::head(root / "fifo", 8), std::nullopt);
+    EXPECT_EQ(SysfsValue::head(root / "huge", 8), "77777777");
+    EXPECT_EQ(SysfsValue::head(root / "plain", 8), "42\n");
 }
 
 }  // namespace
