@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kit/system/stats/disk_activity.h"
+#include "kit/system/stats/system_stats_probe.h"
 #include "kit/system/stats/system_stats_sampler.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
@@ -47,6 +48,10 @@ void print(ToolSession& session, const SystemStatsReading& reading, const std::o
         {"diskRead", disk ? Json(disk->read) : Json(nullptr)},
         {"diskWrite", disk ? Json(disk->write) : Json(nullptr)},
     };
+    // A hybrid processor's cores by kind, from the registry's device tree.
+    const auto [efficiency, performance] = SystemStatsProbe::coreCounts();
+    json["efficiencyCores"] = efficiency;
+    json["performanceCores"] = performance;
     std::string text = "cpu: " + percent(reading.cpu) + " (user " + percent(reading.cpuUser) + ", system " +
                        percent(reading.cpuSystem) + ", " + std::to_string(reading.cores.size()) + " cores)\n";
     text += "memory: " +

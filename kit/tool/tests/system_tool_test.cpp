@@ -45,6 +45,9 @@ TEST_F(SystemToolTest, PrintsThisMachinesFigures) {
     EXPECT_LE(json["cpu"].get<double>(), 1);
     EXPECT_GT(json["memoryTotal"].get<std::uint64_t>(), json["memoryUsed"].get<std::uint64_t>());
     EXPECT_GE(json["down"].get<double>(), 0);
+    // None on a processor of one kind.
+    EXPECT_GE(json["performanceCores"].get<std::int64_t>(), 0);
+    EXPECT_GE(json["efficiencyCores"].get<std::int64_t>(), 0);
 }
 
 TEST_F(SystemToolTest, RefusesAnIntervalOutOfBounds) {
