@@ -1,7 +1,7 @@
 // `pellucor devices [--sysfs DIR]`: the batteries of the Mac's accessories
 // and the connected devices as their monitors publish them, from the
-// power-supply folder (or another laid out the same way), the simulated
-// device registry and audio devices. `--watch` prints both again whenever
+// power-supply folder (or another laid out the same way), the device
+// registry (filled with the accessories that folder shows) and audio devices. `--watch` prints both again whenever
 // either changes.
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/desktop/accessory_power_notices.h"
+#include "platform/desktop/sysfs_accessories.h"
 #include "platform/desktop/sysfs_power_sources.h"
 
 namespace pellucor::kit {
@@ -73,14 +74,18 @@ void print(ToolSession& session, const std::vector<AccessoryBattery>& batteries,
 
 int devicesCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     auto sources = AccessoryBatteryReader::systemSources();
+    std::string folder = platform::SysfsPowerSources::kDefaultRoot;
     if (arguments.size() == 2 && arguments[0] == "--sysfs") {
         std::error_code error;
         if (!std::filesystem::is_directory(arguments[1], error))
             return session.fail("no power-supply folder at " + arguments[1], exitFailure);
-        sources.powerSources = std::make_shared<platform::SysfsPowerSources>(arguments[1]);
+        folder = arguments[1];
+        sources.powerSources = std::make_shared<platform::SysfsPowerSources>(folder);
     } else if (!arguments.empty()) {
         return session.fail("usage: pellucor devices [--sysfs DIR]", exitUsage);
     }
+    // Linux's connected accessories are those its power supplies show.
+    platform::SysfsAccessories::add(platform::DeviceRegistry::shared(), folder);
     auto batteries = AccessoryBatteryMonitor::make([sources] { return AccessoryBatteryReader::read(sources); });
     auto devices = ConnectedDevicesMonitor::make(ConnectedDevicesMonitor::systemRead(sources.powerSources));
     // In this process the simulated Mac posts the accessories' notices from

@@ -1,7 +1,8 @@
 // `pellucor health`, `pellucor about` and `pellucor backups`: the Mac's
 // health at a glance, which Mac it is, and its backups, each read once as
 // its reader reads it. About and backups take the paths of their tools
-// (and the backup preferences) for trying them on other machines' output.
+// (and the backup preferences) for trying them on other machines' output;
+// about's --root reads a Linux machine's facts below another folder.
 
 #include <map>
 
@@ -65,9 +66,10 @@ int healthCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
 }
 
 int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    std::map<std::string, std::string> paths{{"--profiler", MacAbout::reportTool}};
-    if (!readPaths(arguments, paths)) return session.fail("usage: pellucor about [--profiler PATH]", exitUsage);
-    const auto about = MacAbout::read(paths["--profiler"]);
+    std::map<std::string, std::string> paths{{"--profiler", MacAbout::reportTool}, {"--root", "/"}};
+    if (!readPaths(arguments, paths))
+        return session.fail("usage: pellucor about [--profiler PATH] [--root DIR]", exitUsage);
+    const auto about = MacAbout::read(paths["--profiler"], paths["--root"]);
     nlohmann::json json{{"model", about.model}, {"system", about.system}, {"symbol", about.symbol()}};
     if (about.chip) json["chip"] = *about.chip;
     session.print(json, about.model + (about.chip ? ", " + *about.chip : "") + "\n" + about.system + "\nsymbol " +

@@ -1,9 +1,10 @@
 // `pellucor sensors`: the Mac's temperatures and fans as the sensors reader
 // gives them, and with --describe the reader's own account of its sources.
-// --hwmon and --brand try the reader on another machine's hardware monitors
-// and processor.
+// --hwmon (a hwmon folder, or a root holding sys/class/hwmon) and --brand try
+// the reader on another machine's hardware monitors and processor.
 
 #include <cstdio>
+#include <filesystem>
 
 #include "kit/system/sensors/mac_sensors_reader.h"
 #include "kit/tool/tool_command.h"
@@ -40,6 +41,9 @@ int sensorsCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     platform::DeviceRegistry entries;
     platform::IORegistry ownRegistry(entries);
     if (hwmon) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*hwmon, error))
+            return session.fail("no hardware monitors folder at " + *hwmon, exitFailure);
         const auto controller = platform::SystemManagementController::fromHardwareMonitors(*hwmon);
         if (controller) platform::SystemManagementController::install(controller, ownRegistry);
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "kit/system/stats/disk_activity.h"
+#include "kit/system/stats/system_stats_probe.h"
 #include "kit/system/stats/system_stats_sampler.h"
 #include "kit/tool/stats_text.h"
 #include "kit/tool/tool_command.h"
@@ -36,6 +37,10 @@ void print(ToolSession& session, const SystemStatsReading& reading, const std::o
         {"diskRead", disk ? Json(disk->read) : Json(nullptr)},
         {"diskWrite", disk ? Json(disk->write) : Json(nullptr)},
     };
+    // A hybrid processor's cores by kind, from the registry's device tree.
+    const auto [efficiency, performance] = SystemStatsProbe::coreCounts();
+    json["efficiencyCores"] = efficiency;
+    json["performanceCores"] = performance;
     session.print(json, StatsText::sample(reading, disk, platform::Calendar::current().locale()));
 }
 

@@ -97,6 +97,27 @@ std::optional<DeviceRegistry::EntryID> DeviceRegistry::parent(EntryID entry) con
     return found->second.parent;
 }
 
+std::vector<DeviceRegistry::EntryID> DeviceRegistry::children(EntryID entry) const {
+    std::lock_guard lock(mutex_);
+    std::vector<EntryID> out;
+    for (const auto& [id, child] : entries_)
+        if (child.parent == entry) out.push_back(id);
+    return out;
+}
+
+void DeviceRegistry::setPath(EntryID entry, std::string path) {
+    std::lock_guard lock(mutex_);
+    if (auto found = entries_.find(entry); found != entries_.end()) found->second.path = std::move(path);
+}
+
+std::optional<DeviceRegistry::EntryID> DeviceRegistry::entryAtPath(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    if (path.empty()) return std::nullopt;
+    for (const auto& [id, entry] : entries_)
+        if (entry.path == path) return id;
+    return std::nullopt;
+}
+
 std::optional<DeviceRegistry::PortID> DeviceRegistry::createNotificationPort() {
     std::lock_guard lock(mutex_);
     if (notificationsFail_) return std::nullopt;

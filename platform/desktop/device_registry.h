@@ -50,6 +50,11 @@ class DeviceRegistry {
     std::optional<std::vector<EntryID>> matchingServices(const std::string& className) const;
     std::optional<PropertyValue> property(EntryID entry, const std::string& key) const;
     std::optional<EntryID> parent(EntryID entry) const;
+    // The entries whose parent is `entry`, in the order they were added.
+    std::vector<EntryID> children(EntryID entry) const;
+    // A path in the device tree ("IODeviceTree:/cpus") names an entry.
+    void setPath(EntryID entry, std::string path);
+    std::optional<EntryID> entryAtPath(const std::string& path) const;
 
     // Runs after each entry is added (`added`) or removed, on the thread that
     // changed the registry and outside its lock, until the subscription ends.
@@ -85,6 +90,7 @@ class DeviceRegistry {
         std::string className;
         PropertyDictionary properties;
         std::optional<EntryID> parent;
+        std::string path;
     };
     struct Port {
         SerialQueue* queue = nullptr;

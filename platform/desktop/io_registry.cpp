@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/desktop/sysfs_device_tree.h"
 #include "platform/desktop/system_management_controller.h"
 
 namespace pellucor::platform {
@@ -12,6 +13,7 @@ IORegistry& IORegistry::shared() {
     static auto* registry = [] {
         auto* made = new IORegistry(DeviceRegistry::shared());
         SystemManagementController::installMachine(*made);
+        SysfsDeviceTree::addProcessors(made->entries(), "/");
         return made;
     }();
     return *registry;
@@ -56,6 +58,23 @@ IORegistry::Object IORegistry::parent(Object object) {
     const auto up = entry ? entries_.parent(*entry) : std::nullopt;
     std::lock_guard lock(mutex_);
     return up ? hand(*up) : 0;
+}
+
+IORegistry::Object IORegistry::entryFromPath(const std::string& path) {
+    const auto entry = entries_.entryAtPath(path);
+    std::lock_guard lock(mutex_);
+    return entry ? hand(*entry) : 0;
+}
+
+std::optional<std::vector<IORegistry::Object>> IORegistry::children(Object object, const std::string& plane) {
+    const auto entry = entryID(object);
+    if (!entry || (plane != "IODeviceTree" && plane != "IOService")) return std::nullopt;
+    const auto below = entries_.children(*entry);
+    std::lock_guard lock(mutex_);
+    std::vector<Object> out;
+    for (const auto child : below)
+        out.push_back(hand(child));
+    return out;
 }
 
 void IORegistry::retain(Object object) {

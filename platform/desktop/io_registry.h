@@ -54,6 +54,11 @@ class IORegistry {
     std::optional<PropertyValue> property(Object object, const std::string& key) const;
     // In the service plane; 0 at the root.
     Object parent(Object object);
+    // The entry at a device-tree path ("IODeviceTree:/cpus"), or 0.
+    Object entryFromPath(const std::string& path);
+    // The entry's children in a plane ("IODeviceTree" or "IOService": one
+    // tree here), each an object to release; none for an object unknown.
+    std::optional<std::vector<Object>> children(Object object, const std::string& plane);
     void retain(Object object);
     void release(Object object);
 

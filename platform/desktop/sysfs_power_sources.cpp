@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
+#include "platform/desktop/sysfs_value.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 
@@ -23,36 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A supply's value files are a few bytes; anything longer is not one.
-constexpr std::size_t kValueBytes = 256;
 // Times beyond this are a driver's guess gone wrong, not an estimate.
 constexpr double kLongestMinutes = 100 * 60;
 
 struct Supply {
     fs::path folder;
 
-    std::optional<std::string> text(const char* name) const {
-        std::ifstream in(folder / name, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string value(kValueBytes, '\0');
-        in.read(value.data(), static_cast<std::streamsize>(value.size()));
-        value.resize(static_cast<std::size_t>(in.gcount()));
-        if (value.size() == kValueBytes) return std::nullopt;
-        while (!value.empty() && (value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
-            value.pop_back();
-        if (value.empty() || value.find('\0') != std::string::npos) return std::nullopt;
-        return value;
-    }
+    std::optional<std::string> text(const char* name) const { return SysfsValue::text(folder / name); }
 
-    // A whole decimal number that fits; none for a missing file or garbage.
     std::optional<double> number(const char* name) const {
-        auto value = text(name);
+        auto value = SysfsValue::integer(folder / name);
         if (!value) return std::nullopt;
-        errno = 0;
-        char* end = nullptr;
-        long long parsed = std::strtoll(value->c_str(), &end, 10);
-        if (errno != 0 || end == value->c_str() || *end != '\0') return std::nullopt;
-        return static_cast<double>(parsed);
+        return static_cast<double>(*value);
     }
 
     bool is(const char* name, const char* expected) const { return text(name) == std::optional<std::string>(expected); }

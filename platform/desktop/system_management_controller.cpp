@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::platform {
 namespace {
@@ -16,23 +17,7 @@ std::vector<std::uint8_t> bigEndian16(long value) {
     return {static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw & 0xff)};
 }
 
-// A sysfs figure (one integer), or none.
-std::optional<long long> figure(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    if (!std::getline(in, text)) return std::nullopt;
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data()) return std::nullopt;
-    return value;
-}
-
-std::string firstLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
+std::string firstLine(const std::filesystem::path& file) { return SysfsValue::text(file).value_or(""); }
 
 // The numbered inputs of a monitor ("temp3_input" is 3), in order.
 std::vector<int> inputs(const std::filesystem::path& folder, const std::string& kind) {
@@ -62,7 +47,7 @@ std::vector<std::filesystem::path> sortedFolders(const std::filesystem::path& fo
 SystemManagementController::Reading scaled(std::filesystem::path file, double divisor,
                                            std::vector<std::uint8_t> (*encode)(double)) {
     return [file = std::move(file), divisor, encode]() -> std::optional<std::vector<std::uint8_t>> {
-        const auto value = figure(file);
+        const auto value = SysfsValue::integer(file);
         if (!value) return std::nullopt;
         return encode(static_cast<double>(*value) / divisor);
     };
@@ -185,8 +170,13 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
         controller->keys_[code(key)] = {code(type), 2, std::move(reading)};
         any = true;
     };
+    // A machine's root, or the monitors' own folder with the supplies beside it.
+    std::error_code error;
+    const auto rooted = root / "sys/class/hwmon";
+    const auto monitors = std::filesystem::is_directory(rooted, error) ? rooted : root;
+    const auto supplies = monitors.parent_path() / "power_supply";
     int fans = 0;
-    for (const auto& monitor : sortedFolders(root / "sys/class/hwmon")) {
+    for (const auto& monitor : sortedFolders(monitors)) {
         const auto name = firstLine(monitor / "name");
         const bool processor = std::ranges::find(processorMonitors, name) != std::end(processorMonitors);
         const bool graphics = std::ranges::find(graphicsMonitors, name) != std::end(graphicsMonitors);
@@ -219,7 +209,7 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
     // Batteries give tenths of a degree.
     for (const auto& [battery, key] :
          {std::pair{"BAT0", "TB0T"}, std::pair{"BAT1", "TB1T"}, std::pair{"BAT2", "TB2T"}}) {
-        const auto file = root / "sys/class/power_supply" / battery / "temp";
+        const auto file = supplies / battery / "temp";
         if (std::filesystem::exists(file)) add(key, "sp78", scaled(file, 10, sp78));
     }
     if (fans > 0) {

@@ -59,8 +59,10 @@ class SystemManagementController {
     // Adds the controller's entry with this as its user client.
     static DeviceRegistry::EntryID install(const std::shared_ptr<SystemManagementController>& controller,
                                            IORegistry& registry);
-    // The keys the hardware monitors below `root` give; none when they give
-    // no key at all.
+    // The keys the hardware monitors give, below `root` (a machine's root,
+    // holding sys/class/hwmon) or in it (a folder holding hwmon0, hwmon1…,
+    // the batteries' temperatures then taken from power_supply beside it);
+    // none when they give no key at all.
     static std::shared_ptr<SystemManagementController> fromHardwareMonitors(const std::filesystem::path& root);
     static void installMachine(IORegistry& registry);
 

@@ -2,11 +2,15 @@
 
 // The simulated Mac's Wi-Fi client, as far as a signal reader asks it: the
 // default interface, if any, with its power, signal, noise, rate, channel
-// (band and width codes) and PHY mode in the platform's numbering. Linux
-// gives no such summary of a link, so the machine starts with no Wi-Fi
-// interface; tests and scripts set one.
+// (band and width codes) and PHY mode in the platform's numbering. On Linux
+// it is the kernel's: an interface /sys/class/net/NAME/wireless marks,
+// signal and noise from /proc/net/wireless, and the channel, rate and
+// standard from nl80211 where it answers (within half a second); a down or
+// rfkill-blocked interface is off, one not in the signal table not
+// associated. Tests set an interface of their own.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace pellucor::platform {
@@ -34,7 +38,11 @@ struct WiFiInterfaceState {
 struct WiFiClient {
     WiFiClient() = delete;
     static std::optional<WiFiInterfaceState> interface();
+    // From then on, this in place of the kernel's.
     static void setInterface(std::optional<WiFiInterfaceState> state);
+    // The kernel's interface as the files below `root` show it (nl80211
+    // asked only for the machine's own root).
+    static std::optional<WiFiInterfaceState> kernelInterface(const std::filesystem::path& root);
 };
 
 }  // namespace pellucor::platform

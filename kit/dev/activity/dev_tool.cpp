@@ -81,6 +81,20 @@ std::optional<std::string> DevTool::firstExecutable(const std::vector<std::strin
     return std::nullopt;
 }
 
+std::vector<std::string> DevTool::searchPathCandidates(std::string_view searchPath, const std::string& name) {
+    std::vector<std::string> found;
+    while (!searchPath.empty()) {
+        const auto colon = searchPath.find(':');
+        std::string folder(searchPath.substr(0, colon));
+        while (folder.size() > 1 && folder.ends_with('/'))
+            folder.pop_back();
+        if (folder.starts_with('/')) found.push_back((folder == "/" ? "" : folder) + "/" + name);
+        if (colon == std::string_view::npos) break;
+        searchPath.remove_prefix(colon + 1);
+    }
+    return found;
+}
+
 DevTool::Environment DevTool::environment(const Overrides& overrides) {
     Environment base;
     for (char** entry = environ; entry && *entry; ++entry) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellucor::kit {
@@ -57,6 +58,9 @@ struct DevTool {
     using Timing = DevToolTiming;
 
     static std::optional<std::string> firstExecutable(const std::vector<std::string>& candidates);
+    // `name` in each absolute folder of `searchPath` (a PATH value), in
+    // order; a relative folder would find whatever lies where we happen to run.
+    static std::vector<std::string> searchPathCandidates(std::string_view searchPath, const std::string& name);
     // This process's environment (or `base`) with the overrides applied and
     // the tool folders on PATH.
     static Environment environment(const Overrides& overrides);

@@ -55,19 +55,24 @@ const ContainerEngineSetup& ContainerEngineSetup::standard() {
                 made.environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
         }
         made.home = variable(made, "HOME");
-        made.candidates = standardCandidates(made.home);
+        made.candidates = standardCandidates(made.home, variable(made, "PATH"));
         return made;
     }();
     return setup;
 }
 
-std::vector<std::string> ContainerEngineSetup::standardCandidates(const std::string& home) {
-    return {"/usr/local/bin/docker",
-            "/opt/homebrew/bin/docker",
-            home + "/.orbstack/bin/docker",
-            home + "/.docker/bin/docker",
-            "/Applications/Docker.app/Contents/Resources/bin/docker",
-            "/Applications/OrbStack.app/Contents/MacOS/xbin/docker"};
+std::vector<std::string> ContainerEngineSetup::standardCandidates(const std::string& home,
+                                                                  std::string_view searchPath) {
+    std::vector<std::string> list = {"/usr/local/bin/docker",
+                                     "/opt/homebrew/bin/docker",
+                                     home + "/.orbstack/bin/docker",
+                                     home + "/.docker/bin/docker",
+                                     "/Applications/Docker.app/Contents/Resources/bin/docker",
+                                     "/Applications/OrbStack.app/Contents/MacOS/xbin/docker",
+                                     "/usr/bin/docker"};
+    for (auto& candidate : DevTool::searchPathCandidates(searchPath, "docker"))
+        if (std::find(list.begin(), list.end(), candidate) == list.end()) list.push_back(std::move(candidate));
+    return list;
 }
 
 std::optional<std::string> ContainerEngine::socketPath(const ContainerEngineSetup& setup) {

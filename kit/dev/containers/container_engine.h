@@ -40,8 +40,10 @@ struct ContainerEngineSetup {
 
     // This process's, read once.
     static const ContainerEngineSetup& standard();
-    // The docker candidates under `home`, in order.
-    static std::vector<std::string> standardCandidates(const std::string& home);
+    // The docker candidates under `home`, in order: the usual places of the
+    // engines' own installers, then the system's package (/usr/bin), then
+    // the absolute folders of `searchPath`.
+    static std::vector<std::string> standardCandidates(const std::string& home, std::string_view searchPath = "");
 };
 
 struct ContainerEngine {

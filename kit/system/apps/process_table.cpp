@@ -93,10 +93,13 @@ std::optional<ProcProcessTable::Stat> ProcProcessTable::stat(std::int32_t pid) c
     Stat result;
     std::uint64_t user = 0;
     std::uint64_t system = 0;
-    // After the name: state, ppid, then utime and stime at fields 14 and 15
-    // and starttime at 22 (counting the pid as field 1).
-    if (!skipFields(rest, 1) || !readNumber(rest, result.parent) || !skipFields(rest, 9) || !readNumber(rest, user) ||
-        !readNumber(rest, system) || !skipFields(rest, 6) || !readNumber(rest, result.started)) {
+    // After the name: state, ppid, pgrp, session, tty_nr (7), tpgid, flags
+    // (9), then utime and stime at fields 14 and 15 and starttime at 22
+    // (counting the pid as field 1).
+    if (!skipFields(rest, 1) || !readNumber(rest, result.parent) || !skipFields(rest, 2) ||
+        !readNumber(rest, result.terminal) || !skipFields(rest, 1) || !readNumber(rest, result.flags) ||
+        !skipFields(rest, 4) || !readNumber(rest, user) || !readNumber(rest, system) || !skipFields(rest, 6) ||
+        !readNumber(rest, result.started)) {
         return std::nullopt;
     }
     const double nanoseconds = static_cast<double>(user + system) * nanosecondsPerTick_;
@@ -131,6 +134,15 @@ std::optional<std::int32_t> ProcProcessTable::parent(std::int32_t pid) const {
     const auto facts = stat(pid);
     if (!facts) return std::nullopt;
     return facts->parent;
+}
+
+bool ProcProcessTable::isSystem(std::int32_t pid) const {
+    // The kernel's PF_KTHREAD.
+    constexpr std::uint32_t kernelThread = 0x00200000;
+    const auto facts = stat(pid);
+    if (!facts) return false;
+    if ((facts->flags & kernelThread) != 0 || pid == 2 || facts->parent == 2) return true;
+    return user_ == 0 && facts->parent == 1 && facts->terminal == 0;
 }
 
 std::uint64_t ProcProcessTable::continuousTime() const {

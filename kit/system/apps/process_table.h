@@ -32,6 +32,10 @@ class ProcessTable {
     // The executable's path as the system gives its bytes.
     virtual std::optional<std::string> executablePath(std::int32_t pid) const = 0;
     virtual std::optional<std::int32_t> parent(std::int32_t pid) const = 0;
+    // Part of the system rather than something the user runs: a kernel
+    // thread, or for a user who is root a service the init system started
+    // (a child of PID 1 with no terminal).
+    virtual bool isSystem(std::int32_t) const { return false; }
     // Ticks of a clock that also counts during sleep.
     virtual std::uint64_t continuousTime() const = 0;
     // Nanoseconds per tick, of the clock and of CPU times alike.
@@ -50,6 +54,7 @@ class ProcProcessTable final : public ProcessTable {
     std::optional<ProcessUsage> usage(std::int32_t pid) const override;
     std::optional<std::string> executablePath(std::int32_t pid) const override;
     std::optional<std::int32_t> parent(std::int32_t pid) const override;
+    bool isSystem(std::int32_t pid) const override;
     std::uint64_t continuousTime() const override;
     double timebase() const override { return 1.0; }
     int activeProcessors() const override;
@@ -59,6 +64,8 @@ class ProcProcessTable final : public ProcessTable {
   private:
     struct Stat {
         std::int32_t parent = 0;
+        std::int32_t terminal = 0;
+        std::uint32_t flags = 0;
         std::uint64_t ticks = 0;
         std::uint64_t started = 0;
     };

@@ -32,7 +32,8 @@ struct TopAppsProbe::Lookups {
     std::unordered_map<std::int32_t, TopAppsOwner> ancestors;
 };
 
-TopAppsProbe::TopAppsProbe(std::shared_ptr<const ProcessTable> table) : table_(std::move(table)) {
+TopAppsProbe::TopAppsProbe(std::shared_ptr<const ProcessTable> table, std::optional<DesktopEntryIndex> desktopEntries)
+    : table_(std::move(table)), desktopEntries_(std::move(desktopEntries)) {
     const double timebase = table_->timebase();
     timebase_ = timebase > 0 ? timebase : 1.0;
 }
@@ -58,9 +59,10 @@ std::optional<std::int32_t> TopAppsProbe::parentOf(std::int32_t pid) const {
 }
 
 std::optional<TopAppsOwner> TopAppsProbe::resolveOwner(std::int32_t pid, const std::set<std::string>& regularApps,
-                                                       Lookups& lookups) const {
+                                                       Lookups& lookups) {
     const auto path = table_->executablePath(pid);
-    if (!path) return std::nullopt;
+    // A kernel thread has no executable.
+    if (!path) return table_->isSystem(pid) ? std::optional(TopAppsOwner::system()) : std::nullopt;
     TopAppsOwner own = TopAppsGrouping::owner(decodedUtf8(*path), regularApps);
     if (own.kind == TopAppsOwner::Kind::app && TopAppsGrouping::isKnownApp(own.identity, regularApps)) return own;
 
@@ -78,7 +80,17 @@ std::optional<TopAppsOwner> TopAppsProbe::resolveOwner(std::int32_t pid, const s
         }
         parent = parentOf(*parent);
     }
-    return TopAppsOwner::system();
+    if (table_->isSystem(pid) || own.kind != TopAppsOwner::Kind::program) return TopAppsOwner::system();
+    return ownOwner(*path, std::move(own));
+}
+
+TopAppsOwner TopAppsProbe::ownOwner(const std::string& path, TopAppsOwner program) {
+    if (!desktopEntries_) desktopEntries_ = DesktopEntryIndex::fromFolders(DesktopEntryIndex::standardFolders());
+    const auto entry = desktopEntries_->launching(path);
+    if (!entry) return program;
+    TopAppsOwner owner{TopAppsOwner::Kind::app, entry->file};
+    names_.try_emplace(owner.key(), entry->name, std::nullopt);
+    return owner;
 }
 
 const std::pair<std::string, std::optional<std::string>>& TopAppsProbe::nameOf(const TopAppsOwner& owner) {

@@ -3,9 +3,14 @@
 // How much CPU and memory each of the user's applications uses. A sample
 // walks the user's processes, charges each to an owner (its application by
 // path, a running application by name, the nearest user application up its
-// parents, else the system) and sums them per owner; CPU is the share of
-// the whole machine since the previous sample. One probe per caller; calls
-// on one probe must not overlap.
+// parents) and sums them per owner; CPU is the share of the whole machine
+// since the previous sample. One probe per caller; calls on one probe must
+// not overlap.
+//
+// Linux has no application bundles, so what is left is the system only when
+// the process table says so (kernel threads, the init system's services for
+// root); anything else the user runs is an application of its own, named by
+// the desktop entry that launches its executable, else by the executable.
 
 #include <cstdint>
 #include <map>
@@ -16,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/system/apps/desktop_entry_index.h"
 #include "kit/system/apps/process_table.h"
 #include "kit/system/apps/top_apps_owner.h"
 
@@ -52,7 +58,8 @@ class TopAppsProbe {
     static constexpr double longestGap = 60000000000;  // ns
     static constexpr int parentWalkLimit = 12;
 
-    explicit TopAppsProbe(std::shared_ptr<const ProcessTable> table = std::make_shared<ProcProcessTable>());
+    explicit TopAppsProbe(std::shared_ptr<const ProcessTable> table = std::make_shared<ProcProcessTable>(),
+                          std::optional<DesktopEntryIndex> desktopEntries = std::nullopt);
 
     TopAppsSample sample(const std::set<std::string>& regularApps, const std::vector<TopAppsRunningApp>& running);
     // Forgets the previous sample; the names stay.
@@ -67,16 +74,19 @@ class TopAppsProbe {
   private:
     struct Lookups;
     std::optional<TopAppsOwner> resolveOwner(std::int32_t pid, const std::set<std::string>& regularApps,
-                                             Lookups& lookups) const;
+                                             Lookups& lookups);
     std::optional<TopAppsOwner> userApp(std::int32_t pid, const std::set<std::string>& regularApps) const;
     std::optional<std::int32_t> parentOf(std::int32_t pid) const;
     const std::pair<std::string, std::optional<std::string>>& nameOf(const TopAppsOwner& owner);
+    TopAppsOwner ownOwner(const std::string& path, TopAppsOwner program);
 
     std::shared_ptr<const ProcessTable> table_;
     std::unordered_map<std::int32_t, Seen> previous_;
     std::uint64_t previousTime_ = 0;
     std::unordered_map<std::string, std::pair<std::string, std::optional<std::string>>> names_;
     double timebase_;
+    // Read from the applications folders at the first process that needs it.
+    std::optional<DesktopEntryIndex> desktopEntries_;
 };
 
 }  // namespace pellucor::kit

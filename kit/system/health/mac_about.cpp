@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 
 #include "kit/system/batteries/lower_cased.h"
 #include "kit/system/health/tool_output.h"
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::kit {
 namespace {
@@ -21,11 +23,49 @@ std::optional<std::string> textMember(const nlohmann::json& object, const char* 
     return text.substr(first, last - first + 1);
 }
 
+// os-release is a few hundred bytes; cpuinfo's first processor comes first.
+constexpr std::size_t osReleaseLimit = 64 << 10;
+constexpr std::size_t cpuinfoLimit = 64 << 10;
+
+// SMBIOS chassis types of portables: portable, laptop, notebook, hand-held,
+// sub-notebook, tablet, convertible, detachable.
+constexpr std::int64_t portableChassisTypes[] = {8, 9, 10, 11, 14, 30, 31, 32};
+
+// What firmware writes where the maker filled in nothing.
+bool isPlaceholder(const std::string& text) {
+    static constexpr const char* placeholders[] = {"to be filled by o.e.m.", "system product name",
+                                                   "system manufacturer", "default string", "not applicable"};
+    const auto lower = lowerCased(text);
+    return std::ranges::find(placeholders, lower) != std::end(placeholders);
+}
+
+// One os-release value: double-quoted (with \", \\, \$ and \` escapes),
+// single-quoted or bare; none when a quote is left open.
+std::optional<std::string> unquotedShellWord(std::string_view word) {
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == '\r'))
+        word.remove_suffix(1);
+    if (word.empty() || (word.front() != '"' && word.front() != '\'')) return std::string(word);
+    const char quote = word.front();
+    if (word.size() < 2 || word.back() != quote) return std::nullopt;
+    word = word.substr(1, word.size() - 2);
+    if (quote == '\'') return std::string(word);
+    std::string out;
+    for (std::size_t at = 0; at < word.size(); ++at) {
+        if (word[at] == '\\' && at + 1 < word.size() &&
+            std::string_view("\"\\$`").find(word[at + 1]) != std::string_view::npos)
+            ++at;
+        out += word[at];
+    }
+    return out;
+}
+
 }  // namespace
 
 MacAbout MacAbout::read() { return read(reportTool); }
 
-MacAbout MacAbout::read(const std::string& tool) {
+MacAbout MacAbout::read(const std::string& tool, const std::filesystem::path& machineRoot) {
+    std::error_code error;
+    if (!std::filesystem::exists(tool, error)) return readMachine(machineRoot);
     MacAbout about;
     about.system = systemText(platform::OperatingSystem::version());
     if (const auto output =
@@ -35,6 +75,65 @@ MacAbout MacAbout::read(const std::string& tool) {
         about.chip = std::move(chip);
     }
     return about;
+}
+
+MacAbout MacAbout::readMachine(const std::filesystem::path& root) {
+    MacAbout about;
+    about.model = machineFallbackModel;
+    about.system = "Linux";
+    for (const char* file : {"etc/os-release", "usr/lib/os-release"}) {
+        if (const auto text = platform::SysfsValue::contents(root / file, osReleaseLimit)) {
+            if (auto name = parseOSRelease(*text)) about.system = std::move(*name);
+            break;
+        }
+    }
+    if (const auto text = platform::SysfsValue::head(root / "proc/cpuinfo", cpuinfoLimit))
+        about.chip = parseProcessorModel(*text);
+    const auto dmi = root / "sys/class/dmi/id";
+    auto vendor = platform::SysfsValue::text(dmi / "sys_vendor");
+    auto product = platform::SysfsValue::text(dmi / "product_name");
+    if (vendor && isPlaceholder(*vendor)) vendor.reset();
+    if (product && isPlaceholder(*product)) product.reset();
+    if (vendor && product)
+        about.model = lowerCased(*product).starts_with(lowerCased(*vendor)) ? *product : *vendor + " " + *product;
+    else if (product || vendor)
+        about.model = product ? *product : *vendor;
+    if (const auto chassis = platform::SysfsValue::integer(dmi / "chassis_type"))
+        about.portable = std::ranges::find(portableChassisTypes, *chassis) != std::end(portableChassisTypes);
+    return about;
+}
+
+std::optional<std::string> MacAbout::parseOSRelease(std::string_view text) {
+    std::optional<std::string> pretty, name;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const auto key = line.substr(0, equals);
+        if (key != "PRETTY_NAME" && key != "NAME") continue;
+        auto value = unquotedShellWord(line.substr(equals + 1));
+        if (!value || value->empty()) continue;
+        (key == "NAME" ? name : pretty) = std::move(value);
+    }
+    return pretty ? pretty : name;
+}
+
+std::optional<std::string> MacAbout::parseProcessorModel(std::string_view text) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        // x86 says "model name", some ARM kernels "Model".
+        if (!line.starts_with("model name") && !line.starts_with("Model")) continue;
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto first = line.find_first_not_of(" \t", colon + 1);
+        const auto last = line.find_last_not_of(" \t\r");
+        if (first != std::string_view::npos && last >= first) return std::string(line.substr(first, last - first + 1));
+    }
+    return std::nullopt;
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> MacAbout::parseHardware(std::string_view bytes) {
@@ -65,6 +164,11 @@ std::string MacAbout::systemText(platform::OperatingSystemVersion version) {
     auto text = "macOS " + std::to_string(version.majorVersion) + "." + std::to_string(version.minorVersion);
     if (version.patchVersion >= 1) text += "." + std::to_string(version.patchVersion);
     return text;
+}
+
+std::string MacAbout::symbol() const {
+    if (portable) return *portable ? "laptopcomputer" : "desktopcomputer";
+    return symbol(model);
 }
 
 std::string MacAbout::symbol(std::string_view model) {

@@ -318,30 +318,4 @@ std::vector<double> KernelCounters::graphicsBusyPercentages() const {
     return out;
 }
 
-std::optional<std::vector<int>> KernelCounters::cpuList(const char* relative) const {
-    const auto text = read(relative, 4096);
-    if (!text) return std::nullopt;
-    std::vector<int> out;
-    std::string_view rest = trimmed(*text);
-    while (!rest.empty()) {
-        const auto comma = rest.find(',');
-        const auto range = rest.substr(0, comma);
-        const auto dash = range.find('-');
-        const auto first = number(range.substr(0, dash));
-        const auto last = dash == std::string_view::npos ? first : number(range.substr(dash + 1));
-        if (!first || !last || *last < *first || *last >= 65536) return std::nullopt;
-        for (auto cpu = *first; cpu <= *last; ++cpu)
-            out.push_back(static_cast<int>(cpu));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return out;
-}
-
-std::optional<std::vector<int>> KernelCounters::performanceCores() const {
-    return cpuList("sys/devices/cpu_core/cpus");
-}
-
-std::optional<std::vector<int>> KernelCounters::efficiencyCores() const { return cpuList("sys/devices/cpu_atom/cpus"); }
-
 }  // namespace pellucor::kit

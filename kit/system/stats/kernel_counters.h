@@ -70,16 +70,11 @@ class KernelCounters {
     // The busy percentage of every graphics device that reports one.
     std::vector<double> graphicsBusyPercentages() const;
 
-    // Logical CPUs by core type on hybrid processors, nothing otherwise.
-    std::optional<std::vector<int>> performanceCores() const;
-    std::optional<std::vector<int>> efficiencyCores() const;
-
     // The text of a file below the root, at most `limit` bytes.
     std::optional<std::string> read(const std::filesystem::path& relative, std::size_t limit = 1 << 20) const;
 
   private:
     class OpenFiles;
-    std::optional<std::vector<int>> cpuList(const char* relative) const;
     std::filesystem::path root_;
     std::shared_ptr<OpenFiles> files_;
 };

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 namespace pellucor::kit {
@@ -119,13 +120,27 @@ void SystemStatsProbe::reset() {
     previousNetwork_.clear();
 }
 
-std::vector<SystemStatsCoreKind> SystemStatsProbe::coreKinds(const KernelCounters& kernel) {
-    std::map<int, SystemStatsCoreKind> kinds;
-    for (const auto& [list, kind] : {std::pair{kernel.efficiencyCores(), SystemStatsCoreKind::efficiency},
-                                     std::pair{kernel.performanceCores(), SystemStatsCoreKind::performance}}) {
-        for (const int cpu : list.value_or(std::vector<int>{}))
-            kinds[cpu] = kind;
+std::vector<SystemStatsCoreKind> SystemStatsProbe::coreKinds(platform::IORegistry& registry) {
+    const auto processors = registry.entryFromPath("IODeviceTree:/cpus");
+    if (processors == 0) return {};
+    std::map<std::int64_t, SystemStatsCoreKind> kinds;
+    if (const auto children = registry.children(processors, "IODeviceTree")) {
+        for (const auto child : *children) {
+            const auto id = registry.property(child, "logical-cpu-id");
+            const auto* number = id ? id->asInteger() : nullptr;
+            // A damaged tree's id past any machine's CPUs would size the list.
+            if (number && *number >= 0 && *number < 65536) {
+                const auto cluster = registry.property(child, "cluster-type");
+                const auto* data = cluster ? cluster->asData() : nullptr;
+                auto kind = SystemStatsCoreKind::unknown;
+                if (data && !data->empty() && data->front() == 'E') kind = SystemStatsCoreKind::efficiency;
+                if (data && !data->empty() && data->front() == 'P') kind = SystemStatsCoreKind::performance;
+                kinds[*number] = kind;
+            }
+            registry.release(child);
+        }
     }
+    registry.release(processors);
     if (kinds.empty()) return {};
     std::vector<SystemStatsCoreKind> out(static_cast<std::size_t>(kinds.rbegin()->first) + 1,
                                          SystemStatsCoreKind::unknown);
@@ -135,7 +150,7 @@ std::vector<SystemStatsCoreKind> SystemStatsProbe::coreKinds(const KernelCounter
 }
 
 const std::vector<SystemStatsCoreKind>& SystemStatsProbe::coreKinds() {
-    static const auto kinds = coreKinds(KernelCounters());
+    static const auto kinds = coreKinds(platform::IORegistry::shared());
     return kinds;
 }
 

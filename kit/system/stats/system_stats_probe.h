@@ -18,6 +18,7 @@
 
 #include "kit/system/stats/kernel_counters.h"
 #include "kit/system/stats/system_stats_records.h"
+#include "platform/desktop/io_registry.h"
 
 namespace pellucor::kit {
 
@@ -75,9 +76,10 @@ class SystemStatsProbe {
     static std::pair<std::int64_t, std::int64_t> coreCounts();
     static bool reportsGPU();
 
-    // The same rules on any counters (the once-per-process values above are
-    // these on the real root).
-    static std::vector<SystemStatsCoreKind> coreKinds(const KernelCounters& kernel);
+    // The core kinds the registry's device tree gives: the children of
+    // "IODeviceTree:/cpus" by "logical-cpu-id" and "cluster-type" (the
+    // once-per-process value above is this on the machine's registry).
+    static std::vector<SystemStatsCoreKind> coreKinds(platform::IORegistry& registry);
     // Interfaces counted: up and running, neither loopback nor point-to-point,
     // of a wired or wireless kind by name.
     static bool counts(const KernelCounters::Interface& interface);

@@ -36,11 +36,17 @@ StartupDiskSpace::StartupDiskSpace(std::string name, std::int64_t free, std::int
     this->empty = std::clamp<std::int64_t>(empty.value_or(free), 0, this->free);
 }
 
-double StartupDiskSpace::used() const { return storageUsed(free, total); }
+double StartupDiskSpace::used() const {
+    if (!inUse) return storageUsed(free, total);
+    // In doubles: two byte counts near the limit would overflow as integers.
+    const double taken = static_cast<double>(std::max<std::int64_t>(*inUse, 0));
+    const double counted = taken + static_cast<double>(free);
+    return counted <= 0 ? 0 : std::clamp(taken / counted, 0.0, 1.0);
+}
 
 StorageLevel StartupDiskSpace::level() const {
     if (total <= 0) return StorageLevel::roomy;
-    const double fraction = 1 - static_cast<double>(free) / static_cast<double>(total);
+    const double fraction = used();
     if (fraction <= 0) return StorageLevel::roomy;
     return storageLevel(fraction);
 }
@@ -62,12 +68,20 @@ std::optional<StartupDiskSpace> StartupDiskSpace::read(const MountTable& table) 
     if (const auto mounts = table.mounts()) {
         // The last mount on "/" is the one in force.
         for (const auto& mount : *mounts) {
-            if (mount.mountPoint == "/") name = table.label(mount.source);
+            if (mount.mountPoint == "/") name = table.label(mount.source).value_or(mount.source);
         }
     }
-    // What a user can still write is both figures here: Linux purges nothing
+    if (name && name->empty()) name.reset();
+    return fromVolume(name, *space);
+}
+
+std::optional<StartupDiskSpace> StartupDiskSpace::fromVolume(std::optional<std::string> name,
+                                                             const VolumeSpace& volume) {
+    // What a user can still write is both free figures: Linux purges nothing
     // on demand.
-    return fromValues(name, space->available, space->available, space->total);
+    auto space = fromValues(std::move(name), volume.available, volume.available, volume.total);
+    if (space) space->inUse = std::max<std::int64_t>(volume.total - std::min(volume.empty, volume.total), 0);
+    return space;
 }
 
 std::string StorageSizeText::size(std::int64_t bytes) {

@@ -34,6 +34,10 @@ struct StartupDiskSpace {
     std::int64_t free = 0;  // empty plus what the system could purge
     std::int64_t total = 0;
     std::int64_t empty = 0;  // empty now
+    // What the files take (every block but the free ones, as df counts it);
+    // where known, the used share is of this and what is still free, so a
+    // reserve only the system may write counts as neither.
+    std::optional<std::int64_t> inUse;
 
     // Keeps 0 <= empty <= free <= total; no empty figure means all of free.
     StartupDiskSpace(std::string name, std::int64_t free, std::int64_t total,
@@ -46,8 +50,11 @@ struct StartupDiskSpace {
     bool operator==(const StartupDiskSpace&) const = default;
 
     static constexpr const char* fallbackName = "Macintosh HD";
-    // The volume mounted at "/" of `table`; nothing when it cannot be read.
+    // The volume mounted at "/" of `table`, named by its label or else its
+    // device; nothing when it cannot be read.
     static std::optional<StartupDiskSpace> read(const MountTable& table = MountTable());
+    // From a volume's statvfs figures: free is what a user may still write.
+    static std::optional<StartupDiskSpace> fromVolume(std::optional<std::string> name, const VolumeSpace& volume);
     // From the facts of a volume, each of which may be missing.
     static std::optional<StartupDiskSpace> fromValues(std::optional<std::string> name,
                                                       std::optional<std::int64_t> importantAvailable,

@@ -161,18 +161,18 @@ TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
 
 TEST_F(PellucorToolTest, DevicesListsBatteriesAndConnectedDevices) {
     using platform::testing::powerSupplyFixture;
-    // The Bluetooth keyboard is not connected as audio or in the registry of
-    // this process's simulated Mac, so only the receiver's mouse counts, as
-    // a battery and as a device of its own.
+    // The Bluetooth keyboard's battery hangs below its HID device: it is
+    // connected, as the receiver's mouse is, each a battery and a device.
     auto mouse = pellucor({"devices", "--sysfs", powerSupplyFixture("mouse")});
     EXPECT_EQ(mouse.status, 0);
     EXPECT_EQ(mouse.output,
-              "accessory batteries\n  Wireless Mouse MX Master 3 (Mouse) 55%\n"
-              "connected devices\n  Wireless Mouse MX Master 3 (Mouse) 55%\n");
+              "accessory batteries\n  Keyboard K380 (Keyboard) 80%\n  Wireless Mouse MX Master 3 (Mouse) 55%\n"
+              "connected devices\n  Keyboard K380 (Keyboard) 80%\n  Wireless Mouse MX Master 3 (Mouse) 55%\n");
     auto json = nlohmann::json::parse(pellucor({"--json", "devices", "--sysfs", powerSupplyFixture("mouse")}).output);
-    EXPECT_EQ(json["accessories"][0]["kind"], "mouse");
-    EXPECT_EQ(json["devices"][0]["id"], "name:wireless mouse mx master 3");
-    EXPECT_EQ(json["devices"][0]["levels"][0]["percent"], 55);
+    EXPECT_EQ(json["accessories"][0]["id"], "D4:5E:EC:11:22:33");
+    EXPECT_EQ(json["accessories"][1]["kind"], "mouse");
+    EXPECT_EQ(json["devices"][1]["id"], "serial:4082-a5-31-cd-8f");
+    EXPECT_EQ(json["devices"][1]["levels"][0]["percent"], 55);
     EXPECT_EQ(pellucor({"devices", "--sysfs", powerSupplyFixture("charging")}).output,
               "accessory batteries\n  none\nconnected devices\n  none\n");
     EXPECT_EQ(pellucor({"devices", "--sysfs", folder + "/absent"}).status, exitFailure);

@@ -45,6 +45,9 @@ TEST_F(SystemToolTest, PrintsThisMachinesFigures) {
     EXPECT_LE(json["cpu"].get<double>(), 1);
     EXPECT_GT(json["memoryTotal"].get<std::uint64_t>(), json["memoryUsed"].get<std::uint64_t>());
     EXPECT_GE(json["down"].get<double>(), 0);
+    // None on a processor of one kind.
+    EXPECT_GE(json["performanceCores"].get<std::int64_t>(), 0);
+    EXPECT_GE(json["efficiencyCores"].get<std::int64_t>(), 0);
 }
 
 TEST_F(SystemToolTest, RefusesAnIntervalOutOfBounds) {
@@ -150,6 +153,13 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
               "battery 31.20 from SMC TB0T=31.20\n"
               "fans 2 (FNum 2.00)\n"
               "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44\n");
+    // The hwmon folder itself reads the same; a folder that is not there is an error.
+    EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture + "/sys/class/hwmon", "--brand", "Intel Core i7"}).output,
+              "cpu: 59.2 °C (normal)\nsoc: none\ngpu: 47.0 °C (normal)\nbattery: 31.2 °C (normal)\n"
+              "fan 0: 2471 rpm (1200 to 5600, 44%)\n");
+    const auto missing = run({"sensors", "--hwmon", temporary / "none"});
+    EXPECT_EQ(missing.status, exitFailure);
+    EXPECT_THAT(missing.errors, ::testing::HasSubstr("no hardware monitors folder at "));
     EXPECT_EQ(run({"sensors", "--hwmon"}).status, exitUsage);
 }
 
@@ -171,7 +181,12 @@ TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
 }
 
 TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
-    EXPECT_EQ(run({"about"}).output, "Mac\nmacOS 15.0\nsymbol desktopcomputer\n");
+    // This machine, as Linux knows it.
+    EXPECT_THAT(run({"about"}).output, MatchesRegex("[^\n]+\n[^\n]+\nsymbol (desktop|laptop)computer\n"));
+    EXPECT_THAT(run({"about"}).output, ::testing::Not(::testing::HasSubstr("macOS")));
+    EXPECT_EQ(run({"about", "--root", PELLUCOR_SYSTEM_FIXTURES "/health/tests/fixtures/linux-laptop"}).output,
+              "LENOVO 21AH00BPUS, 12th Gen Intel(R) Core(TM) i7-1260P\nDebian GNU/Linux 12 (bookworm)\n"
+              "symbol laptopcomputer\n");
     EXPECT_EQ(run({"backups"}).output, "situation: needsAccess\n");
 
     const auto profiler = temporary / "system_profiler";

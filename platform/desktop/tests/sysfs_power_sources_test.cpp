@@ -1,6 +1,7 @@
 #include "platform/desktop/sysfs_power_sources.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,19 @@ TEST(SysfsPowerSourcesTest, GarbageValuesAreLeftOutNotReadAsZero) {
         EXPECT_EQ(boolean(battery, "Is Present"), c.percent.has_value());
         EXPECT_EQ(integer(battery, "Time to Empty"), c.minutes);
     }
+}
+
+TEST(SysfsPowerSourcesTest, AFifoInPlaceOfAValueReadsAsAbsentWithoutBlocking) {
+    testing::TemporaryFolder root;
+    std::filesystem::copy(powerSupplyFixture("discharging"), root.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(root / "BAT0/capacity");
+    ASSERT_EQ(::mkfifo((root / "BAT0/capacity").c_str(), 0644), 0);
+    SysfsPowerSources sources(root.path());
+    // The charge still comes from the stored energy.
+    EXPECT_TRUE(integer(onlyDescription(sources.copyInfo()), "Current Capacity"));
+    VirtualMainLoop loop;
+    auto subscription = sources.notifyOnChange([] {});
+    loop.advance(SysfsPowerSources::kPollInterval * 2);
 }
 
 TEST(SysfsPowerSourcesTest, AnAdapterRatingBelowHalfAWattIsNoRating) {

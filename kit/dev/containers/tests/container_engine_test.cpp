@@ -61,6 +61,21 @@ TEST_F(ContainerEngineTest, SocketPaths) {
     EXPECT_EQ(ContainerEngine::kind(realDocker, std::nullopt), ContainerEngineKind::other);
 }
 
+TEST_F(ContainerEngineTest, LinuxPlacesComeAfterTheInstallersOnes) {
+    const auto list =
+        ContainerEngineSetup::standardCandidates("/h", "/opt/tools/:relative/bin::/usr/bin:/usr/local/bin:/");
+    const std::vector<std::string> expected = {"/usr/local/bin/docker",
+                                               "/opt/homebrew/bin/docker",
+                                               "/h/.orbstack/bin/docker",
+                                               "/h/.docker/bin/docker",
+                                               "/Applications/Docker.app/Contents/Resources/bin/docker",
+                                               "/Applications/OrbStack.app/Contents/MacOS/xbin/docker",
+                                               "/usr/bin/docker",
+                                               "/opt/tools/docker",
+                                               "/docker"};
+    EXPECT_EQ(list, expected);
+}
+
 TEST_F(ContainerEngineTest, TheRealDockerAgainstOurEngine) {
     if (::access(realDocker, X_OK) != 0) GTEST_SKIP() << "no docker client";
     EngineTestServer server;

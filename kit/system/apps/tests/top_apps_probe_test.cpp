@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ struct FakeTable : ProcessTable {
         std::int32_t parent = 1;
         ProcessUsage usage;
         bool readable = true;
+        // The Mac's table: what no application claims is the system's.
+        bool system = true;
     };
     std::map<std::int32_t, Process> processes;
     std::uint64_t now = 1000 * second;
@@ -50,6 +53,10 @@ struct FakeTable : ProcessTable {
         const auto found = processes.find(pid);
         if (found == processes.end()) return std::nullopt;
         return found->second.parent;
+    }
+    bool isSystem(std::int32_t pid) const override {
+        const auto found = processes.find(pid);
+        return found != processes.end() && found->second.system;
     }
     std::uint64_t continuousTime() const override { return now; }
     double timebase() const override { return 1; }
@@ -153,8 +160,8 @@ TEST_F(TopAppsProbeTest, ParentWalksEndAtTheLauncherOrTwelveSteps) {
     // Parents of itself, of none, and unreadable ones end the walk too.
     table->processes[30] = {"/usr/bin/tool", 30, {0, 1, 1}};
     table->processes[31] = {"/usr/bin/tool", 0, {0, 1, 1}};
-    table->processes[32] = {std::nullopt, 2, {0, 1, 1}};            // no path: skipped
-    table->processes[33] = {"/usr/bin/tool", 2, {0, 1, 1}, false};  // no usage: skipped
+    table->processes[32] = {std::nullopt, 2, {0, 1, 1}, true, false};  // no path: skipped
+    table->processes[33] = {"/usr/bin/tool", 2, {0, 1, 1}, false};     // no usage: skipped
     const TopAppsSample sample = probe.sample({}, {});
     // pid 1 is never asked for, so a chain that reaches it is the system's.
     EXPECT_EQ(find(sample, "app:/Applications/Viewer.app")->processes, 13);
@@ -171,6 +178,44 @@ TEST_F(TopAppsProbeTest, RunningApplicationsClaimTheirHelpersByName) {
     const TopAppsSample sample = probe.sample({}, running);
     EXPECT_EQ(find(sample, "app:/Applications/Viewer Pro.app")->processes, 2);
     EXPECT_EQ(find(sample, "app:/System/Applications/Notes.app")->processes, 1);
+}
+
+TEST(TopAppsProbeOnLinux, WhatTheUserRunsIsAnApplicationOfItsOwn) {
+    platform::testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "applications");
+    std::filesystem::create_directories(folder / "bin");
+    const auto editor = std::filesystem::canonical(folder.path()).string() + "/bin/editor";
+    std::ofstream(editor) << "#!/bin/sh\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    std::ofstream(folder / "applications/editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=" << editor << " %F\n";
+    // An entry that runs the editor through env names nothing.
+    std::ofstream(folder / "applications/wrapped.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Wrapped\nExec=env A=1 " << editor << "\n";
+    ASSERT_EQ(::mkfifo((folder / "applications/stuck.desktop").c_str(), 0644), 0);
+    const auto entries = DesktopEntryIndex::fromFolders({folder / "applications"});
+    EXPECT_EQ(entries.size(), 1u);
+
+    auto table = std::make_shared<FakeTable>();
+    auto& p = table->processes;
+    p[10] = {std::nullopt, 2, {0, 1, 1}, true, true};                   // a kernel thread
+    p[11] = {"/usr/sbin/cron", 1, {0, 2, 1}, true, true};               // root's service
+    p[20] = {"/bin/bash", 1, {0, 4, 1}, true, false};                   // the user's shell
+    p[21] = {"/tmp/d/burner", 20, {0, 8, 1}, true, false};              // a copy of yes
+    p[22] = {"/usr/bin/python3.11", 20, {0, 1 << 30, 1}, true, false};  // a memory hog
+    p[23] = {editor, 20, {0, 16, 1}, true, false};
+    p[24] = {editor, 23, {0, 16, 1}, true, false};
+    TopAppsProbe probe(table, entries);
+    const TopAppsSample sample = probe.sample({}, {});
+    EXPECT_EQ(find(sample, "system:System")->processes, 2);
+    EXPECT_EQ(find(sample, "program:bash")->processes, 1);
+    EXPECT_EQ(find(sample, "program:burner")->name, "burner");
+    EXPECT_EQ(find(sample, "program:python3.11")->memory, 1u << 30);
+    const TopAppsUsage* named = find(sample, "app:" + (folder / "applications/editor.desktop"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, "Text Editor");
+    EXPECT_EQ(named->processes, 2);
+    EXPECT_EQ(sample.usages.size(), 5u);
 }
 
 TEST(TopAppsProbeNames, BundleNamesComeFromTheInfoFile) {

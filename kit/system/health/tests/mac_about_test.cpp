@@ -68,8 +68,37 @@ TEST(MacAboutTest, ReadingRunsTheReportToolOrFallsBack) {
     const auto about = MacAbout::read(tool);
     EXPECT_EQ(about, (MacAbout{"MacBook Pro", "Apple M2 Pro", "macOS 14.5"}));
     EXPECT_EQ(about.symbol(), "laptopcomputer");
-    EXPECT_EQ(MacAbout::read(folder / "absent"), (MacAbout{"Mac", std::nullopt, "macOS 14.5"}));
+    // A tool that is there but does not answer: the Part's fallback.
+    std::ofstream(tool) << "#!/bin/sh\nexit 1\n";
+    EXPECT_EQ(MacAbout::read(tool), (MacAbout{"Mac", std::nullopt, "macOS 14.5"}));
+    // No tool at all: the machine below the root, here one with nothing.
+    EXPECT_EQ(MacAbout::read(folder / "absent", folder.path()),
+              (MacAbout{"Computer", std::nullopt, "Linux", std::nullopt}));
     platform::OperatingSystem::setVersion({});
+}
+
+TEST(MacAboutTest, ALinuxMachineFromOSReleaseCPUInfoAndDMI) {
+    const auto laptop = MacAbout::readMachine(HEALTH_FIXTURES "/linux-laptop");
+    EXPECT_EQ(laptop, (MacAbout{"LENOVO 21AH00BPUS", "12th Gen Intel(R) Core(TM) i7-1260P",
+                                "Debian GNU/Linux 12 (bookworm)", true}));
+    EXPECT_EQ(laptop.symbol(), "laptopcomputer");
+    // No DMI (a virtual machine): a neutral model, whatever the processor.
+    const auto machine = MacAbout::readMachine(HEALTH_FIXTURES "/linux-vm");
+    EXPECT_EQ(machine, (MacAbout{"Computer", "Raspberry Pi 4 Model B Rev 1.4", "Plain \\Linux", std::nullopt}));
+    EXPECT_EQ(machine.symbol(), "desktopcomputer");
+}
+
+TEST(MacAboutTest, OSReleaseValuesAreUnquoted) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=Fedora\nPRETTY_NAME='Fedora Linux 39'\n", "Fedora Linux 39"},
+        {"PRETTY_NAME=\"A \\\"quoted\\\" \\$name\"\n", "A \"quoted\" $name"},
+        {"PRETTY_NAME=\"open\nNAME=Arch\n", "Arch"},
+        {"PRETTY_NAME=\nID=x\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(MacAbout::parseOSRelease(text), name) << text;
 }
 
 }  // namespace

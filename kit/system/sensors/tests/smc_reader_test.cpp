@@ -1,12 +1,15 @@
 #include "kit/system/sensors/smc_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/desktop/system_management_controller.h"
+#include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
 namespace {
@@ -143,22 +146,41 @@ TEST(SMCReaderTest, OpeningReleasesTheServiceOnEveryRoad) {
 }
 
 TEST(SystemManagementControllerTest, TheHardwareMonitorsGiveKeys) {
-    DeviceRegistry entries;
-    IORegistry registry(entries);
-    const auto controller = Controller::fromHardwareMonitors(SENSOR_FIXTURES "/intel-laptop");
-    ASSERT_TRUE(controller);
-    Controller::install(controller, registry);
-    auto reader = SMCReader::open(registry);
-    ASSERT_TRUE(reader);
-    const std::pair<const char*, std::optional<double>> keys[] = {
-        {"TC0D", 61.0}, {"TC0C", 58.0}, {"TC1C", 60.5}, {"TG0D", 47.0}, {"TB0T", 31.19921875},
-        {"F0Ac", 2471}, {"F0Mn", 1200}, {"F0Mx", 5600}, {"F1Ac", 0},    {"F1Mx", std::nullopt},
-        {"FNum", 2},    {"TC2C", {}},   {"TA0P", {}},
-    };
-    for (const auto& [key, value] : keys)
-        EXPECT_EQ(reader->value(key), value) << key;
+    // A machine's root, or its hwmon folder itself.
+    for (const char* root : {SENSOR_FIXTURES "/intel-laptop", SENSOR_FIXTURES "/intel-laptop/sys/class/hwmon"}) {
+        SCOPED_TRACE(root);
+        DeviceRegistry entries;
+        IORegistry registry(entries);
+        const auto controller = Controller::fromHardwareMonitors(root);
+        ASSERT_TRUE(controller);
+        Controller::install(controller, registry);
+        auto reader = SMCReader::open(registry);
+        ASSERT_TRUE(reader);
+        const std::pair<const char*, std::optional<double>> keys[] = {
+            {"TC0D", 61.0}, {"TC0C", 58.0}, {"TC1C", 60.5}, {"TG0D", 47.0}, {"TB0T", 31.19921875},
+            {"F0Ac", 2471}, {"F0Mn", 1200}, {"F0Mx", 5600}, {"F1Ac", 0},    {"F1Mx", std::nullopt},
+            {"FNum", 2},    {"TC2C", {}},   {"TA0P", {}},
+        };
+        for (const auto& [key, value] : keys)
+            EXPECT_EQ(reader->value(key), value) << key;
+    }
 
     EXPECT_EQ(Controller::fromHardwareMonitors("/nonexistent"), nullptr);
+}
+
+TEST(SystemManagementControllerTest, AFifoInPlaceOfASensorReadsAsNoValueWithoutBlocking) {
+    platform::testing::TemporaryFolder root;
+    std::filesystem::copy(SENSOR_FIXTURES "/intel-laptop", root.path(), std::filesystem::copy_options::recursive);
+    const auto core0 = root / "sys/class/hwmon/hwmon1/temp2_input";
+    std::filesystem::remove(core0);
+    ASSERT_EQ(::mkfifo(core0.c_str(), 0644), 0);
+    DeviceRegistry entries;
+    IORegistry registry(entries);
+    Controller::install(Controller::fromHardwareMonitors(root.path()), registry);
+    auto reader = SMCReader::open(registry);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->value("TC0C"), std::nullopt);
+    EXPECT_EQ(reader->value("TC1C"), 60.5);
 }
 
 }  // namespace

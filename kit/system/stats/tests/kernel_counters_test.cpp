@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
+#include <algorithm>
 
 #include "fake_kernel.h"
 #include "kit/system/stats/system_stats_probe.h"
+#include "platform/desktop/sysfs_device_tree.h"
 
 namespace pellucor::kit {
 namespace {
@@ -69,11 +71,46 @@ TEST(KernelCounters, ReadsOnlyDisksWithHardwareBehindThem) {
 
 TEST(KernelCounters, ReadsGraphicsBusyAndHybridCoreKinds) {
     EXPECT_EQ(workstation.graphicsBusyPercentages(), std::vector<double>{37});
-    const auto kinds = SystemStatsProbe::coreKinds(workstation);
+    // Through the registry's device tree, as on the Mac.
+    platform::DeviceRegistry entries;
+    platform::IORegistry registry(entries);
+    ASSERT_TRUE(platform::SysfsDeviceTree::addProcessors(entries, workstation.root()));
+    const auto kinds = SystemStatsProbe::coreKinds(registry);
     ASSERT_EQ(kinds.size(), 9u);
     EXPECT_EQ(kinds[0], SystemStatsCoreKind::performance);
     EXPECT_EQ(kinds[5], SystemStatsCoreKind::efficiency);
     EXPECT_EQ(kinds[8], SystemStatsCoreKind::performance);
+    EXPECT_EQ(std::ranges::count(kinds, SystemStatsCoreKind::performance), 5);
+    EXPECT_EQ(std::ranges::count(kinds, SystemStatsCoreKind::efficiency), 4);
+    EXPECT_EQ(registry.outstanding(), 0u);
+}
+
+TEST(KernelCounters, CoreKindsFromTheDeviceTreeAsTheRegistryHasIt) {
+    platform::DeviceRegistry entries;
+    platform::IORegistry registry(entries);
+    // No tree: no kinds.
+    EXPECT_TRUE(SystemStatsProbe::coreKinds(registry).empty());
+    const auto cpus = entries.add("IOPlatformDevice", {});
+    entries.setPath(cpus, "IODeviceTree:/cpus");
+    using Data = std::vector<std::uint8_t>;
+    entries.add("IOPlatformDevice",
+                {{"logical-cpu-id", platform::PropertyValue(std::int64_t{2})},
+                 {"cluster-type", platform::PropertyValue(Data{'E'})}},
+                cpus);
+    entries.add("IOPlatformDevice", {{"logical-cpu-id", platform::PropertyValue("0")}}, cpus);  // not a number
+    entries.add("IOPlatformDevice",
+                {{"logical-cpu-id", platform::PropertyValue(std::int64_t{1})},
+                 {"cluster-type", platform::PropertyValue(Data{})}},
+                cpus);
+    entries.add("IOPlatformDevice", {{"logical-cpu-id", platform::PropertyValue(std::int64_t{1 << 30})}}, cpus);
+    EXPECT_EQ(
+        SystemStatsProbe::coreKinds(registry),
+        (std::vector{SystemStatsCoreKind::unknown, SystemStatsCoreKind::unknown, SystemStatsCoreKind::efficiency}));
+    EXPECT_EQ(registry.outstanding(), 0u);
+
+    EXPECT_EQ(platform::SysfsDeviceTree::cpuList("0-3,8\n"), (std::vector{0, 1, 2, 3, 8}));
+    for (const char* damaged : {"9-2", "x", "0-", "1,,2", "0-70000"})
+        EXPECT_EQ(platform::SysfsDeviceTree::cpuList(damaged), std::nullopt) << damaged;
 }
 
 TEST(KernelCounters, MissingOrMalformedFilesGiveNothing) {
@@ -84,7 +121,6 @@ TEST(KernelCounters, MissingOrMalformedFilesGiveNothing) {
     EXPECT_FALSE(counters.interfaces());
     EXPECT_FALSE(counters.blockDevices());
     EXPECT_TRUE(counters.graphicsBusyPercentages().empty());
-    EXPECT_TRUE(SystemStatsProbe::coreKinds(counters).empty());
 
     kernel.write("proc/stat", "cpu0 12 x 3 4\n");
     EXPECT_FALSE(counters.processorTicks());
@@ -92,8 +128,6 @@ TEST(KernelCounters, MissingOrMalformedFilesGiveNothing) {
     EXPECT_FALSE(counters.processorTicks());
     kernel.write("proc/meminfo", "MemTotal: 99999999999999999999 kB\nMemAvailable: 1 kB\n");
     EXPECT_FALSE(counters.memory());
-    kernel.write("sys/devices/cpu_core/cpus", "9-2\n");
-    EXPECT_FALSE(counters.performanceCores());
 }
 
 TEST(KernelCounters, ReadsNoFurtherThanItsLimit) {

@@ -63,6 +63,34 @@ TEST(StartupDiskSpace, FromTheVolumesFacts) {
     EXPECT_GT(here->total, 0);
 }
 
+TEST(StartupDiskSpace, CountsUsedAsDfDoesLeavingTheReserveOut) {
+    struct Case {
+        VolumeSpace volume;  // available, every free block, total
+        double used;
+        StorageLevel level;
+    };
+    const Case cases[] = {
+        // 100 blocks, 30 used, 70 free of which 5 reserved: 30 ÷ 95.
+        {{65, 70, 100}, 30.0 / 95, StorageLevel::roomy},
+        // This machine's root had a third of it reserved: 34 % used, not 75 %.
+        {{66310912, 230185808, 264212084}, 34026276.0 / (34026276.0 + 66310912.0), StorageLevel::roomy},
+        // Only the reserve left: full, though a twentieth is empty.
+        {{0, 5, 100}, 1.0, StorageLevel::full},
+        {{9, 9, 100}, 91.0 / 100, StorageLevel::nearlyFull},
+        {{0, 100, 100}, 0.0, StorageLevel::roomy},
+        {{INT64_MAX, INT64_MAX, INT64_MAX}, 0.0, StorageLevel::roomy},
+    };
+    for (const auto& c : cases) {
+        const auto space = StartupDiskSpace::fromVolume("Disk", c.volume);
+        ASSERT_TRUE(space);
+        SCOPED_TRACE(c.volume.available);
+        EXPECT_EQ(space->free, c.volume.available);
+        EXPECT_EQ(space->total, c.volume.total);
+        EXPECT_NEAR(space->used(), c.used, 1e-9);
+        EXPECT_EQ(space->level(), c.level);
+    }
+}
+
 TEST(StartupDiskSpace, TakesItsNameFromTheRootsLabel) {
     char pattern[] = "/tmp/pellucor-mounts-XXXXXX";
     const std::filesystem::path root = ::mkdtemp(pattern);
@@ -72,6 +100,9 @@ TEST(StartupDiskSpace, TakesItsNameFromTheRootsLabel) {
     std::filesystem::create_symlink("../../vda1", root / "dev/disk/by-label/Work\\x20Disk");
     std::ofstream(root / "proc/self/mountinfo") << "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n";
     EXPECT_EQ(StartupDiskSpace::read(MountTable(root))->name, "Work Disk");
+    // Without a label, the device.
+    std::filesystem::remove(root / "dev/disk/by-label/Work\\x20Disk");
+    EXPECT_EQ(StartupDiskSpace::read(MountTable(root))->name, "/dev/vda1");
     std::filesystem::remove_all(root);
 }
 

@@ -1,0 +1,67 @@
+#include "platform/desktop/sysfs_accessories.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "platform/desktop/sysfs_value.h"
+
+namespace pellucor::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A HID device's name in sysfs: bus, vendor, product and instance, as in
+// "0005:046D:B342.0006".
+bool isHidDeviceName(std::string_view name) {
+    if (name.size() != 19 || name[4] != ':' || name[9] != ':' || name[14] != '.') return false;
+    for (std::size_t at = 0; at < name.size(); ++at)
+        if (at != 4 && at != 9 && at != 14 && !std::isxdigit(static_cast<unsigned char>(name[at]))) return false;
+    return true;
+}
+
+// "hid-d4:5e:ec:11:22:33-battery" names its device's address.
+std::optional<std::string> addressIn(const std::string& name) {
+    constexpr std::string_view prefix = "hid-", suffix = "-battery";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+    auto address = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (address.size() != 17) return std::nullopt;
+    return address;
+}
+
+}  // namespace
+
+std::vector<DeviceRegistry::EntryID> SysfsAccessories::add(DeviceRegistry& registry, const fs::path& folder) {
+    std::vector<fs::path> supplies;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        supplies.push_back(it->path());
+    std::ranges::sort(supplies);
+    std::vector<DeviceRegistry::EntryID> added;
+    for (const auto& supply : supplies) {
+        if (SysfsValue::text(supply / "type") != "Battery" || SysfsValue::text(supply / "scope") != "Device") continue;
+        std::error_code linkError;
+        const auto device = fs::read_symlink(supply / "device", linkError);
+        bool bluetooth = false, hid = false;
+        for (const auto& part : device) {
+            bluetooth = bluetooth || part == "bluetooth";
+            hid = hid || isHidDeviceName(part.string());
+        }
+        if (!bluetooth && !hid) continue;
+        PropertyDictionary properties{{"Built-In", PropertyValue(false)},
+                                      {"Transport", PropertyValue(std::string(bluetooth ? "Bluetooth" : "USB"))}};
+        const auto name = supply.filename().string();
+        properties["Product"] = PropertyValue(SysfsValue::text(supply / "model_name").value_or(name));
+        if (const auto capacity = SysfsValue::integer(supply / "capacity");
+            capacity && *capacity >= 0 && *capacity <= 100)
+            properties["BatteryPercent"] = PropertyValue(*capacity);
+        if (const auto address = addressIn(name)) properties["DeviceAddress"] = PropertyValue(*address);
+        if (const auto serial = SysfsValue::text(supply / "serial_number"))
+            properties["SerialNumber"] = PropertyValue(*serial);
+        added.push_back(registry.add(serviceClass, std::move(properties)));
+    }
+    return added;
+}
+
+}  // namespace pellucor::platform
