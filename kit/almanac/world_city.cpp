@@ -9,6 +9,7 @@
 
 #include "kit/almanac/localized_compare.h"
 #include "kit/shared/text_rules.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor {
 
@@ -34,10 +35,8 @@ const std::vector<SearchEntry>& searchIndex() {
 }  // namespace
 
 std::unique_ptr<icu::TimeZone> WorldCity::timeZone() const {
-    std::unique_ptr<icu::TimeZone> known(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zone))));
-    if (!known || *known == icu::TimeZone::getUnknown()) known.reset(icu::TimeZone::createDefault());
-    return known;
+    auto known = platform::TimeZoneFactory::zone(zone);
+    return known ? std::move(known) : platform::TimeZoneFactory::zoneOrHost("");
 }
 
 nlohmann::ordered_json WorldCity::json() const {

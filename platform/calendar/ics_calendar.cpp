@@ -9,6 +9,8 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include "platform/foundation/time_zone_factory.h"
+
 namespace pellucor::platform {
 
 struct IcsCalendar::Component {
@@ -79,13 +81,7 @@ std::optional<StoreColor> parseColor(const std::string& text) {
 // serves a whole read.
 class LocalClock {
   public:
-    explicit LocalClock(const std::string& zoneName) {
-        icu::TimeZone* zone = zoneName.empty() ? icu::TimeZone::detectHostTimeZone()
-                                               : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneName));
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_ = std::make_unique<icu::GregorianCalendar>(zone, status);
-        if (U_FAILURE(status)) calendar_.reset();
-    }
+    explicit LocalClock(const std::string& zoneName) { calendar_ = TimeZoneFactory::gregorian(zoneName); }
 
     std::optional<Date> local(const icaltimetype& time) const {
         if (!calendar_) return std::nullopt;

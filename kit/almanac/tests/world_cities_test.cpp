@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "platform/foundation/time_zone_factory.h"
+
 namespace pellucor {
 namespace {
 
@@ -130,7 +132,7 @@ TEST(WorldCitiesTest, LookupHemisphereZoneEqualityAndStoredForm) {
     icu::UnicodeString zone;
     WorldCities::city("Kyiv, Ukraine")->timeZone()->getID(zone);
     EXPECT_EQ(zone, "Europe/Kiev");
-    std::unique_ptr<icu::TimeZone> system(icu::TimeZone::createDefault());
+    const auto system = platform::TimeZoneFactory::zoneOrHost("");
     for (const char* made : {"", "Mars/Olympus_Mons"})
         EXPECT_EQ(*WorldCity({"Somewhere", "Nowhere", 1, 1, made}).timeZone(), *system) << made;
 

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/almanac/local_day.h"
+#include "kit/dev/activity/dev_tool.h"
+#include "kit/shared/day_stamp.h"
+#include "kit/timers/gregorian_calendar.h"
+#include "kit/tool/tests/pellucor_run.h"
+#include "kit/tool/tool_command.h"
+#include "platform/calendar/calendar.h"
+#include "platform/calendar/ics_calendar.h"
+#include "platform/foundation/tests/zoneinfo_fixture.h"
+
+namespace pellucor::kit {
+namespace {
+
+using platform::Date;
+
+DevToolRun almanacRun(const std::vector<std::string>& arguments, const DevTool::Overrides& overrides = {}) {
+    return runPellucor(arguments, DevTool::environment(overrides));
+}
+
+bool holds(const DevToolRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+
+// 2025-07-01 00:00 in Fixture/Town, 4:15 ahead in summer: 2025-06-30 19:45 UTC.
+constexpr double townMidnight = 1751312700;
+
+TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
+    platform::testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    const std::string town = "Fixture/Town";
+    const Date noon = Date::fromUnixTime(townMidnight + 12 * 3600);
+
+    EXPECT_EQ(DayStamp::string(Date::fromUnixTime(townMidnight), DayCalendar{town}), "2025-07-01");
+    EXPECT_EQ(DayStamp::string(Date::fromUnixTime(townMidnight - 1), DayCalendar{town}), "2025-06-30");
+    EXPECT_EQ(DayStamp::date("2025-07-01", DayCalendar{town})->unixTime(), townMidnight);
+    GregorianCalendar timers(DayCalendar{town});
+    EXPECT_EQ(timers.startOfDay(noon)->unixTime(), townMidnight);
+    EXPECT_EQ(LocalDay::containing(noon, town)->start.unixTime(), townMidnight);
+    platform::Calendar screenTime(platform::Calendar::Identifier::gregorian, town, "en_US");
+    EXPECT_EQ(screenTime.startOfDay(noon).unixTime(), townMidnight);
+    auto ics = platform::IcsCalendar::parse(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART:20250701T000000\r\nDTEND:20250701T010000\r\n"
+        "SUMMARY:Floating\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        "Fixture");
+    ASSERT_NE(ics, nullptr);
+    const auto events = ics->occurrences(
+        platform::DateInterval{Date::fromUnixTime(townMidnight - 86400), Date::fromUnixTime(townMidnight + 86400)},
+        {.timeZone = town});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].startDate->unixTime(), townMidnight);
+
+    // The tool at 10°N 40°E: the Sun rises at 03:02 UTC.
+    auto sky = almanacRun({"sky", "--zone", town, "--date", "2025-07-01", "--lat", "10", "--lon", "40"},
+                          {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(sky.status, 0) << sky.errors;
+    EXPECT_TRUE(holds(sky, "Sun         07:17 – 19:59\n")) << sky.output;
+    auto unknown = almanacRun({"sky", "--zone", "Europe/London"}, {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(unknown.status, exitUsage);
+}
+
+TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
+    auto sky = almanacRun({"sky", "--zone", "America/Mexico_City", "--date", "2025-07-01"});
+    EXPECT_EQ(sky.status, 0) << sky.errors;
+    EXPECT_TRUE(holds(sky, "Sun         06:02 – 19:18\n")) << sky.output;
+    EXPECT_TRUE(holds(sky, "Solar noon  12:40\n")) << sky.output;
+}
+
+}  // namespace
+}  // namespace pellucor::kit

@@ -1,0 +1,288 @@
+#include "platform/foundation/time_zone_factory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctz/civil_time.h>
+#include <cctz/time_zone.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <unicode/basictz.h>
+#include <unicode/rbtz.h>
+#include <unicode/tzrule.h>
+
+namespace pellucor::platform {
+
+namespace {
+
+// Transitions are read from 1800 (before any zone left its local mean
+// time) to 2100; the annual rule of a zone's footer is expanded that far.
+constexpr std::int64_t zoneRulesFrom = -5364662400;  // 1800-01-01 UTC
+constexpr std::int64_t zoneRulesUntil = 4102444800;  // 2100-01-01 UTC
+// More than any real zone has, so a damaged file cannot grow without end.
+constexpr std::size_t maxZoneTransitions = 2000;
+constexpr std::size_t maxZoneNameBytes = 255;
+// Zones the process keeps; names past this are built each time.
+constexpr std::size_t maxCachedZones = 1024;
+
+std::string zoneInfoFolder() {
+    const char* folder = std::getenv("TZDIR");
+    return folder && *folder ? std::string(folder) : std::string("/usr/share/zoneinfo");
+}
+
+// A plain zone name ("Europe/London", "Etc/GMT+3"), never a path out of
+// the zoneinfo folder.
+bool isPlainZoneName(std::string_view name) {
+    if (name.empty() || name.size() > maxZoneNameBytes || name.front() == '/' || name.back() == '/') return false;
+    for (char c : name) {
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                             c == '_' || c == '-' || c == '+' || c == '.';
+        if (!allowed) return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part.front() == '.') return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Only a regular file is handed to the reader: a FIFO at the path would
+// otherwise block it.
+bool isZoneFile(const std::string& name) {
+    struct stat status {};
+    return ::stat((zoneInfoFolder() + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+struct ZonePeriod {
+    std::int64_t start;
+    std::int32_t offset;
+    bool daylight;
+};
+
+std::vector<ZonePeriod> zonePeriods(const cctz::time_zone& zone) {
+    using Seconds = cctz::time_point<cctz::seconds>;
+    const cctz::civil_second epoch(1970, 1, 1, 0, 0, 0);
+    Seconds at{cctz::seconds(zoneRulesFrom)};
+    const auto first = zone.lookup(at);
+    std::vector<ZonePeriod> periods{{INT64_MIN, first.offset, first.is_dst}};
+    cctz::time_zone::civil_transition step;
+    while (periods.size() < maxZoneTransitions && zone.next_transition(at, &step)) {
+        const std::int64_t instant = (step.from - epoch) - periods.back().offset;
+        if (instant >= zoneRulesUntil || instant <= at.time_since_epoch().count()) break;
+        at = Seconds{cctz::seconds(instant)};
+        const auto after = zone.lookup(at);
+        periods.push_back({instant, after.offset, after.is_dst});
+    }
+    return periods;
+}
+
+// ICU splits an offset into standard and daylight parts; the zoneinfo
+// gives the whole offset and a daylight flag. Daylight time is measured
+// from the nearest standard time; a saving that is not positive (a
+// winter "daylight" time) counts as standard.
+std::pair<std::int32_t, std::int32_t> standardAndSaving(const std::vector<ZonePeriod>& periods, size_t index) {
+    const ZonePeriod& period = periods[index];
+    if (!period.daylight) return {period.offset, 0};
+    std::optional<std::int32_t> standard;
+    for (size_t back = index; back-- > 0 && !standard;)
+        if (!periods[back].daylight) standard = periods[back].offset;
+    for (size_t ahead = index + 1; ahead < periods.size() && !standard; ++ahead)
+        if (!periods[ahead].daylight) standard = periods[ahead].offset;
+    if (!standard || period.offset - *standard <= 0) return {period.offset, 0};
+    return {*standard, period.offset - *standard};
+}
+
+std::unique_ptr<icu::RuleBasedTimeZone> rulesFromZoneInfo(const std::string& name, const cctz::time_zone& zone) {
+    const auto periods = zonePeriods(zone);
+    const icu::UnicodeString id = icu::UnicodeString::fromUTF8(name);
+    const auto [firstRaw, firstSaving] = standardAndSaving(periods, 0);
+    auto rules = std::make_unique<icu::RuleBasedTimeZone>(
+        id, new icu::InitialTimeZoneRule(id, firstRaw * 1000, firstSaving * 1000));
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<UDate>> starts;
+    std::pair<std::int32_t, std::int32_t> previous{firstRaw, firstSaving};
+    for (size_t index = 1; index < periods.size(); ++index) {
+        const auto parts = standardAndSaving(periods, index);
+        if (parts == previous) continue;
+        starts[parts].push_back(static_cast<UDate>(periods[index].start) * 1000.0);
+        previous = parts;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    for (const auto& [parts, times] : starts) {
+        rules->addTransitionRule(
+            new icu::TimeArrayTimeZoneRule(id, parts.first * 1000, parts.second * 1000, times.data(),
+                                           static_cast<int32_t>(times.size()), icu::DateTimeRule::UTC_TIME),
+            status);
+    }
+    rules->complete(status);
+    if (U_FAILURE(status)) return nullptr;
+    return rules;
+}
+
+// A zone whose rules are built once and shared by every copy: a copy of
+// ICU's rule-based zone rebuilds its transitions, which calendars made in
+// a loop cannot afford.
+class SharedRulesTimeZone : public icu::BasicTimeZone {
+  public:
+    explicit SharedRulesTimeZone(std::shared_ptr<const icu::RuleBasedTimeZone> rules)
+        : icu::BasicTimeZone(idOf(*rules)), rules_(std::move(rules)) {}
+    SharedRulesTimeZone(const SharedRulesTimeZone&) = default;
+
+    SharedRulesTimeZone* clone() const override { return new SharedRulesTimeZone(*this); }
+    bool operator==(const icu::TimeZone& that) const override {
+        return icu::TimeZone::operator==(that) && hasSameRules(that);
+    }
+    UBool hasSameRules(const icu::TimeZone& other) const override {
+        const auto* shared = dynamic_cast<const SharedRulesTimeZone*>(&other);
+        return shared && (shared->rules_ == rules_ || rules_->hasSameRules(*shared->rules_));
+    }
+
+    int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                      UErrorCode& status) const override {
+        return rules_->getOffset(era, year, month, day, dayOfWeek, millis, status);
+    }
+    int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                      int32_t monthLength, UErrorCode& status) const override {
+        return rules_->getOffset(era, year, month, day, dayOfWeek, millis, monthLength, status);
+    }
+    void getOffset(UDate date, UBool local, int32_t& rawOffset, int32_t& dstOffset, UErrorCode& status) const override {
+        rules_->getOffset(date, local, rawOffset, dstOffset, status);
+    }
+    void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExistingTimeOpt, UTimeZoneLocalOption duplicatedTimeOpt,
+                            int32_t& rawOffset, int32_t& dstOffset, UErrorCode& status) const override {
+        rules_->getOffsetFromLocal(date, nonExistingTimeOpt, duplicatedTimeOpt, rawOffset, dstOffset, status);
+    }
+    // The rules are the system's; a fixed offset cannot replace them.
+    void setRawOffset(int32_t) override {}
+    int32_t getRawOffset() const override { return rules_->getRawOffset(); }
+    UBool useDaylightTime() const override { return rules_->useDaylightTime(); }
+    UBool inDaylightTime(UDate date, UErrorCode& status) const override { return rules_->inDaylightTime(date, status); }
+    int32_t getDSTSavings() const override { return rules_->getDSTSavings(); }
+
+    UBool getNextTransition(UDate base, UBool inclusive, icu::TimeZoneTransition& result) const override {
+        return rules_->getNextTransition(base, inclusive, result);
+    }
+    UBool getPreviousTransition(UDate base, UBool inclusive, icu::TimeZoneTransition& result) const override {
+        return rules_->getPreviousTransition(base, inclusive, result);
+    }
+    int32_t countTransitionRules(UErrorCode& status) const override { return rules_->countTransitionRules(status); }
+    void getTimeZoneRules(const icu::InitialTimeZoneRule*& initial, const icu::TimeZoneRule* trsrules[],
+                          int32_t& trscount, UErrorCode& status) const override {
+        rules_->getTimeZoneRules(initial, trsrules, trscount, status);
+    }
+
+    UClassID getDynamicClassID() const override {
+        static char classID = 0;
+        return &classID;
+    }
+
+  private:
+    static icu::UnicodeString idOf(const icu::TimeZone& zone) {
+        icu::UnicodeString id;
+        return zone.getID(id);
+    }
+
+    std::shared_ptr<const icu::RuleBasedTimeZone> rules_;
+};
+
+std::shared_ptr<const icu::RuleBasedTimeZone> loadZoneRules(const std::string& name) {
+    if (name != "UTC" && !isZoneFile(name)) return nullptr;
+    cctz::time_zone zone;
+    if (!cctz::load_time_zone(name, &zone)) return nullptr;
+    return rulesFromZoneInfo(name, zone);
+}
+
+std::shared_ptr<const icu::RuleBasedTimeZone> zoneRules(std::string_view name) {
+    if (!isPlainZoneName(name)) return nullptr;
+    static std::mutex cacheMutex;
+    static std::map<std::string, std::shared_ptr<const icu::RuleBasedTimeZone>, std::less<>> cache;
+    // The cache is keyed by the folder too: a test may point TZDIR elsewhere.
+    const std::string key = zoneInfoFolder() + '\n' + std::string(name);
+    {
+        std::lock_guard lock(cacheMutex);
+        if (auto found = cache.find(key); found != cache.end()) return found->second;
+    }
+    auto rules = loadZoneRules(std::string(name));
+    std::lock_guard lock(cacheMutex);
+    if (cache.size() < maxCachedZones) cache.emplace(key, rules);
+    return rules;
+}
+
+std::string zoneNameInFolder(std::string path) {
+    for (const std::string& folder : {zoneInfoFolder() + "/", std::string("/usr/share/zoneinfo/")})
+        if (path.starts_with(folder)) return path.substr(folder.size());
+    const auto marker = path.find("/zoneinfo/");
+    return marker == std::string::npos ? std::string() : path.substr(marker + 10);
+}
+
+}  // namespace
+
+std::unique_ptr<icu::TimeZone> TimeZoneFactory::zone(std::string_view name) {
+    auto rules = zoneRules(name);
+    if (!rules) return nullptr;
+    return std::make_unique<SharedRulesTimeZone>(std::move(rules));
+}
+
+bool TimeZoneFactory::isKnown(std::string_view name) { return zoneRules(name) != nullptr; }
+
+std::string TimeZoneFactory::hostZoneName() {
+    if (const char* variable = std::getenv("TZ"); variable && *variable) {
+        std::string name = *variable == ':' ? variable + 1 : variable;
+        if (!name.empty() && name.front() == '/') name = zoneNameInFolder(name);
+        return isKnown(name) ? name : "UTC";
+    }
+    char target[4096];
+    const ssize_t length = ::readlink("/etc/localtime", target, sizeof target - 1);
+    if (length > 0) {
+        const std::string name = zoneNameInFolder(std::string(target, static_cast<size_t>(length)));
+        if (isKnown(name)) return name;
+    }
+    std::ifstream file("/etc/timezone");
+    std::string name;
+    if (file && std::getline(file, name) && isKnown(name)) return name;
+    return "UTC";
+}
+
+std::unique_ptr<icu::TimeZone> TimeZoneFactory::zoneOrHost(std::string_view name) {
+    auto found = zone(name.empty() ? std::string_view(hostZoneName()) : name);
+    if (!found) found = zone("UTC");
+    if (!found) found.reset(icu::TimeZone::getGMT()->clone());
+    return found;
+}
+
+namespace {
+
+template <typename Made>
+std::unique_ptr<Made> withDayRules(std::unique_ptr<Made> calendar, UErrorCode status) {
+    if (U_FAILURE(status) || !calendar) return nullptr;
+    return calendar;
+}
+
+}  // namespace
+
+std::unique_ptr<icu::Calendar> TimeZoneFactory::calendar(std::string_view zoneName, const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> made(icu::Calendar::createInstance(zoneOrHost(zoneName).release(), locale, status));
+    return withDayRules(std::move(made), status);
+}
+
+std::unique_ptr<icu::GregorianCalendar> TimeZoneFactory::gregorian(std::string_view zoneName,
+                                                                   const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::GregorianCalendar>(zoneOrHost(zoneName).release(), locale, status);
+    return withDayRules(std::move(made), status);
+}
+
+}  // namespace pellucor::platform
