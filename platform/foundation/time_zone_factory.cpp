@@ -267,6 +267,9 @@ namespace {
 template <typename Made>
 std::unique_ptr<Made> withDayRules(std::unique_ptr<Made> calendar, UErrorCode status) {
     if (U_FAILURE(status) || !calendar) return nullptr;
+    // A midnight that happens twice starts its day at the first of them; a
+    // skipped one keeps ICU's default, so that day starts at 01:00.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     return calendar;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/almanac/calendar_progress.h"
 #include "kit/almanac/local_day.h"
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/shared/day_stamp.h"
@@ -11,6 +12,7 @@
 #include "platform/calendar/calendar.h"
 #include "platform/calendar/ics_calendar.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::kit {
 namespace {
@@ -66,6 +68,45 @@ TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
     EXPECT_EQ(sky.status, 0) << sky.errors;
     EXPECT_TRUE(holds(sky, "Sun         06:02 – 19:18\n")) << sky.output;
     EXPECT_TRUE(holds(sky, "Solar noon  12:40\n")) << sky.output;
+}
+
+// A day whose midnight happens twice starts at the first; one whose
+// midnight is skipped starts at 01:00. Every calendar agrees.
+TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
+    struct Case {
+        const char* zone;
+        const char* day;
+        double instant;
+        double start;
+        double end;
+        const char* hour;
+    };
+    const Case cases[] = {
+        {"America/Havana", "2025-11-02", 1762057800, 1762056000, 1762146000, "Hour 1 of 25"},  // 00:30 CDT
+        {"America/Havana", "2025-11-02", 1762061400, 1762056000, 1762146000, "Hour 2 of 25"},  // 00:30 CST
+        {"Atlantic/Azores", "2025-10-26", 1761438600, 1761436800, 1761526800, "Hour 1 of 25"},
+        {"Atlantic/Azores", "2025-10-26", 1761442200, 1761436800, 1761526800, "Hour 2 of 25"},
+        {"America/Santiago", "2025-09-07", 1757246400, 1757217600, 1757300400, "Hour 9 of 23"},  // 09:00
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.zone) + " " + std::to_string(each.instant));
+        const Date instant = Date::fromUnixTime(each.instant);
+        const auto local = LocalDay::containing(instant, each.zone);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->start.unixTime(), each.start);
+        EXPECT_EQ(local->end.unixTime(), each.end);
+        auto calendar = platform::TimeZoneFactory::gregorian(each.zone, icu::Locale("en_US"));
+        EXPECT_EQ(CalendarProgress(CalendarProgress::Period::day, instant, *calendar).positionText(), each.hour);
+        EXPECT_EQ(DayStamp::date(each.day, DayCalendar{each.zone})->unixTime(), each.start);
+        EXPECT_EQ(GregorianCalendar(DayCalendar{each.zone}).startOfDay(instant)->unixTime(), each.start);
+        const platform::Calendar screenTime(platform::Calendar::Identifier::gregorian, each.zone, "en_US");
+        EXPECT_EQ(screenTime.startOfDay(instant).unixTime(), each.start);
+    }
+    auto almanac = almanacRun({"almanac", "--zone", "America/Havana", "--date", "2025-11-02"});
+    EXPECT_TRUE(holds(almanac, "Hour 1 of 25, 25 hours left")) << almanac.output;
+    // Yesterday is asked for just before today's start.
+    auto sky = almanacRun({"sky", "--zone", "Atlantic/Azores", "--date", "2025-10-26"});
+    EXPECT_EQ(sky.output.find("Same as yesterday"), std::string::npos) << sky.output;
 }
 
 }  // namespace
