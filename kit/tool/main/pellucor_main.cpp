@@ -12,6 +12,7 @@
 
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/process_locale.h"
 #include "platform/foundation/serial_queue.h"
 #include "platform/foundation/signals.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     using namespace pellucor;
     // Before any thread exists: Ctrl-C is then read, not delivered.
     platform::prepareSignalsAtStart();
+    platform::ProcessLocale::install();
 
     kit::ToolOptions options;
     std::vector<std::string> arguments(argv + 1, argv + argc);

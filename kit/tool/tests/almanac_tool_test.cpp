@@ -109,5 +109,14 @@ TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
     EXPECT_EQ(sky.output.find("Same as yesterday"), std::string::npos) << sky.output;
 }
 
+// An empty LC_ALL is passed over, as the C library does.
+TEST(AlmanacToolTest, AnEmptyLocaleVariableLeavesTheRealOne) {
+    auto german = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"},
+                             {{"LC_ALL", ""}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(german.status, 0) << german.errors;
+    EXPECT_TRUE(holds(german, "Juli")) << german.output;
+    EXPECT_FALSE(holds(german, "July")) << german.output;
+}
+
 }  // namespace
 }  // namespace pellucor::kit
