@@ -97,7 +97,7 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
             json["time"] = local;
             cities.push_back(std::move(json));
         }
-        if (found.empty()) text += "City\tnone for " + *cityQuery + "\n";
+        if (found.empty()) text += "City\tnone for " + ToolSession::terminalSafe(*cityQuery, true) + "\n";
     } else {
         text += "Cities\t" + std::to_string(WorldCities::all().size()) + " in the table\n";
     }

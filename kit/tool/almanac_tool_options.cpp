@@ -34,6 +34,10 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
         }
         const std::string& value = arguments[i + 1];
         if (name == "--zone") {
+            if (value.empty()) {
+                problem = "--zone needs a zone name";
+                return std::nullopt;
+            }
             options.zone = value;
         } else if (name == "--date") {
             date = value;

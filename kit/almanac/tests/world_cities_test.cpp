@@ -102,6 +102,8 @@ TEST(WorldCitiesTest, SearchTable) {
         {"Paris, France", {"Paris"}},
         {"krakow", {"Kraków"}},
         {"zürich", {"Zurich"}},
+        {"tromso", {"Tromsø"}},
+        {"wroclaw", {"Wrocław"}},
         {"ISTANBUL", {"Istanbul"}},
         {"izmir", {"İzmir"}},
         {"st. john", {"St. John’s"}},

@@ -118,5 +118,21 @@ TEST(AlmanacToolTest, AnEmptyLocaleVariableLeavesTheRealOne) {
     EXPECT_FALSE(holds(german, "July")) << german.output;
 }
 
+TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
+    // A query is printed on one line, whatever it holds.
+    auto split = almanacRun({"almanac", "--zone", "UTC", "--city", "Lon\ndon\x1b"});
+    EXPECT_TRUE(holds(split, "City\tnone for Lon\\x0adon\\x1b\n")) << split.output;
+    // Letters without a mark to strip fold like the rest.
+    for (const char* query : {"tromso", "TROMSØ", "wroclaw", "Wrocław"}) {
+        auto found = almanacRun({"almanac", "--zone", "UTC", "--city", query});
+        EXPECT_TRUE(holds(found, "City\tTroms") || holds(found, "City\tWroc")) << query << "\n" << found.output;
+    }
+    for (const char* command : {"almanac", "sky"}) {
+        auto empty = almanacRun({command, "--zone", ""});
+        EXPECT_EQ(empty.status, exitUsage) << command;
+        EXPECT_TRUE(empty.errors.find("usage: pellucor " + std::string(command)) != std::string::npos) << empty.errors;
+    }
+}
+
 }  // namespace
 }  // namespace pellucor::kit
