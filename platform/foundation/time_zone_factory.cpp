@@ -6,6 +6,7 @@
 #include <cctz/civil_time.h>
 #include <cctz/time_zone.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -105,30 +106,90 @@ std::pair<std::int32_t, std::int32_t> standardAndSaving(const std::vector<ZonePe
     return {*standard, period.offset - *standard};
 }
 
-std::unique_ptr<icu::RuleBasedTimeZone> rulesFromZoneInfo(const std::string& name, const cctz::time_zone& zone) {
+// One change of offset, in ICU's milliseconds.
+struct ZoneShift {
+    UDate at;
+    int32_t rawBefore, savingBefore, rawAfter, savingAfter;
+};
+
+// A zone's rules for ICU's queries of transitions and rules, and its
+// shifts for the offset lookups calendars make many times a day, found by
+// binary search where ICU's rule-based zone walks back from 2100.
+struct ZoneRules {
+    std::unique_ptr<icu::RuleBasedTimeZone> rules;
+    int32_t initialRaw = 0, initialSaving = 0;
+    std::vector<ZoneShift> shifts;
+};
+
+std::shared_ptr<const ZoneRules> rulesFromZoneInfo(const std::string& name, const cctz::time_zone& zone) {
     const auto periods = zonePeriods(zone);
     const icu::UnicodeString id = icu::UnicodeString::fromUTF8(name);
+    auto made = std::make_shared<ZoneRules>();
     const auto [firstRaw, firstSaving] = standardAndSaving(periods, 0);
-    auto rules = std::make_unique<icu::RuleBasedTimeZone>(
+    made->initialRaw = firstRaw * 1000;
+    made->initialSaving = firstSaving * 1000;
+    made->rules = std::make_unique<icu::RuleBasedTimeZone>(
         id, new icu::InitialTimeZoneRule(id, firstRaw * 1000, firstSaving * 1000));
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<UDate>> starts;
     std::pair<std::int32_t, std::int32_t> previous{firstRaw, firstSaving};
     for (size_t index = 1; index < periods.size(); ++index) {
         const auto parts = standardAndSaving(periods, index);
         if (parts == previous) continue;
-        starts[parts].push_back(static_cast<UDate>(periods[index].start) * 1000.0);
+        const UDate at = static_cast<UDate>(periods[index].start) * 1000.0;
+        starts[parts].push_back(at);
+        made->shifts.push_back(
+            {at, previous.first * 1000, previous.second * 1000, parts.first * 1000, parts.second * 1000});
         previous = parts;
     }
     UErrorCode status = U_ZERO_ERROR;
     for (const auto& [parts, times] : starts) {
-        rules->addTransitionRule(
+        made->rules->addTransitionRule(
             new icu::TimeArrayTimeZoneRule(id, parts.first * 1000, parts.second * 1000, times.data(),
                                            static_cast<int32_t>(times.size()), icu::DateTimeRule::UTC_TIME),
             status);
     }
-    rules->complete(status);
+    made->rules->complete(status);
     if (U_FAILURE(status)) return nullptr;
-    return rules;
+    return made;
+}
+
+// The offset that a local time at a shift is read with: the one before or
+// after it, as ICU's options for skipped and repeated local times say.
+int32_t localDelta(const ZoneShift& shift, int nonExistingOption, int duplicatedOption) {
+    constexpr int standardOrDaylight = 0x03, standard = 0x01, daylight = 0x03, formerOrLatter = 0x0C, former = 0x04;
+    const int32_t before = shift.rawBefore + shift.savingBefore, after = shift.rawAfter + shift.savingAfter;
+    const bool toStandard = shift.savingBefore != 0 && shift.savingAfter == 0;
+    const bool toDaylight = shift.savingBefore == 0 && shift.savingAfter != 0;
+    if (after - before >= 0) {
+        // Skipped local times: read with the offset the option names.
+        const int kind = nonExistingOption & standardOrDaylight;
+        if ((kind == standard && toStandard) || (kind == daylight && toDaylight)) return before;
+        if ((kind == standard && toDaylight) || (kind == daylight && toStandard)) return after;
+        return (nonExistingOption & formerOrLatter) == former ? after : before;
+    }
+    // Repeated local times.
+    const int kind = duplicatedOption & standardOrDaylight;
+    if ((kind == standard && toStandard) || (kind == daylight && toDaylight)) return after;
+    if ((kind == standard && toDaylight) || (kind == daylight && toStandard)) return before;
+    return (duplicatedOption & formerOrLatter) == former ? before : after;
+}
+
+void offsetAt(const ZoneRules& zone, UDate date, bool local, int nonExistingOption, int duplicatedOption, int32_t& raw,
+              int32_t& saving) {
+    const auto& shifts = zone.shifts;
+    // The shifts in effect at `date`: for a local time, each shift's local
+    // moment is its instant plus the offset the options choose.
+    const auto after = std::partition_point(shifts.begin(), shifts.end(), [&](const ZoneShift& shift) {
+        const UDate moment = local ? shift.at + localDelta(shift, nonExistingOption, duplicatedOption) : shift.at;
+        return moment <= date;
+    });
+    if (after == shifts.begin()) {
+        raw = zone.initialRaw;
+        saving = zone.initialSaving;
+    } else {
+        raw = std::prev(after)->rawAfter;
+        saving = std::prev(after)->savingAfter;
+    }
 }
 
 // A zone whose rules are built once and shared by every copy: a copy of
@@ -136,8 +197,8 @@ std::unique_ptr<icu::RuleBasedTimeZone> rulesFromZoneInfo(const std::string& nam
 // a loop cannot afford.
 class SharedRulesTimeZone : public icu::BasicTimeZone {
   public:
-    explicit SharedRulesTimeZone(std::shared_ptr<const icu::RuleBasedTimeZone> rules)
-        : icu::BasicTimeZone(idOf(*rules)), rules_(std::move(rules)) {}
+    explicit SharedRulesTimeZone(std::shared_ptr<const ZoneRules> rules)
+        : icu::BasicTimeZone(idOf(*rules->rules)), rules_(std::move(rules)) {}
     SharedRulesTimeZone(const SharedRulesTimeZone&) = default;
 
     SharedRulesTimeZone* clone() const override { return new SharedRulesTimeZone(*this); }
@@ -146,41 +207,49 @@ class SharedRulesTimeZone : public icu::BasicTimeZone {
     }
     UBool hasSameRules(const icu::TimeZone& other) const override {
         const auto* shared = dynamic_cast<const SharedRulesTimeZone*>(&other);
-        return shared && (shared->rules_ == rules_ || rules_->hasSameRules(*shared->rules_));
+        return shared && (shared->rules_ == rules_ || rules_->rules->hasSameRules(*shared->rules_->rules));
     }
 
     int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
                       UErrorCode& status) const override {
-        return rules_->getOffset(era, year, month, day, dayOfWeek, millis, status);
+        return rules_->rules->getOffset(era, year, month, day, dayOfWeek, millis, status);
     }
     int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
                       int32_t monthLength, UErrorCode& status) const override {
-        return rules_->getOffset(era, year, month, day, dayOfWeek, millis, monthLength, status);
+        return rules_->rules->getOffset(era, year, month, day, dayOfWeek, millis, monthLength, status);
     }
     void getOffset(UDate date, UBool local, int32_t& rawOffset, int32_t& dstOffset, UErrorCode& status) const override {
-        rules_->getOffset(date, local, rawOffset, dstOffset, status);
+        if (U_FAILURE(status)) return;
+        // ICU's reading of a local time by default: a skipped one with the
+        // offset before, a repeated one with the offset after.
+        offsetAt(*rules_, date, local, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, rawOffset, dstOffset);
     }
     void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExistingTimeOpt, UTimeZoneLocalOption duplicatedTimeOpt,
                             int32_t& rawOffset, int32_t& dstOffset, UErrorCode& status) const override {
-        rules_->getOffsetFromLocal(date, nonExistingTimeOpt, duplicatedTimeOpt, rawOffset, dstOffset, status);
+        if (U_FAILURE(status)) return;
+        offsetAt(*rules_, date, true, nonExistingTimeOpt, duplicatedTimeOpt, rawOffset, dstOffset);
     }
     // The rules are the system's; a fixed offset cannot replace them.
     void setRawOffset(int32_t) override {}
-    int32_t getRawOffset() const override { return rules_->getRawOffset(); }
-    UBool useDaylightTime() const override { return rules_->useDaylightTime(); }
-    UBool inDaylightTime(UDate date, UErrorCode& status) const override { return rules_->inDaylightTime(date, status); }
-    int32_t getDSTSavings() const override { return rules_->getDSTSavings(); }
+    int32_t getRawOffset() const override { return rules_->rules->getRawOffset(); }
+    UBool useDaylightTime() const override { return rules_->rules->useDaylightTime(); }
+    UBool inDaylightTime(UDate date, UErrorCode& status) const override {
+        return rules_->rules->inDaylightTime(date, status);
+    }
+    int32_t getDSTSavings() const override { return rules_->rules->getDSTSavings(); }
 
     UBool getNextTransition(UDate base, UBool inclusive, icu::TimeZoneTransition& result) const override {
-        return rules_->getNextTransition(base, inclusive, result);
+        return rules_->rules->getNextTransition(base, inclusive, result);
     }
     UBool getPreviousTransition(UDate base, UBool inclusive, icu::TimeZoneTransition& result) const override {
-        return rules_->getPreviousTransition(base, inclusive, result);
+        return rules_->rules->getPreviousTransition(base, inclusive, result);
     }
-    int32_t countTransitionRules(UErrorCode& status) const override { return rules_->countTransitionRules(status); }
+    int32_t countTransitionRules(UErrorCode& status) const override {
+        return rules_->rules->countTransitionRules(status);
+    }
     void getTimeZoneRules(const icu::InitialTimeZoneRule*& initial, const icu::TimeZoneRule* trsrules[],
                           int32_t& trscount, UErrorCode& status) const override {
-        rules_->getTimeZoneRules(initial, trsrules, trscount, status);
+        rules_->rules->getTimeZoneRules(initial, trsrules, trscount, status);
     }
 
     UClassID getDynamicClassID() const override {
@@ -194,20 +263,20 @@ class SharedRulesTimeZone : public icu::BasicTimeZone {
         return zone.getID(id);
     }
 
-    std::shared_ptr<const icu::RuleBasedTimeZone> rules_;
+    std::shared_ptr<const ZoneRules> rules_;
 };
 
-std::shared_ptr<const icu::RuleBasedTimeZone> loadZoneRules(const std::string& name) {
+std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name) {
     if (name != "UTC" && !isZoneFile(name)) return nullptr;
     cctz::time_zone zone;
     if (!cctz::load_time_zone(name, &zone)) return nullptr;
     return rulesFromZoneInfo(name, zone);
 }
 
-std::shared_ptr<const icu::RuleBasedTimeZone> zoneRules(std::string_view name) {
+std::shared_ptr<const ZoneRules> zoneRules(std::string_view name) {
     if (!isPlainZoneName(name)) return nullptr;
     static std::mutex cacheMutex;
-    static std::map<std::string, std::shared_ptr<const icu::RuleBasedTimeZone>, std::less<>> cache;
+    static std::map<std::string, std::shared_ptr<const ZoneRules>, std::less<>> cache;
     // The cache is keyed by the folder too: a test may point TZDIR elsewhere.
     const std::string key = zoneInfoFolder() + '\n' + std::string(name);
     {
