@@ -56,15 +56,13 @@ GeocentricMoon geocentricMoon(Date date, double latitude, double longitude) {
     return {altitude, azimuth, distance};
 }
 
-// Above zero while the Moon's upper limb is above the horizon, allowing for
-// parallax and refraction.
-double crossing(Date date, double latitude, double longitude) {
+}  // namespace
+
+double LunarCalculator::horizonClearance(Date date, double latitude, double longitude) {
     const auto moon = geocentricMoon(date, latitude, longitude);
     const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
     return moon.altitude - standardAltitude;
 }
-
-}  // namespace
 
 std::optional<SkyPosition> LunarCalculator::position(Date date, double latitude, double longitude) {
     if (!std::isfinite(date.unixTime()) || !std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
@@ -80,7 +78,7 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
     const auto local = LocalDay::containing(date, zone);
     if (!local) return std::nullopt;
-    auto f = [&](Date t) { return crossing(t, latitude, longitude); };
+    auto f = [&](Date t) { return horizonClearance(t, latitude, longitude); };
 
     LunarDay day;
     day.start = local->start;
@@ -88,10 +86,19 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
     const double f0 = f(day.start);
     Date previous = day.start;
     double previousValue = f0;
+    // Until then no sample can differ in sign from the last one taken: the
+    // clearance would have to change faster than it can.
+    auto vouchedUntil = [](Date sampled, double value) { return sampled + std::fabs(value) / clearanceRateBound; };
+    Date sameSignUntil = vouchedUntil(day.start, f0);
     while (previous < day.end) {
         if (day.moonrise && day.moonset) break;
         const Date next = std::min(previous + sampleStep, day.end);
+        if (next < sameSignUntil) {
+            previous = next;
+            continue;
+        }
         const double nextValue = f(next);
+        sameSignUntil = vouchedUntil(next, nextValue);
         if ((previousValue < 0) != (nextValue < 0)) {
             Date lo = previous, hi = next;
             const bool hiUp = nextValue >= 0;
