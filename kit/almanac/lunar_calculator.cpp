@@ -20,13 +20,15 @@ constexpr double sinObliquity = 0.39778370349342274;
 constexpr double sampleStep = 600;  // seconds
 constexpr int bisections = 12;
 
-struct GeocentricMoon {
-    double altitude;  // radians
-    double azimuth;   // radians, [0, 2π)
-    double distance;  // km
+// Where the Moon stands among the stars at an instant.
+struct EquatorialMoon {
+    double d;               // days since J2000.0
+    double rightAscension;  // radians
+    double declination;     // radians
+    double distance;        // km
 };
 
-GeocentricMoon geocentricMoon(Date date, double latitude, double longitude) {
+EquatorialMoon equatorialMoon(Date date) {
     const double d = date.unixTime() / 86400.0 + 2440587.5 - 2451545.0;
     const double L = radians(218.316 + 13.176396 * d);
     const double Mm = radians(134.963 + 13.064993 * d);
@@ -44,41 +46,61 @@ GeocentricMoon geocentricMoon(Date date, double latitude, double longitude) {
         std::atan2(std::sin(lambda) * cosObliquity - std::tan(beta) * sinObliquity, std::cos(lambda));
     const double declination =
         std::asin(std::sin(beta) * cosObliquity + std::cos(beta) * sinObliquity * std::sin(lambda));
+    return {d, rightAscension, declination, distance};
+}
 
-    const double siderealTime = radians(280.46061837 + 360.98564736629 * d + longitude);
-    const double H = siderealTime - rightAscension;
-    const double phi = radians(latitude);
-    const double altitude =
-        std::asin(std::sin(phi) * std::sin(declination) + std::cos(phi) * std::cos(declination) * std::cos(H));
-    double azimuth = std::atan2(std::sin(H), std::cos(H) * std::sin(phi) - std::tan(declination) * std::cos(phi)) + pi;
-    if (azimuth < 0) azimuth += 2 * pi;
-    if (azimuth >= 2 * pi) azimuth -= 2 * pi;
-    return {altitude, azimuth, distance};
+// A place's latitude, its sine and cosine taken once for a day's samples.
+struct Observer {
+    double phi, sinPhi, cosPhi, longitude;
+    Observer(double latitude, double longitude)
+        : phi(radians(latitude)), sinPhi(std::sin(phi)), cosPhi(std::cos(phi)), longitude(longitude) {}
+};
+
+double hourAngle(const EquatorialMoon& moon, const Observer& observer) {
+    const double siderealTime = radians(280.46061837 + 360.98564736629 * moon.d + observer.longitude);
+    return siderealTime - moon.rightAscension;
+}
+
+double altitude(const EquatorialMoon& moon, const Observer& observer, double H) {
+    return std::asin(observer.sinPhi * std::sin(moon.declination) +
+                     observer.cosPhi * std::cos(moon.declination) * std::cos(H));
+}
+
+double clearance(Date date, const Observer& observer) {
+    const auto moon = equatorialMoon(date);
+    const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
+    return altitude(moon, observer, hourAngle(moon, observer)) - standardAltitude;
 }
 
 }  // namespace
 
 double LunarCalculator::horizonClearance(Date date, double latitude, double longitude) {
-    const auto moon = geocentricMoon(date, latitude, longitude);
-    const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
-    return moon.altitude - standardAltitude;
+    return clearance(date, Observer(latitude, longitude));
 }
 
 std::optional<SkyPosition> LunarCalculator::position(Date date, double latitude, double longitude) {
     if (!std::isfinite(date.unixTime()) || !std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
-    const auto moon = geocentricMoon(date, latitude, longitude);
+    const Observer observer(latitude, longitude);
+    const auto moon = equatorialMoon(date);
+    const double H = hourAngle(moon, observer);
+    const double geocentric = altitude(moon, observer, H);
+    double azimuth =
+        std::atan2(std::sin(H), std::cos(H) * observer.sinPhi - std::tan(moon.declination) * observer.cosPhi) + pi;
+    if (azimuth < 0) azimuth += 2 * pi;
+    if (azimuth >= 2 * pi) azimuth -= 2 * pi;
     const double parallax = std::asin(earthRadius / moon.distance);
-    const double topocentric = moon.altitude - parallax * std::cos(moon.altitude);
+    const double topocentric = geocentric - parallax * std::cos(geocentric);
     const double h = topocentric > 0 ? topocentric : 0;
     const double refraction = 0.0002967 / std::tan(h + 0.00312536 / (h + 0.08901179));
-    return SkyPosition{(topocentric + refraction) * 180 / pi, moon.azimuth * 180 / pi};
+    return SkyPosition{(topocentric + refraction) * 180 / pi, azimuth * 180 / pi};
 }
 
 std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, double latitude, double longitude) {
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
     const auto local = LocalDay::containing(date, zone);
     if (!local) return std::nullopt;
-    auto f = [&](Date t) { return horizonClearance(t, latitude, longitude); };
+    const Observer observer(latitude, longitude);
+    auto f = [&](Date t) { return clearance(t, observer); };
 
     LunarDay day;
     day.start = local->start;
