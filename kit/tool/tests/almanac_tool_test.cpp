@@ -134,5 +134,16 @@ TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
     }
 }
 
+TEST(AlmanacToolTest, TheWordOfTheDayWithItsMeaning) {
+    const std::string wordnet = std::string(PELLUCOR_SYSTEM_FIXTURES) + "/../almanac/tests/fixtures/wordnet";
+    auto found = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", wordnet}});
+    EXPECT_TRUE(holds(found, "Word\thaiku: noun, An epigrammatic Japanese verse form of three short lines\n"))
+        << found.output;
+    auto missing = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-02"}, {{"WNSEARCHDIR", wordnet}});
+    EXPECT_TRUE(holds(missing, ", not in the dictionary\n")) << missing.output;
+    auto none = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", "/nonexistent"}});
+    EXPECT_TRUE(holds(none, "Word\thaiku, no dictionary\n")) << none.output;
+}
+
 }  // namespace
 }  // namespace pellucor::kit
