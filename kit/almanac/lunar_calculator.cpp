@@ -1,6 +1,7 @@
 #include "kit/almanac/lunar_calculator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kit/almanac/astronomy_math.h"
@@ -72,7 +73,121 @@ double clearance(Date date, const Observer& observer) {
     return altitude(moon, observer, hourAngle(moon, observer)) - standardAltitude;
 }
 
+// The clearance's sign through a day, cheaply: sin(altitude) less the sine
+// of the standard altitude has the clearance's sign and at most its size,
+// and needs only the Moon's right ascension, the sine and cosine of its
+// declination and the sine of its standard altitude, each smooth over a
+// day and fitted by a Chebyshev series through a few exact positions.
+// Where the fitted value is within the fit's error bound of zero, the exact
+// clearance decides, so every sign is the exact one.
+// cos(π k (j + ½) / n): the Chebyshev nodes (k = 1) and the weights that
+// turn values at them into coefficients.
+struct ChebyshevTable {
+    static constexpr int nodes = 7;
+    std::array<std::array<double, nodes>, nodes> cosines{};
+    ChebyshevTable() {
+        for (int k = 0; k < nodes; ++k)
+            for (int j = 0; j < nodes; ++j)
+                cosines[k][j] = std::cos(pi * k * (j + 0.5) / nodes);
+    }
+    static const ChebyshevTable& shared() {
+        static const ChebyshevTable table;
+        return table;
+    }
+};
+
+class FittedDayClearance {
+  public:
+    static constexpr int nodes = ChebyshevTable::nodes;
+
+    FittedDayClearance(Date start, Date end, const Observer& observer)
+        : observer_(observer), middle_(start + (end - start) / 2), half_((end - start) / 2) {
+        const auto& table = ChebyshevTable::shared();
+        std::array<std::array<double, 4>, nodes> values{};
+        for (int j = 0; j < nodes; ++j) {
+            const auto moon = equatorialMoon(middle_ + half_ * table.cosines[1][j]);
+            const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
+            values[j] = {moon.rightAscension, std::sin(moon.declination), std::cos(moon.declination),
+                         std::sin(standardAltitude)};
+        }
+        // Node j runs backward in time; the right ascension is made
+        // continuous from the latest node on.
+        for (int j = nodes - 2; j >= 0; --j) {
+            while (values[j][0] - values[j + 1][0] > pi)
+                values[j][0] -= 2 * pi;
+            while (values[j][0] - values[j + 1][0] < -pi)
+                values[j][0] += 2 * pi;
+        }
+        for (int quantity = 0; quantity < 4; ++quantity)
+            for (int k = 0; k < nodes; ++k) {
+                double sum = 0;
+                for (int j = 0; j < nodes; ++j)
+                    sum += values[j][quantity] * table.cosines[k][j];
+                coefficients_[k][quantity] = 2.0 / nodes * sum;
+            }
+    }
+
+    double fitted(Date date) const {
+        const double sinceMiddle = date - middle_;
+        const double u = half_ > 0 ? sinceMiddle / half_ : 0;
+        const auto [rightAscension, sinDeclination, cosDeclination, sinStandard] = series(u);
+        const double d = date.unixTime() / 86400.0 + 2440587.5 - 2451545.0;
+        const double H = radians(280.46061837 + 360.98564736629 * d + observer_.longitude) - rightAscension;
+        return observer_.sinPhi * sinDeclination + observer_.cosPhi * cosDeclination * std::cos(H) - sinStandard;
+    }
+
+    static double exact(Date date, const Observer& observer) {
+        const auto moon = equatorialMoon(date);
+        const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
+        return std::sin(altitude(moon, observer, hourAngle(moon, observer))) - std::sin(standardAltitude);
+    }
+
+    struct Reading {
+        bool up;
+        double least;  // at most |clearance|
+    };
+    Reading at(Date date) const {
+        const double value = fitted(date);
+        if (std::fabs(value) > LunarCalculator::fitErrorBound)
+            return {value >= 0, std::fabs(value) - LunarCalculator::fitErrorBound};
+        const double clearance = pellucor::clearance(date, observer_);
+        return {clearance >= 0, std::fabs(clearance)};
+    }
+
+  private:
+    // Clenshaw's sums of the four series side by side.
+    std::array<double, 4> series(double u) const {
+        std::array<double, 4> next{}, afterNext{}, sum{};
+        for (int k = nodes - 1; k >= 1; --k) {
+            for (int q = 0; q < 4; ++q) {
+                const double value = coefficients_[k][q] + 2 * u * next[q] - afterNext[q];
+                afterNext[q] = next[q];
+                next[q] = value;
+            }
+        }
+        for (int q = 0; q < 4; ++q)
+            sum[q] = coefficients_[0][q] / 2 + u * next[q] - afterNext[q];
+        return sum;
+    }
+
+    Observer observer_;
+    Date middle_;
+    double half_;
+    std::array<std::array<double, 4>, nodes> coefficients_{};
+};
+
 }  // namespace
+
+double LunarCalculator::largestFitError(Date start, Date end, double latitude, double longitude, int samples) {
+    const Observer observer(latitude, longitude);
+    const FittedDayClearance fit(start, end, observer);
+    double largest = 0;
+    for (int i = 0; i <= samples; ++i) {
+        const Date at = start + (end - start) * i / samples;
+        largest = std::max(largest, std::fabs(fit.fitted(at) - FittedDayClearance::exact(at, observer)));
+    }
+    return largest;
+}
 
 double LunarCalculator::horizonClearance(Date date, double latitude, double longitude) {
     return clearance(date, Observer(latitude, longitude));
@@ -100,18 +215,18 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
     const auto local = LocalDay::containing(date, zone);
     if (!local) return std::nullopt;
     const Observer observer(latitude, longitude);
-    auto f = [&](Date t) { return clearance(t, observer); };
 
     LunarDay day;
     day.start = local->start;
     day.end = local->end;
-    const double f0 = f(day.start);
+    const FittedDayClearance clearance(day.start, day.end, observer);
+    const auto first = clearance.at(day.start);
     Date previous = day.start;
-    double previousValue = f0;
+    bool previousUp = first.up;
     // Until then no sample can differ in sign from the last one taken: the
     // clearance would have to change faster than it can.
-    auto vouchedUntil = [](Date sampled, double value) { return sampled + std::fabs(value) / clearanceRateBound; };
-    Date sameSignUntil = vouchedUntil(day.start, f0);
+    auto vouchedUntil = [](Date sampled, double least) { return sampled + least / clearanceRateBound; };
+    Date sameSignUntil = vouchedUntil(day.start, first.least);
     while (previous < day.end) {
         if (day.moonrise && day.moonset) break;
         const Date next = std::min(previous + sampleStep, day.end);
@@ -119,14 +234,14 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
             previous = next;
             continue;
         }
-        const double nextValue = f(next);
-        sameSignUntil = vouchedUntil(next, nextValue);
-        if ((previousValue < 0) != (nextValue < 0)) {
+        const auto reading = clearance.at(next);
+        sameSignUntil = vouchedUntil(next, reading.least);
+        if (previousUp != reading.up) {
             Date lo = previous, hi = next;
-            const bool hiUp = nextValue >= 0;
+            const bool hiUp = reading.up;
             for (int i = 0; i < bisections; ++i) {
                 const Date mid = lo + (hi - lo) / 2;
-                if ((f(mid) >= 0) == hiUp)
+                if (clearance.at(mid).up == hiUp)
                     hi = mid;
                 else
                     lo = mid;
@@ -136,9 +251,9 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
             if (!kept) kept = instant;
         }
         previous = next;
-        previousValue = nextValue;
+        previousUp = reading.up;
     }
-    day.isUpAllDay = !day.moonrise && !day.moonset && f0 >= 0;
+    day.isUpAllDay = !day.moonrise && !day.moonset && first.up;
     return day;
 }
 

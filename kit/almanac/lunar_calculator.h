@@ -33,6 +33,14 @@ struct LunarCalculator {
     // minute at most, and its parallax less; 0.30° a minute leaves a fifth
     // in hand.
     static constexpr double clearanceRateBound = 0.30 * 3.14159265358979323846 / 180 / 60;
+
+    // The scan reads the clearance's sign from a fit of the Moon's place
+    // over the day, good to this much (in the sine of the altitude); nearer
+    // zero than that the exact clearance decides. The fit is far better
+    // (largestFitError over a day's samples).
+    static constexpr double fitErrorBound = 1e-7;
+    static double largestFitError(platform::Date start, platform::Date end, double latitude, double longitude,
+                                  int samples);
 };
 
 }  // namespace pellucor

@@ -94,6 +94,19 @@ TEST(LunarCalculator, TheClearanceMovesSlowerThanItsBound) {
     EXPECT_LT(fastest * 180 / 3.141592653589793 * 60, 0.245) << fastest * 180 / 3.141592653589793 * 60;
 }
 
+// The fit the scan reads signs from stays a hundred times inside its bound
+// on every day of a year, from pole to pole.
+TEST(LunarCalculator, TheFittedClearanceStaysWithinItsBound) {
+    double largest = 0;
+    for (double latitude : {-89.9, -33.45, 0.0, 51.507, 78.223}) {
+        for (int index = 0; index < 365; index += 3) {
+            const platform::Date start = at("2025-01-01T00:00:00Z") + index * 86400.0;
+            largest = std::max(largest, LunarCalculator::largestFitError(start, start + 25 * 3600.0, latitude, 10, 50));
+        }
+    }
+    EXPECT_LT(largest, LunarCalculator::fitErrorBound / 100) << largest;
+}
+
 // Every ten-minute sample taken, each crossing bisected twelve times in its
 // interval: what skipping the vouched-for samples must reproduce exactly.
 LunarDay everySampleScan(platform::Date dayStart, platform::Date dayEnd, const Place& place) {

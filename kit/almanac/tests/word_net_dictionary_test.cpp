@@ -9,7 +9,7 @@
 namespace pellucor {
 namespace {
 
-const std::string fixture = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "wordnet";
+const std::string fixture = std::string(PELLUCOR_ALMANAC_FIXTURES) + "/wordnet";
 
 TEST(WordNetDictionary, TheFirstSenseOfTheFirstPartOfSpeech) {
     const auto dictionary = WordNetDictionary(fixture).dictionary();
