@@ -41,6 +41,7 @@
 #include "platform/desktop/process_lookup.h"
 #include "platform/desktop/session_broadcast.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/process_locale.h"
 #include "platform/foundation/signals.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     using namespace pellucor;
     // Before any thread exists, so the signal restore can read them.
     platform::prepareSignalsAtStart();
+    platform::ProcessLocale::install();
     platform::UserDefaults::setLaunchArguments(argc, argv);
 
     std::ifstream file;

@@ -61,4 +61,15 @@ std::optional<int32_t> CalendarDays::field(icu::Calendar& calendar, Date date, U
     return value;
 }
 
+std::optional<int32_t> CalendarDays::valueCount(icu::Calendar& calendar, Date date, UCalendarDateFields which) {
+    if (!std::isfinite(date.unixTime())) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(milliseconds(date), status);
+    calendar.get(UCAL_IS_LEAP_MONTH, status);
+    const int32_t most = calendar.getActualMaximum(which, status);
+    const int32_t least = calendar.getActualMinimum(which, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return most - least + 1;
+}
+
 }  // namespace pellucor

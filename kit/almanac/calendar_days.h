@@ -26,6 +26,10 @@ struct CalendarDays {
     static platform::Date nextDayStart(icu::Calendar& calendar, platform::Date dayStart);
     static std::optional<int32_t> daysBetween(icu::Calendar& calendar, platform::Date from, platform::Date to);
     static std::optional<int32_t> field(icu::Calendar& calendar, platform::Date date, UCalendarDateFields which);
+    // How many values the field takes in the unit holding `date` (the days
+    // of its month or year), with every field computed first: a Chinese
+    // leap month is only known once they are.
+    static std::optional<int32_t> valueCount(icu::Calendar& calendar, platform::Date date, UCalendarDateFields which);
 };
 
 }  // namespace pellucor

@@ -68,11 +68,7 @@ std::optional<std::pair<Date, Date>> interval(icu::Calendar& calendar, CalendarP
 }
 
 int daysIn(icu::Calendar& calendar, Date date, UCalendarDateFields field) {
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(date.unixTime() * 1000.0, status);
-    const int32_t most = calendar.getActualMaximum(field, status);
-    const int32_t least = calendar.getActualMinimum(field, status);
-    return U_FAILURE(status) ? 1 : most - least + 1;
+    return CalendarDays::valueCount(calendar, date, field).value_or(1);
 }
 
 }  // namespace

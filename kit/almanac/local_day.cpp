@@ -5,9 +5,9 @@
 #include <string>
 
 #include <unicode/gregocal.h>
-#include <unicode/timezone.h>
 
 #include "kit/almanac/calendar_days.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor {
 
@@ -19,11 +19,8 @@ icu::Calendar* calendarFor(std::string_view zone) {
     thread_local std::string cachedZone;
     thread_local std::unique_ptr<icu::GregorianCalendar> cached;
     if (!cached || cachedZone != zone) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto* timeZone = icu::TimeZone::createTimeZone(
-            icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), static_cast<int32_t>(zone.size()))));
-        auto calendar = std::make_unique<icu::GregorianCalendar>(timeZone, status);
-        if (U_FAILURE(status)) return nullptr;
+        auto calendar = platform::TimeZoneFactory::gregorian(platform::TimeZoneFactory::isKnown(zone) ? zone : "UTC");
+        if (!calendar) return nullptr;
         cached = std::move(calendar);
         cachedZone = zone;
     }

@@ -1,6 +1,7 @@
 #include "kit/almanac/lunar_calculator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kit/almanac/astronomy_math.h"
@@ -20,13 +21,15 @@ constexpr double sinObliquity = 0.39778370349342274;
 constexpr double sampleStep = 600;  // seconds
 constexpr int bisections = 12;
 
-struct GeocentricMoon {
-    double altitude;  // radians
-    double azimuth;   // radians, [0, 2π)
-    double distance;  // km
+// Where the Moon stands among the stars at an instant.
+struct EquatorialMoon {
+    double d;               // days since J2000.0
+    double rightAscension;  // radians
+    double declination;     // radians
+    double distance;        // km
 };
 
-GeocentricMoon geocentricMoon(Date date, double latitude, double longitude) {
+EquatorialMoon equatorialMoon(Date date) {
     const double d = date.unixTime() / 86400.0 + 2440587.5 - 2451545.0;
     const double L = radians(218.316 + 13.176396 * d);
     const double Mm = radians(134.963 + 13.064993 * d);
@@ -44,60 +47,201 @@ GeocentricMoon geocentricMoon(Date date, double latitude, double longitude) {
         std::atan2(std::sin(lambda) * cosObliquity - std::tan(beta) * sinObliquity, std::cos(lambda));
     const double declination =
         std::asin(std::sin(beta) * cosObliquity + std::cos(beta) * sinObliquity * std::sin(lambda));
-
-    const double siderealTime = radians(280.46061837 + 360.98564736629 * d + longitude);
-    const double H = siderealTime - rightAscension;
-    const double phi = radians(latitude);
-    const double altitude =
-        std::asin(std::sin(phi) * std::sin(declination) + std::cos(phi) * std::cos(declination) * std::cos(H));
-    double azimuth = std::atan2(std::sin(H), std::cos(H) * std::sin(phi) - std::tan(declination) * std::cos(phi)) + pi;
-    if (azimuth < 0) azimuth += 2 * pi;
-    if (azimuth >= 2 * pi) azimuth -= 2 * pi;
-    return {altitude, azimuth, distance};
+    return {d, rightAscension, declination, distance};
 }
 
-// Above zero while the Moon's upper limb is above the horizon, allowing for
-// parallax and refraction.
-double crossing(Date date, double latitude, double longitude) {
-    const auto moon = geocentricMoon(date, latitude, longitude);
+// A place's latitude, its sine and cosine taken once for a day's samples.
+struct Observer {
+    double phi, sinPhi, cosPhi, longitude;
+    Observer(double latitude, double longitude)
+        : phi(radians(latitude)), sinPhi(std::sin(phi)), cosPhi(std::cos(phi)), longitude(longitude) {}
+};
+
+double hourAngle(const EquatorialMoon& moon, const Observer& observer) {
+    const double siderealTime = radians(280.46061837 + 360.98564736629 * moon.d + observer.longitude);
+    return siderealTime - moon.rightAscension;
+}
+
+double altitude(const EquatorialMoon& moon, const Observer& observer, double H) {
+    return std::asin(observer.sinPhi * std::sin(moon.declination) +
+                     observer.cosPhi * std::cos(moon.declination) * std::cos(H));
+}
+
+double clearance(Date date, const Observer& observer) {
+    const auto moon = equatorialMoon(date);
     const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
-    return moon.altitude - standardAltitude;
+    return altitude(moon, observer, hourAngle(moon, observer)) - standardAltitude;
 }
+
+// The clearance's sign through a day, cheaply: sin(altitude) less the sine
+// of the standard altitude has the clearance's sign and at most its size,
+// and needs only the Moon's right ascension, the sine and cosine of its
+// declination and the sine of its standard altitude, each smooth over a
+// day and fitted by a Chebyshev series through a few exact positions.
+// Where the fitted value is within the fit's error bound of zero, the exact
+// clearance decides, so every sign is the exact one.
+// cos(π k (j + ½) / n): the Chebyshev nodes (k = 1) and the weights that
+// turn values at them into coefficients.
+struct ChebyshevTable {
+    static constexpr int nodes = 7;
+    std::array<std::array<double, nodes>, nodes> cosines{};
+    ChebyshevTable() {
+        for (int k = 0; k < nodes; ++k)
+            for (int j = 0; j < nodes; ++j)
+                cosines[k][j] = std::cos(pi * k * (j + 0.5) / nodes);
+    }
+    static const ChebyshevTable& shared() {
+        static const ChebyshevTable table;
+        return table;
+    }
+};
+
+class FittedDayClearance {
+  public:
+    static constexpr int nodes = ChebyshevTable::nodes;
+
+    FittedDayClearance(Date start, Date end, const Observer& observer)
+        : observer_(observer), middle_(start + (end - start) / 2), half_((end - start) / 2) {
+        const auto& table = ChebyshevTable::shared();
+        std::array<std::array<double, 4>, nodes> values{};
+        for (int j = 0; j < nodes; ++j) {
+            const auto moon = equatorialMoon(middle_ + half_ * table.cosines[1][j]);
+            const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
+            values[j] = {moon.rightAscension, std::sin(moon.declination), std::cos(moon.declination),
+                         std::sin(standardAltitude)};
+        }
+        // Node j runs backward in time; the right ascension is made
+        // continuous from the latest node on.
+        for (int j = nodes - 2; j >= 0; --j) {
+            while (values[j][0] - values[j + 1][0] > pi)
+                values[j][0] -= 2 * pi;
+            while (values[j][0] - values[j + 1][0] < -pi)
+                values[j][0] += 2 * pi;
+        }
+        for (int quantity = 0; quantity < 4; ++quantity)
+            for (int k = 0; k < nodes; ++k) {
+                double sum = 0;
+                for (int j = 0; j < nodes; ++j)
+                    sum += values[j][quantity] * table.cosines[k][j];
+                coefficients_[k][quantity] = 2.0 / nodes * sum;
+            }
+    }
+
+    double fitted(Date date) const {
+        const double sinceMiddle = date - middle_;
+        const double u = half_ > 0 ? sinceMiddle / half_ : 0;
+        const auto [rightAscension, sinDeclination, cosDeclination, sinStandard] = series(u);
+        const double d = date.unixTime() / 86400.0 + 2440587.5 - 2451545.0;
+        const double H = radians(280.46061837 + 360.98564736629 * d + observer_.longitude) - rightAscension;
+        return observer_.sinPhi * sinDeclination + observer_.cosPhi * cosDeclination * std::cos(H) - sinStandard;
+    }
+
+    static double exact(Date date, const Observer& observer) {
+        const auto moon = equatorialMoon(date);
+        const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
+        return std::sin(altitude(moon, observer, hourAngle(moon, observer))) - std::sin(standardAltitude);
+    }
+
+    struct Reading {
+        bool up;
+        double least;  // at most |clearance|
+    };
+    Reading at(Date date) const {
+        const double value = fitted(date);
+        if (std::fabs(value) > LunarCalculator::fitErrorBound)
+            return {value >= 0, std::fabs(value) - LunarCalculator::fitErrorBound};
+        const double clearance = pellucor::clearance(date, observer_);
+        return {clearance >= 0, std::fabs(clearance)};
+    }
+
+  private:
+    // Clenshaw's sums of the four series side by side.
+    std::array<double, 4> series(double u) const {
+        std::array<double, 4> next{}, afterNext{}, sum{};
+        for (int k = nodes - 1; k >= 1; --k) {
+            for (int q = 0; q < 4; ++q) {
+                const double value = coefficients_[k][q] + 2 * u * next[q] - afterNext[q];
+                afterNext[q] = next[q];
+                next[q] = value;
+            }
+        }
+        for (int q = 0; q < 4; ++q)
+            sum[q] = coefficients_[0][q] / 2 + u * next[q] - afterNext[q];
+        return sum;
+    }
+
+    Observer observer_;
+    Date middle_;
+    double half_;
+    std::array<std::array<double, 4>, nodes> coefficients_{};
+};
 
 }  // namespace
 
+double LunarCalculator::largestFitError(Date start, Date end, double latitude, double longitude, int samples) {
+    const Observer observer(latitude, longitude);
+    const FittedDayClearance fit(start, end, observer);
+    double largest = 0;
+    for (int i = 0; i <= samples; ++i) {
+        const Date at = start + (end - start) * i / samples;
+        largest = std::max(largest, std::fabs(fit.fitted(at) - FittedDayClearance::exact(at, observer)));
+    }
+    return largest;
+}
+
+double LunarCalculator::horizonClearance(Date date, double latitude, double longitude) {
+    return clearance(date, Observer(latitude, longitude));
+}
+
 std::optional<SkyPosition> LunarCalculator::position(Date date, double latitude, double longitude) {
     if (!std::isfinite(date.unixTime()) || !std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
-    const auto moon = geocentricMoon(date, latitude, longitude);
+    const Observer observer(latitude, longitude);
+    const auto moon = equatorialMoon(date);
+    const double H = hourAngle(moon, observer);
+    const double geocentric = altitude(moon, observer, H);
+    double azimuth =
+        std::atan2(std::sin(H), std::cos(H) * observer.sinPhi - std::tan(moon.declination) * observer.cosPhi) + pi;
+    if (azimuth < 0) azimuth += 2 * pi;
+    if (azimuth >= 2 * pi) azimuth -= 2 * pi;
     const double parallax = std::asin(earthRadius / moon.distance);
-    const double topocentric = moon.altitude - parallax * std::cos(moon.altitude);
+    const double topocentric = geocentric - parallax * std::cos(geocentric);
     const double h = topocentric > 0 ? topocentric : 0;
     const double refraction = 0.0002967 / std::tan(h + 0.00312536 / (h + 0.08901179));
-    return SkyPosition{(topocentric + refraction) * 180 / pi, moon.azimuth * 180 / pi};
+    return SkyPosition{(topocentric + refraction) * 180 / pi, azimuth * 180 / pi};
 }
 
 std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, double latitude, double longitude) {
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
     const auto local = LocalDay::containing(date, zone);
     if (!local) return std::nullopt;
-    auto f = [&](Date t) { return crossing(t, latitude, longitude); };
+    const Observer observer(latitude, longitude);
 
     LunarDay day;
     day.start = local->start;
     day.end = local->end;
-    const double f0 = f(day.start);
+    const FittedDayClearance clearance(day.start, day.end, observer);
+    const auto first = clearance.at(day.start);
     Date previous = day.start;
-    double previousValue = f0;
+    bool previousUp = first.up;
+    // Until then no sample can differ in sign from the last one taken: the
+    // clearance would have to change faster than it can.
+    auto vouchedUntil = [](Date sampled, double least) { return sampled + least / clearanceRateBound; };
+    Date sameSignUntil = vouchedUntil(day.start, first.least);
     while (previous < day.end) {
         if (day.moonrise && day.moonset) break;
         const Date next = std::min(previous + sampleStep, day.end);
-        const double nextValue = f(next);
-        if ((previousValue < 0) != (nextValue < 0)) {
+        if (next < sameSignUntil) {
+            previous = next;
+            continue;
+        }
+        const auto reading = clearance.at(next);
+        sameSignUntil = vouchedUntil(next, reading.least);
+        if (previousUp != reading.up) {
             Date lo = previous, hi = next;
-            const bool hiUp = nextValue >= 0;
+            const bool hiUp = reading.up;
             for (int i = 0; i < bisections; ++i) {
                 const Date mid = lo + (hi - lo) / 2;
-                if ((f(mid) >= 0) == hiUp)
+                if (clearance.at(mid).up == hiUp)
                     hi = mid;
                 else
                     lo = mid;
@@ -107,9 +251,9 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
             if (!kept) kept = instant;
         }
         previous = next;
-        previousValue = nextValue;
+        previousUp = reading.up;
     }
-    day.isUpAllDay = !day.moonrise && !day.moonset && f0 >= 0;
+    day.isUpAllDay = !day.moonrise && !day.moonset && first.up;
     return day;
 }
 

@@ -4,11 +4,13 @@
 #include <unordered_map>
 
 #include <unicode/normalizer2.h>
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "kit/almanac/localized_compare.h"
 #include "kit/shared/text_rules.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor {
 
@@ -34,10 +36,8 @@ const std::vector<SearchEntry>& searchIndex() {
 }  // namespace
 
 std::unique_ptr<icu::TimeZone> WorldCity::timeZone() const {
-    std::unique_ptr<icu::TimeZone> known(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zone))));
-    if (!known || *known == icu::TimeZone::getUnknown()) known.reset(icu::TimeZone::createDefault());
-    return known;
+    auto known = platform::TimeZoneFactory::zone(zone);
+    return known ? std::move(known) : platform::TimeZoneFactory::zoneOrHost("");
 }
 
 nlohmann::ordered_json WorldCity::json() const {
@@ -90,6 +90,16 @@ std::string WorldCities::folded(std::string_view text) {
         if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
         at += U16_LENGTH(c);
     }
+    // Letters with no mark to strip (ø, ł, æ, đ) fold to their Latin
+    // letters too, punctuation staying as it is; one transliterator a
+    // thread, as it is not shared safely.
+    thread_local const std::unique_ptr<icu::Transliterator> toASCII = [] {
+        UErrorCode created = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("[:Letter:] Latin-ASCII", UTRANS_FORWARD, created));
+        return U_SUCCESS(created) ? std::move(made) : nullptr;
+    }();
+    if (toASCII) toASCII->transliterate(bare);
     std::string out;
     bare.toUTF8String(out);
     return out;

@@ -58,7 +58,8 @@ struct WorldCities {
     static std::vector<WorldCity> search(std::string_view query);
     static std::optional<WorldCity> city(std::string_view id);
 
-    // Case and diacritics removed, the same for every user's locale.
+    // Case and diacritics removed and Latin letters written in ASCII (ø as
+    // o, ß as ss), the same for every user's locale.
     static std::string folded(std::string_view text);
 };
 

@@ -16,15 +16,6 @@ namespace {
 
 constexpr int monthLimit = 24;
 
-std::optional<int> rangeCount(icu::Calendar& calendar, Date date, UCalendarDateFields field) {
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(date.unixTime() * 1000.0, status);
-    const int32_t most = calendar.getActualMaximum(field, status);
-    const int32_t least = calendar.getActualMinimum(field, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return most - least + 1;
-}
-
 // The first day of the unit (`UCAL_DAY_OF_YEAR` or `UCAL_DATE`) holding `date`.
 Date unitStart(icu::Calendar& calendar, Date date, UCalendarDateFields dayField) {
     const auto today = CalendarDays::startOfDay(calendar, date);
@@ -39,7 +30,7 @@ Date unitStart(icu::Calendar& calendar, Date date, UCalendarDateFields dayField)
 YearDots::YearDots(Date date, const icu::Calendar& calendar) {
     std::unique_ptr<icu::Calendar> work(calendar.clone());
     year = CalendarText::format(calendar, date, "y");
-    days = rangeCount(*work, date, UCAL_DAY_OF_YEAR).value_or(365);
+    days = CalendarDays::valueCount(*work, date, UCAL_DAY_OF_YEAR).value_or(365);
     today = CalendarDays::field(*work, date, UCAL_DAY_OF_YEAR).value_or(1);
 
     const Date yearStart = unitStart(*work, date, UCAL_DAY_OF_YEAR);
@@ -48,7 +39,7 @@ YearDots::YearDots(Date date, const icu::Calendar& calendar) {
     int firstDay = 1;
     while (static_cast<int>(months.size()) < monthLimit) {
         if (CalendarDays::field(*work, cursor, UCAL_EXTENDED_YEAR) != startYear) break;
-        const int length = rangeCount(*work, cursor, UCAL_DATE).value_or(30);
+        const int length = CalendarDays::valueCount(*work, cursor, UCAL_DATE).value_or(30);
         months.push_back({CalendarText::format(calendar, cursor, "MMM"),
                           CalendarText::format(calendar, cursor, "MMMMM"), firstDay, length});
         firstDay += length;
@@ -59,7 +50,7 @@ YearDots::YearDots(Date date, const icu::Calendar& calendar) {
 
     const Date monthStart = unitStart(*work, date, UCAL_DATE);
     monthName = CalendarText::format(calendar, monthStart, "MMMM");
-    monthDays = rangeCount(*work, date, UCAL_DATE).value_or(30);
+    monthDays = CalendarDays::valueCount(*work, date, UCAL_DATE).value_or(30);
     monthToday = CalendarDays::field(*work, date, UCAL_DATE).value_or(1);
     const int firstWeekday = calendar.getFirstDayOfWeek();
     leadingBlanks =

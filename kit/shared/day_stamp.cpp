@@ -8,19 +8,16 @@
 #include <vector>
 
 #include <unicode/gregocal.h>
-#include <unicode/timezone.h>
+
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::kit {
 
 namespace {
 
 std::unique_ptr<icu::GregorianCalendar> makeCalendar(const DayCalendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::TimeZone> zone(
-        calendar.timeZone.empty() ? icu::TimeZone::detectHostTimeZone()
-                                  : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    auto gregorian = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
-    if (U_FAILURE(status)) return nullptr;
+    auto gregorian = platform::TimeZoneFactory::gregorian(calendar.timeZone);
+    if (!gregorian) return nullptr;
     gregorian->setLenient(true);
     return gregorian;
 }

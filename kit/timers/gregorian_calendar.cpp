@@ -1,6 +1,6 @@
 #include "kit/timers/gregorian_calendar.h"
 
-#include <unicode/timezone.h>
+#include "platform/foundation/time_zone_factory.h"
 
 #include <cmath>
 
@@ -14,12 +14,8 @@ platform::Date fromMilliseconds(UDate value) { return platform::Date::fromUnixTi
 }  // namespace
 
 GregorianCalendar::GregorianCalendar(const DayCalendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::TimeZone> zone(
-        calendar.timeZone.empty() ? icu::TimeZone::detectHostTimeZone()
-                                  : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    auto gregorian = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
-    if (U_FAILURE(status)) return;
+    auto gregorian = platform::TimeZoneFactory::gregorian(calendar.timeZone);
+    if (!gregorian) return;
     gregorian->setLenient(true);
     calendar_ = std::move(gregorian);
 }

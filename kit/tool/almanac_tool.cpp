@@ -1,7 +1,8 @@
 // `pellucor almanac [--date YYYY-MM-DD] [--zone Z] [--city QUERY]`: the
 // calendar models for a day: how far the year, month, week and day have run,
-// the year in dots, the weekend countdown and the flip clock; and the world
-// cities that match the query, each with its local time.
+// the year in dots, the weekend countdown, the flip clock and the word of
+// the day with its meaning from the system dictionary (WordNet's files);
+// and the world cities that match the query, each with its local time.
 
 #include <cstdio>
 #include <variant>
@@ -9,6 +10,8 @@
 #include "kit/almanac/calendar_progress.h"
 #include "kit/almanac/flip_clock_digits.h"
 #include "kit/almanac/weekend_countdown.h"
+#include "kit/almanac/word_net_dictionary.h"
+#include "kit/almanac/word_of_the_day.h"
 #include "kit/almanac/world_city.h"
 #include "kit/almanac/year_dots.h"
 #include "kit/tool/almanac_tool_options.h"
@@ -84,6 +87,20 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
     const FlipClockDigits clock(now, *calendar, icu::Locale::getDefault());
     text += "Clock\t" + clock.hours + ":" + clock.minutes + (clock.period ? " " + *clock.period : "") + "\n";
 
+    const std::string word(WordOfTheDay::word(now, *calendar));
+    const auto dictionary = WordNetDictionary().dictionary();
+    const auto meaning = WordOfTheDay::meaning(word, dictionary);
+    nlohmann::json wordJson{{"word", word}, {"partOfSpeech", nullptr}, {"definition", nullptr}};
+    if (meaning) {
+        text += "Word\t" + word + ": " + meaning->partOfSpeech.value_or("") + (meaning->partOfSpeech ? ", " : "") +
+                meaning->definition + "\n";
+        wordJson["partOfSpeech"] = meaning->partOfSpeech ? nlohmann::json(*meaning->partOfSpeech) : nullptr;
+        wordJson["definition"] = meaning->definition;
+    } else {
+        text += "Word\t" + word +
+                (WordOfTheDay::isDictionaryAvailable(dictionary) ? ", not in the dictionary\n" : ", no dictionary\n");
+    }
+
     nlohmann::json cities = nlohmann::json::array();
     if (cityQuery) {
         const auto found = WorldCities::search(*cityQuery);
@@ -97,7 +114,7 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
             json["time"] = local;
             cities.push_back(std::move(json));
         }
-        if (found.empty()) text += "City\tnone for " + *cityQuery + "\n";
+        if (found.empty()) text += "City\tnone for " + ToolSession::terminalSafe(*cityQuery, true) + "\n";
     } else {
         text += "Cities\t" + std::to_string(WorldCities::all().size()) + " in the table\n";
     }
@@ -112,6 +129,7 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
                           {"percent", dots.percent()},
                           {"months", dots.months.size()}}},
                         {"weekend", weekendJson},
+                        {"word", wordJson},
                         {"clock",
                          {{"hours", clock.hours},
                           {"minutes", clock.minutes},

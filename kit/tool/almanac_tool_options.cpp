@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include <unicode/gregocal.h>
-#include <unicode/timezone.h>
 
 #include "kit/almanac/calendar_text.h"
 #include "kit/shared/day_stamp.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::kit {
 
@@ -18,21 +18,6 @@ std::optional<double> number(const std::string& text) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::string hostZone() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-    icu::UnicodeString name;
-    if (zone) zone->getID(name);
-    std::string id;
-    name.toUTF8String(id);
-    return id.empty() || id == "Etc/Unknown" ? "UTC" : id;
-}
-
-bool isKnownZone(const std::string& zone) {
-    std::unique_ptr<icu::TimeZone> found(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-    icu::UnicodeString id;
-    return found && found->getID(id) != icu::UnicodeString(u"Etc/Unknown");
 }
 
 }  // namespace
@@ -49,6 +34,10 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
         }
         const std::string& value = arguments[i + 1];
         if (name == "--zone") {
+            if (value.empty()) {
+                problem = "--zone needs a zone name";
+                return std::nullopt;
+            }
             options.zone = value;
         } else if (name == "--date") {
             date = value;
@@ -70,8 +59,8 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
         problem = "--lat and --lon go together";
         return std::nullopt;
     }
-    if (options.zone.empty()) options.zone = hostZone();
-    if (!isKnownZone(options.zone)) {
+    if (options.zone.empty()) options.zone = platform::TimeZoneFactory::hostZoneName();
+    if (!platform::TimeZoneFactory::isKnown(options.zone)) {
         problem = "unknown time zone \"" + options.zone + "\"";
         return std::nullopt;
     }
@@ -90,21 +79,15 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
 }
 
 std::unique_ptr<icu::Calendar> AlmanacToolOptions::calendar() const {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), icu::Locale::getDefault(), status);
-    if (U_FAILURE(status)) return nullptr;
-    return calendar;
+    return platform::TimeZoneFactory::gregorian(zone, icu::Locale::getDefault());
 }
 
 namespace {
 
 std::string formatted(const std::string& zone, platform::Date date, const char* skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)),
-                                    icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return {};
-    return CalendarText::format(calendar, date, skeleton);
+    auto calendar = platform::TimeZoneFactory::gregorian(zone, icu::Locale("en_US_POSIX"));
+    if (!calendar) return {};
+    return CalendarText::format(*calendar, date, skeleton);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/calendar/calendar.h"
 
+#include "platform/foundation/time_zone_factory.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -95,11 +97,8 @@ icu::Locale Calendar::icuLocale() const {
 }
 
 std::unique_ptr<icu::Calendar> Calendar::makeICUCalendar() const {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::TimeZone* zone = timeZone_.empty() ? icu::TimeZone::detectHostTimeZone()
-                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone_));
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone, icuLocale(), status));
-    if (U_FAILURE(status) || !calendar) return nullptr;
+    auto calendar = TimeZoneFactory::calendar(timeZone_, icuLocale());
+    if (!calendar) return nullptr;
     if (firstWeekday_) calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(*firstWeekday_));
     calendar->setLenient(true);
     return calendar;

@@ -15,6 +15,7 @@
 #include <unicode/timezone.h>
 
 #include "platform/foundation/logger.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::platform {
 
@@ -90,11 +91,7 @@ const Logger& icsLog() {
 // Every zone a read uses is made here: the platform's zone of an IANA name
 // ("" for the machine's); none for a name the platform does not know.
 std::unique_ptr<icu::TimeZone> platformZone(const std::string& name) {
-    std::unique_ptr<icu::TimeZone> zone(name.empty()
-                                            ? icu::TimeZone::detectHostTimeZone()
-                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name)));
-    if (!zone || *zone == icu::TimeZone::getUnknown()) return nullptr;
-    return zone;
+    return TimeZoneFactory::zone(name.empty() ? TimeZoneFactory::hostZoneName() : name);
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.

@@ -26,6 +26,7 @@
 #include "kit/ui/house_glass.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/time_zone_factory.h"
 #include "platform/foundation/utf8.h"
 #include "platform/ui/text_field_style.h"
 
@@ -76,13 +77,11 @@ std::string savedText(const SavedLayout& layout, platform::Date now, const std::
     constexpr double latestNamedMoment = 252'423'993'599;
     if (!(layout.savedAt > 0) || !(layout.savedAt <= latestNamedMoment)) return "Saved";
     const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::TimeZone> zone(timeZone.empty() ? icu::TimeZone::createDefault()
-                                                         : icu::TimeZone::createTimeZone(timeZone.c_str()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone->clone(), where, status));
+    const std::unique_ptr<icu::TimeZone> zone = platform::TimeZoneFactory::zoneOrHost(timeZone);
+    std::unique_ptr<icu::Calendar> calendar = platform::TimeZoneFactory::calendar(timeZone, where);
     std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
     std::unique_ptr<icu::DateFormat> date(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, where));
-    if (U_FAILURE(status) || !calendar || !time || !date) return "Saved";
+    if (!calendar || !time || !date) return "Saved";
     time->setTimeZone(*zone);
     date->setTimeZone(*zone);
     const UDate saved = icuDate(layout.savedAt);

@@ -100,5 +100,43 @@ TEST(YearDots, AThirteenMonthCalendar) {
     EXPECT_EQ(leap.year, "5784");
 }
 
+// A month's length is counted once ICU knows which month it is: a leap
+// month is not the month before it.
+TEST(YearDots, MonthsAddUpToTheirYear) {
+    struct Case {
+        const char* locale;
+        const char* zone;
+        const char* day;
+        int months;
+        int days;
+    };
+    const Case cases[] = {
+        {"en_US@calendar=chinese", "Asia/Shanghai", "2023-04-01T12:00:00Z", 13, 384},
+        {"en_US@calendar=chinese", "Asia/Shanghai", "2024-06-01T12:00:00Z", 12, 354},
+        {"en_US@calendar=hebrew", "Asia/Jerusalem", "2024-01-15T12:00:00Z", 13, 383},
+        {"en_US@calendar=gregorian", "Europe/London", "2024-06-01T12:00:00Z", 12, 366},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.locale) + " " + each.day);
+        auto calendar = platform::TimeZoneFactory::calendar(each.zone, icu::Locale(each.locale));
+        ASSERT_NE(calendar, nullptr);
+        const YearDots dots(at(each.day), *calendar);
+        EXPECT_EQ(dots.days, each.days);
+        ASSERT_EQ(static_cast<int>(dots.months.size()), each.months);
+        int sum = 0;
+        for (const auto& month : dots.months) {
+            EXPECT_EQ(month.firstDay, sum + 1) << month.name;
+            sum += month.days;
+        }
+        EXPECT_EQ(sum, each.days);
+    }
+    // 2023's leap second month ran from 22 March to 19 April: 29 days.
+    auto chinese = platform::TimeZoneFactory::calendar("Asia/Shanghai", icu::Locale("en_US@calendar=chinese"));
+    const YearDots leap(at("2023-04-01T04:00:00Z"), *chinese);
+    EXPECT_EQ(leap.months[2].days, 29);
+    EXPECT_EQ(leap.monthDays, 29);
+    EXPECT_EQ(CalendarProgress(Period::month, at("2023-04-01T04:00:00Z"), *chinese).positionText(), "Day 11 of 29");
+}
+
 }  // namespace
 }  // namespace pellucor

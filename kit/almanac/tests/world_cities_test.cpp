@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "platform/foundation/time_zone_factory.h"
+
 namespace pellucor {
 namespace {
 
@@ -100,6 +102,8 @@ TEST(WorldCitiesTest, SearchTable) {
         {"Paris, France", {"Paris"}},
         {"krakow", {"Kraków"}},
         {"zürich", {"Zurich"}},
+        {"tromso", {"Tromsø"}},
+        {"wroclaw", {"Wrocław"}},
         {"ISTANBUL", {"Istanbul"}},
         {"izmir", {"İzmir"}},
         {"st. john", {"St. John’s"}},
@@ -130,7 +134,7 @@ TEST(WorldCitiesTest, LookupHemisphereZoneEqualityAndStoredForm) {
     icu::UnicodeString zone;
     WorldCities::city("Kyiv, Ukraine")->timeZone()->getID(zone);
     EXPECT_EQ(zone, "Europe/Kiev");
-    std::unique_ptr<icu::TimeZone> system(icu::TimeZone::createDefault());
+    const auto system = platform::TimeZoneFactory::zoneOrHost("");
     for (const char* made : {"", "Mars/Olympus_Mons"})
         EXPECT_EQ(*WorldCity({"Somewhere", "Nowhere", 1, 1, made}).timeZone(), *system) << made;
 

@@ -15,6 +15,7 @@
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_invocation.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/process_locale.h"
 #include "platform/foundation/serial_queue.h"
 #include "platform/foundation/signals.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     using namespace pellucor;
     // Before any thread exists: Ctrl-C is then read, not delivered.
     platform::prepareSignalsAtStart();
+    platform::ProcessLocale::install();
 
     std::error_code noFolder;
     auto read = kit::readToolInvocation(std::vector<std::string>(argv + 1, argv + argc),

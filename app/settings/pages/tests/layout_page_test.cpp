@@ -7,11 +7,14 @@
 
 #include <cstdlib>
 
+#include <unicode/locid.h>
+
 #include "app/components/layout_pictogram.h"
 #include "app/components/screen_scene.h"
 #include "app/settings/pages/layout_inspector.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "pages_fixture.h"
+#include "platform/foundation/process_locale.h"
 #include "platform/ui/text_field_style.h"
 
 namespace pellucor::testing {
@@ -190,6 +193,33 @@ TEST_F(LayoutPageTest, SavedTextNamesTheDayInTheLocalesOwnForms) {
     }
     layout.savedAt = platform::Date::fromISO8601("9999-12-31T12:00:00Z")->timeIntervalSinceReferenceDate();
     EXPECT_EQ(savedText(layout, now, "en_US", "UTC"), "Saved Dec 31, 9999");
+}
+
+// The process's locale, picked at start as the C library picks it, names
+// the day; an empty variable is passed over.
+TEST_F(LayoutPageTest, SavedTextFollowsTheLocaleOfTheEnvironment) {
+    const platform::Date now = platform::Date::fromISO8601("2026-12-26T15:00:00Z").value();
+    SavedLayout layout;
+    layout.savedAt = platform::Date::fromISO8601("2026-12-22T12:00:00Z")->timeIntervalSinceReferenceDate();
+    struct Case {
+        const char *all, *lang, *text;
+    };
+    const Case cases[] = {
+        {nullptr, "C.UTF-8", "Saved Dec 22, 2026"},
+        {"", "C.UTF-8", "Saved Dec 22, 2026"},
+        {"", "de_DE.UTF-8", "Saved 22.12.2026"},
+        {"en_GB.UTF-8", "de_DE.UTF-8", "Saved 22 Dec 2026"},
+    };
+    const icu::Locale before = icu::Locale::getDefault();
+    for (const Case& c : cases) {
+        platform::ProcessLocale::install([&](const char* name) -> const char* {
+            const std::string variable = name;
+            return variable == "LC_ALL" ? c.all : variable == "LANG" ? c.lang : nullptr;
+        });
+        EXPECT_EQ(savedText(layout, now, "", "UTC"), c.text) << (c.all ? c.all : "(unset)") << " " << c.lang;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(before, status);
 }
 
 TEST_F(LayoutPageTest, DeletingAsksThenClearsTheSelectionAndTheLayout) {

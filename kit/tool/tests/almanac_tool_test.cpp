@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/almanac/calendar_progress.h"
+#include "kit/almanac/local_day.h"
+#include "kit/dev/activity/dev_tool.h"
+#include "kit/shared/day_stamp.h"
+#include "kit/timers/gregorian_calendar.h"
+#include "kit/tool/tests/pellucor_run.h"
+#include "kit/tool/tool_command.h"
+#include "platform/calendar/calendar.h"
+#include "platform/calendar/ics_calendar.h"
+#include "platform/foundation/tests/zoneinfo_fixture.h"
+#include "platform/foundation/time_zone_factory.h"
+
+namespace pellucor::kit {
+namespace {
+
+using platform::Date;
+
+DevToolRun almanacRun(const std::vector<std::string>& arguments, const DevTool::Overrides& overrides = {}) {
+    return runPellucor(arguments, DevTool::environment(overrides));
+}
+
+bool holds(const DevToolRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+
+// 2025-07-01 00:00 in Fixture/Town, 4:15 ahead in summer: 2025-06-30 19:45 UTC.
+constexpr double townMidnight = 1751312700;
+
+TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
+    platform::testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    const std::string town = "Fixture/Town";
+    const Date noon = Date::fromUnixTime(townMidnight + 12 * 3600);
+
+    EXPECT_EQ(DayStamp::string(Date::fromUnixTime(townMidnight), DayCalendar{town}), "2025-07-01");
+    EXPECT_EQ(DayStamp::string(Date::fromUnixTime(townMidnight - 1), DayCalendar{town}), "2025-06-30");
+    EXPECT_EQ(DayStamp::date("2025-07-01", DayCalendar{town})->unixTime(), townMidnight);
+    GregorianCalendar timers(DayCalendar{town});
+    EXPECT_EQ(timers.startOfDay(noon)->unixTime(), townMidnight);
+    EXPECT_EQ(LocalDay::containing(noon, town)->start.unixTime(), townMidnight);
+    platform::Calendar screenTime(platform::Calendar::Identifier::gregorian, town, "en_US");
+    EXPECT_EQ(screenTime.startOfDay(noon).unixTime(), townMidnight);
+    auto ics = platform::IcsCalendar::parse(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART:20250701T000000\r\nDTEND:20250701T010000\r\n"
+        "SUMMARY:Floating\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        "Fixture");
+    ASSERT_NE(ics, nullptr);
+    const auto events = ics->occurrences(
+        platform::DateInterval{Date::fromUnixTime(townMidnight - 86400), Date::fromUnixTime(townMidnight + 86400)},
+        {.timeZone = town});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].startDate->unixTime(), townMidnight);
+
+    // The tool at 10°N 40°E: the Sun rises at 03:02 UTC.
+    auto sky = almanacRun({"sky", "--zone", town, "--date", "2025-07-01", "--lat", "10", "--lon", "40"},
+                          {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(sky.status, 0) << sky.errors;
+    EXPECT_TRUE(holds(sky, "Sun         07:17 – 19:59\n")) << sky.output;
+    auto unknown = almanacRun({"sky", "--zone", "Europe/London"}, {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(unknown.status, exitUsage);
+}
+
+TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
+    auto sky = almanacRun({"sky", "--zone", "America/Mexico_City", "--date", "2025-07-01"});
+    EXPECT_EQ(sky.status, 0) << sky.errors;
+    EXPECT_TRUE(holds(sky, "Sun         06:02 – 19:18\n")) << sky.output;
+    EXPECT_TRUE(holds(sky, "Solar noon  12:40\n")) << sky.output;
+}
+
+// A day whose midnight happens twice starts at the first; one whose
+// midnight is skipped starts at 01:00. Every calendar agrees.
+TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
+    struct Case {
+        const char* zone;
+        const char* day;
+        double instant;
+        double start;
+        double end;
+        const char* hour;
+    };
+    const Case cases[] = {
+        {"America/Havana", "2025-11-02", 1762057800, 1762056000, 1762146000, "Hour 1 of 25"},  // 00:30 CDT
+        {"America/Havana", "2025-11-02", 1762061400, 1762056000, 1762146000, "Hour 2 of 25"},  // 00:30 CST
+        {"Atlantic/Azores", "2025-10-26", 1761438600, 1761436800, 1761526800, "Hour 1 of 25"},
+        {"Atlantic/Azores", "2025-10-26", 1761442200, 1761436800, 1761526800, "Hour 2 of 25"},
+        {"America/Santiago", "2025-09-07", 1757246400, 1757217600, 1757300400, "Hour 9 of 23"},  // 09:00
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.zone) + " " + std::to_string(each.instant));
+        const Date instant = Date::fromUnixTime(each.instant);
+        const auto local = LocalDay::containing(instant, each.zone);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->start.unixTime(), each.start);
+        EXPECT_EQ(local->end.unixTime(), each.end);
+        auto calendar = platform::TimeZoneFactory::gregorian(each.zone, icu::Locale("en_US"));
+        EXPECT_EQ(CalendarProgress(CalendarProgress::Period::day, instant, *calendar).positionText(), each.hour);
+        EXPECT_EQ(DayStamp::date(each.day, DayCalendar{each.zone})->unixTime(), each.start);
+        EXPECT_EQ(GregorianCalendar(DayCalendar{each.zone}).startOfDay(instant)->unixTime(), each.start);
+        const platform::Calendar screenTime(platform::Calendar::Identifier::gregorian, each.zone, "en_US");
+        EXPECT_EQ(screenTime.startOfDay(instant).unixTime(), each.start);
+    }
+    auto almanac = almanacRun({"almanac", "--zone", "America/Havana", "--date", "2025-11-02"});
+    EXPECT_TRUE(holds(almanac, "Hour 1 of 25, 25 hours left")) << almanac.output;
+    // Yesterday is asked for just before today's start.
+    auto sky = almanacRun({"sky", "--zone", "Atlantic/Azores", "--date", "2025-10-26"});
+    EXPECT_EQ(sky.output.find("Same as yesterday"), std::string::npos) << sky.output;
+}
+
+// An empty LC_ALL is passed over, as the C library does.
+TEST(AlmanacToolTest, AnEmptyLocaleVariableLeavesTheRealOne) {
+    auto german = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"},
+                             {{"LC_ALL", ""}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(german.status, 0) << german.errors;
+    EXPECT_TRUE(holds(german, "Juli")) << german.output;
+    EXPECT_FALSE(holds(german, "July")) << german.output;
+}
+
+TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
+    // A query is printed on one line, whatever it holds.
+    auto split = almanacRun({"almanac", "--zone", "UTC", "--city", "Lon\ndon\x1b"});
+    EXPECT_TRUE(holds(split, "City\tnone for Lon\\x0adon\\x1b\n")) << split.output;
+    // Letters without a mark to strip fold like the rest.
+    for (const char* query : {"tromso", "TROMSØ", "wroclaw", "Wrocław"}) {
+        auto found = almanacRun({"almanac", "--zone", "UTC", "--city", query});
+        EXPECT_TRUE(holds(found, "City\tTroms") || holds(found, "City\tWroc")) << query << "\n" << found.output;
+    }
+    for (const char* command : {"almanac", "sky"}) {
+        auto empty = almanacRun({command, "--zone", ""});
+        EXPECT_EQ(empty.status, exitUsage) << command;
+        EXPECT_TRUE(empty.errors.find("usage: pellucor " + std::string(command)) != std::string::npos) << empty.errors;
+    }
+}
+
+TEST(AlmanacToolTest, TheWordOfTheDayWithItsMeaning) {
+    const std::string wordnet = std::string(PELLUCOR_SYSTEM_FIXTURES) + "/../almanac/tests/fixtures/wordnet";
+    auto found = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", wordnet}});
+    EXPECT_TRUE(holds(found, "Word\thaiku: noun, An epigrammatic Japanese verse form of three short lines\n"))
+        << found.output;
+    auto missing = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-02"}, {{"WNSEARCHDIR", wordnet}});
+    EXPECT_TRUE(holds(missing, ", not in the dictionary\n")) << missing.output;
+    auto none = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", "/nonexistent"}});
+    EXPECT_TRUE(holds(none, "Word\thaiku, no dictionary\n")) << none.output;
+}
+
+}  // namespace
+}  // namespace pellucor::kit

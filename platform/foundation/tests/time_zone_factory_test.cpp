@@ -1,0 +1,98 @@
+#include "platform/foundation/time_zone_factory.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/foundation/tests/zoneinfo_fixture.h"
+
+namespace pellucor::platform {
+namespace {
+
+int offsetSeconds(const icu::TimeZone& zone, double unixTime) {
+    int32_t raw = 0, daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.getOffset(unixTime * 1000.0, false, raw, daylight, status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return (raw + daylight) / 1000;
+}
+
+// The local midnight that starts a day, as a Unix time.
+double midnight(std::string_view zone, int year, int month, int day) {
+    auto calendar = TimeZoneFactory::gregorian(zone);
+    EXPECT_NE(calendar, nullptr);
+    if (!calendar) return 0;
+    calendar->clear();
+    calendar->set(year, month - 1, day);
+    UErrorCode status = U_ZERO_ERROR;
+    const double time = calendar->getTime(status) / 1000.0;
+    EXPECT_TRUE(U_SUCCESS(status));
+    return time;
+}
+
+TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
+    testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    std::unique_ptr<icu::TimeZone> icuOwn(icu::TimeZone::createTimeZone("Fixture/Town"));
+    ASSERT_EQ(*icuOwn, icu::TimeZone::getUnknown());
+
+    auto town = TimeZoneFactory::zone("Fixture/Town");
+    ASSERT_NE(town, nullptr);
+    icu::UnicodeString id;
+    EXPECT_EQ(town->getID(id), icu::UnicodeString(u"Fixture/Town"));
+    struct Case {
+        double unixTime;
+        int offset;
+    };
+    for (const Case& each : {Case{1736942400, 11700},   // 2025-01-15 12:00 UTC
+                             Case{1751328000, 15300},   // 2025-07-01 00:00 UTC
+                             Case{1743892800, 11700},   // 2025-04-05 22:40 UTC, 01:55 local, before the change
+                             Case{1743893100, 15300},   // 22:45 UTC: 02:00 local became 03:00
+                             Case{4086115200, 15300}})  // 2099-06-26: the footer's rule, still applied
+        EXPECT_EQ(offsetSeconds(*town, each.unixTime), each.offset) << each.unixTime;
+    EXPECT_EQ(midnight("Fixture/Town", 2025, 7, 1), 1751312700);   // 2025-06-30 19:45 UTC
+    EXPECT_EQ(midnight("Fixture/Town", 2025, 1, 15), 1736887500);  // 2025-01-14 20:45 UTC
+
+    // TZDIR is the whole zoneinfo: a zone outside it is unknown.
+    EXPECT_FALSE(TimeZoneFactory::isKnown("Europe/London"));
+    ::setenv("TZ", "Fixture/Town", 1);
+    EXPECT_EQ(TimeZoneFactory::hostZoneName(), "Fixture/Town");
+    ::unsetenv("TZ");
+}
+
+TEST(TimeZoneFactoryTest, RefusesWhatIsNotAZoneOfTheSystem) {
+    testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    for (const char* name : {"", "Fixture/Nowhere", "Fixture", "Fixture/Town/", "/etc/passwd", "../town.zi",
+                             "Fixture/../Fixture/Town", "Fixture//Town", "Fixture/Town\n", "Mars/Olympus"}) {
+        EXPECT_FALSE(TimeZoneFactory::isKnown(name)) << name;
+        EXPECT_EQ(TimeZoneFactory::zone(name), nullptr) << name;
+    }
+    // An unknown name, asked for with a fallback, is UTC.
+    EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost("Fixture/Nowhere"), 1751328000), 0);
+}
+
+TEST(TimeZoneFactoryTest, MexicoCityKeepsStandardTimeAllOf2025) {
+    if (!TimeZoneFactory::isKnown("America/Mexico_City")) GTEST_SKIP() << "no system zoneinfo";
+    auto mexico = TimeZoneFactory::zone("America/Mexico_City");
+    // The country left daylight time in October 2022.
+    EXPECT_EQ(offsetSeconds(*mexico, 1751371320), -6 * 3600);  // 2025-07-01 12:02 UTC is 06:02
+    EXPECT_EQ(offsetSeconds(*mexico, 1641038400), -6 * 3600);  // 2022-01-01
+    EXPECT_EQ(offsetSeconds(*mexico, 1656676800), -5 * 3600);  // 2022-07-01, still daylight time
+    EXPECT_EQ(midnight("America/Mexico_City", 2025, 7, 1), 1751349600);
+}
+
+TEST(TimeZoneFactoryTest, CopiesOfAZoneShareItsRules) {
+    if (!TimeZoneFactory::isKnown("Europe/London")) GTEST_SKIP() << "no system zoneinfo";
+    auto first = TimeZoneFactory::zone("Europe/London");
+    auto second = TimeZoneFactory::zone("Europe/London");
+    std::unique_ptr<icu::TimeZone> copy(first->clone());
+    EXPECT_TRUE(*first == *second);
+    EXPECT_TRUE(*copy == *first);
+    EXPECT_FALSE(*first == *TimeZoneFactory::zone("Europe/Paris"));
+    EXPECT_TRUE(first->useDaylightTime());
+}
+
+}  // namespace
+}  // namespace pellucor::platform

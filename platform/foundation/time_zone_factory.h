@@ -1,0 +1,41 @@
+#pragma once
+
+// The one place zones and calendars are made: every zone follows the
+// system's zoneinfo (TZDIR when set, else /usr/share/zoneinfo), kept current
+// by the system's time zone package, never the rules compiled into ICU.
+// Each zone is read once per process; callers get cheap copies that share
+// its transitions. Calendars made here start a day at its first midnight
+// when midnight happens twice.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+namespace pellucor::platform {
+
+class TimeZoneFactory {
+  public:
+    // The zone of that IANA name, or null for a name the system's zoneinfo
+    // does not hold (or one that is not a plain zone name).
+    static std::unique_ptr<icu::TimeZone> zone(std::string_view name);
+    static bool isKnown(std::string_view name);
+
+    // The machine's zone name: TZ when it names a zone, else the target of
+    // /etc/localtime, else /etc/timezone; "UTC" when none is known.
+    static std::string hostZoneName();
+    // The zone of that name, the host's when the name is empty, UTC when the
+    // name is unknown.
+    static std::unique_ptr<icu::TimeZone> zoneOrHost(std::string_view name);
+
+    // Calendars in zoneOrHost(zoneName): the locale's own kind, or Gregorian.
+    static std::unique_ptr<icu::Calendar> calendar(std::string_view zoneName, const icu::Locale& locale);
+    static std::unique_ptr<icu::GregorianCalendar> gregorian(std::string_view zoneName,
+                                                             const icu::Locale& locale = icu::Locale::getDefault());
+};
+
+}  // namespace pellucor::platform
