@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -365,22 +367,67 @@ TEST(MosaqWorld, ItsApplicationsHaveBundles) {
     platform::Desktop::reset();
 }
 
-// The build puts the licence texts of the libraries the program links in
-// the bundle beside it, as their packages install them.
-TEST(MosaqBundle, HoldsTheNoticesOfTheLibrariesItLinks) {
-    const std::filesystem::path notices = std::filesystem::path(PELLUCOR_MOSAQ).parent_path() / "Pellucor Mosaq.app" /
-                                          "Contents" / "Resources" / "Acknowledgements";
-    for (const char* library : {"Cairo", "Pango", "GLib", "ICU", "OpenSSL", "libplist"}) {
-        const auto file = notices / (std::string(library) + ".txt");
-        if (!std::filesystem::exists("/usr/share/doc") || !std::filesystem::exists(file)) {
-            ADD_FAILURE() << "no notice for " << library;
-            continue;
-        }
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_NE(text.str().find("opyright"), std::string::npos) << library;
+std::string commandOutput(const std::string& command) {
+    std::string all;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            all.append(buffer, n);
+        pclose(pipe);
     }
+    return all;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The build puts in the bundle beside the program the licence text of every
+// library the program loads, as the package that installed the library has
+// it, and those of what is compiled in from headers; nothing else.
+TEST(MosaqBundle, HoldsTheNoticeOfEveryLibraryItLoads) {
+    if (std::system("command -v ldd >/dev/null && command -v dpkg-query >/dev/null") != 0)
+        GTEST_SKIP() << "ldd and dpkg-query find the libraries and their packages";
+    const std::filesystem::path folder = std::filesystem::path(PELLUCOR_MOSAQ).parent_path() / "Pellucor Mosaq.app" /
+                                         "Contents" / "Resources" / "Acknowledgements";
+    std::map<std::string, std::string> notices;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt") notices[entry.path().stem().string()] = fileText(entry.path());
+
+    std::set<std::string> matched;
+    std::istringstream listing(commandOutput("ldd '" PELLUCOR_MOSAQ "'"));
+    int libraries = 0;
+    for (std::string line; std::getline(listing, line);) {
+        std::smatch found;
+        if (!std::regex_search(line, found, std::regex("(/[^ ]+) \\(0x"))) continue;
+        const std::string library = found[1];
+        ++libraries;
+        // Registered under /lib or /usr/lib, by its link or its own name.
+        const std::string real = std::filesystem::canonical(library).string();
+        std::string package;
+        for (const std::string& path : {library, real, "/usr" + library, "/usr" + real, real.substr(4)}) {
+            const std::string owners = commandOutput("dpkg-query -S '" + path + "' 2>/dev/null");
+            if (!owners.empty() && owners.find(": ") != std::string::npos) {
+                package = owners.substr(0, owners.find_first_of(":"));
+                break;
+            }
+        }
+        ASSERT_FALSE(package.empty()) << library;
+        const std::string text = fileText("/usr/share/doc/" + package + "/copyright");
+        ASSERT_FALSE(text.empty()) << package;
+        const auto notice =
+            std::find_if(notices.begin(), notices.end(), [&](const auto& n) { return n.second == text; });
+        EXPECT_NE(notice, notices.end()) << "no notice for " << library << " of " << package;
+        if (notice != notices.end()) matched.insert(notice->first);
+    }
+    EXPECT_GT(libraries, 10);
+    EXPECT_TRUE(notices.contains("librsvg"));
+    for (const auto& [name, text] : notices)
+        EXPECT_TRUE(matched.contains(name) || name == PELLUCOR_HEADER_ONLY_NOTICES) << name << " is loaded by nothing";
+    EXPECT_NE(notices[PELLUCOR_HEADER_ONLY_NOTICES].find("opyright"), std::string::npos);
 }
 
 // The world's displays take the sizes the script gives, its applications
