@@ -274,6 +274,23 @@ TEST_F(WindowTest, StatusItemsSitInTheMenuBarAndTakeTheirClicks) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A window far larger than the screen is drawn as far as the screen shows
+// it, and what lies above it still shows.
+TEST_F(WindowTest, AWindowLargerThanTheScreenDrawsTheScreensPart) {
+    Window huge({-50000, -50000, 100000, 100000}, WindowStyle::borderless);
+    huge.setBackgroundColor(RGBA{0, 1, 0, 1});
+    huge.setHasShadow(true);
+    huge.setContentView(ui::Spacer(), false);
+    huge.orderFront();
+    auto canvas = pictureOfScreen({.scale = 2});
+    ASSERT_TRUE(canvas);
+    const Pixel body = canvas->pixelAt({400, 300});
+    EXPECT_GT(body.g, 200);
+    EXPECT_LT(body.r, 60);
+    const Pixel bar = canvas->pixelAt({400, 12});  // the menu bar over it
+    EXPECT_GT(bar.r, 150);
+}
+
 TEST_F(WindowTest, PictureOfTheScreenShowsWindowsInLevelOrderUnderAndOverTheMenuBar) {
     auto editor = Desktop::current().launchApplication("com.example.editor", "Editor");
     auto viewer = Desktop::current().launchApplication("com.example.viewer", "Viewer");
