@@ -28,6 +28,7 @@
 #include "app/lifecycle/welcome/mosaq_welcome_surroundings.h"
 #include "app/menubar/menu_bar_controller.h"
 #include "app/program/script/default_applications.h"
+#include "app/program/script/display_size.h"
 #include "app/program/script/mosaq_script.h"
 #include "app/program/script/relaunch_commands.h"
 #include "app/program/script/script_command.h"
@@ -111,6 +112,28 @@ std::vector<std::string> plainArguments(int argc, char** argv) {
     return plain;
 }
 
+// The built-in display's size as `--built-in WxH` sets it for the run (its
+// words are also what a relaunched copy is handed); none: the usual one.
+struct BuiltInDisplay {
+    pellucor::Size size = pellucor::DisplaySize::builtInDefault;
+    std::vector<std::string> arguments;
+};
+
+pellucor::platform::Result<BuiltInDisplay, std::string> builtInDisplay(int argc, char** argv) {
+    static constexpr std::string_view option = "--built-in";
+    BuiltInDisplay display;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != option) continue;
+        if (i + 1 >= argc) return pellucor::platform::fail(std::string(option) + " needs a size, as 1024x640");
+        auto size = pellucor::DisplaySize::parse(argv[i + 1]);
+        if (!size) return pellucor::platform::fail(std::string(option) + ": " + size.error());
+        display.size = *size;
+        display.arguments = {std::string(option), argv[i + 1]};
+        ++i;
+    }
+    return display;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,10 +177,16 @@ int main(int argc, char** argv) {
         inputName = *path;
     }
 
+    const auto builtIn = builtInDisplay(argc, argv);
+    if (!builtIn) {
+        printError(builtIn.error());
+        return 1;
+    }
+
     // The program's clock: virtual, starting now, moved by `wait`.
     platform::VirtualMainLoop loop(platform::Date::now());
     platform::Desktop& world = platform::Desktop::current();
-    MosaqScript::buildDefaultWorld(world);
+    MosaqScript::buildDefaultWorld(world, builtIn->size);
     // Other programs of the user (the kit's tool) follow its sleep and session.
     auto sessionBroadcast = platform::SessionBroadcast::broadcast(platform::distributedNotificationCenter());
     // The world's bundle is not on disk; its resources (the notices) are built beside the program.
@@ -207,29 +236,32 @@ int main(int argc, char** argv) {
     // A relaunch hands the rest of the script to the new copy, which prints
     // where this one did.
     auto leftover = std::make_shared<std::stringbuf>();
-    MosaqRelaunch::shared().setLauncher([input, leftover](const std::vector<std::string>& arguments,
-                                                          bool) -> platform::Result<std::int32_t, std::string> {
-        // Typed commands keep coming from the terminal itself.
-        if (input == &std::cin && ::isatty(STDIN_FILENO))
-            return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
-        std::string rest{std::istreambuf_iterator<char>(*input), std::istreambuf_iterator<char>()};
-        // When no new copy takes the rest, this copy runs it.
-        auto keepRest = [&] {
-            leftover->str(std::move(rest));
-            input->rdbuf(leftover.get());
-        };
-        const int descriptor = scriptFile(rest);
-        if (descriptor < 0) {
-            keepRest();
-            return platform::Failure<std::string>{"cannot hand the script on"};
-        }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        auto launched = MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::from(descriptor));
-        ::close(descriptor);
-        if (!launched) keepRest();
-        return launched;
-    });
+    // The new copy's world has the same built-in display.
+    MosaqRelaunch::shared().setLauncher(
+        [input, leftover, sameDisplay = builtIn->arguments](std::vector<std::string> arguments,
+                                                            bool) -> platform::Result<std::int32_t, std::string> {
+            arguments.insert(arguments.end(), sameDisplay.begin(), sameDisplay.end());
+            // Typed commands keep coming from the terminal itself.
+            if (input == &std::cin && ::isatty(STDIN_FILENO))
+                return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
+            std::string rest{std::istreambuf_iterator<char>(*input), std::istreambuf_iterator<char>()};
+            // When no new copy takes the rest, this copy runs it.
+            auto keepRest = [&] {
+                leftover->str(std::move(rest));
+                input->rdbuf(leftover.get());
+            };
+            const int descriptor = scriptFile(rest);
+            if (descriptor < 0) {
+                keepRest();
+                return platform::Failure<std::string>{"cannot hand the script on"};
+            }
+            std::fflush(stdout);
+            std::fflush(stderr);
+            auto launched = MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::from(descriptor));
+            ::close(descriptor);
+            if (!launched) keepRest();
+            return launched;
+        });
 
     int status = 0;
     platform::Application& app = platform::Application::shared();

@@ -112,9 +112,44 @@ void Desktop::connectDisplay(DisplayConfig display) {
 void Desktop::disconnectDisplay(DisplayID id) {
     auto it = std::find_if(displays_.begin(), displays_.end(), [&](const auto& d) { return d.id == id; });
     if (it == displays_.end()) return;
+    const DisplayConfig gone = *it;
+    // Which display holds most of each window, read while the gone one is still there.
+    std::vector<WindowInfo> stranded;
+    for (const WindowInfo& window : WindowList::current().snapshot(true))
+        if (window.level < WindowLevel::mainMenu && displayHolding(window.frame) == id) stranded.push_back(window);
     displays_.erase(it);
     if (main_ == id) main_.reset();
+    gatherOntoMainDisplay(stranded, gone);
     postScreens();
+}
+
+DisplayID Desktop::displayHolding(Rect frame) const {
+    DisplayID holder = 0;
+    double most = 0;
+    for (const auto& d : displays_) {
+        const Rect common = d.frame.intersection(frame);
+        const double area = common.isNull() ? 0 : common.width() * common.height();
+        if (area > most) most = area, holder = d.id;
+    }
+    return holder;
+}
+
+void Desktop::gatherOntoMainDisplay(const std::vector<WindowInfo>& windows, const DisplayConfig& gone) {
+    const DisplayConfig* main = display(mainDisplay());
+    if (!main) return;
+    const Rect from = gone.visibleFrame, to = main->visibleFrame;
+    auto& list = WindowList::current();
+    for (const WindowInfo& window : windows) {
+        // Where it stood from the gone display's top-left corner, then moved in.
+        Rect moved = window.frame.standardized();
+        moved.origin.x = to.minX() + (moved.minX() - from.minX());
+        moved.origin.y = to.maxY() - (from.maxY() - moved.maxY()) - moved.height();
+        moved = fittedInside(moved, to, window);
+        if (window.delegate)
+            window.delegate->windowServerMoved(moved);
+        else
+            list.withWindow(window.number, [&](WindowInfo& w) { w.frame = moved; });
+    }
 }
 
 void Desktop::setVisibleFrame(DisplayID id, Rect visibleFrame) {
@@ -242,6 +277,15 @@ void Desktop::activate(pid_t pid) {
     postWorkspace(NSWorkspaceDidActivateApplicationNotification, app);
     // Coming to the front is this application becoming active.
     if (app == self_) postDesktopNotification(DesktopCentre::application, NSApplicationDidBecomeActiveNotification);
+}
+
+void Desktop::renameApplication(pid_t pid, std::string name) {
+    RunningApplicationPtr app = application(pid);
+    if (!app) return;
+    app->rename(name);
+    auto& list = WindowList::current();
+    for (const WindowInfo& window : list.snapshot(true))
+        if (window.ownerPID == pid) list.withWindow(window.number, [&](WindowInfo& w) { w.ownerName = name; });
 }
 
 void Desktop::terminate(pid_t pid) {

@@ -20,6 +20,7 @@
 #include "platform/desktop/running_application.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/session.h"
+#include "platform/desktop/window_list.h"
 #include "platform/geometry/geometry.h"
 
 namespace pellucor::platform {
@@ -53,7 +54,9 @@ class Desktop {
 
     // Displays, in platform order (the first holds the menu bar). Connecting,
     // disconnecting and changing a visible frame post the screen-parameters
-    // notification.
+    // notification. A disconnected display's windows move onto the main
+    // display, each where it stood from the top-left corner and inside the
+    // visible frame, before the notification goes out.
     void connectDisplay(DisplayConfig display);
     void disconnectDisplay(DisplayID id);
     void setVisibleFrame(DisplayID id, Rect visibleFrame);
@@ -75,6 +78,9 @@ class Desktop {
                                             std::optional<std::string> name, ActivationPolicy policy, pid_t pid);
     void activate(pid_t pid);
     void terminate(pid_t pid);
+    // The running copy and the window server's record of its windows take
+    // the new name.
+    void renameApplication(pid_t pid, std::string name);
     RunningApplicationPtr application(pid_t pid) const;
     RunningApplicationPtr applicationWithBundleIdentifier(const std::string& bundleIdentifier) const;
     RunningApplicationPtr frontmost() const { return front_; }
@@ -225,6 +231,9 @@ class Desktop {
     friend class LoginItemService;
 
     void postScreens();
+    // The display holding the most of `frame`; 0 for none.
+    DisplayID displayHolding(Rect frame) const;
+    void gatherOntoMainDisplay(const std::vector<WindowInfo>& windows, const DisplayConfig& gone);
     void postWorkspace(const char* name, const RunningApplicationPtr& app = nullptr);
     std::optional<std::filesystem::path> autostartFile() const;
     std::optional<std::string> takeLoginFailure();

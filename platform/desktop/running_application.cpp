@@ -96,6 +96,16 @@ void RunningApplication::clearAccessibilityWrites() {
     writes_.clear();
 }
 
+std::optional<std::string> RunningApplication::localizedName() const {
+    std::lock_guard lock(mutex_);
+    return localizedName_;
+}
+
+void RunningApplication::rename(std::string name) {
+    std::lock_guard lock(mutex_);
+    localizedName_ = std::move(name);
+}
+
 void RunningApplication::markTerminated() {
     {
         std::lock_guard lock(mutex_);

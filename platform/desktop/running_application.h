@@ -47,12 +47,13 @@ class RunningApplication {
                        ActivationPolicy policy)
         : pid_(pid),
           bundleIdentifier_(std::move(bundleIdentifier)),
-          localizedName_(std::move(localizedName)),
-          policy_(policy) {}
+          policy_(policy),
+          localizedName_(std::move(localizedName)) {}
 
     pid_t processIdentifier() const { return pid_; }
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
-    const std::optional<std::string>& localizedName() const { return localizedName_; }
+    // A copy: the name can change while connection threads read it.
+    std::optional<std::string> localizedName() const;
     ActivationPolicy activationPolicy() const { return policy_; }
     bool isTerminated() const { return terminated_.load(); }
     bool isHidden() const { return hidden_.load(); }
@@ -87,17 +88,18 @@ class RunningApplication {
     friend class Desktop;
     friend class Application;
     void markTerminated();
+    void rename(std::string name);
     Answer awaitOnClock(VirtualClock& clock, double delay, double timeout) const;
 
     pid_t pid_;
     std::optional<std::string> bundleIdentifier_;
-    std::optional<std::string> localizedName_;
     ActivationPolicy policy_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> hidden_{false};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
+    std::optional<std::string> localizedName_;
     AccessibilityBehaviour behaviour_;
     std::vector<AccessibilityWrite> writes_;
     mutable std::atomic<int> calls_{0};

@@ -27,6 +27,20 @@ std::function<bool(const DesktopEvent&)>& menuBarPressHandler() {
 }
 }  // namespace
 
+Rect fittedInside(Rect frame, Rect room, const WindowInfo& window) {
+    frame = frame.standardized();
+    if (window.sizeSettable) {
+        const Size minimum = window.minimumSize.value_or(Size(0, 0));
+        frame.size.width = std::max(std::min(frame.width(), room.width()), minimum.width);
+        const double top = frame.maxY();
+        frame.size.height = std::max(std::min(frame.height(), room.height()), minimum.height);
+        frame.origin.y = top - frame.height();
+    }
+    frame.origin.x = std::max(std::min(frame.minX(), room.maxX() - frame.width()), room.minX());
+    frame.origin.y = std::min(std::max(frame.minY(), room.minY()), room.maxY() - frame.height());
+    return frame;
+}
+
 WindowList& WindowList::current() { return *instance(); }
 
 WindowList& WindowList::reset() {

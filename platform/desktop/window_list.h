@@ -92,6 +92,9 @@ class WindowDelegate {
         (void)action;
         return false;
     }
+    // The window server moved the window (its display went away): the
+    // window takes `frame` as if it had been set.
+    virtual void windowServerMoved(Rect frame) { (void)frame; }
 };
 
 struct WindowInfo {
@@ -137,6 +140,11 @@ struct WindowInfo {
     // before then are stale.
     int generation = 0;
 };
+
+// `frame` moved into `room` as little as it takes, cut to the room first
+// where it is larger (not below the window's minimum, and not at all when
+// its size is fixed); a window still larger keeps its top-left corner in.
+Rect fittedInside(Rect frame, Rect room, const WindowInfo& window);
 
 // A drawn image's pixels: straight (not premultiplied) RGBA rows.
 struct ImagePixels {

@@ -80,23 +80,42 @@ bool DocumentWindow::setFrameUsingName(const std::string& name) {
 }
 
 Rect DocumentWindow::restorableFrame(Rect saved, std::optional<Size> minimum, const std::vector<Screen>& screens) {
-    if (minimum) {
-        // The top edge stays where it was saved.
+    saved = saved.standardized();
+    const Size least = minimum.value_or(Size(0, 0));
+    if (screens.empty()) {
+        // Nowhere to hold it to: only raised to the minimum, its top edge kept.
         const double top = saved.maxY();
-        saved.size.width = std::max(saved.width(), minimum->width);
-        saved.size.height = std::max(saved.height(), minimum->height);
+        saved.size = Size(std::max(saved.width(), least.width), std::max(saved.height(), least.height));
         saved.origin.y = top - saved.height();
+        return saved;
     }
-    if (screens.empty()) return saved;
+    // The screen whose visible frame holds the most of it; none holding any,
+    // the first screen, which takes it whole.
+    const Screen* home = nullptr;
+    double most = 0;
     for (const Screen& screen : screens) {
         const Rect common = screen.visibleFrame.intersection(saved);
-        if (!common.isNull() && common.width() > 0 && common.height() > 0) return saved;
+        const double area = common.isNull() ? 0 : common.width() * common.height();
+        if (area > most) most = area, home = &screen;
     }
-    const Rect room = screens.front().visibleFrame;
-    saved.origin.x = std::clamp(saved.minX(), room.minX(), std::max(room.minX(), room.maxX() - saved.width()));
-    saved.origin.y =
-        std::clamp(saved.minY(), std::min(room.minY(), room.maxY() - saved.height()), room.maxY() - saved.height());
-    return saved;
+    const Rect room = (home ? *home : screens.front()).visibleFrame;
+    // Cut to the room, then raised to the minimum as far as the room goes,
+    // its top edge kept.
+    const double top = saved.maxY();
+    const Size size(std::min(std::max(std::min(saved.width(), room.width()), least.width), room.width()),
+                    std::min(std::max(std::min(saved.height(), room.height()), least.height), room.height()));
+    Rect frame(saved.minX(), top - size.height, size.width, size.height);
+    // What was raised grows within the room, and a frame on no screen comes
+    // wholly into it.
+    if (!home || size.width > saved.width())
+        frame.origin.x = std::clamp(frame.minX(), room.minX(), room.maxX() - size.width);
+    if (!home || size.height > saved.height())
+        frame.origin.y = std::clamp(frame.minY(), room.minY(), room.maxY() - size.height);
+    // The title bar lies whole on the room, so the window can be dragged.
+    frame.origin.x = std::clamp(frame.minX(), room.minX(), room.maxX() - size.width);
+    frame.origin.y =
+        std::clamp(frame.maxY(), std::min(room.minY() + titleBarHeight, room.maxY()), room.maxY()) - size.height;
+    return frame;
 }
 
 void DocumentWindow::setFrameAutosaveName(std::string name) {

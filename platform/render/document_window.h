@@ -30,9 +30,11 @@ class DocumentWindow : public Window {
     // was saved or the saved text is not a usable frame. It is held to the
     // minimum size and to the connected screens, as `restorableFrame` says.
     bool setFrameUsingName(const std::string& name);
-    // A saved frame as it can be used now: no smaller than `minimum`, and one
-    // that lies on no screen's visible frame (its display disconnected since)
-    // moved onto the first screen's, within it where it fits.
+    // A saved frame as it can be used now, held to the visible frame of the
+    // screen holding most of it as the platform's own constraint does: cut
+    // to it where larger, raised to `minimum` within it, and moved so that
+    // its title bar lies whole on it. One on no screen's visible frame (its
+    // display disconnected since) comes wholly onto the first screen's.
     static Rect restorableFrame(Rect saved, std::optional<Size> minimum, const std::vector<Screen>& screens);
     // From now on the frame is saved under `name` whenever it changes; saves
     // it at once.

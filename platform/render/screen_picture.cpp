@@ -27,6 +27,8 @@ namespace pellucor::platform::render {
 namespace {
 
 constexpr double cornerRadius = 10;
+// How far beyond a window its shadow can show: the blur and its offset.
+constexpr double shadowReach = 48;
 
 // The desktop picture scaled to fill the screen (cropped, not stretched),
 // read at the size it is drawn at.
@@ -214,10 +216,16 @@ std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
         }
         if (w->alpha <= 0 || w->frame.intersection(screen).isEmpty()) continue;
         Rect r = local(w->frame);
+        // A window larger than the screen is drawn as far as the screen and
+        // its shadow's reach show it: whole it may be too large to draw at all.
+        const bool larger = r.width() > screen.width() || r.height() > screen.height();
+        const Rect shown =
+            larger ? r.intersection(Rect(0, 0, screen.width(), screen.height()).insetBy(-shadowReach, -shadowReach))
+                   : r;
         auto* ours = dynamic_cast<Window*>(w->delegate);
         double corners = ours ? ours->_cornerRadius() : cornerRadius;
         if (w->hasShadow) {
-            canvas->shadow(Path().addRoundedRect(r, corners), {0, 0, 0, 0.35 * w->alpha}, 14, {0, 10});
+            canvas->shadow(Path().addRoundedRect(shown, corners), {0, 0, 0, 0.35 * w->alpha}, 14, {0, 10});
         }
         if (!ours) {
             canvas->beginLayer();
@@ -225,9 +233,10 @@ std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
             canvas->endLayer(w->alpha);
             continue;
         }
-        Canvas picture(r.size, options.scale);
+        Canvas picture(shown.size, options.scale);
+        picture.translate(r.minX() - shown.minX(), r.minY() - shown.minY());
         ours->draw(picture, Backdrop{canvas.get(), r.origin});
-        canvas->drawCanvas(picture, r.origin, w->alpha);
+        canvas->drawCanvas(picture, shown.origin, w->alpha);
     }
     if (barHere && !barDrawn) drawMenuBar(*canvas, list, local(bar));
     return canvas;

@@ -194,6 +194,8 @@ class Window : public WindowDelegate {
     // Event delivery: the window list calls `deliver`, which passes the event
     // through `sendEvent`; a subclass may filter events there.
     void deliver(const DesktopEvent& event) final;
+    // Its display went away: the window server put it on another.
+    void windowServerMoved(Rect frame) override { setFrame(frame); }
     virtual void sendEvent(const DesktopEvent& event);
 
     // Draws the window (chrome, background and content) with its top-left

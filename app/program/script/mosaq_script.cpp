@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "app/program/script/default_applications.h"
+#include "app/program/script/display_size.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_line.h"
 #include "platform/desktop/window_list.h"
@@ -13,10 +14,9 @@ namespace pellucor {
 MosaqScript::MosaqScript(platform::VirtualMainLoop& loop, Print out, Print error)
     : session_(loop, std::move(out)), error_(std::move(error)) {}
 
-void MosaqScript::buildDefaultWorld(platform::Desktop& world) {
-    world.connectDisplay(
-        platform::DisplayConfig(1, "Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 944}, true));
-    world.connectDisplay(platform::DisplayConfig(2, "Studio Display", {1512, 0, 2560, 1440}, {1512, 0, 2560, 1415}));
+void MosaqScript::buildDefaultWorld(platform::Desktop& world, Size builtIn) {
+    world.connectDisplay(DisplaySize::display(1, "Built-in Retina Display", {0, 0}, builtIn, true));
+    world.connectDisplay(DisplaySize::display(2, "Studio Display", {builtIn.width, 0}, {2560, 1440}));
     world.setTrusted(true);
     auto mail = world.launchApplication("com.example.mail", "Mail");
     world.launchApplication("com.example.notes", "Notes");
@@ -36,6 +36,18 @@ void MosaqScript::buildDefaultWorld(platform::Desktop& world) {
         windows.orderBack(windows.add(window));
     }
     openDefaultApplications(world);
+    // The windows stand as on the built-in display of the usual size: those
+    // right of it follow the Studio Display, the others fit in the built-in's room.
+    const Size usual = DisplaySize::builtInDefault;
+    const Rect room = world.displays().front().visibleFrame;
+    for (const auto& window : windows.snapshot(true)) {
+        Rect frame = window.frame;
+        if (frame.minX() >= usual.width)
+            frame.origin.x += builtIn.width - usual.width;
+        else
+            frame = platform::fittedInside(frame, room, window);
+        windows.withWindow(window.number, [&](platform::WindowInfo& w) { w.frame = frame; });
+    }
 }
 
 void MosaqScript::fail(int lineNumber, const std::string& message) {

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/program/script/display_size.h"
 #include "app/program/script/script_session.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -20,8 +21,9 @@ class MosaqScript {
 
     MosaqScript(platform::VirtualMainLoop& loop, Print out, Print error);
 
-    // Two displays and a few applications, the first of them in front.
-    static void buildDefaultWorld(platform::Desktop& world);
+    // Two displays and a few applications, the first of them in front. The
+    // built-in display holds the menu bar; a second, larger one stands right of it.
+    static void buildDefaultWorld(platform::Desktop& world, Size builtIn = DisplaySize::builtInDefault);
 
     // Runs one line (numbered from 1 for errors). False once the script
     // asked to quit.

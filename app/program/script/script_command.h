@@ -106,7 +106,7 @@ const std::vector<ScriptCommand>& scriptCommands();
 const ScriptCommand* findScriptCommand(std::string_view name);
 
 // The `help` text: every command with its usage, its help indented on the
-// next line.
+// next line, then how the program is started.
 std::string scriptHelp();
 // One command's two lines of it.
 std::string scriptHelp(const ScriptCommand& command);

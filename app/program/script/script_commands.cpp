@@ -127,6 +127,10 @@ std::string scriptHelp() {
     std::string text = "commands, one a line (\"double quotes\" keep words together, # starts a comment):";
     for (const auto& command : scriptCommands())
         text += "\n" + scriptHelp(command);
+    text +=
+        "\nrun as: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT]"
+        "\n  --built-in WxH: the built-in display's size in points (1512x982 unless given)"
+        "\n  -KEY VALUE: a preference for this run, as the defaults hold it";
     return text;
 }
 

@@ -2,9 +2,13 @@
 // trust, displays and applications.
 
 #include <algorithm>
+#include <optional>
 
+#include "app/program/script/display_size.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "platform/desktop/application_bundle.h"
+#include "platform/desktop/window_list.h"
 
 namespace pellucor {
 
@@ -34,7 +38,16 @@ Outcome accessibilityTrusted(ScriptSession& session, const Arguments&) {
 }
 
 Outcome connect(ScriptSession& session, const Arguments& arguments) {
-    const std::string name = joinedArguments(arguments);
+    // A last word written as a size is the display's size, not its name.
+    std::optional<Size> size;
+    std::size_t nameWords = arguments.size();
+    if (arguments.size() > 1 && DisplaySize::looksLikeSize(arguments.back())) {
+        auto parsed = DisplaySize::parse(arguments.back());
+        if (!parsed) return platform::fail(parsed.error());
+        size = *parsed;
+        --nameWords;
+    }
+    const std::string name = joinedArguments(Arguments(arguments.begin(), arguments.begin() + nameWords));
     if (session.findDisplay(name)) return platform::fail("display '" + name + "' is connected already");
     auto& gone = session.disconnectedDisplays();
     const std::string lowered = asciiLowercased(name);
@@ -43,6 +56,9 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     if (found != gone.end()) {
         platform::DisplayConfig display = *found;
         gone.erase(found);
+        // Connected again at another size: the same display, set to it.
+        if (size)
+            display = DisplaySize::display(display.id, display.name, display.frame.origin, *size, display.builtIn);
         session.world().connectDisplay(display);
         return {};
     }
@@ -55,7 +71,8 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     }
     for (const auto& d : gone)
         id = std::max(id, d.id + 1);
-    session.world().connectDisplay(platform::DisplayConfig(id, name, {right, 0, 1920, 1080}, {right, 0, 1920, 1055}));
+    session.world().connectDisplay(
+        DisplaySize::display(id, name, {right, 0}, size.value_or(DisplaySize::connectedDefault)));
     return {};
 }
 
@@ -82,6 +99,48 @@ Outcome quitApp(ScriptSession& session, const Arguments& arguments) {
     return {};
 }
 
+// A name as the file manager would take it.
+constexpr std::size_t longestApplicationName = 255;
+
+Outcome renameApp(ScriptSession& session, const Arguments& arguments) {
+    auto app = session.findApplication(arguments[0]);
+    if (!app) return platform::fail("no application named '" + arguments[0] + "'");
+    const std::string& name = arguments[1];
+    if (name.empty() || name.size() > longestApplicationName)
+        return platform::fail("an application's name has 1 to 255 bytes");
+    // Its bundle first, so what reads the name from there agrees.
+    if (const auto identifier = app->bundleIdentifier()) {
+        if (const auto url = session.world().applicationURL(*identifier)) {
+            const auto path = platform::pathFromFileURL(*url);
+            auto bundle = path ? platform::ApplicationBundle::open(*path) : std::nullopt;
+            if (!bundle)
+                return platform::fail("cannot read the bundle of " + app->localizedName().value_or(*identifier));
+            platform::PropertyDictionary info = bundle->infoDictionary();
+            info["CFBundleName"] = platform::PropertyValue(name);
+            if (info.contains("CFBundleDisplayName")) info["CFBundleDisplayName"] = platform::PropertyValue(name);
+            if (!platform::writeApplicationBundle(*path, info))
+                return platform::fail("cannot write the bundle at " + *path);
+        }
+    }
+    session.world().renameApplication(app->processIdentifier(), name);
+    return {};
+}
+
+Outcome recreate(ScriptSession& session, const Arguments& arguments) {
+    auto app = session.findApplication(joinedArguments(arguments));
+    if (!app) return platform::fail("no application named '" + joinedArguments(arguments) + "'");
+    auto& list = platform::WindowList::current();
+    int count = 0;
+    for (const auto& window : list.snapshot(true)) {
+        if (window.ownerPID != app->processIdentifier() || window.delegate) continue;
+        list.recreate(window.number);
+        ++count;
+    }
+    session.print(app->localizedName().value_or(joinedArguments(arguments)) + " closed and reopened " +
+                  std::to_string(count) + (count == 1 ? " window" : " windows"));
+    return {};
+}
+
 Outcome loginApproval(ScriptSession& session, const Arguments& arguments) {
     if (arguments[0] != "on" && arguments[0] != "off") return ScriptCommand::wrongUsage();
     session.world().requireLoginItemApproval(arguments[0] == "on");
@@ -100,10 +159,15 @@ const ScriptCommand commands[] = {
     {"wake", "", ArgumentCount::none, systemAsleep<false>, "wake the system and its displays"},
     {"grant", "", ArgumentCount::none, accessibilityTrusted<true>, "grant accessibility trust"},
     {"revoke", "", ArgumentCount::none, accessibilityTrusted<false>, "revoke accessibility trust"},
-    {"connect", "DISPLAY", ArgumentCount::atLeast(1), connect, "connect a display again, or a new one of that name"},
+    {"connect", "DISPLAY [WxH]", ArgumentCount::atLeast(1), connect,
+     "connect a display again, or a new one of that name (1920x1080 unless a size in points is given)"},
     {"disconnect", "DISPLAY", ArgumentCount::atLeast(1), disconnect, "disconnect a display"},
     {"front", "APP", ArgumentCount::atLeast(1), front, "bring an application to the front"},
     {"quit-app", "APP", ArgumentCount::atLeast(1), quitApp, "quit an application"},
+    {"rename-app", "APP NAME", ArgumentCount::exactly(2), renameApp,
+     "rename an application's bundle and its running copy"},
+    {"recreate", "APP", ArgumentCount::atLeast(1), recreate,
+     "have an application close and reopen its windows (same numbers, new generation)"},
     {"login-approval", "on|off", ArgumentCount::exactly(1), loginApproval,
      "make a new login item wait for approval in System Settings"},
     {"approve-login", "", ArgumentCount::none, approveLogin, "approve the waiting login item in System Settings"},

@@ -299,6 +299,8 @@ TEST_F(PopUpWindowsTest, ASheetHasNoTitleBarButtons) {
     parent.endSheet();
 }
 
+// As the platform holds a window: its title bar whole on a visible frame, a
+// raise to the minimum within the screen, and never larger than the screen.
 TEST(DocumentWindowFrames, ASavedFrameIsHeldToTheScreensAndTheMinimum) {
     Screen main;
     main.frame = {0, 0, 1512, 982};
@@ -314,11 +316,21 @@ TEST(DocumentWindowFrames, ASavedFrameIsHeldToTheScreensAndTheMinimum) {
     };
     const Case cases[] = {
         {"on a screen", {100, 100, 800, 600}, {main}, {100, 100, 800, 600}},
+        {"partly below it, its title bar on it", {100, -300, 800, 600}, {main}, {100, -300, 800, 600}},
         {"on the second screen", {1700, 100, 800, 600}, {main, right}, {1700, 100, 800, 600}},
         {"its screen gone", {1700, 100, 800, 600}, {main}, {712, 100, 800, 600}},
         {"far below", {100, -5000, 800, 600}, {main}, {100, 0, 800, 600}},
-        {"below the minimum", {100, 100, 200, 100}, {main}, {100, -200, 500, 400}},
+        {"far left and below", {-5000, -5000, 800, 600}, {main}, {0, 0, 800, 600}},
+        {"a corner under the menu bar", {1400, 900, 820, 700}, {main}, {692, 258, 820, 700}},
+        {"a strip at the right edge", {1500, 300, 820, 700}, {main}, {692, 258, 820, 700}},
+        {"mostly on the second screen", {1300, 300, 820, 700}, {main, right}, {1512, 76, 820, 700}},
+        {"its title bar just under the bottom", {100, -690, 800, 700}, {main}, {100, -672, 800, 700}},
+        {"below the minimum", {100, 100, 200, 100}, {main}, {100, 0, 500, 400}},
+        {"below the minimum at the right edge", {1400, 500, 200, 100}, {main}, {1012, 200, 500, 400}},
+        {"larger than the screen", {10, 10, 100000, 100000}, {main}, {0, 0, 1512, 958}},
+        {"wider than the second screen", {1600, 100, 1200, 500}, {main, right}, {1512, 100, 1000, 500}},
         {"no screen", {9000, 9000, 800, 600}, {}, {9000, 9000, 800, 600}},
+        {"no screen, below the minimum", {0, 0, 200, 100}, {}, {0, -300, 500, 400}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DocumentWindow::restorableFrame(c.saved, Size{500, 400}, c.screens), c.used) << c.what;

@@ -193,6 +193,25 @@ TEST_F(WindowTest, TitledWindowsOnScreenKeepTheirTitleBarBelowTheMenuBar) {
     EXPECT_EQ(titled.backingAlignedRect({10.2, 10.3, 100.6, 50}), Rect(10, 10.5, 101, 50));
 }
 
+// Unplugging a display moves its windows, ours and others', onto the main
+// display: each where it stood from the top-left corner as far as the room
+// allows, cut to the room when larger; menus and the menu bar's windows stay.
+TEST_F(WindowTest, AGoneDisplaysWindowsMoveOntoTheMainDisplay) {
+    Desktop::current().connectDisplay({2, "Wide", {800, 0, 1600, 900}, {800, 0, 1600, 875}});
+    Window ours({1000, 500, 300, 200}, WindowStyle::titled);
+    ours.orderFront();
+    const WindowNumber large = foreignWindow(self + 1, {1500, 100, 1000, 700}, "large");
+    const WindowNumber left = foreignWindow(self + 1, {100, 100, 200, 100}, "left alone");
+    const WindowNumber menu = foreignWindow(self + 1, {1200, 300, 100, 100}, "menu", WindowLevel::popUpMenu);
+    Desktop::current().disconnectDisplay(2);
+    const auto frame = [](WindowNumber n) { return WindowList::current().window(n)->frame; };
+    EXPECT_EQ(ours.frame(), Rect(200, 201, 300, 228));  // 147 below the top, as it was
+    EXPECT_EQ(WindowList::current().window(ours.windowNumber())->frame, ours.frame());
+    EXPECT_EQ(frame(large), Rect(0, 0, 800, 576));
+    EXPECT_EQ(frame(left), Rect(100, 100, 200, 100));
+    EXPECT_EQ(frame(menu), Rect(1200, 300, 100, 100));
+}
+
 TEST_F(WindowTest, ContentSizesTheWindowByItsFittingSize) {
     struct Growing {
         ui::State<bool> wide{false};
@@ -253,6 +272,23 @@ TEST_F(WindowTest, StatusItemsSitInTheMenuBarAndTakeTheirClicks) {
     EXPECT_LT(frame.maxX(), 800);
     EXPECT_TRUE(click({frame.midX(), frame.midY()}));
     EXPECT_EQ(clicks, 1);
+}
+
+// A window far larger than the screen is drawn as far as the screen shows
+// it, and what lies above it still shows.
+TEST_F(WindowTest, AWindowLargerThanTheScreenDrawsTheScreensPart) {
+    Window huge({-50000, -50000, 100000, 100000}, WindowStyle::borderless);
+    huge.setBackgroundColor(RGBA{0, 1, 0, 1});
+    huge.setHasShadow(true);
+    huge.setContentView(ui::Spacer(), false);
+    huge.orderFront();
+    auto canvas = pictureOfScreen({.scale = 2});
+    ASSERT_TRUE(canvas);
+    const Pixel body = canvas->pixelAt({400, 300});
+    EXPECT_GT(body.g, 200);
+    EXPECT_LT(body.r, 60);
+    const Pixel bar = canvas->pixelAt({400, 12});  // the menu bar over it
+    EXPECT_GT(bar.r, 150);
 }
 
 TEST_F(WindowTest, PictureOfTheScreenShowsWindowsInLevelOrderUnderAndOverTheMenuBar) {

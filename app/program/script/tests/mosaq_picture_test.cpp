@@ -1,3 +1,5 @@
+#include "program_home_test_base.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -12,17 +14,33 @@
 
 namespace {
 
+// A run of the program in a home of its own, and the colours of the
+// pictures it saves there.
+class MosaqPicture : public pellucor::ProgramHomeTest {
+  protected:
+    // Runs `script` in the folder, the launch arguments (as the shell reads
+    // them) before it; its output goes to out.txt. True when it exits well.
+    bool run(const std::string& script, const std::string& arguments = "") {
+        std::ofstream(folder + "/script.mosaq") << script;
+        const std::string command = "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
+                                    "/run' '" PELLUCOR_MOSAQ "' " + arguments + " script.mosaq > out.txt 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+    // Red, green and blue at a point of a picture saved at 1x (top-left origin).
+    std::array<int, 3> channels(const std::string& name, int x, int y) const {
+        cairo_surface_t* picture = cairo_image_surface_create_from_png((folder + "/" + name).c_str());
+        EXPECT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        const uint32_t v = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(picture))[x];
+        cairo_surface_destroy(picture);
+        return std::array<int, 3>{int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
+    }
+};
+
 // `mosaq` saves a picture of its screen: the default world has two
 // applications' windows open, drawn over the desktop picture with their titles.
-TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
-    char pattern[] = "/tmp/mosaq-picture-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/run");
-    std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-    std::ofstream(folder + "/script.mosaq") << "windows\npicture " << folder << "/screen.png 2x\nquit\n";
-    std::string command = "HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" + folder +
-                          "/script.mosaq' > '" + folder + "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+TEST_F(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
+    ASSERT_TRUE(run("windows\npicture screen.png 2x\nquit\n"));
 
     cairo_surface_t* picture = cairo_image_surface_create_from_png((folder + "/screen.png").c_str());
     ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
@@ -59,31 +77,15 @@ TEST(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     EXPECT_GE(onMain, 4);
     EXPECT_NE(listing.find("Terminal"), std::string::npos);
     cairo_surface_destroy(picture);
-    std::filesystem::remove_all(folder);
 }
 
 // A title-bar drag into the top-left corner: the picture taken while the
 // preview fades in shows the glass pane over the desktop where the window
 // would go.
-TEST(MosaqPicture, ShowsTheSnapPreviewMidFade) {
-    char pattern[] = "/tmp/mosaq-preview-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/run");
-    std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-    std::ofstream(folder + "/script.mosaq") << "picture " << folder << "/bare.png\n"
-                                            << "mouse down 300,810\nmouse move 200,900\nmouse move 2,980\nwait 0.1\n"
-                                            << "picture " << folder << "/preview.png\nmouse up\nquit\n";
-    std::string command = "HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder + "/run' '" PELLUCOR_MOSAQ "' '" + folder +
-                          "/script.mosaq' > '" + folder + "/out.txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    auto channels = [&](const std::string& name, int x, int y) {  // points, top-left origin
-        cairo_surface_t* picture = cairo_image_surface_create_from_png((folder + "/" + name).c_str());
-        EXPECT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
-        const unsigned char* data = cairo_image_surface_get_data(picture);
-        const uint32_t v = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(picture))[x];
-        cairo_surface_destroy(picture);
-        return std::array<int, 3>{int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
-    };
+TEST_F(MosaqPicture, ShowsTheSnapPreviewMidFade) {
+    ASSERT_TRUE(
+        run("picture bare.png\nmouse down 300,810\nmouse move 200,900\nmouse move 2,980\nwait 0.1\n"
+            "picture preview.png\nmouse up\nquit\n"));
     // Above Mail's window before the drag and right of it during: desktop,
     // then the pane's light glass over it.
     const auto bare = channels("bare.png", 600, 80);
@@ -91,7 +93,23 @@ TEST(MosaqPicture, ShowsTheSnapPreviewMidFade) {
     EXPECT_GT(glass[0] + glass[1] + glass[2], bare[0] + bare[1] + bare[2] + 60);
     // Far from the pane the desktop is as it was.
     EXPECT_EQ(channels("preview.png", 1400, 900), channels("bare.png", 1400, 900));
-    std::filesystem::remove_all(folder);
+}
+
+// A settings frame saved on the Studio Display, restored once it is gone:
+// held on the built-in display with its title bar whole under the menu bar,
+// so a drag on the title bar moves it.
+TEST_F(MosaqPicture, ARestoredSettingsFrameKeepsItsTitleBarOnTheScreen) {
+    ASSERT_TRUE(
+        run("welcome finish\nwait 1\ndisconnect \"Studio Display\"\nwait 1\nopen settings list/general\n"
+            "wait 0.6\npicture restored.png 1x\ndrag 1000,930 to 800,700\nwait 0.5\npicture dragged.png 1x\n"
+            "quit\n",
+            "'-NSWindow Frame Pellucor Mosaq Settings' '1400 900 820 700'"));
+    auto isCloseButton = [](std::array<int, 3> c) { return c[0] > 200 && c[1] < 130 && c[2] < 130; };
+    // Its close button just under the menu bar at the right edge (692, 38
+    // from the top-left), then 200 pt left and 230 pt down with the drag.
+    EXPECT_TRUE(isCloseButton(channels("restored.png", 692 + 20, 38 + 14)));
+    EXPECT_TRUE(isCloseButton(channels("dragged.png", 492 + 20, 268 + 14)));
+    EXPECT_FALSE(isCloseButton(channels("dragged.png", 692 + 20, 38 + 14)));
 }
 
 }  // namespace

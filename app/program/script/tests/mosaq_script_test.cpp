@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -365,22 +367,110 @@ TEST(MosaqWorld, ItsApplicationsHaveBundles) {
     platform::Desktop::reset();
 }
 
-// The build puts the licence texts of the libraries the program links in
-// the bundle beside it, as their packages install them.
-TEST(MosaqBundle, HoldsTheNoticesOfTheLibrariesItLinks) {
-    const std::filesystem::path notices = std::filesystem::path(PELLUCOR_MOSAQ).parent_path() / "Pellucor Mosaq.app" /
-                                          "Contents" / "Resources" / "Acknowledgements";
-    for (const char* library : {"Cairo", "Pango", "GLib", "ICU", "OpenSSL", "libplist"}) {
-        const auto file = notices / (std::string(library) + ".txt");
-        if (!std::filesystem::exists("/usr/share/doc") || !std::filesystem::exists(file)) {
-            ADD_FAILURE() << "no notice for " << library;
-            continue;
-        }
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_NE(text.str().find("opyright"), std::string::npos) << library;
+std::string commandOutput(const std::string& command) {
+    std::string all;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            all.append(buffer, n);
+        pclose(pipe);
     }
+    return all;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The build puts in the bundle beside the program the licence text of every
+// library the program loads, as the package that installed the library has
+// it, and those of what is compiled in from headers; nothing else.
+TEST(MosaqBundle, HoldsTheNoticeOfEveryLibraryItLoads) {
+    if (std::system("command -v ldd >/dev/null && command -v dpkg-query >/dev/null") != 0)
+        GTEST_SKIP() << "ldd and dpkg-query find the libraries and their packages";
+    const std::filesystem::path folder = std::filesystem::path(PELLUCOR_MOSAQ).parent_path() / "Pellucor Mosaq.app" /
+                                         "Contents" / "Resources" / "Acknowledgements";
+    std::map<std::string, std::string> notices;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt") notices[entry.path().stem().string()] = fileText(entry.path());
+
+    std::set<std::string> matched;
+    std::istringstream listing(commandOutput("ldd '" PELLUCOR_MOSAQ "'"));
+    int libraries = 0;
+    for (std::string line; std::getline(listing, line);) {
+        std::smatch found;
+        if (!std::regex_search(line, found, std::regex("(/[^ ]+) \\(0x"))) continue;
+        const std::string library = found[1];
+        ++libraries;
+        // Registered under /lib or /usr/lib, by its link or its own name.
+        const std::string real = std::filesystem::canonical(library).string();
+        std::string package;
+        for (const std::string& path : {library, real, "/usr" + library, "/usr" + real, real.substr(4)}) {
+            const std::string owners = commandOutput("dpkg-query -S '" + path + "' 2>/dev/null");
+            if (!owners.empty() && owners.find(": ") != std::string::npos) {
+                package = owners.substr(0, owners.find_first_of(":"));
+                break;
+            }
+        }
+        ASSERT_FALSE(package.empty()) << library;
+        const std::string text = fileText("/usr/share/doc/" + package + "/copyright");
+        ASSERT_FALSE(text.empty()) << package;
+        const auto notice =
+            std::find_if(notices.begin(), notices.end(), [&](const auto& n) { return n.second == text; });
+        EXPECT_NE(notice, notices.end()) << "no notice for " << library << " of " << package;
+        if (notice != notices.end()) matched.insert(notice->first);
+    }
+    EXPECT_GT(libraries, 10);
+    EXPECT_TRUE(notices.contains("librsvg"));
+    for (const auto& [name, text] : notices)
+        EXPECT_TRUE(matched.contains(name) || name == PELLUCOR_HEADER_ONLY_NOTICES) << name << " is loaded by nothing";
+    EXPECT_NE(notices[PELLUCOR_HEADER_ONLY_NOTICES].find("opyright"), std::string::npos);
+}
+
+// The world's displays take the sizes the script gives, its applications
+// can be renamed and recreate their windows, and a gone display's windows
+// move onto the main one, inside its visible frame.
+TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
+    std::ofstream(folder + "/world.mosaq") << "connect \"Big Display\" 5120x2880\nwait 0.3\nstate\nwindows\n"
+                                              "rename-app Mail \"Mailbox Organiser\"\nrecreate Terminal\n"
+                                              "disconnect \"Studio Display\"\nwindows\nsave layout After\nquit\n";
+    auto lines = runArguments("--built-in 1024x640 world.mosaq");
+    EXPECT_EQ(status, 0);
+    auto starting = [&](const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    // Visible frames are the frames less the menu bar.
+    EXPECT_EQ(starting("    \"Built-in Retina Display\" 0,0 1024\u00D7640, visible 0,0 1024\u00D7602, main, built in"),
+              1);
+    EXPECT_EQ(starting("    \"Studio Display\" 1024,0 2560\u00D71440, visible 1024,0 2560\u00D71415 ("), 1);
+    EXPECT_EQ(starting("    \"Big Display\" 3584,0 5120\u00D72880, visible 3584,0 5120\u00D72855 ("), 1);
+    // The windows stand in the smaller built-in display's room, and the
+    // Studio Display's on it as before.
+    const auto before = indexOf(lines, "> windows");
+    const auto after = indexOf(lines, "> windows", before + 1);
+    ASSERT_LT(after, lines.size());
+    const std::vector<std::string> first(lines.begin() + static_cast<std::ptrdiff_t>(before) + 1,
+                                         lines.begin() + static_cast<std::ptrdiff_t>(after));
+    for (const char* line :
+         {"  Mail \"Inbox\" 80,42 760\u00D7560", "  Notes \"Shopping list\" 504,140 520\u00D7460",
+          "  Metronome \"Metronome\" 764,80 260\u00D7320", "  Notes \"Colours\" 804,302 220\u00D7300",
+          "  Preview \"Harbour.png\" 1212,300 900\u00D7700",
+          "  Terminal \"shell \u2014 80\u00D724\" 1812,600 570\u00D7384"})
+        EXPECT_EQ(count(first, line), 1u) << line;
+    EXPECT_EQ(count(lines, "Terminal closed and reopened 1 window"), 1u);
+    // Renamed, Mail's window is listed under its new name; the Studio
+    // Display's windows stand on the built-in one, each where it stood from
+    // the top-left corner as far as the room allows.
+    for (const char* line :
+         {"  Mailbox Organiser \"Inbox\" 80,42 760\u00D7560", "  Preview \"Harbour.png\" 124,0 900\u00D7602",
+          "  Terminal \"shell \u2014 80\u00D724\" 454,0 570\u00D7384", "  Archive \"Backups\" 324,0 700\u00D7500"})
+        EXPECT_EQ(
+            count(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(after), lines.end()), line), 1u)
+            << line;
+    EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
 }
 
 TEST_F(MosaqProgramTest, ASlowApplicationAnswersOnTheProgramsClockAndItsGlideEndsInTime) {
@@ -409,7 +499,14 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"wait soon", "not a duration: 'soon'"},
         {"wait 9300000000000000", "a wait is at most a year, not '9300000000000000'"},
         {"wait 31536001", "a wait is at most a year, not '31536001'"},
-        {"connect", "usage: connect DISPLAY"},
+        {"connect", "usage: connect DISPLAY [WxH]"},
+        {"connect Wall 100x100", "'100x100' is not a size a display has: each side from 320 to 16384 points"},
+        {"connect Wall 99999999999999999999999x640",
+         "'99999999999999999999999x640' is not a size a display has: each side from 320 to 16384 points"},
+        {"connect \"Studio Display\" 800x600", "display 'Studio Display' is connected already"},
+        {"rename-app Nobody Somebody", "no application named 'Nobody'"},
+        {"rename-app Mail \"\"", "an application's name has 1 to 255 bytes"},
+        {"recreate Nobody", "no application named 'Nobody'"},
         {"lock now", "usage: lock"},
         {"front Nobody", "no application named 'Nobody'"},
         {"login-approval maybe", "usage: login-approval on|off"},
@@ -542,7 +639,9 @@ TEST_F(MosaqProgramTest, HelpListsEveryCommandOfTheTable) {
     const auto first = std::find(lines.begin(), lines.end(), listed.front());
     ASSERT_LE(listed.size(), static_cast<std::size_t>(lines.end() - first));
     EXPECT_EQ(listed, std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(listed.size())));
-    EXPECT_EQ(listed.size(), 2 * scriptCommands().size() + 1);
+    // A heading, the commands, then how to start the program.
+    EXPECT_EQ(listed.size(), 2 * scriptCommands().size() + 4);
+    EXPECT_EQ(count(listed, "run as: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT]"), 1u);
 
     // `mosaq help COMMAND` prints that command's lines alone.
     const auto one = runArguments("help wait");
