@@ -1,6 +1,8 @@
-// `pellucor todos [add LIST TITLE | done LIST ITEM | open LIST ITEM | remove
-// LIST ITEM | clear LIST]`: the shared to-do lists; a list that is not there
-// yet is made by its first item.
+// `pellucor todos [new TITLE | add LIST TITLE | done LIST ITEM | open LIST
+// ITEM | remove LIST ITEM | clear LIST]`: the shared to-do lists, LIST and
+// ITEM their ids as `pellucor todos` prints them; `new` starts a list with
+// its first item and says the list's id, and a list that is not there yet
+// is made by its first item.
 
 #include <algorithm>
 
@@ -17,7 +19,16 @@ bool holds(const SharedToDoList& list, const platform::UUID& item) {
 }
 
 constexpr const char* todosUsage =
-    "usage: pellucor todos [add LIST TITLE | done LIST ITEM | open LIST ITEM | remove LIST ITEM | clear LIST]";
+    "usage: pellucor todos [new TITLE | add LIST TITLE | done|open|remove LIST ITEM | clear LIST]\n"
+    "LIST and ITEM are ids as `pellucor todos` prints them";
+
+// What a refused change was, for "cannot mark that done in list …".
+std::string todosRefusal(const std::string& verb) {
+    if (verb == "done" || verb == "open") return "mark that " + verb;
+    if (verb == "remove") return "remove that";
+    if (verb == "clear") return "clear";
+    return "add that";
+}
 
 void print(ToolSession& session, const SharedToDos& value) {
     nlohmann::json lists = nlohmann::json::array();
@@ -37,21 +48,33 @@ void print(ToolSession& session, const SharedToDos& value) {
 
 }  // namespace
 
-int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+int todosCommand(ToolSession& session, const ToolCommand::Arguments& given) {
     auto document = openToolDocument<SharedToDos>(session, SharedToDos::documentName);
+    ToolCommand::Arguments arguments = given;
+    std::optional<platform::UUID> made;
+    if (arguments.size() == 2 && arguments[0] == "new") {
+        made = platform::UUID::random();
+        arguments = {"add", made->uuidString(), given[1]};
+    }
     if (!arguments.empty()) {
         const std::string& verb = arguments[0];
         const auto list = arguments.size() >= 2 ? toolIdentifier(arguments[1]) : std::nullopt;
         const auto item = arguments.size() == 3 ? toolIdentifier(arguments[2]) : std::nullopt;
+        // Ids the user must have read off the list: say so, before anything else.
+        const bool known = verb == "add" || verb == "done" || verb == "open" || verb == "remove" || verb == "clear";
+        if (known && arguments.size() >= 2 && !list)
+            return session.fail("'" + arguments[1] + "' is not a list id; `pellucor todos` shows them", exitUsage);
+        if (known && verb != "add" && verb != "clear" && arguments.size() == 3 && !item)
+            return session.fail("'" + arguments[2] + "' is not an item id; `pellucor todos` shows them", exitUsage);
         std::function<bool(SharedToDoList&)> change;
         if (verb == "add" && list && arguments.size() == 3) {
             change = [&](SharedToDoList& l) { return l.add(arguments[2]).has_value(); };
-        } else if ((verb == "done" || verb == "open") && item) {
+        } else if ((verb == "done" || verb == "open") && list && item) {
             change = [&](SharedToDoList& l) {
                 l.setDone(verb == "done", *item);
                 return holds(l, *item);
             };
-        } else if (verb == "remove" && item) {
+        } else if (verb == "remove" && list && item) {
             change = [&](SharedToDoList& l) {
                 const bool held = holds(l, *item);
                 l.remove(*item);
@@ -73,7 +96,11 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
                 std::erase_if(value.lists, [&](const SharedToDoList& made) { return made.id == *list; });
         });
         if (failed) return *failed;
-        if (!applied) return session.fail("cannot " + verb + " that in list " + arguments[1], exitFailure);
+        if (!applied)
+            return session.fail("cannot " + todosRefusal(verb) + (verb == "clear" ? " list " : " in list ") +
+                                    arguments[1],
+                                exitFailure);
+        if (made) session.print({{"made", made->uuidString()}}, "made list " + made->uuidString() + "\n");
     }
     return showToolDocument<SharedToDos>(session, *document, [&](const SharedToDos& value) { print(session, value); });
 }

@@ -263,6 +263,32 @@ TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
 }
 
+TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByName) {
+    const auto made = pellucor({"todos", "new", "milk"});
+    ASSERT_TRUE(made.succeeded()) << made.errors;
+    ASSERT_EQ(made.output.rfind("made list ", 0), 0u) << made.output;
+    const auto id = made.output.substr(10, 36);
+    EXPECT_THAT(made.output, HasSubstr(id + "\n  [ ] "));
+    EXPECT_THAT(made.output, HasSubstr("\tmilk\n"));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"todos", "add", "groceries", "milk"}, "pellucor: 'groceries' is not a list id; `pellucor todos` shows them\n"},
+        {{"todos", "done", "notauuid", "00000000-0000-4000-8000-000000000001"},
+         "pellucor: 'notauuid' is not a list id; `pellucor todos` shows them\n"},
+        {{"todos", "done", id, "milk"}, "pellucor: 'milk' is not an item id; `pellucor todos` shows them\n"},
+        {{"todos", "done", id, "00000000-0000-4000-8000-000000000001"}, "pellucor: cannot mark that done in list "},
+    };
+    for (const auto& c : cases) {
+        const auto run = pellucor(c.arguments);
+        EXPECT_NE(run.status, 0) << c.arguments[2];
+        EXPECT_EQ(run.errors.rfind(c.error, 0), 0u) << run.errors;
+    }
+}
+
 TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
     auto holder = watching({"camera", "claim", "orvik"});
     ASSERT_TRUE(holder);
