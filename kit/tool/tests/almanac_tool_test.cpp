@@ -48,9 +48,10 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
         "SUMMARY:Floating\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
         "Fixture");
     ASSERT_NE(ics, nullptr);
-    const auto events = ics->occurrences(
-        platform::DateInterval{Date::fromUnixTime(townMidnight - 86400), Date::fromUnixTime(townMidnight + 86400)},
-        {.timeZone = town});
+    const auto events = ics->occurrences(platform::DateInterval{Date::fromUnixTime(townMidnight - 86400),
+                                                                Date::fromUnixTime(townMidnight + 86400)},
+                                         {.timeZone = town})
+                            .events;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].startDate->unixTime(), townMidnight);
 
