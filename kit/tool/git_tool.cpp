@@ -6,6 +6,7 @@
 #include "kit/dev/git/repository_standing.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "kit/tool/tool_words.h"
 
 namespace pellucor::kit {
 
@@ -54,7 +55,7 @@ void describe(const std::string& path, const RepositoryState& state, Json& json,
                              : ", gone") +
             "\n";
     text += "  changes: " + std::to_string(status.changeCount) + " (" + std::to_string(status.untrackedCount) +
-            " new, " + std::to_string(status.conflictCount) + " conflicts)\n";
+            " new, " + countedWords(status.conflictCount, "conflict", "conflicts") + ")\n";
     for (const auto& change : status.changes)
         text += "    " + std::string(change.kind.letter()) + " " + outsideField(change.path) + "\n";
     if (state.operation) text += "  operation: " + std::string(state.operation->title()) + "\n";

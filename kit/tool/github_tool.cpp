@@ -12,6 +12,7 @@
 #include "kit/dev/github/github_pulls_reader.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "kit/tool/tool_words.h"
 
 namespace pellucor::kit {
 
@@ -111,7 +112,7 @@ void describeContributions(const GitHubContributionsMonitor& monitor, Json& json
         json["latestWeek"] = calendar->latestWeekTotal();
         json["weeks"] = calendar->weeks.size();
         text += "  " + calendar->login + ": " + std::to_string(calendar->total) + " in the last year, streak " +
-                std::to_string(calendar->currentStreak()) + " days (longest " +
+                countedWords(calendar->currentStreak(), "day", "days") + " (longest " +
                 std::to_string(calendar->longestStreak()) + "), this week " +
                 std::to_string(calendar->latestWeekTotal()) + "\n";
         std::string rows[7];

@@ -97,9 +97,9 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& given) {
         });
         if (failed) return *failed;
         if (!applied)
-            return session.fail("cannot " + todosRefusal(verb) + (verb == "clear" ? " list " : " in list ") +
-                                    arguments[1],
-                                exitFailure);
+            return session.fail(
+                "cannot " + todosRefusal(verb) + (verb == "clear" ? " list " : " in list ") + arguments[1],
+                exitFailure);
         if (made) session.print({{"made", made->uuidString()}}, "made list " + made->uuidString() + "\n");
     }
     return showToolDocument<SharedToDos>(session, *document, [&](const SharedToDos& value) { print(session, value); });

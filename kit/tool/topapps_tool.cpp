@@ -5,6 +5,7 @@
 #include "kit/system/apps/top_apps_ranking.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "kit/tool/tool_words.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"
 
@@ -27,7 +28,8 @@ std::vector<TopAppsRunningApp> runningApps() {
 void print(ToolSession& session, const TopAppsSample& sample, TopAppsSort sort, std::int64_t count) {
     const auto top = TopAppsRanking::top(sample.usages, sort, count);
     nlohmann::json apps = nlohmann::json::array();
-    std::string text = "by " + sort.title() + ", " + std::to_string(sample.processCount) + " processes" +
+    std::string text = "by " + sort.title() + ", " +
+                       countedWords(static_cast<std::int64_t>(sample.processCount), "process", "processes") +
                        (sample.hasCPU ? "" : ", no CPU measured") + "\n";
     for (const TopAppsUsage& usage : top) {
         apps.push_back({{"key", usage.key},
@@ -37,8 +39,8 @@ void print(ToolSession& session, const TopAppsSample& sample, TopAppsSort sort, 
                         {"memory", usage.memory},
                         {"processes", usage.processes}});
         text += "  " + usage.name + ": " + TopAppsText::share(usage.cpu) + " CPU, " +
-                TopAppsText::memory(usage.memory) + ", " + std::to_string(usage.processes) +
-                (usage.processes == 1 ? " process\n" : " processes\n");
+                TopAppsText::memory(usage.memory) + ", " +
+                countedWords(static_cast<std::int64_t>(usage.processes), "process", "processes") + "\n";
     }
     session.print({{"sort", std::string(sort.rawValue())},
                    {"hasCPU", sample.hasCPU},

@@ -276,7 +276,8 @@ TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByNa
         const char* error;
     };
     const Case cases[] = {
-        {{"todos", "add", "groceries", "milk"}, "pellucor: 'groceries' is not a list id; `pellucor todos` shows them\n"},
+        {{"todos", "add", "groceries", "milk"},
+         "pellucor: 'groceries' is not a list id; `pellucor todos` shows them\n"},
         {{"todos", "done", "notauuid", "00000000-0000-4000-8000-000000000001"},
          "pellucor: 'notauuid' is not a list id; `pellucor todos` shows them\n"},
         {{"todos", "done", id, "milk"}, "pellucor: 'milk' is not an item id; `pellucor todos` shows them\n"},
