@@ -50,6 +50,10 @@ constexpr ToolOption sensorsOptions[] = {
 };
 constexpr ToolOption aboutOptions[] = {
     {"profiler", Kind::program, "PATH", "the hardware report tool to run"},
+    {"root", Kind::path, "DIR", "read os-release, cpuinfo and DMI below another folder"},
+};
+constexpr ToolOption networkOptions[] = {
+    {"wifi-root", Kind::path, "DIR", "read the Wi-Fi link's kernel files below another folder"},
 };
 constexpr ToolOption backupsOptions[] = {
     {"tmutil", Kind::program, "PATH", "the backup tool to run"},
@@ -140,7 +144,7 @@ constexpr ToolCommand commands[] = {
      .handler = sensorsCommand,
      .options = sensorsOptions,
      .watches = false},
-    {"network", "", "whether the machine is online and over what, its Wi-Fi signal", networkCommand},
+    {"network", "", "whether the machine is online and over what, its Wi-Fi signal", networkCommand, networkOptions},
     {.name = "health",
      .usage = "",
      .help = "heat, memory pressure, swap and time since start",
