@@ -85,14 +85,16 @@ int devicesCommand(ToolSession& session, const ToolCommand::Arguments& arguments
         return session.fail("usage: pellucor devices [--sysfs DIR]", exitUsage);
     }
     // Linux's connected accessories are those its power supplies show.
-    platform::SysfsAccessories::add(platform::DeviceRegistry::shared(), folder);
+    platform::SysfsAccessories accessories(platform::DeviceRegistry::shared(), folder);
     auto batteries = AccessoryBatteryMonitor::make([sources] { return AccessoryBatteryReader::read(sources); });
     auto devices = ConnectedDevicesMonitor::make(ConnectedDevicesMonitor::systemRead(sources.powerSources));
     // In this process the simulated Mac posts the accessories' notices from
     // the power-supply folder's changes; it looks before the first reads, so
     // no change after them goes unheard.
     std::unique_ptr<platform::AccessoryPowerNotices> notices;
-    if (session.options.watch) notices = platform::AccessoryPowerNotices::start(sources.powerSources);
+    if (session.options.watch)
+        notices = platform::AccessoryPowerNotices::start(sources.powerSources, platform::SystemNotify::shared(),
+                                                         [&] { accessories.refresh(); });
     batteries->setDemand("pellucor", true);
     devices->setWanted(true, "pellucor");
     session.runUntil([&] { return batteries->hasRead.value() && devices->hasRead.value(); }, 10);

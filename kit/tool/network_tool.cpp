@@ -1,11 +1,12 @@
-// `pellucor network`: whether this machine is online and over what, from
-// its network path, and the Wi-Fi link; with --watch, each change of the
-// path.
+// `pellucor network [--wifi-root DIR]`: whether this machine is online and
+// over what, from its network path, and the Wi-Fi link (the kernel's, or one
+// read below another root); with --watch, each change of the path.
 
 #include "kit/system/network/network_connection.h"
 #include "kit/system/network/wifi_signal.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/desktop/wifi_client.h"
 
 namespace pellucor::kit {
 
@@ -42,16 +43,25 @@ void print(ToolSession& session, const NetworkConnection& connection, const WiFi
 }  // namespace
 
 int networkCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    if (!arguments.empty()) return session.fail("usage: pellucor network", exitUsage);
+    // --wifi-root reads the Wi-Fi link from another machine's /sys and /proc.
+    std::optional<std::string> wifiRoot;
+    if (arguments.size() == 2 && arguments[0] == "--wifi-root")
+        wifiRoot = arguments[1];
+    else if (!arguments.empty())
+        return session.fail("usage: pellucor network [--wifi-root DIR]", exitUsage);
+    const auto wifi = [&] {
+        return wifiRoot ? WiFiSignalProbe::read(platform::WiFiClient::kernelInterface(*wifiRoot))
+                        : WiFiSignalProbe::read();
+    };
     const auto monitor = NetworkConnectionMonitor::shared();
     monitor->setWanted(true, "pellucor");
     if (!session.runUntil([&] { return monitor->connection()->has_value(); }, 10))
         return session.fail("the network path could not be read", exitFailure);
-    print(session, **monitor->connection(), WiFiSignalProbe::read());
+    print(session, **monitor->connection(), wifi());
     if (!session.options.watch) return 0;
     bool first = true;
     auto subscription = monitor->connection().subscribe([&](const std::optional<NetworkConnection>& connection) {
-        if (!std::exchange(first, false) && connection) print(session, *connection, WiFiSignalProbe::read());
+        if (!std::exchange(first, false) && connection) print(session, *connection, wifi());
     });
     session.watch();
     monitor->setWanted(false, "pellucor");

@@ -29,8 +29,10 @@ std::map<std::string, int> nameCounts(const std::vector<std::optional<PropertyVa
 }  // namespace
 
 std::unique_ptr<AccessoryPowerNotices> AccessoryPowerNotices::start(std::shared_ptr<PowerSources> sources,
-                                                                    SystemNotify& notify) {
-    std::unique_ptr<AccessoryPowerNotices> notices(new AccessoryPowerNotices(std::move(sources), notify));
+                                                                    SystemNotify& notify,
+                                                                    std::function<void()> beforePosting) {
+    std::unique_ptr<AccessoryPowerNotices> notices(
+        new AccessoryPowerNotices(std::move(sources), notify, std::move(beforePosting)));
     auto* raw = notices.get();
     auto subscription = notices->sources_->notifyOnChange([raw] { raw->check(); });
     if (!subscription) return nullptr;
@@ -38,8 +40,12 @@ std::unique_ptr<AccessoryPowerNotices> AccessoryPowerNotices::start(std::shared_
     return notices;
 }
 
-AccessoryPowerNotices::AccessoryPowerNotices(std::shared_ptr<PowerSources> sources, SystemNotify& notify)
-    : sources_(std::move(sources)), notify_(notify), last_(accessories(*sources_)) {}
+AccessoryPowerNotices::AccessoryPowerNotices(std::shared_ptr<PowerSources> sources, SystemNotify& notify,
+                                             std::function<void()> beforePosting)
+    : sources_(std::move(sources)),
+      notify_(notify),
+      beforePosting_(std::move(beforePosting)),
+      last_(accessories(*sources_)) {}
 
 void AccessoryPowerNotices::check() {
     auto now = accessories(*sources_);
@@ -51,6 +57,7 @@ void AccessoryPowerNotices::check() {
         return found == before.end() || found->second < count.second;
     });
     last_ = std::move(now);
+    if (beforePosting_) beforePosting_();
     if (attached) notify_.post(kAccessoryPowerSourceAttachNotification);
     notify_.post(kAccessoryPowerSourceNotification);
 }

@@ -6,6 +6,7 @@
 // appears and kAccessoryPowerSourceNotification when any accessory's source
 // changes, appears or goes. Made and used on the main loop.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,18 +18,23 @@ namespace pellucor::platform {
 
 class AccessoryPowerNotices {
   public:
-    // None when the sources give no change notice.
+    // None when the sources give no change notice. `beforePosting` runs on
+    // each change ahead of the notices: the system updates what else it
+    // shows of the accessories (their registry entries) before it tells.
     static std::unique_ptr<AccessoryPowerNotices> start(std::shared_ptr<PowerSources> sources,
-                                                        SystemNotify& notify = SystemNotify::shared());
+                                                        SystemNotify& notify = SystemNotify::shared(),
+                                                        std::function<void()> beforePosting = {});
     AccessoryPowerNotices(const AccessoryPowerNotices&) = delete;
     AccessoryPowerNotices& operator=(const AccessoryPowerNotices&) = delete;
 
   private:
-    AccessoryPowerNotices(std::shared_ptr<PowerSources> sources, SystemNotify& notify);
+    AccessoryPowerNotices(std::shared_ptr<PowerSources> sources, SystemNotify& notify,
+                          std::function<void()> beforePosting);
     void check();
 
     std::shared_ptr<PowerSources> sources_;
     SystemNotify& notify_;
+    std::function<void()> beforePosting_;
     std::vector<std::optional<PropertyValue>> last_;
     Subscription subscription_;
 };

@@ -30,15 +30,14 @@ std::optional<std::string> addressIn(const std::string& name) {
     return address;
 }
 
-}  // namespace
-
-std::vector<DeviceRegistry::EntryID> SysfsAccessories::add(DeviceRegistry& registry, const fs::path& folder) {
+// What the folder shows now, one property set an accessory, in name order.
+std::vector<PropertyDictionary> accessoriesIn(const fs::path& folder) {
     std::vector<fs::path> supplies;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         supplies.push_back(it->path());
     std::ranges::sort(supplies);
-    std::vector<DeviceRegistry::EntryID> added;
+    std::vector<PropertyDictionary> found;
     for (const auto& supply : supplies) {
         if (SysfsValue::text(supply / "type") != "Battery" || SysfsValue::text(supply / "scope") != "Device") continue;
         std::error_code linkError;
@@ -59,9 +58,43 @@ std::vector<DeviceRegistry::EntryID> SysfsAccessories::add(DeviceRegistry& regis
         if (const auto address = addressIn(name)) properties["DeviceAddress"] = PropertyValue(*address);
         if (const auto serial = SysfsValue::text(supply / "serial_number"))
             properties["SerialNumber"] = PropertyValue(*serial);
-        added.push_back(registry.add(serviceClass, std::move(properties)));
+        found.push_back(std::move(properties));
     }
-    return added;
+    return found;
+}
+
+}  // namespace
+
+SysfsAccessories::SysfsAccessories(DeviceRegistry& registry, fs::path folder)
+    : registry_(registry), folder_(std::move(folder)) {
+    refresh();
+}
+
+SysfsAccessories::~SysfsAccessories() {
+    for (const auto entry : entries_)
+        registry_.remove(entry);
+}
+
+void SysfsAccessories::refresh() {
+    auto now = accessoriesIn(folder_);
+    std::vector<DeviceRegistry::EntryID> kept;
+    std::vector<PropertyDictionary> keptShown;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        const auto same = std::ranges::find(now, shown_[index]);
+        if (same == now.end()) {
+            registry_.remove(entries_[index]);
+            continue;
+        }
+        kept.push_back(entries_[index]);
+        keptShown.push_back(std::move(*same));
+        now.erase(same);
+    }
+    for (auto& properties : now) {
+        kept.push_back(registry_.add(serviceClass, properties));
+        keptShown.push_back(std::move(properties));
+    }
+    entries_ = std::move(kept);
+    shown_ = std::move(keptShown);
 }
 
 }  // namespace pellucor::platform

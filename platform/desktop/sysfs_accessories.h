@@ -6,7 +6,7 @@
 // "hid-ADDRESS-battery", a receiver's mouse) is a connected accessory, added
 // to a device registry as a device-management HID event service with its
 // name, address, serial number, transport and battery. The kernel lists such
-// a battery only while its device is connected.
+// a battery only while its device is connected; `refresh` follows it.
 
 #include <filesystem>
 #include <vector>
@@ -15,13 +15,27 @@
 
 namespace pellucor::platform {
 
-struct SysfsAccessories {
-    SysfsAccessories() = delete;
-
+class SysfsAccessories {
+  public:
     static constexpr const char* serviceClass = "AppleDeviceManagementHIDEventService";
 
-    // Adds the folder's accessories; gives their entries.
-    static std::vector<DeviceRegistry::EntryID> add(DeviceRegistry& registry, const std::filesystem::path& folder);
+    // The folder's accessories, added to the registry at once.
+    SysfsAccessories(DeviceRegistry& registry, std::filesystem::path folder);
+    // Their entries leave the registry with them.
+    ~SysfsAccessories();
+    SysfsAccessories(const SysfsAccessories&) = delete;
+    SysfsAccessories& operator=(const SysfsAccessories&) = delete;
+
+    // Reads the folder again: an accessory that went leaves the registry,
+    // one that came or changed is added; the rest stay as they are.
+    void refresh();
+    const std::vector<DeviceRegistry::EntryID>& entries() const { return entries_; }
+
+  private:
+    DeviceRegistry& registry_;
+    std::filesystem::path folder_;
+    std::vector<DeviceRegistry::EntryID> entries_;
+    std::vector<PropertyDictionary> shown_;
 };
 
 }  // namespace pellucor::platform

@@ -169,6 +169,12 @@ TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
     EXPECT_THAT(network.output,
                 MatchesRegex("(Offline|Online|Ethernet|Wi-Fi|Cellular|Personal Hotspot)(, .+)? \\(.+\\)\n"
                              "Wi-Fi: no Wi-Fi interface\n"));
+    // A laptop's link, from its /sys and /proc.
+    EXPECT_THAT(
+        run({"network", "--wifi-root", PELLUCOR_SYSTEM_FIXTURES "/../../platform/desktop/tests/wireless/laptop"})
+            .output,
+        ::testing::EndsWith("\nWi-Fi: -56 dBm (Good, 3 bars)\n"));
+    EXPECT_EQ(run({"network", "--wifi-root"}).status, exitUsage);
     const auto health = run({"health"});
     EXPECT_TRUE(health.succeeded()) << health.errors;
     EXPECT_THAT(

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/desktop/tests/power_supply_fixture.h"
+#include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::platform {
 namespace {
@@ -14,7 +18,8 @@ std::string text(const DeviceRegistry& registry, DeviceRegistry::EntryID entry, 
 
 TEST(SysfsAccessoriesTest, BatteriesBelowBluetoothOrHidDevicesAreConnectedAccessories) {
     DeviceRegistry registry;
-    const auto added = SysfsAccessories::add(registry, testing::powerSupplyFixture("mouse"));
+    SysfsAccessories accessories(registry, testing::powerSupplyFixture("mouse"));
+    const auto added = accessories.entries();
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(text(registry, added[0], "Product"), "Keyboard K380");
     EXPECT_EQ(text(registry, added[0], "Transport"), "Bluetooth");
@@ -23,10 +28,38 @@ TEST(SysfsAccessoriesTest, BatteriesBelowBluetoothOrHidDevicesAreConnectedAccess
     EXPECT_EQ(*registry.property(added[0], "BatteryPercent")->asInteger(), 80);
     EXPECT_EQ(text(registry, added[1], "Product"), "Wireless Mouse MX Master 3");
     EXPECT_EQ(text(registry, added[1], "Transport"), "USB");
-    EXPECT_EQ(registry.matchingServices(SysfsAccessories::serviceClass)->size(), 2u);
     // A laptop's own battery and adapters are no accessories.
-    EXPECT_TRUE(SysfsAccessories::add(registry, testing::powerSupplyFixture("charging")).empty());
-    EXPECT_TRUE(SysfsAccessories::add(registry, "/nonexistent").empty());
+    EXPECT_TRUE(SysfsAccessories(registry, testing::powerSupplyFixture("charging")).entries().empty());
+    EXPECT_TRUE(SysfsAccessories(registry, "/nonexistent").entries().empty());
+    EXPECT_EQ(registry.matchingServices(SysfsAccessories::serviceClass)->size(), 2u);
+}
+
+TEST(SysfsAccessoriesTest, ARefreshFollowsTheFolder) {
+    testing::TemporaryFolder root;
+    std::filesystem::copy(testing::powerSupplyFixture("mouse"), root.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    DeviceRegistry registry;
+    std::vector<std::pair<std::string, bool>> changes;
+    auto watch = registry.watch([&](DeviceRegistry::EntryID entry, const std::string&, bool added) {
+        changes.emplace_back(added ? text(registry, entry, "Product") : "", added);
+    });
+    {
+        SysfsAccessories accessories(registry, root.path());
+        const auto mouse = accessories.entries()[1];
+        // The keyboard goes; the mouse, unchanged, keeps its entry.
+        std::filesystem::remove_all(root / "hid-d4:5e:ec:11:22:33-battery");
+        accessories.refresh();
+        ASSERT_EQ(accessories.entries().size(), 1u);
+        EXPECT_EQ(accessories.entries()[0], mouse);
+        // A new charge is a new entry.
+        std::ofstream(root / "hidpp_battery_0/capacity") << "54\n";
+        accessories.refresh();
+        ASSERT_EQ(accessories.entries().size(), 1u);
+        EXPECT_NE(accessories.entries()[0], mouse);
+        EXPECT_EQ(*registry.property(accessories.entries()[0], "BatteryPercent")->asInteger(), 54);
+    }
+    EXPECT_EQ(registry.matchingServices(SysfsAccessories::serviceClass)->size(), 0u);
+    EXPECT_EQ(changes.size(), 6u);  // two in, keyboard out, mouse out and in, mouse out at the end
 }
 
 }  // namespace
