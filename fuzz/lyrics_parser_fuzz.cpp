@@ -1,13 +1,15 @@
 // Lyrics text comes from a public web service: any bytes must parse into
 // lines sorted by time, every time finite and not negative (a NaN would
 // break the sort and the line lookup), every text well-formed UTF-8, and
-// the lookup must agree with the sorted lines.
+// the lookup must agree with the sorted lines. The word time tag scanner
+// must remove exactly what the expression it stands for matches.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "kit/media/lyrics/lyrics_text.h"
 #include "kit/media/lyrics/pellucor_lyrics.h"
 #include "platform/foundation/utf8.h"
 
@@ -28,5 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (*index + 1 < lines.size() && lines[*index + 1].time <= line.time) __builtin_trap();
     }
     if (!lines.empty() && lineIndex(lines, std::nextafter(lines.front().time, -1.0))) __builtin_trap();
+    // The expression works on text it has repaired; compare where there is nothing to repair.
+    if (size <= 4096 && pellucor::platform::isWellFormedUtf8(text) &&
+        pellucor::kit::lyrics_text::removingWordTimeTags(text) !=
+            pellucor::kit::lyrics_text::removing(text, "<\\d+:\\d+(?:[.:]\\d+)?>"))
+        __builtin_trap();
     return 0;
 }

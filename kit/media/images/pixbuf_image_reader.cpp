@@ -25,8 +25,9 @@ bool isRasterFormat(GdkPixbufLoader* loader) {
     GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
     if (!format) return false;
     gchar* name = gdk_pixbuf_format_get_name(format);
-    static constexpr std::array<std::string_view, 8> raster = {"png",  "jpeg", "heif", "avif",
-                                                               "webp", "gif",  "tiff", "bmp"};
+    // Debian's HEIC and AVIF loader names itself "heif/avif".
+    static constexpr std::array<std::string_view, 7> raster = {"png", "jpeg", "heif/avif", "webp",
+                                                               "gif", "tiff", "bmp"};
     const bool known = name && std::find(raster.begin(), raster.end(), std::string_view(name)) != raster.end();
     g_free(name);
     return known;

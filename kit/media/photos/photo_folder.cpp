@@ -1,13 +1,20 @@
 #include "kit/media/photos/photo_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "kit/media/images/pixbuf_image_reader.h"
 #include "platform/foundation/content_type.h"
 #include "platform/foundation/finder_order.h"
 #include "platform/foundation/security_scope.h"
+#include "platform/render/image_source.h"
+#include "platform/render/scaled_png_reader.h"
 
 namespace pellucor::kit {
 
@@ -19,6 +26,19 @@ bool isRegularFile(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
     return !error && std::filesystem::is_regular_file(status);
+}
+
+// Opened without blocking, so a FIFO put in place of a photo cannot hold us.
+bool startsAsPng(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat status {};
+    char signature[8] = {};
+    const bool png = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                     ::read(fd, signature, sizeof signature) == static_cast<ssize_t>(sizeof signature) &&
+                     std::string_view(signature, sizeof signature) == std::string_view("\x89PNG\r\n\x1a\n", 8);
+    ::close(fd);
+    return png;
 }
 
 }  // namespace
@@ -98,14 +118,22 @@ std::optional<Size> PhotoFolder::pixelSize(const platform::PropertyDictionary& p
 
 std::optional<platform::ui::Image> PhotoFolder::thumbnail(const std::string& path, double pixels) {
     if (!isRegularFile(path)) return std::nullopt;
-    // The loader hands us the picture's own size before any row is decoded.
-    PixbufImageReader::Limits limits;
-    limits.scaled = [pixels](Size source) {
+    // Either reader hands us the picture's own size before any row is decoded.
+    const auto scaled = [pixels](Size source) {
         const double longest = maxPixelSize(source, pixels);
         const double factor = std::min(1.0, longest / std::max(source.width, source.height));
         return Size{std::max(1.0, std::round(source.width * factor)),
                     std::max(1.0, std::round(source.height * factor))};
     };
+    // PNG rows are folded into the thumbnail as they are read; the system's
+    // PNG loader would hold the whole picture first.
+    if (startsAsPng(path)) {
+        auto surface = platform::render::ScaledPngReader::read(path, scaled);
+        if (!surface) return std::nullopt;
+        return platform::render::imageFromSurface(surface.get());
+    }
+    PixbufImageReader::Limits limits;
+    limits.scaled = scaled;
     return PixbufImageReader::decodeFile(path, limits);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/foundation/tests/temporary_folder.h"
 
@@ -82,6 +84,14 @@ TEST(PixbufImageReaderTest, EachRasterFormatDecodes) {
         EXPECT_GT(pixel(*image, 8, 8)[0], 200) << format;
         EXPECT_GT(pixel(*image, 56, 8)[2], 200) << format;
     }
+    // No writer for HEIC here: a fixture made once with libheif's encoder.
+    std::ifstream heic(std::filesystem::path(__FILE__).parent_path() / "fixtures/halves.heic", std::ios::binary);
+    const std::string heicBytes((std::istreambuf_iterator<char>(heic)), std::istreambuf_iterator<char>());
+    auto decoded = PixbufImageReader::decode(heicBytes, {});
+    ASSERT_TRUE(decoded) << "HEIC (heif-gdk-pixbuf)";
+    EXPECT_EQ(decoded->intrinsicSize, (Size{64, 48}));
+    EXPECT_GT(pixel(*decoded, 8, 8)[0], 200);
+    EXPECT_GT(pixel(*decoded, 56, 8)[2], 200);
     EXPECT_EQ(PixbufImageReader::decode("not a picture", {}), std::nullopt);
     EXPECT_EQ(PixbufImageReader::decode("", {}), std::nullopt);
     // A drawing is no raster picture.
