@@ -25,7 +25,7 @@ Result<FileLock, OSError> FileLock::acquire(const std::string& path, std::chrono
         if (lock || lock.error().code != EWOULDBLOCK) return lock;
         if (cancelled()) return fail(OSError{ECANCELED, "stopped waiting for the lock " + path});
         if (std::chrono::steady_clock::now() >= deadline) return lock;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -19,8 +19,10 @@ class FileLock {
     // As acquire, but fails with EWOULDBLOCK at once when another holder has it.
     static Result<FileLock, OSError> tryAcquire(const std::string& path);
     // As acquire, but fails with EWOULDBLOCK once `deadline` has passed with
-    // another holder still there. Polled, on real time: the holder is
-    // another process, which no test clock moves.
+    // another holder still there. Polled every millisecond, on real time:
+    // the holder is another process, which no test clock moves, and a
+    // waiter that looked less often would lose nearly every race to a
+    // holder that locks again at once.
     static Result<FileLock, OSError> acquire(const std::string& path, std::chrono::steady_clock::time_point deadline);
     // As the above, and fails with ECANCELED at the first poll that finds
     // `cancelled()` true while another holder has it (a free lock is still

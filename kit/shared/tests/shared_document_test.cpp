@@ -363,6 +363,9 @@ TEST(SharedDocumentHelper, DISABLED_Updates) {
     SharedDocuments::setBaseOverride(folder);
     SharedDocuments::setNotificationCenter(
         std::make_shared<platform::DistributedNotificationCenter>(std::string(folder) + "/bus"));
+    // What counts here is that no update is lost, not how long one waits
+    // on a machine that CI loads.
+    SharedDocuments::setLockWait(std::chrono::minutes(1));
     auto document = Document::create("load", Tally{});
     for (int i = 0; i < helperUpdates; ++i)
         ASSERT_TRUE(document->update(add(name)));
