@@ -148,6 +148,8 @@ bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
 
 void ToolSession::watch() {
     if (!interruption()) platform::RunLoop::main().run();
+    // A poll's child still running would hold up the unwinding past the grace.
+    if (interruption()) platform::endLiveChildren(childrenGrace);
 }
 
 void ToolSession::interrupt(int signal) {
