@@ -23,7 +23,6 @@ constexpr size_t maxFolderEntries = 65536;
 struct FolderStamps {
     std::map<std::string, std::pair<long long, long long>> files;
     size_t more = 0;
-    friend bool operator==(const FolderStamps&, const FolderStamps&) = default;
 };
 
 FolderStamps stampsOf(const std::string& folder) {

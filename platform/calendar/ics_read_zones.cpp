@@ -1,0 +1,294 @@
+#include "platform/calendar/ics_read_zones.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "platform/foundation/time_zone_factory.h"
+
+namespace pellucor::platform {
+
+namespace {
+
+// Every zone a read uses is made here: the platform's zone of an IANA name
+// ("" for the machine's); none for a name the platform does not know.
+std::unique_ptr<icu::TimeZone> platformZone(const std::string& name) {
+    return TimeZoneFactory::zone(name.empty() ? TimeZoneFactory::hostZoneName() : name);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long daysFromCivil(long long year, long long month, long long day) {
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
+
+// Wall-clock fields as seconds counted as if they were UTC: the arithmetic
+// of the zones' offsets, with no zone of libical's involved.
+long long icsWallSeconds(const icaltimetype& time) {
+    const long long seconds = time.is_date ? 0 : time.hour * 3600LL + time.minute * 60LL + time.second;
+    return daysFromCivil(time.year, time.month, time.day) * 86400 + seconds;
+}
+
+long long icsWallDay(long long seconds) { return (seconds >= 0 ? seconds : seconds - 86399) / 86400; }
+
+icaltimetype icsWallFields(long long seconds, bool isDate) {
+    const long long days = icsWallDay(seconds);
+    const long long rest = seconds - days * 86400;
+    const long long shifted = days + 719468;
+    const long long era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const long long dayOfEra = shifted - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthIndex = (5 * dayOfYear + 2) / 153;
+    icaltimetype out = icaltime_null_time();
+    out.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    out.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    out.year = static_cast<int>(yearOfEra + era * 400 + (out.month <= 2));
+    out.is_date = isDate;
+    if (!isDate) {
+        out.hour = static_cast<int>(rest / 3600);
+        out.minute = static_cast<int>(rest / 60 % 60);
+        out.second = static_cast<int>(rest % 60);
+    }
+    return out;
+}
+
+bool icsIsReadableTime(const icaltimetype& time) {
+    return !icaltime_is_null_time(time) && time.year >= 1 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
+           time.day >= 1 && time.day <= 31;
+}
+
+namespace {
+
+// A zone of the platform's, through one ICU calendar for the whole read.
+class PlatformWallClock final : public IcsWallClock {
+  public:
+    explicit PlatformWallClock(std::unique_ptr<icu::TimeZone> zone) {
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_ = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
+        if (U_FAILURE(status)) calendar_.reset();
+    }
+    bool valid() const { return calendar_ != nullptr; }
+
+    long long moment(long long wall) const override {
+        const icaltimetype fields = icsWallFields(wall, false);
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->clear();
+        calendar_->set(fields.year, fields.month - 1, fields.day, fields.hour, fields.minute, fields.second);
+        const UDate value = calendar_->getTime(status);
+        if (U_FAILURE(status)) return wall;
+        return static_cast<long long>(std::floor(value / 1000.0));
+    }
+    long long wall(long long moment) const override {
+        int32_t raw = 0, daylight = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->getTimeZone().getOffset(static_cast<UDate>(moment) * 1000.0, false, raw, daylight, status);
+        if (U_FAILURE(status)) return moment;
+        return moment + (raw + daylight) / 1000;
+    }
+
+  private:
+    std::unique_ptr<icu::GregorianCalendar> calendar_;
+};
+
+class UtcWallClock final : public IcsWallClock {
+  public:
+    long long moment(long long wall) const override { return wall; }
+    long long wall(long long moment) const override { return moment; }
+};
+
+// A zone of the file's own, as its rules give it over the span of a read:
+// the offset before the first change and each change after it.
+class FileWallClock final : public IcsWallClock {
+  public:
+    FileWallClock(int baseOffset, std::vector<std::pair<long long, int>> changes)
+        : base_(baseOffset), changes_(std::move(changes)) {}
+
+    long long moment(long long wall) const override {
+        const int guess = offsetAt(wall - offsetAt(wall));
+        if (offsetAt(wall - guess) == guess) return wall - guess;
+        const int other = offsetAt(wall - guess);
+        if (offsetAt(wall - other) == other) return wall - other;
+        // A wall time the change skips reads with the offset before it.
+        return wall - std::min(guess, other);
+    }
+    long long wall(long long moment) const override { return moment + offsetAt(moment); }
+
+  private:
+    int offsetAt(long long moment) const {
+        auto after = std::upper_bound(changes_.begin(), changes_.end(), moment,
+                                      [](long long at, const auto& change) { return at < change.first; });
+        return after == changes_.begin() ? base_ : std::prev(after)->second;
+    }
+
+    int base_;
+    std::vector<std::pair<long long, int>> changes_;
+};
+
+// How far before a span a rule without a count starts again, so that the
+// onset in force at the span's start is among those walked.
+long long ruleLookback(const icalrecurrencetype& rule) {
+    constexpr long long year = 366 * 86400LL;
+    long long period = year;
+    switch (rule.freq) {
+        case ICAL_SECONDLY_RECURRENCE:
+            period = 1;
+            break;
+        case ICAL_MINUTELY_RECURRENCE:
+            period = 60;
+            break;
+        case ICAL_HOURLY_RECURRENCE:
+            period = 3600;
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            period = 86400;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            period = 7 * 86400;
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            period = 31 * 86400;
+            break;
+        default:
+            break;
+    }
+    const long long step = std::max<long long>(1, rule.interval) * period;
+    return std::max(2 * step, std::min(8 * year, 400 * step));
+}
+
+// The onsets of a VTIMEZONE's observances over [from, to], and the one in
+// force at `from`; none when the steps ran out, the zone's own or the read's.
+std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long long to, IcsStepBudget& budget) {
+    size_t zoneSteps = 0;
+    struct Onset {
+        long long at;
+        int offsetFrom;
+        int offsetTo;
+    };
+    std::optional<Onset> inForce;
+    std::vector<Onset> onsets;
+    for (const icalcomponent_kind kind : {ICAL_XSTANDARD_COMPONENT, ICAL_XDAYLIGHT_COMPONENT})
+        for (icalcomponent* part = icalcomponent_get_first_component(zone, kind); part;
+             part = icalcomponent_get_next_component(zone, kind)) {
+            icalproperty* toProperty = icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY);
+            icalproperty* startProperty = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+            if (!toProperty || !startProperty) continue;
+            const int offsetTo = icalproperty_get_tzoffsetto(toProperty);
+            icalproperty* fromProperty = icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
+            const int offsetFrom = fromProperty ? icalproperty_get_tzoffsetfrom(fromProperty) : offsetTo;
+            if (std::abs(offsetTo) > 86400 || std::abs(offsetFrom) > 86400) continue;
+            auto consider = [&](long long at) {
+                if (at <= from) {
+                    if (!inForce || at > inForce->at) inForce = Onset{at, offsetFrom, offsetTo};
+                } else if (at <= to) {
+                    onsets.push_back({at, offsetFrom, offsetTo});
+                }
+            };
+            icaltimetype start = icalproperty_get_dtstart(startProperty);
+            if (!icsIsReadableTime(start)) continue;
+            start.zone = nullptr;
+            consider(icsWallSeconds(start) - offsetFrom);
+            for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(part, ICAL_RDATE_PROPERTY)) {
+                const icaltimetype date = icalproperty_get_rdate(p).time;
+                if (icsIsReadableTime(date)) consider(icsWallSeconds(date) - (icaltime_is_utc(date) ? 0 : offsetFrom));
+            }
+            for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+                icalrecurrencetype rule = icalproperty_get_rrule(p);
+                if (icsIsReadableTime(rule.until)) {
+                    const long long until = icsWallSeconds(rule.until) + (icaltime_is_utc(rule.until) ? offsetFrom : 0);
+                    rule.until = icsWallFields(until, rule.until.is_date);
+                }
+                icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
+                if (!iterator) continue;
+                const long long restart = from - ruleLookback(rule);
+                if (rule.count == 0 && restart > icsWallSeconds(start) - offsetFrom)
+                    icalrecur_iterator_set_start(iterator, icsWallFields(restart + offsetFrom, start.is_date));
+                bool ranOut = false;
+                for (;;) {
+                    if (++zoneSteps > IcsLimits::maxZoneSteps || !budget.take()) {
+                        ranOut = true;
+                        break;
+                    }
+                    const icaltimetype next = icalrecur_iterator_next(iterator);
+                    if (!icsIsReadableTime(next)) break;
+                    const long long at = icsWallSeconds(next) - offsetFrom;
+                    if (at > to) break;
+                    consider(at);
+                }
+                icalrecur_iterator_free(iterator);
+                if (ranOut) return std::nullopt;
+            }
+        }
+    std::sort(onsets.begin(), onsets.end(), [](const Onset& a, const Onset& b) { return a.at < b.at; });
+    const int base = inForce ? inForce->offsetTo : onsets.empty() ? 0 : onsets.front().offsetFrom;
+    std::vector<std::pair<long long, int>> changes;
+    for (const auto& onset : onsets)
+        changes.emplace_back(onset.at, onset.offsetTo);
+    return FileWallClock(base, std::move(changes));
+}
+
+}  // namespace
+
+IcsReadZones::IcsReadZones(icalcomponent* root, const std::string& readingZone, long long from, long long to,
+                           IcsStepBudget& budget)
+    : from_(from), to_(to), budget_(budget), utc_(std::make_unique<UtcWallClock>()) {
+    auto zone = platformZone(readingZone);
+    if (!zone) zone.reset(icu::TimeZone::getGMT()->clone());
+    auto floating = std::make_unique<PlatformWallClock>(std::move(zone));
+    if (floating->valid()) floating_ = std::move(floating);
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        const char* text = id ? icalproperty_get_tzid(id) : nullptr;
+        if (text) fileZones_.emplace(text, c);
+    }
+}
+
+IcsReadZones::~IcsReadZones() = default;
+
+const IcsWallClock* IcsReadZones::named(const std::string& tzid) {
+    if (auto found = resolved_.find(tzid); found != resolved_.end()) return found->second;
+    const IcsWallClock* clock = floating();
+    if (resolved_.size() >= IcsLimits::maxZones) return nullptr;
+    if (auto zone = platformZone(tzid)) {
+        auto platform = std::make_unique<PlatformWallClock>(std::move(zone));
+        if (platform->valid()) {
+            clock = platform.get();
+            owned_.push_back(std::move(platform));
+        }
+    } else if (auto own = fileZones_.find(tzid); own != fileZones_.end()) {
+        if (auto expanded = fileZone(own->second, from_, to_, budget_)) {
+            auto file = std::make_unique<FileWallClock>(std::move(*expanded));
+            clock = file.get();
+            owned_.push_back(std::move(file));
+        } else {
+            clock = nullptr;
+        }
+    }
+    resolved_.emplace(tzid, clock);
+    return clock;
+}
+
+std::optional<long long> IcsReadZones::moment(icalproperty* property, const icaltimetype& time,
+                                              const IcsWallClock* otherwise) {
+    if (!icsIsReadableTime(time)) return std::nullopt;
+    if (icaltime_is_utc(time)) return icsWallSeconds(time);
+    const IcsWallClock* clock = otherwise;
+    if (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+        if (const char* tzid = icalparameter_get_tzid(parameter)) clock = named(tzid);
+    if (!clock) return std::nullopt;
+    return clock->moment(icsWallSeconds(time));
+}
+
+}  // namespace pellucor::platform

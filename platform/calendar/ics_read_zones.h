@@ -1,0 +1,84 @@
+#pragma once
+
+// The time zones of one read of an iCalendar file, and the wall-clock
+// arithmetic the read does in place of libical's zones, which expand a
+// sender's rules without bound. A TZID the platform knows names the
+// platform's zone, whatever rules the file gives it; another names the
+// file's own VTIMEZONE, its observances walked only over the read's span
+// and under the read's step budget. Internal to the calendar files' reading.
+
+#include <libical/ical.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/calendar/ics_calendar.h"
+
+namespace pellucor::platform {
+
+// Wall-clock fields as seconds counted as if they were UTC, and back.
+long long icsWallSeconds(const icaltimetype& time);
+// The day (since 1970-01-01) of such seconds.
+long long icsWallDay(long long seconds);
+icaltimetype icsWallFields(long long seconds, bool isDate);
+// A time in the years 1 to 9999 with a month and day that read.
+bool icsIsReadableTime(const icaltimetype& time);
+
+// The steps one read may take through repeating rules, events' and zones'.
+class IcsStepBudget {
+  public:
+    bool take() {
+        if (left_ == 0) return false;
+        --left_;
+        return true;
+    }
+
+  private:
+    size_t left_ = IcsLimits::maxSteps;
+};
+
+// Wall-clock times of one zone to moments (seconds since 1970) and back.
+class IcsWallClock {
+  public:
+    virtual ~IcsWallClock() = default;
+    virtual long long moment(long long wall) const = 0;
+    virtual long long wall(long long moment) const = 0;
+};
+
+// The zones of one read: the reading's own for floating times, UTC, and
+// one per TZID, made once.
+class IcsReadZones {
+  public:
+    // Zones of the file's own are followed over [from, to].
+    IcsReadZones(icalcomponent* root, const std::string& readingZone, long long from, long long to,
+                 IcsStepBudget& budget);
+    ~IcsReadZones();
+    IcsReadZones(const IcsReadZones&) = delete;
+    IcsReadZones& operator=(const IcsReadZones&) = delete;
+
+    // None when the reading's zone cannot be made.
+    const IcsWallClock* floating() const { return floating_.get(); }
+    const IcsWallClock* utc() const { return utc_.get(); }
+    // The clock of a TZID: the platform's zone of that name, else the
+    // file's zone of that name, else the floating one; none when the
+    // file's rules ran out of steps or the read names too many zones.
+    const IcsWallClock* named(const std::string& tzid);
+    // The moment of a time property's value: UTC, in its TZID's zone, else
+    // in `otherwise`; none when it does not read.
+    std::optional<long long> moment(icalproperty* property, const icaltimetype& time, const IcsWallClock* otherwise);
+
+  private:
+    long long from_;
+    long long to_;
+    IcsStepBudget& budget_;
+    std::unique_ptr<IcsWallClock> floating_;
+    std::unique_ptr<IcsWallClock> utc_;
+    std::map<std::string, icalcomponent*> fileZones_;
+    std::map<std::string, const IcsWallClock*> resolved_;
+    std::vector<std::unique_ptr<IcsWallClock>> owned_;
+};
+
+}  // namespace pellucor::platform
