@@ -44,6 +44,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/process_locale.h"
 #include "platform/foundation/signals.h"
+#include "platform/foundation/time_zone_factory.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/menu_bar_menus.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     // Before any thread exists, so the signal restore can read them.
     platform::prepareSignalsAtStart();
     platform::ProcessLocale::install();
+    platform::TimeZoneFactory::installHostZoneAsDefault();
     platform::UserDefaults::setLaunchArguments(argc, argv);
 
     std::ifstream file;

@@ -51,26 +51,26 @@ EquatorialMoon equatorialMoon(Date date) {
 }
 
 // A place's latitude, its sine and cosine taken once for a day's samples.
-struct Observer {
+struct MoonObserver {
     double phi, sinPhi, cosPhi, longitude;
-    Observer(double latitude, double longitude)
+    MoonObserver(double latitude, double longitude)
         : phi(radians(latitude)), sinPhi(std::sin(phi)), cosPhi(std::cos(phi)), longitude(longitude) {}
 };
 
-double hourAngle(const EquatorialMoon& moon, const Observer& observer) {
+double moonHourAngle(const EquatorialMoon& moon, const MoonObserver& observer) {
     const double siderealTime = radians(280.46061837 + 360.98564736629 * moon.d + observer.longitude);
     return siderealTime - moon.rightAscension;
 }
 
-double altitude(const EquatorialMoon& moon, const Observer& observer, double H) {
+double moonAltitude(const EquatorialMoon& moon, const MoonObserver& observer, double H) {
     return std::asin(observer.sinPhi * std::sin(moon.declination) +
                      observer.cosPhi * std::cos(moon.declination) * std::cos(H));
 }
 
-double clearance(Date date, const Observer& observer) {
+double moonClearance(Date date, const MoonObserver& observer) {
     const auto moon = equatorialMoon(date);
     const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
-    return altitude(moon, observer, hourAngle(moon, observer)) - standardAltitude;
+    return moonAltitude(moon, observer, moonHourAngle(moon, observer)) - standardAltitude;
 }
 
 // The clearance's sign through a day, cheaply: sin(altitude) less the sine
@@ -100,7 +100,7 @@ class FittedDayClearance {
   public:
     static constexpr int nodes = ChebyshevTable::nodes;
 
-    FittedDayClearance(Date start, Date end, const Observer& observer)
+    FittedDayClearance(Date start, Date end, const MoonObserver& observer)
         : observer_(observer), middle_(start + (end - start) / 2), half_((end - start) / 2) {
         const auto& table = ChebyshevTable::shared();
         std::array<std::array<double, 4>, nodes> values{};
@@ -136,10 +136,10 @@ class FittedDayClearance {
         return observer_.sinPhi * sinDeclination + observer_.cosPhi * cosDeclination * std::cos(H) - sinStandard;
     }
 
-    static double exact(Date date, const Observer& observer) {
+    static double exact(Date date, const MoonObserver& observer) {
         const auto moon = equatorialMoon(date);
         const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
-        return std::sin(altitude(moon, observer, hourAngle(moon, observer))) - std::sin(standardAltitude);
+        return std::sin(moonAltitude(moon, observer, moonHourAngle(moon, observer))) - std::sin(standardAltitude);
     }
 
     struct Reading {
@@ -150,7 +150,7 @@ class FittedDayClearance {
         const double value = fitted(date);
         if (std::fabs(value) > LunarCalculator::fitErrorBound)
             return {value >= 0, std::fabs(value) - LunarCalculator::fitErrorBound};
-        const double clearance = pellucor::clearance(date, observer_);
+        const double clearance = moonClearance(date, observer_);
         return {clearance >= 0, std::fabs(clearance)};
     }
 
@@ -170,7 +170,7 @@ class FittedDayClearance {
         return sum;
     }
 
-    Observer observer_;
+    MoonObserver observer_;
     Date middle_;
     double half_;
     std::array<std::array<double, 4>, nodes> coefficients_{};
@@ -179,7 +179,7 @@ class FittedDayClearance {
 }  // namespace
 
 double LunarCalculator::largestFitError(Date start, Date end, double latitude, double longitude, int samples) {
-    const Observer observer(latitude, longitude);
+    const MoonObserver observer(latitude, longitude);
     const FittedDayClearance fit(start, end, observer);
     double largest = 0;
     for (int i = 0; i <= samples; ++i) {
@@ -190,15 +190,15 @@ double LunarCalculator::largestFitError(Date start, Date end, double latitude, d
 }
 
 double LunarCalculator::horizonClearance(Date date, double latitude, double longitude) {
-    return clearance(date, Observer(latitude, longitude));
+    return moonClearance(date, MoonObserver(latitude, longitude));
 }
 
 std::optional<SkyPosition> LunarCalculator::position(Date date, double latitude, double longitude) {
     if (!std::isfinite(date.unixTime()) || !std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
-    const Observer observer(latitude, longitude);
+    const MoonObserver observer(latitude, longitude);
     const auto moon = equatorialMoon(date);
-    const double H = hourAngle(moon, observer);
-    const double geocentric = altitude(moon, observer, H);
+    const double H = moonHourAngle(moon, observer);
+    const double geocentric = moonAltitude(moon, observer, H);
     double azimuth =
         std::atan2(std::sin(H), std::cos(H) * observer.sinPhi - std::tan(moon.declination) * observer.cosPhi) + pi;
     if (azimuth < 0) azimuth += 2 * pi;
@@ -214,7 +214,7 @@ std::optional<LunarDay> LunarCalculator::day(Date date, std::string_view zone, d
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
     const auto local = LocalDay::containing(date, zone);
     if (!local) return std::nullopt;
-    const Observer observer(latitude, longitude);
+    const MoonObserver observer(latitude, longitude);
 
     LunarDay day;
     day.start = local->start;

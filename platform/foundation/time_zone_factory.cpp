@@ -331,6 +331,8 @@ std::unique_ptr<icu::TimeZone> TimeZoneFactory::zoneOrHost(std::string_view name
     return found;
 }
 
+void TimeZoneFactory::installHostZoneAsDefault() { icu::TimeZone::adoptDefault(zoneOrHost("").release()); }
+
 namespace {
 
 template <typename Made>

@@ -31,6 +31,9 @@ class TimeZoneFactory {
     // The zone of that name, the host's when the name is empty, UTC when the
     // name is unknown.
     static std::unique_ptr<icu::TimeZone> zoneOrHost(std::string_view name);
+    // Makes the host's zone ICU's default, for whatever ICU makes without a
+    // zone; called once at start, before any thread.
+    static void installHostZoneAsDefault();
 
     // Calendars in zoneOrHost(zoneName): the locale's own kind, or Gregorian.
     static std::unique_ptr<icu::Calendar> calendar(std::string_view zoneName, const icu::Locale& locale);

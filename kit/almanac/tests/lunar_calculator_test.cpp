@@ -67,13 +67,13 @@ TEST(LunarCalculator, PositionStaysInRangeAndRefractionNeverLowersIt) {
     EXPECT_FALSE(LunarCalculator::day(platform::Date(std::numeric_limits<double>::infinity()), "UTC", 0, 0));
 }
 
-struct Place {
+struct MoonPlace {
     const char* zone;
     double latitude, longitude;
 };
-const Place scanPlaces[] = {{"Europe/London", 51.507, -0.128},     {"Europe/Oslo", 69.649, 18.956},
-                            {"America/Guayaquil", -0.18, -78.467}, {"Arctic/Longyearbyen", 78.223, 15.647},
-                            {"America/Santiago", -33.45, -70.667}, {"Antarctica/McMurdo", -77.85, 166.67}};
+const MoonPlace scanPlaces[] = {{"Europe/London", 51.507, -0.128},     {"Europe/Oslo", 69.649, 18.956},
+                                {"America/Guayaquil", -0.18, -78.467}, {"Arctic/Longyearbyen", 78.223, 15.647},
+                                {"America/Santiago", -33.45, -70.667}, {"Antarctica/McMurdo", -77.85, 166.67}};
 
 // The clearance changes by less than the bound over every minute of two
 // months (a perigee and an apogee, the Moon's fastest and slowest), from
@@ -109,7 +109,7 @@ TEST(LunarCalculator, TheFittedClearanceStaysWithinItsBound) {
 
 // Every ten-minute sample taken, each crossing bisected twelve times in its
 // interval: what skipping the vouched-for samples must reproduce exactly.
-LunarDay everySampleScan(platform::Date dayStart, platform::Date dayEnd, const Place& place) {
+LunarDay everySampleScan(platform::Date dayStart, platform::Date dayEnd, const MoonPlace& place) {
     auto f = [&](platform::Date t) { return LunarCalculator::horizonClearance(t, place.latitude, place.longitude); };
     LunarDay day{dayStart, dayEnd};
     const double f0 = f(dayStart);
@@ -135,7 +135,7 @@ LunarDay everySampleScan(platform::Date dayStart, platform::Date dayEnd, const P
 }
 
 TEST(LunarCalculator, SkippedSamplesChangeNoRiseOrSetOfAYear) {
-    for (const Place& place : scanPlaces) {
+    for (const MoonPlace& place : scanPlaces) {
         for (int index = 0; index < 365; ++index) {
             const auto day = LunarCalculator::day(at("2025-01-01T12:00:00Z") + index * 86400.0, place.zone,
                                                   place.latitude, place.longitude);

@@ -9,10 +9,10 @@
 namespace pellucor {
 namespace {
 
-const std::string fixture = std::string(PELLUCOR_ALMANAC_FIXTURES) + "/wordnet";
+const std::string wordNetFixture = std::string(PELLUCOR_ALMANAC_FIXTURES) + "/wordnet";
 
 TEST(WordNetDictionary, TheFirstSenseOfTheFirstPartOfSpeech) {
-    const auto dictionary = WordNetDictionary(fixture).dictionary();
+    const auto dictionary = WordNetDictionary(wordNetFixture).dictionary();
     struct Case {
         const char* word;
         std::optional<DictionaryMeaning> meaning;
@@ -33,12 +33,12 @@ TEST(WordNetDictionary, TheFirstSenseOfTheFirstPartOfSpeech) {
     };
     for (const Case& each : cases)
         EXPECT_EQ(WordOfTheDay::meaning(each.word, dictionary), each.meaning) << each.word;
-    EXPECT_EQ(WordNetDictionary(fixture).entry("tide pool"),
+    EXPECT_EQ(WordNetDictionary(wordNetFixture).entry("tide pool"),
               "tide pool noun a pool of water left on a beach by the tide");
 }
 
 TEST(WordNetDictionary, WithoutTheDataThereIsNoDictionary) {
-    EXPECT_TRUE(WordOfTheDay::isDictionaryAvailable(WordNetDictionary(fixture).dictionary()));
+    EXPECT_TRUE(WordOfTheDay::isDictionaryAvailable(WordNetDictionary(wordNetFixture).dictionary()));
     EXPECT_FALSE(WordOfTheDay::isDictionaryAvailable(WordNetDictionary("/nonexistent/wordnet").dictionary()));
     // A FIFO where the index should be is passed over, never waited on.
     char pattern[] = "/tmp/pellucor-wordnet-XXXXXX";

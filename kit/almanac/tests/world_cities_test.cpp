@@ -161,5 +161,13 @@ TEST(WorldCitiesTest, LookupHemisphereZoneEqualityAndStoredForm) {
     }
 }
 
+// Every city's zone is one the system's zoneinfo holds, so none falls
+// back to the machine's zone unseen.
+TEST(WorldCitiesTest, EveryZoneIsTheSystems) {
+    if (!platform::TimeZoneFactory::isKnown("Europe/London")) GTEST_SKIP() << "no system zoneinfo";
+    for (const auto& city : WorldCities::all())
+        EXPECT_TRUE(platform::TimeZoneFactory::isKnown(city.zone)) << city.id() << " " << city.zone;
+}
+
 }  // namespace
 }  // namespace pellucor

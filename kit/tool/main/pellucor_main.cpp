@@ -18,12 +18,14 @@
 #include "platform/foundation/process_locale.h"
 #include "platform/foundation/serial_queue.h"
 #include "platform/foundation/signals.h"
+#include "platform/foundation/time_zone_factory.h"
 
 int main(int argc, char** argv) {
     using namespace pellucor;
     // Before any thread exists: Ctrl-C is then read, not delivered.
     platform::prepareSignalsAtStart();
     platform::ProcessLocale::install();
+    platform::TimeZoneFactory::installHostZoneAsDefault();
 
     std::error_code noFolder;
     auto read = kit::readToolInvocation(std::vector<std::string>(argv + 1, argv + argc),

@@ -23,7 +23,9 @@ DevToolRun almanacRun(const std::vector<std::string>& arguments, const DevTool::
     return runPellucor(arguments, DevTool::environment(overrides));
 }
 
-bool holds(const DevToolRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+bool almanacPrinted(const DevToolRun& run, const std::string& text) {
+    return run.output.find(text) != std::string::npos;
+}
 
 // 2025-07-01 00:00 in Fixture/Town, 4:15 ahead in summer: 2025-06-30 19:45 UTC.
 constexpr double townMidnight = 1751312700;
@@ -59,7 +61,7 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
     auto sky = almanacRun({"sky", "--zone", town, "--date", "2025-07-01", "--lat", "10", "--lon", "40"},
                           {{"TZDIR", fixture.folder()}});
     EXPECT_EQ(sky.status, 0) << sky.errors;
-    EXPECT_TRUE(holds(sky, "Sun         07:17 – 19:59\n")) << sky.output;
+    EXPECT_TRUE(almanacPrinted(sky, "Sun         07:17 – 19:59\n")) << sky.output;
     auto unknown = almanacRun({"sky", "--zone", "Europe/London"}, {{"TZDIR", fixture.folder()}});
     EXPECT_EQ(unknown.status, exitUsage);
 }
@@ -67,8 +69,8 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
 TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
     auto sky = almanacRun({"sky", "--zone", "America/Mexico_City", "--date", "2025-07-01"});
     EXPECT_EQ(sky.status, 0) << sky.errors;
-    EXPECT_TRUE(holds(sky, "Sun         06:02 – 19:18\n")) << sky.output;
-    EXPECT_TRUE(holds(sky, "Solar noon  12:40\n")) << sky.output;
+    EXPECT_TRUE(almanacPrinted(sky, "Sun         06:02 – 19:18\n")) << sky.output;
+    EXPECT_TRUE(almanacPrinted(sky, "Solar noon  12:40\n")) << sky.output;
 }
 
 // A day whose midnight happens twice starts at the first; one whose
@@ -104,7 +106,7 @@ TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
         EXPECT_EQ(screenTime.startOfDay(instant).unixTime(), each.start);
     }
     auto almanac = almanacRun({"almanac", "--zone", "America/Havana", "--date", "2025-11-02"});
-    EXPECT_TRUE(holds(almanac, "Hour 1 of 25, 25 hours left")) << almanac.output;
+    EXPECT_TRUE(almanacPrinted(almanac, "Hour 1 of 25, 25 hours left")) << almanac.output;
     // Yesterday is asked for just before today's start.
     auto sky = almanacRun({"sky", "--zone", "Atlantic/Azores", "--date", "2025-10-26"});
     EXPECT_EQ(sky.output.find("Same as yesterday"), std::string::npos) << sky.output;
@@ -115,18 +117,19 @@ TEST(AlmanacToolTest, AnEmptyLocaleVariableLeavesTheRealOne) {
     auto german = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"},
                              {{"LC_ALL", ""}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.UTF-8"}});
     EXPECT_EQ(german.status, 0) << german.errors;
-    EXPECT_TRUE(holds(german, "Juli")) << german.output;
-    EXPECT_FALSE(holds(german, "July")) << german.output;
+    EXPECT_TRUE(almanacPrinted(german, "Juli")) << german.output;
+    EXPECT_FALSE(almanacPrinted(german, "July")) << german.output;
 }
 
 TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
     // A query is printed on one line, whatever it holds.
     auto split = almanacRun({"almanac", "--zone", "UTC", "--city", "Lon\ndon\x1b"});
-    EXPECT_TRUE(holds(split, "City\tnone for Lon\\x0adon\\x1b\n")) << split.output;
+    EXPECT_TRUE(almanacPrinted(split, "City\tnone for Lon\\x0adon\\x1b\n")) << split.output;
     // Letters without a mark to strip fold like the rest.
     for (const char* query : {"tromso", "TROMSØ", "wroclaw", "Wrocław"}) {
         auto found = almanacRun({"almanac", "--zone", "UTC", "--city", query});
-        EXPECT_TRUE(holds(found, "City\tTroms") || holds(found, "City\tWroc")) << query << "\n" << found.output;
+        EXPECT_TRUE(almanacPrinted(found, "City\tTroms") || almanacPrinted(found, "City\tWroc")) << query << "\n"
+                                                                                                 << found.output;
     }
     for (const char* command : {"almanac", "sky"}) {
         auto empty = almanacRun({command, "--zone", ""});
@@ -138,12 +141,12 @@ TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
 TEST(AlmanacToolTest, TheWordOfTheDayWithItsMeaning) {
     const std::string wordnet = std::string(PELLUCOR_SYSTEM_FIXTURES) + "/../almanac/tests/fixtures/wordnet";
     auto found = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", wordnet}});
-    EXPECT_TRUE(holds(found, "Word\thaiku: noun, An epigrammatic Japanese verse form of three short lines\n"))
+    EXPECT_TRUE(almanacPrinted(found, "Word\thaiku: noun, An epigrammatic Japanese verse form of three short lines\n"))
         << found.output;
     auto missing = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-02"}, {{"WNSEARCHDIR", wordnet}});
-    EXPECT_TRUE(holds(missing, ", not in the dictionary\n")) << missing.output;
+    EXPECT_TRUE(almanacPrinted(missing, ", not in the dictionary\n")) << missing.output;
     auto none = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", "/nonexistent"}});
-    EXPECT_TRUE(holds(none, "Word\thaiku, no dictionary\n")) << none.output;
+    EXPECT_TRUE(almanacPrinted(none, "Word\thaiku, no dictionary\n")) << none.output;
 }
 
 }  // namespace

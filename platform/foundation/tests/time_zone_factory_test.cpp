@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/foundation/tests/zoneinfo_fixture.h"
@@ -56,9 +57,20 @@ TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
 
     // TZDIR is the whole zoneinfo: a zone outside it is unknown.
     EXPECT_FALSE(TimeZoneFactory::isKnown("Europe/London"));
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> previousZone = before ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("TZ", "Fixture/Town", 1);
     EXPECT_EQ(TimeZoneFactory::hostZoneName(), "Fixture/Town");
-    ::unsetenv("TZ");
+    // What ICU makes without a zone follows too, once installed.
+    std::unique_ptr<icu::TimeZone> icuDefault(icu::TimeZone::createDefault());
+    TimeZoneFactory::installHostZoneAsDefault();
+    EXPECT_EQ(offsetSeconds(*std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault()), 1751328000), 15300);
+    icu::TimeZone::adoptDefault(icuDefault.release());
+    if (previousZone) {
+        ::setenv("TZ", previousZone->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
 }
 
 TEST(TimeZoneFactoryTest, RefusesWhatIsNotAZoneOfTheSystem) {
