@@ -661,17 +661,24 @@ TEST_F(MosaqProgramTest, VersionsPrintAsReadAndOrderByNumbersThenLabels) {
         EXPECT_EQ(count(lines, line), 1u) << line;
 }
 
-TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlBytesShowEscaped) {
+TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     using namespace std::string_literals;
-    auto lines = run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\nquit\n"s);
+    auto lines =
+        run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\n"
+            "front ab\u202Ecd\nquit\n"s);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count(lines, R"(> connect "Display #2")"), 1u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind(R"(    "Display #2" 4072,0 1920)", 0) == 0; }));
     EXPECT_EQ(count(lines, R"(> front "No\x1b[31mbody\x00x")"), 1u);
     EXPECT_EQ(count(lines, R"(mosaq: line 2: no application named 'No\x1b[31mbody\x00x')"), 1u);
-    for (const auto& line : lines)
+    // A bidi control, which would reorder the line, shows by its code point.
+    EXPECT_EQ(count(lines, R"(> front ab\u202ecd)"), 1u);
+    EXPECT_EQ(count(lines, R"(mosaq: line 5: no application named 'ab\u202ecd')"), 1u);
+    for (const auto& line : lines) {
         EXPECT_EQ(line.find_first_of("\x1b\0"s), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u202E"), std::string::npos) << line;
+    }
 }
 
 TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
