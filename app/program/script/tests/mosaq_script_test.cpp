@@ -473,6 +473,15 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
     EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
 }
 
+// A first run's welcome: where its window stands, and that it is minimised
+// after a click on its yellow button.
+TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
+    auto lines = run("wait 1\nwelcome\nclick 516,803\nwait 0.5\nwelcome\nquit\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, "  window 476,204 560\u00D7613, regular"), 1u);
+    EXPECT_EQ(count(lines, "  window 476,204 560\u00D7613, minimised, regular"), 1u);
+}
+
 TEST_F(MosaqProgramTest, ASlowApplicationAnswersOnTheProgramsClockAndItsGlideEndsInTime) {
     auto lines = run("front Archive\npress ctrl+opt+left\nwait 0.1\nwindows\nwait 1\nwindows\n");
     EXPECT_EQ(status, 0);
