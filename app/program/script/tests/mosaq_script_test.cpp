@@ -482,6 +482,32 @@ TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
     EXPECT_EQ(count(lines, "  window 476,204 560\u00D7613, minimised, regular"), 1u);
 }
 
+// A detail page's place prints with the title the page shows, its id in
+// the parentheses.
+TEST_F(MosaqProgramTest, SettingsPlacesPrintTheTitlesTheirPagesShow) {
+    const std::pair<const char*, const char*> places[] = {
+        {"about/software", "About \u203A Open-source software"},
+        {"snapAreas/landscape-top", "Snap Areas \u203A Top edge"},
+        {"snapAreas/snapping", "Snap Areas \u203A Snap areas"},
+        {"look/moves", "Look \u203A Moves"},
+        {"apps/com.example.mail", "Apps \u203A Mail"},
+        {"layouts/", "Layouts \u203A Desk"},
+        {"shortcuts/centerHalf", "Shortcuts \u203A Centre half"},
+        {"general/access", "General \u203A Accessibility"},
+    };
+    std::string script = "welcome finish\nwait 1\nsave layout Desk\n";
+    for (const auto& [place, title] : places)
+        script += std::string("open settings ") + place + "\n";
+    auto lines = run(script + "quit\n");
+    EXPECT_EQ(status, 0);
+    for (const auto& [place, title] : places) {
+        const std::size_t opened = indexOf(lines, std::string("> open settings ") + place);
+        ASSERT_LT(opened + 1, lines.size()) << place;
+        const std::string& line = lines[opened + 1];
+        EXPECT_EQ(line.rfind(std::string("settings: ") + title + " (" + place + ")", 0), 0u) << line;
+    }
+}
+
 TEST_F(MosaqProgramTest, ASlowApplicationAnswersOnTheProgramsClockAndItsGlideEndsInTime) {
     auto lines = run("front Archive\npress ctrl+opt+left\nwait 0.1\nwindows\nwait 1\nwindows\n");
     EXPECT_EQ(status, 0);
