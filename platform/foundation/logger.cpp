@@ -1,5 +1,10 @@
 #include "platform/foundation/logger.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,18 +89,36 @@ bool LogStore::echoesToStderr() const {
 std::string escapedForOneLine(std::string_view text) {
     std::string line;
     line.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x80) {
+            // A bidi control would reorder the terminal's line: shown as
+            // \uHHHH. Bytes that are no UTF-8 pass as they are.
+            const auto window = static_cast<std::int32_t>(std::min<std::size_t>(4, text.size() - i));
+            std::int32_t used = 0;
+            UChar32 c = 0;
+            U8_NEXT(text.data() + i, used, window, c);
+            if (c >= 0 && u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL)) {
+                char escaped[12];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                line += escaped;
+            } else {
+                line.append(text.substr(i, static_cast<std::size_t>(used)));
+            }
+            i += static_cast<std::size_t>(used);
+            continue;
+        }
+        ++i;
+        if (u == '\n') {
             line += "\\n";
-        } else if (c == '\\') {
+        } else if (u == '\\') {
             line += "\\\\";
         } else if (u < 0x20 || u == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
             line += escaped;
         } else {
-            line.push_back(c);
+            line.push_back(static_cast<char>(u));
         }
     }
     return line;

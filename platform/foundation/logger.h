@@ -58,8 +58,10 @@ class LogStore {
 };
 
 // Text made safe for one line of a terminal: a line break becomes \n, a
-// backslash \\, and every other control character (NUL, the escape that
-// starts a terminal sequence) \xHH.
+// backslash \\, every other control character (NUL, the escape that
+// starts a terminal sequence) \xHH, and a bidi control (U+202E and the
+// others with ICU's Bidi_Control property) \uHHHH, so it cannot reorder
+// the line.
 std::string escapedForOneLine(std::string_view text);
 
 class Logger {

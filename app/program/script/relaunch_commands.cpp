@@ -64,7 +64,7 @@ constexpr ScriptSubcommand relaunchActions[] = {
 };
 
 // The flow's step, where its window stands (bottom-left origin, as clicks
-// take it) and how the application shows.
+// take it), whether it is minimised and how the application shows.
 Outcome printWelcome(ScriptSession& session, const Arguments&) {
     MosaqWelcome& flow = MosaqWelcome::shared();
     session.print(flow.isShowing() ? "welcome: " + std::string(flow.step().markerName()) : "welcome: closed");
@@ -74,6 +74,8 @@ Outcome printWelcome(ScriptSession& session, const Arguments&) {
         window = "  window " + std::to_string(std::lround(frame.minX())) + "," +
                  std::to_string(std::lround(frame.minY())) + " " + std::to_string(std::lround(frame.width())) +
                  "\u00D7" + std::to_string(std::lround(frame.height()));
+        // Minimised, it keeps its frame but is off the screen.
+        if (shown->isMiniaturized()) window += ", minimised";
     }
     const bool regular = platform::Application::shared().activationPolicy() == platform::ActivationPolicy::regular;
     session.print(window + (regular ? ", regular" : ", accessory"));

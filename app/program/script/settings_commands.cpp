@@ -4,10 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "app/core/mosaq_controller.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "app/settings/pages/app_inspector.h"
+#include "app/settings/pages/layout_inspector.h"
+#include "app/settings/pages/look_inspector.h"
+#include "app/settings/pages/snap_area_inspector.h"
 #include "app/settings/settings_search.h"
 #include "app/settings/settings_window_controller.h"
+#include "app/settings/view/about_inspector.h"
 #include "platform/desktop/application.h"
 
 namespace pellucor {
@@ -74,8 +80,9 @@ bool choosePlace(SettingsWindowController& controller, const std::string& id) {
     return false;
 }
 
-// The place's title: the section's, or "Section › entry" on a detail page.
-std::string placeTitle(const MosaqSettingsRouter& router) {
+// The place's title: the section's, or "Section › entry" on a detail page,
+// the entry as its page titles it.
+std::string placeTitle(const MosaqSettingsRouter& router, const MosaqPreferences& preferences) {
     std::string title(sectionTitle(router.section()));
     if (!router.isOpen()) return title;
     std::string entry;
@@ -87,19 +94,19 @@ std::string placeTitle(const MosaqSettingsRouter& router) {
             entry = router.shortcut().title();
             break;
         case MosaqSettingsSection::snapAreas:
-            entry = router.snapTopic().id();
+            entry = SnapAreaInspector::title(router.snapTopic());
             break;
         case MosaqSettingsSection::layouts:
-            entry = router.layout().value_or("No layout");
+            entry = LayoutInspector::title(preferences, router.layout());
             break;
         case MosaqSettingsSection::apps:
-            entry = router.app().value_or("No app");
+            entry = AppInspector::title(preferences, router.app());
             break;
         case MosaqSettingsSection::look:
-            entry = router.lookTopic().rawValue();
+            entry = LookInspector::title(router.lookTopic());
             break;
         case MosaqSettingsSection::about:
-            entry = router.aboutTopic().rawValue();
+            entry = AboutInspector::title(router.aboutTopic());
             break;
     }
     return title + " \u203A " + entry;
@@ -110,9 +117,9 @@ void printPlace(ScriptSession& session) {
     const auto& router = MosaqSettingsRouter::shared();
     const auto& application = platform::Application::shared();
     const bool open = SettingsWindowController::shared().window() != nullptr;
-    session.print("settings: " + placeTitle(router) + " (" + router.placeID() + ")" +
-                  (router.canGoBack() ? ", back" : "") + (router.canGoForward() ? ", forward" : "") + "; window " +
-                  (open ? "open" : "closed") + ", " +
+    session.print("settings: " + placeTitle(router, session.controller().preferences()) + " (" + router.placeID() +
+                  ")" + (router.canGoBack() ? ", back" : "") + (router.canGoForward() ? ", forward" : "") +
+                  "; window " + (open ? "open" : "closed") + ", " +
                   (application.activationPolicy() == platform::ActivationPolicy::regular ? "regular" : "accessory") +
                   (application.mainMenu() ? " with the main menu" : ""));
 }

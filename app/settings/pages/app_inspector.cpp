@@ -18,14 +18,23 @@ namespace pellucor {
 
 using namespace platform::ui;
 
+namespace {
+constexpr const char* appsTitle = "Apps";
+}  // namespace
+
 void AppInspector::setIgnored(const std::string& shown, bool ignored) const { preferences->setIgnored(shown, ignored); }
+
+std::string AppInspector::title(const MosaqPreferences& preferences, const std::optional<std::string>& chosen) {
+    const auto shown = selectedApp(preferences, chosen);
+    return shown ? MosaqAppIcon::displayName(*shown) : std::string(appsTitle);
+}
 
 View AppInspector::body() const {
     observe(PreferenceChanges{preferences});
     const auto shown = selectedApp(*preferences, bundleID);
     if (!shown) {
         return MosaqInspectorPage{
-            .title = "Apps",
+            .title = appsTitle,
             .subtitle = "Every app’s windows move",
             .content = {MosaqNote{"Add an app whose windows should stay where you put them, or choose "
                                   "Ignore in the menu bar while it’s in front"}},

@@ -21,6 +21,9 @@ struct AppInspector {
     std::shared_ptr<MosaqSettingsRouter> router = MosaqSettingsRouter::sharedPointer();
 
     void setIgnored(const std::string& shown, bool ignored) const;
+    // The title the page shows for the chosen application: its name, or
+    // "Apps" when none is shown.
+    static std::string title(const MosaqPreferences& preferences, const std::optional<std::string>& chosen);
 
     platform::ui::View body() const;
 };

@@ -16,6 +16,15 @@ namespace pellucor {
 
 using namespace platform::ui;
 
+namespace {
+constexpr const char* layoutsTitle = "Layouts";
+}  // namespace
+
+std::string LayoutInspector::title(const MosaqPreferences& preferences, const std::optional<std::string>& id) {
+    const auto layout = selectedLayout(preferences, id);
+    return layout ? layout->name : std::string(layoutsTitle);
+}
+
 View LayoutInspector::body() const {
     const MosaqState& state = observe(controller->state());
     observe(PreferenceChanges{preferences});
@@ -34,7 +43,7 @@ View LayoutInspector::body() const {
                      .frame(std::nullopt, 200);
     return View(
                MosaqInspectorPage{
-                   .title = "Layouts",
+                   .title = layoutsTitle,
                    .subtitle = "None saved yet",
                    .content = {MosaqPageHead{
                                    .symbol = "rectangle.3.group",

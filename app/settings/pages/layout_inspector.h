@@ -20,6 +20,10 @@ struct LayoutInspector {
     std::shared_ptr<MosaqController> controller;
     std::shared_ptr<MosaqSettingsRouter> router = MosaqSettingsRouter::sharedPointer();
 
+    // The title the page shows: the selected layout's name, or "Layouts"
+    // when none is saved.
+    static std::string title(const MosaqPreferences& preferences, const std::optional<std::string>& id);
+
     platform::ui::View body() const;
 };
 

@@ -104,15 +104,19 @@ View LookInspector::gaps(double ratio) const {
     });
 }
 
+std::string_view LookInspector::title(MosaqLookTopic topic) {
+    static constexpr std::string_view titles[] = {"Moves", "Preview", "Gaps"};
+    return titles[static_cast<std::size_t>(topic.value())];
+}
+
 View LookInspector::body() const {
     const MosaqState& state = observe(controller->state());
     observe(PreferenceChanges{preferences});
     const double ratio = firstDisplayAspect(state.displays);
-    static constexpr const char* titles[] = {"Moves", "Preview", "Gaps"};
     View content = topic == MosaqLookTopic::moves     ? moves(ratio)
                    : topic == MosaqLookTopic::preview ? preview(ratio)
                                                       : gaps(ratio);
-    return View(MosaqInspectorPage{.title = titles[static_cast<std::size_t>(topic.value())],
+    return View(MosaqInspectorPage{.title = std::string(title(topic)),
                                    .subtitle = subtitle(topic, *preferences),
                                    .content = {content},
                                    .router = router})

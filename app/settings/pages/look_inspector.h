@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
@@ -22,6 +23,8 @@ struct LookInspector {
     std::shared_ptr<MosaqSettingsRouter> router = MosaqSettingsRouter::sharedPointer();
 
     static std::string subtitle(MosaqLookTopic topic, const MosaqPreferences& preferences);
+    // The title its page shows.
+    static std::string_view title(MosaqLookTopic topic);
 
     platform::ui::View body() const;
 

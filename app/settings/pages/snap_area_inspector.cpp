@@ -9,6 +9,10 @@ namespace pellucor {
 
 using namespace platform::ui;
 
+std::string SnapAreaInspector::title(const MosaqSnapTopic& topic) {
+    return topic.isSnapping() ? std::string(SnappingPage::title) : std::string(topic.edge()->title());
+}
+
 View SnapAreaInspector::body() const {
     MosaqPreferences* preferences = &controller->preferences();
     View page = topic.isSnapping() ? View(SnappingPage{preferences, controller})

@@ -65,7 +65,7 @@ View SnappingPage::body() const {
             : "Hold " + skipKeyTitle(key) + " while dragging to leave the window where you drop it.";
 
     return View(MosaqInspectorPage{
-                    .title = "Snap areas",
+                    .title = title,
                     .subtitle = on ? "On" : "Off",
                     .content =
                         {MosaqPageHead{

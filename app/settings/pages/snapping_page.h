@@ -19,6 +19,8 @@ struct SnappingPage {
     MosaqPreferences* preferences = nullptr;
     std::shared_ptr<MosaqController> controller;
 
+    static constexpr const char* title = "Snap areas";
+
     // "⌘ Command"; "None".
     static std::string skipKeyTitle(SnapSkipKey key);
     // The title's first character; "None" for none.

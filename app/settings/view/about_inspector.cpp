@@ -37,6 +37,22 @@ View page(std::string title, std::string subtitle, std::vector<View> content) {
 
 }  // namespace
 
+std::string_view AboutInspector::title(MosaqAboutTopic topic) {
+    switch (topic.value()) {
+        case MosaqAboutTopic::app:
+            return "Pellucor Mosaq";
+        case MosaqAboutTopic::updates:
+            return "Updates";
+        case MosaqAboutTopic::privacy:
+            return "Privacy";
+        case MosaqAboutTopic::software:
+            return "Open-source software";
+        case MosaqAboutTopic::family:
+            return "More from Pellucor";
+    }
+    return "";
+}
+
 View AboutInspector::body() const {
     switch (topic.value()) {
         case MosaqAboutTopic::app:
@@ -70,7 +86,7 @@ View AboutPage::body() const {
                     .padding(EdgeInsets{.top = 6})})
             .frame(Frame().maxWidth(infinity))
             .padding(Edges::vertical(), 22);
-    return page("Pellucor Mosaq", versionLine(), {mosaqCard(stack, 12)});
+    return page(std::string(AboutInspector::title(MosaqAboutTopic::app)), versionLine(), {mosaqCard(stack, 12)});
 }
 
 std::string UpdatesPage::title(const MosaqUpdater& updater) {
@@ -117,12 +133,12 @@ View UpdatesPage::body() const {
                                                  [target](bool checks) { target->setChecksAutomatically(checks); })});
     }
     content.push_back(MosaqNote{"Updates are signed by Pellucor and checked before they install"});
-    return page("Updates", versionLine(), std::move(content))
+    return page(std::string(AboutInspector::title(MosaqAboutTopic::updates)), versionLine(), std::move(content))
         .environment(settingTint, std::optional<Color>(updatesTint()));
 }
 
 View PrivacyPage::body() const {
-    return page("Privacy", "Nothing is collected",
+    return page(std::string(AboutInspector::title(MosaqAboutTopic::privacy)), "Nothing is collected",
                 {MosaqSettingRow{
                     .symbol = "lock.shield",
                     .title = "Nothing is collected",
@@ -137,7 +153,7 @@ void SoftwarePage::viewLicenses(platform::render::Window* window) {
 
 View SoftwarePage::body() const {
     return page(
-        "Open-source software", "Inside Pellucor Mosaq, with thanks",
+        std::string(AboutInspector::title(MosaqAboutTopic::software)), "Inside Pellucor Mosaq, with thanks",
         {MosaqSettingRow{.symbol = "doc.text",
                          .title = "Open-source licenses",
                          .subtitle = "The notices for the open-source code inside Pellucor Mosaq",
@@ -180,7 +196,8 @@ View FamilyPage::body() const {
                        .padding(EdgeInsets{.top = 11, .leading = 12, .bottom = 11, .trailing = 14});
         rows.push_back(mosaqCard(row, 12).accessibilityIdentifier(entry.bundleID).id(entry.bundleID));
     }
-    return page("More from Pellucor", "Apps that make your Mac yours", std::move(rows));
+    return page(std::string(AboutInspector::title(MosaqAboutTopic::family)), "Apps that make your Mac yours",
+                std::move(rows));
 }
 
 }  // namespace pellucor

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/lifecycle/mosaq_updater.h"
@@ -19,6 +20,9 @@ namespace pellucor {
 
 struct AboutInspector {
     MosaqAboutTopic topic;
+
+    // The title the topic's page shows.
+    static std::string_view title(MosaqAboutTopic topic);
 
     platform::ui::View body() const;
 };

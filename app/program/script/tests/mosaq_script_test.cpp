@@ -473,6 +473,41 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
     EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
 }
 
+// A first run's welcome: where its window stands, and that it is minimised
+// after a click on its yellow button.
+TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
+    auto lines = run("wait 1\nwelcome\nclick 516,803\nwait 0.5\nwelcome\nquit\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, "  window 476,204 560\u00D7613, regular"), 1u);
+    EXPECT_EQ(count(lines, "  window 476,204 560\u00D7613, minimised, regular"), 1u);
+}
+
+// A detail page's place prints with the title the page shows, its id in
+// the parentheses.
+TEST_F(MosaqProgramTest, SettingsPlacesPrintTheTitlesTheirPagesShow) {
+    const std::pair<const char*, const char*> places[] = {
+        {"about/software", "About \u203A Open-source software"},
+        {"snapAreas/landscape-top", "Snap Areas \u203A Top edge"},
+        {"snapAreas/snapping", "Snap Areas \u203A Snap areas"},
+        {"look/moves", "Look \u203A Moves"},
+        {"apps/com.example.mail", "Apps \u203A Mail"},
+        {"layouts/", "Layouts \u203A Desk"},
+        {"shortcuts/centerHalf", "Shortcuts \u203A Centre half"},
+        {"general/access", "General \u203A Accessibility"},
+    };
+    std::string script = "welcome finish\nwait 1\nsave layout Desk\n";
+    for (const auto& [place, title] : places)
+        script += std::string("open settings ") + place + "\n";
+    auto lines = run(script + "quit\n");
+    EXPECT_EQ(status, 0);
+    for (const auto& [place, title] : places) {
+        const std::size_t opened = indexOf(lines, std::string("> open settings ") + place);
+        ASSERT_LT(opened + 1, lines.size()) << place;
+        const std::string& line = lines[opened + 1];
+        EXPECT_EQ(line.rfind(std::string("settings: ") + title + " (" + place + ")", 0), 0u) << line;
+    }
+}
+
 TEST_F(MosaqProgramTest, ASlowApplicationAnswersOnTheProgramsClockAndItsGlideEndsInTime) {
     auto lines = run("front Archive\npress ctrl+opt+left\nwait 0.1\nwindows\nwait 1\nwindows\n");
     EXPECT_EQ(status, 0);
@@ -661,17 +696,24 @@ TEST_F(MosaqProgramTest, VersionsPrintAsReadAndOrderByNumbersThenLabels) {
         EXPECT_EQ(count(lines, line), 1u) << line;
 }
 
-TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlBytesShowEscaped) {
+TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     using namespace std::string_literals;
-    auto lines = run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\nquit\n"s);
+    auto lines =
+        run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\n"
+            "front ab\u202Ecd\nquit\n"s);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count(lines, R"(> connect "Display #2")"), 1u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind(R"(    "Display #2" 4072,0 1920)", 0) == 0; }));
     EXPECT_EQ(count(lines, R"(> front "No\x1b[31mbody\x00x")"), 1u);
     EXPECT_EQ(count(lines, R"(mosaq: line 2: no application named 'No\x1b[31mbody\x00x')"), 1u);
-    for (const auto& line : lines)
+    // A bidi control, which would reorder the line, shows by its code point.
+    EXPECT_EQ(count(lines, R"(> front ab\u202ecd)"), 1u);
+    EXPECT_EQ(count(lines, R"(mosaq: line 5: no application named 'ab\u202ecd')"), 1u);
+    for (const auto& line : lines) {
         EXPECT_EQ(line.find_first_of("\x1b\0"s), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u202E"), std::string::npos) << line;
+    }
 }
 
 TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
