@@ -31,10 +31,12 @@ void print(ToolSession& session, const std::vector<LocalServer>& servers) {
                         {"kind", server.isService ? "service" : "server"},
                         {"title", server.title()},
                         {"url", optionalJson(server.url())}});
-        text += std::to_string(server.port) + "  " + server.title() + "  " + server.name + " (" +
-                std::to_string(server.pid) + ")" + (server.project ? "  project " + *server.project : "") +
-                (server.script ? "  runs " + *server.script : "") + "  " + (server.isService ? "service" : "server") +
-                "  " + server.address() + "\n";
+        // Names, folders and scripts come from outside: each stays within its line.
+        auto field = [](const std::string& outside) { return ToolSession::terminalSafe(outside, true); };
+        text += std::to_string(server.port) + "  " + field(server.title()) + "  " + field(server.name) + " (" +
+                std::to_string(server.pid) + ")" + (server.project ? "  project " + field(*server.project) : "") +
+                (server.script ? "  runs " + field(*server.script) : "") + "  " +
+                (server.isService ? "service" : "server") + "  " + field(server.address()) + "\n";
     }
     if (servers.empty()) text = "no local servers\n";
     session.print({{"servers", list}}, text);

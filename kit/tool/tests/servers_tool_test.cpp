@@ -46,6 +46,22 @@ TEST(ServersToolTest, ListsOurListenerAndStopsIt) {
     std::filesystem::remove_all(folder);
 }
 
+// A project folder's name is outside text: its new line prints escaped.
+TEST(ServersToolTest, OutsideNamesStayWithinTheirLine) {
+    char pattern[] = "/tmp/pellucor-servers-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/we\nb");
+    std::ofstream(folder + "/we\nb/go.mod") << "module web\n";
+    ListenerChild child(folder + "/we\nb", "node");
+    ASSERT_GT(child.port, 0);
+    auto listed = runServersTool({"servers"});
+    EXPECT_NE(listed.output.find(std::to_string(child.port) + "  we\\x0ab  node (" + std::to_string(child.pid) +
+                                 ")  project we\\x0ab  "),
+              std::string::npos)
+        << listed.output;
+    std::filesystem::remove_all(folder);
+}
+
 // "stopped" only once the rescan after the signal no longer shows the
 // process on the port; else the failure names what still listens there.
 TEST(ServersToolTest, StopSaysWhatStillListensOnThePort) {
