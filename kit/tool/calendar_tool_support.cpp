@@ -65,7 +65,7 @@ std::string omissionsText(const platform::StoreOmissions& omissions, const platf
     std::string text;
     if (omissions.eventsFrom)
         text += "not shown: events from " + platform::DateFormats::relativeDateTime(*omissions.eventsFrom, calendar) +
-                " on, past the occurrences one read of a calendar takes\n";
+                " on, past what one read of a calendar takes\n";
     if (omissions.filesNotRead > 0)
         text += "not read: " + std::to_string(omissions.filesNotRead) +
                 (omissions.filesNotRead == 1 ? " calendar file" : " calendar files") + " past the first " +

@@ -392,6 +392,14 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
             for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
                  p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
                 icalrecurrencetype rule = icalproperty_get_rrule(p);
+                const IcsRuleWalk walk = icsRuleWalk(rule);
+                if (walk == IcsRuleWalk::never) continue;
+                if (walk == IcsRuleWalk::refused) {
+                    icsLog().notice("a rule of the calendar " + calendar_->title +
+                                    " repeats more often than daily on some days only: its repeats are left out");
+                    cut(spanStart);
+                    continue;
+                }
                 // The rule walks wall times of the series' zone, never
                 // libical's zones: an UNTIL in UTC is first made one.
                 if (icsIsReadableTime(rule.until)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -65,6 +66,42 @@ icaltimetype icsWallFields(long long seconds, bool isDate) {
 bool icsIsReadableTime(const icaltimetype& time) {
     return !icaltime_is_null_time(time) && time.year >= 1 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
            time.day >= 1 && time.day <= 31;
+}
+
+namespace {
+
+bool recurrenceListed(const short* values) { return values[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+// Some month of the rule has one of its month days (29 February counts).
+bool monthDaysFit(const icalrecurrencetype& rule) {
+    constexpr int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::vector<int> months;
+    for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        months.push_back(icalrecurrencetype_month_month(rule.by_month[i]));
+    if (months.empty())
+        for (int month = 1; month <= 12; ++month)
+            months.push_back(month);
+    for (int month : months)
+        for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (month >= 1 && month <= 12 && std::abs(rule.by_month_day[i]) >= 1 &&
+                std::abs(rule.by_month_day[i]) <= longest[month - 1])
+                return true;
+    return false;
+}
+
+}  // namespace
+
+IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
+    const bool subDaily = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
+                          rule.freq == ICAL_HOURLY_RECURRENCE;
+    const bool dayFilters = recurrenceListed(rule.by_month) || recurrenceListed(rule.by_week_no) ||
+                            recurrenceListed(rule.by_year_day) || recurrenceListed(rule.by_month_day) ||
+                            recurrenceListed(rule.by_day) || recurrenceListed(rule.by_set_pos);
+    if (subDaily && dayFilters) return IcsRuleWalk::refused;
+    if (recurrenceListed(rule.by_month_day) && !recurrenceListed(rule.by_day) && !recurrenceListed(rule.by_year_day) &&
+        !recurrenceListed(rule.by_week_no) && !monthDaysFit(rule))
+        return IcsRuleWalk::never;
+    return IcsRuleWalk::walk;
 }
 
 namespace {
@@ -205,6 +242,9 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
             for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
                  p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
                 icalrecurrencetype rule = icalproperty_get_rrule(p);
+                const IcsRuleWalk walk = icsRuleWalk(rule);
+                if (walk == IcsRuleWalk::refused) return std::nullopt;
+                if (walk == IcsRuleWalk::never) continue;
                 if (icsIsReadableTime(rule.until)) {
                     const long long until = icsWallSeconds(rule.until) + (icaltime_is_utc(rule.until) ? offsetFrom : 0);
                     rule.until = icsWallFields(until, rule.until.is_date);

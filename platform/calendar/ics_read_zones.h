@@ -27,6 +27,15 @@ icaltimetype icsWallFields(long long seconds, bool isDate);
 // A time in the years 1 to 9999 with a month and day that read.
 bool icsIsReadableTime(const icaltimetype& time);
 
+// Whether libical can walk a rule in bounded time. Its iterator looks at
+// every second, minute or hour of a rule of that frequency for one that
+// passes the rule's day filters (BYMONTH, BYMONTHDAY, BYDAY, …), and at every
+// day for a filter no day passes, all within one step: a sub-daily rule with
+// day filters is refused, and one whose month days no month has never
+// repeats.
+enum class IcsRuleWalk { walk, never, refused };
+IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
+
 // The steps one read may take through repeating rules, events' and zones'.
 class IcsStepBudget {
   public:

@@ -118,8 +118,8 @@ TEST(CalendarTool, WhatABoundLeavesOutIsSaid) {
                                           "END:VCALENDAR\r\n";
     auto month = pellucor({"month", "2026-04", "--calendar-folder", folder.string()}, "UTC");
     EXPECT_EQ(month.status, 0) << month.errors;
-    EXPECT_NE(month.output.find("\nnot shown: events from Apr 14, 2026, 9:20\u202fPM on, past the occurrences one "
-                                "read of a calendar takes\n"),
+    EXPECT_NE(month.output.find("\nnot shown: events from Apr 14, 2026, 9:20\u202fPM on, past what one read of a "
+                                "calendar takes\n"),
               std::string::npos)
         << month.output;
     auto json = nlohmann::json::parse(

@@ -114,6 +114,23 @@ TEST(IcsCalendar, TheOccurrenceCapKeepsTheEarliestAcrossEvents) {
     EXPECT_EQ(occurrences.events.front().texts.get(), occurrences.events.back().texts.get());
 }
 
+TEST(IcsCalendar, RulesLibicalWouldWalkWithoutEndAreNotWalked) {
+    // Only the start: no day passes the filters, or a rule of seconds would
+    // be looked at second by second to find the days that do.
+    const std::pair<const char*, bool> cases[] = {
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30", false},
+        {"FREQ=MONTHLY;BYMONTH=4,6;BYMONTHDAY=31,-31", false},
+        {"FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", true},
+        {"FREQ=MINUTELY;BYDAY=MO", true},
+    };
+    for (const auto& [rule, cut] : cases) {
+        const auto occurrences = read(event("never", std::string("DTSTART:20260410T080000Z\r\nRRULE:") + rule + "\r\n"),
+                                      "2026-04-10T00:00:00.000Z", "2026-04-20T00:00:00.000Z");
+        EXPECT_EQ(listed(occurrences), std::vector<std::string>{"never 2026-04-10T08:00:00.000Z"}) << rule;
+        EXPECT_EQ(occurrences.leftOutFrom.has_value(), cut) << rule;
+    }
+}
+
 TEST(IcsCalendar, ANulByteDoesNotEndTheFile) {
     const std::string body = std::string("X-NOTE:a\0b\r\n", 12) + event("after", "DTSTART:20260410T080000Z\r\n");
     EXPECT_EQ(listed(read(body, "2026-04-10T00:00:00.000Z", "2026-04-11T00:00:00.000Z")),
