@@ -112,4 +112,23 @@ TEST_F(MosaqPicture, ARestoredSettingsFrameKeepsItsTitleBarOnTheScreen) {
     EXPECT_FALSE(isCloseButton(channels("dragged.png", 692 + 20, 38 + 14)));
 }
 
+// On a 1024 × 640 built-in display the welcome's hello step fits the
+// window's room: its picture gives way, so the step dots at the top and
+// Continue at the bottom stay whole.
+TEST_F(MosaqPicture, TheWelcomesFirstStepFitsALowDisplay) {
+    ASSERT_TRUE(run("revoke\nwait 1.5\nwelcome\npicture hello.png 1x\nquit\n", "--built-in 1024x640"));
+    std::ifstream out(folder + "/out.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    EXPECT_NE(text.str().find("  window 232,36 560\u00D7554, regular"), std::string::npos) << text.str();
+    auto dark = [](std::array<int, 3> c) { return c[0] < 90 && c[1] < 90 && c[2] < 90; };
+    auto accent = [](std::array<int, 3> c) { return c[2] > 200 && c[0] < 60; };
+    // The first step's dot, 22 pt under the window's top (50 from the screen's).
+    EXPECT_TRUE(dark(channels("hello.png", 488, 72)));
+    // Continue, with the window's own bottom below it.
+    EXPECT_TRUE(accent(channels("hello.png", 703, 550)));
+    EXPECT_TRUE(accent(channels("hello.png", 703, 574)));
+    EXPECT_FALSE(accent(channels("hello.png", 703, 590)));
+}
+
 }  // namespace
