@@ -131,4 +131,31 @@ TEST_F(MosaqPicture, TheWelcomesFirstStepFitsALowDisplay) {
     EXPECT_FALSE(accent(channels("hello.png", 703, 590)));
 }
 
+// The top edge's area menu is taller than the room on either display: it
+// fills the room and scrolls, and Up from no highlight brings its last
+// entry, Centre, into view at the bottom, lit, before Return picks it.
+TEST_F(MosaqPicture, TheAreaMenuScrollsToItsEndOnEitherDisplay) {
+    struct Case {
+        const char* arguments;
+        const char* click;  // the "Does" row's menu, bottom-left origin
+        int height;         // of the display
+    };
+    for (const Case& c : {Case{"", "1076,370", 982}, Case{"--built-in 1024x640", "830,144", 640}}) {
+        SCOPED_TRACE(c.height);
+        // A home as fresh as the first: no settings frame or area saved by the case before.
+        std::filesystem::remove_all(folder + "/Library");
+        ASSERT_TRUE(run(std::string("welcome finish\nwait 1\nopen settings snapAreas/landscape-top\nwait 0.6\nclick ") +
+                            c.click + "\nkey up\npicture end.png 1x\nkey return\nwait 0.6\nquit\n",
+                        c.arguments));
+        const int x = std::stoi(c.click) + 20;
+        // The last row, 5 points above the screen's bottom, in the highlight's blue.
+        const auto lit = channels("end.png", x, c.height - 5 - 11);
+        EXPECT_TRUE(lit[2] > 180 && lit[0] < 40);
+        std::ifstream out(folder + "/out.txt");
+        std::stringstream text;
+        text << out.rdbuf();
+        EXPECT_NE(text.str().find("preferences: snapAreas"), std::string::npos);
+    }
+}
+
 }  // namespace
