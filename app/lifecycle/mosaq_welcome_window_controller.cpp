@@ -94,6 +94,18 @@ std::shared_ptr<HouseWelcomeWindow> MosaqWelcomeWindowController::makeWindow() {
 void MosaqWelcomeWindowController::contentSizeChanged(double width, double height) {
     // A page that has not laid out yet.
     if (!(width > 1) || !(height > 1)) return;
+    // The room of the screen it is on (the menu bar's at first); the page
+    // reported is already squeezed by what was asked before.
+    const std::vector<platform::Screen> screens = platform::Screen::screens();
+    std::optional<platform::Screen> screen =
+        window_ && window_->isVisible() ? screenOf(window_->frame(), screens) : std::nullopt;
+    if (!screen && !screens.empty()) screen = screens.front();
+    const double room = HouseWelcomePlacement::available(screen).height;
+    // Only the hello step gives way; the others fit every room there is.
+    if (MosaqWelcome::shared().step() == MosaqWelcomeStep::hello) {
+        const double squeeze = std::max(0.0, height + squeeze_.value() - room);
+        if (std::abs(squeeze - squeeze_.value()) >= 0.5) squeeze_.set(squeeze);
+    }
     const Size size{width, height};
     if (size == contentSize_) return;
     const bool first = contentSize_.width == 0 && contentSize_.height == 0;

@@ -16,6 +16,7 @@
 #include "kit/lifecycle/house_welcome_window.h"
 #include "platform/desktop/menu.h"
 #include "platform/desktop/running_application.h"
+#include "platform/foundation/published.h"
 #include "platform/ui/color.h"
 #include "platform/ui/view.h"
 
@@ -51,6 +52,10 @@ class MosaqWelcomeWindowController : public std::enable_shared_from_this<MosaqWe
     void close();
     // The measured size of the current page; the window follows it.
     void contentSizeChanged(double width, double height);
+    // How much taller than the window's room the shown page stands at its
+    // full size; the page gives that much way (the hello step's picture
+    // first), so its dots and buttons stay whole.
+    platform::Published<double>& squeezePublisher() { return squeeze_; }
     // The close button: the flow finishes instead (which closes the window).
     bool windowShouldClose();
 
@@ -80,6 +85,7 @@ class MosaqWelcomeWindowController : public std::enable_shared_from_this<MosaqWe
     std::shared_ptr<HouseWelcomeWindow> window_;
     std::unique_ptr<HouseWelcomeResizer> mover_;
     Size contentSize_{0, 0};
+    platform::Published<double> squeeze_{0};
     platform::RunningApplicationPtr lastOtherApp_;
     int timesShown_ = 0;
 };

@@ -41,12 +41,34 @@ std::string keyEquivalentText(const platform::MenuItem& item) {
     return text + key;
 }
 
+// The strip at either end of a menu taller than its room.
+constexpr double arrowHeight = 18;
+
 struct MenuRows {
     std::vector<PopUpMenuEntry> entries;
     // Of the rows: set, so every row's highlight spans the menu.
     double width = 0;
     std::shared_ptr<Published<std::optional<std::size_t>>> highlight;
     std::function<void(std::size_t)> choose;
+    // A menu taller than its room shows `viewport` points of its rows,
+    // `scroll` points down them; none: the whole menu.
+    std::optional<double> viewport;
+    double rowsHeight = 0;
+    std::shared_ptr<Published<double>> scroll;
+    // An arrow the pointer rests on (-1 up, 1 down), 0 when it left.
+    std::function<void(int)> restOnArrow;
+
+    View arrow(int direction) const {
+        auto rest = restOnArrow;
+        return Symbol(direction < 0 ? "chevron.up" : "chevron.down")
+            .font(Font::system(10, Font::Weight::bold))
+            .foregroundStyle(Color::black().opacity(0.6))
+            .frame(Frame().minHeight(arrowHeight).maxHeight(arrowHeight).maxWidth(infinity))
+            .background(fill(Shape::rectangle(), Color::sRGB(0.97, 0.97, 0.97, 1)))
+            .contentShape(Shape::rectangle())
+            .onHover([rest, direction](bool inside) { rest(inside ? direction : 0); })
+            .accessibilityIdentifier(direction < 0 ? "menu-scroll-up" : "menu-scroll-down");
+    }
 
     View row(std::size_t index, bool lit) const {
         const PopUpMenuEntry& entry = entries[index];
@@ -99,9 +121,23 @@ struct MenuRows {
                     break;
             }
         }
-        return VStack(HorizontalAlignment::leading, 0, std::move(rows))
-            .frame(width, std::nullopt)
-            .padding(inset)
+        View list = VStack(HorizontalAlignment::leading, 0, std::move(rows)).frame(width, std::nullopt);
+        if (viewport) {
+            // The rows scrolled within the room, an arrow at each end with more beyond it.
+            const double down = observe(*scroll);
+            std::vector<View> arrows;
+            arrows.push_back(down > 0 ? arrow(-1) : View(Spacer(0)));
+            arrows.push_back(Spacer());
+            arrows.push_back(down < rowsHeight - *viewport ? arrow(1) : View(Spacer(0)));
+            list =
+                list.frame(Frame().minHeight(rowsHeight).maxHeight(rowsHeight))
+                    .offset(0, -down)
+                    .frame(Frame().minHeight(*viewport).maxHeight(*viewport).alignment(Alignment::top()))
+                    .clipped()
+                    .overlay(
+                        VStack(HorizontalAlignment::center, 0, std::move(arrows)).frame(Frame().maxHeight(infinity)));
+        }
+        return list.padding(inset)
             .background(fill(RoundedRectangle(6), Color::sRGB(0.97, 0.97, 0.97, 0.98)))
             .overlay(strokeBorder(RoundedRectangle(6), Color::black().opacity(0.15), 0.5).allowsHitTesting(false));
     }
@@ -131,15 +167,57 @@ double rowsWidth(const std::vector<PopUpMenuEntry>& entries, double minWidth) {
 
 PopUpMenuWindow::PopUpMenuWindow(std::vector<PopUpMenuEntry> entries, double minWidth)
     : Panel(Rect(0, 0, 10, 10), WindowStyle::borderless),
+      minWidth_(minWidth),
       entries_(std::move(entries)),
       highlight_(std::make_shared<Published<std::optional<std::size_t>>>(std::nullopt)) {
     setLevel(WindowLevel::popUpMenu);
     setOpaque(false);
     setBackgroundColor(std::nullopt);
     setHasShadow(true);
+    showRows(std::nullopt);
+}
+
+void PopUpMenuWindow::showRows(std::optional<double> viewport) {
     auto* self = this;
-    setContentView(MenuRows{entries_, rowsWidth(entries_, minWidth), highlight_,
-                            [self](std::size_t index) { self->choose(index); }});
+    setContentView(MenuRows{entries_, rowsWidth(entries_, minWidth_), highlight_,
+                            [self](std::size_t index) { self->choose(index); }, viewport, rowsHeight_, scroll_,
+                            [self](int direction) { self->restOnArrow(direction); }});
+}
+
+void PopUpMenuWindow::scrollBy(double points) {
+    const double most = std::max(0.0, rowsHeight_ - viewport_.value_or(rowsHeight_));
+    const double to = std::clamp(scroll_->value() + points, 0.0, most);
+    if (to != scroll_->value()) scroll_->set(to);
+    if ((to == 0 && points < 0) || (to == most && points > 0)) arrowTimer_.invalidate();
+}
+
+void PopUpMenuWindow::restOnArrow(int direction) {
+    arrowTimer_.invalidate();
+    if (direction == 0) return;
+    // As long as the pointer rests there, a row's height every tenth of a second.
+    auto* self = this;
+    arrowTimer_ = RunLoop::main().every(0.1, 0, [self, direction] { self->scrollBy(direction * rowHeight); });
+}
+
+void PopUpMenuWindow::revealHighlight() {
+    if (highlight_->value()) reveal(*highlight_->value());
+}
+
+void PopUpMenuWindow::reveal(std::size_t index) {
+    if (!viewport_) return;
+    layoutIfNeeded();
+    auto ref = host()->findIdentifier("menu-item:" + std::to_string(index));
+    if (!ref) return;
+    // Where the row stands among the rows: its frame moves with the scroll.
+    const Rect row = ref.frame();
+    const double top = row.minY() - inset + scroll_->value();
+    const double bottom = top + row.height();
+    const double shownTop = scroll_->value() + arrowHeight;
+    const double shownBottom = scroll_->value() + *viewport_ - arrowHeight;
+    if (top < shownTop)
+        scrollBy(top - shownTop);
+    else if (bottom > shownBottom)
+        scrollBy(bottom - shownBottom);
 }
 
 std::shared_ptr<PopUpMenuWindow> PopUpMenuWindow::open(std::vector<PopUpMenuEntry> entries, Point topLeft,
@@ -154,8 +232,19 @@ std::shared_ptr<PopUpMenuWindow> PopUpMenuWindow::open(std::vector<PopUpMenuEntr
         const Rect room = screen.visibleFrame;
         if (frame.maxX() > room.maxX()) frame.origin.x = std::max(room.minX(), room.maxX() - frame.width());
         if (frame.minY() < room.minY()) frame.origin.y = room.minY();
-        // Taller than the screen: from the top of the room down, its end off the screen.
         if (frame.maxY() > room.maxY()) frame.origin.y = room.maxY() - frame.height();
+        // Taller than the room: it fills the room and scrolls.
+        if (frame.height() > room.height()) {
+            menu->rowsHeight_ = frame.height() - 2 * inset;
+            menu->viewport_ = room.height() - 2 * inset;
+            menu->showRows(menu->viewport_);
+            menu->layoutIfNeeded();
+            frame = Rect(frame.minX(), room.minY(), frame.width(), room.height());
+            // The chosen entry shows from the start.
+            const auto& all = menu->entries_;
+            const auto checked = std::find_if(all.begin(), all.end(), [](const auto& e) { return e.checked; });
+            if (checked != all.end()) menu->reveal(static_cast<std::size_t>(checked - all.begin()));
+        }
         break;
     }
     menu->setFrame(frame);
@@ -175,6 +264,7 @@ void PopUpMenuWindow::closeCurrent() {
 }
 
 void PopUpMenuWindow::closeMenu() {
+    arrowTimer_.invalidate();
     auto& list = WindowList::current();
     if (list.menuTracking() == windowNumber()) list.setMenuTracking(std::nullopt);
     const bool wasKey = isKeyWindow();
@@ -228,13 +318,20 @@ void PopUpMenuWindow::sendEvent(const DesktopEvent& event) {
         closeMenu();
         return;
     }
+    if (event.type == T::scrollWheel && viewport_) {
+        // The wheel turned towards the user shows what is further down.
+        scrollBy(-event.deltaY);
+        return;
+    }
     if (event.type == T::keyDown) {
         switch (event.keyCode) {
             case 125:  // down
                 moveHighlight(1);
+                revealHighlight();
                 return;
             case 126:  // up
                 moveHighlight(-1);
+                revealHighlight();
                 return;
             case 36:
             case 76:

@@ -6,7 +6,10 @@
 // tracks the mouse while open (a press outside closes it and goes nowhere
 // else), is the key window (arrows move the highlight, Return chooses,
 // Escape closes) and gives the key back when it closes. Choosing closes the
-// menu first, then runs the item.
+// menu first, then runs the item. A menu taller than its screen's room
+// fills the room and scrolls, its chosen entry in sight: an arrow at an end
+// with more beyond it scrolls while the pointer rests on it, the wheel
+// scrolls it, and the arrow keys bring the highlighted entry into view.
 
 #include <functional>
 #include <memory>
@@ -16,6 +19,7 @@
 
 #include "platform/desktop/menu.h"
 #include "platform/foundation/published.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/render/window.h"
 #include "platform/ui/view.h"
 
@@ -66,9 +70,27 @@ class PopUpMenuWindow : public Panel {
     double _cornerRadius() const override { return 6; }
     void sendEvent(const DesktopEvent& event) override;
 
+    // A menu taller than its room: the points of its rows shown, and how
+    // far down them it is scrolled; none and 0 for a menu that fits.
+    std::optional<double> viewport() const { return viewport_; }
+    double scrolled() const { return scroll_->value(); }
+    // Scrolls the rows, within their ends.
+    void scrollBy(double points);
+
   private:
     void moveHighlight(int step);
+    void showRows(std::optional<double> viewport);
+    // The arrow the pointer rests on scrolls while it stays (-1 up, 1 down, 0 none).
+    void restOnArrow(int direction);
+    // Scrolls so the highlighted row is whole between the arrows.
+    void revealHighlight();
+    void reveal(std::size_t index);
 
+    double minWidth_ = 0;
+    std::optional<double> viewport_;
+    double rowsHeight_ = 0;
+    std::shared_ptr<Published<double>> scroll_ = std::make_shared<Published<double>>(0);
+    Timer arrowTimer_;
     std::vector<PopUpMenuEntry> entries_;
     std::shared_ptr<Published<std::optional<std::size_t>>> highlight_;
     std::optional<WindowNumber> previousKey_;

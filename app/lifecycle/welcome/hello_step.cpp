@@ -1,8 +1,11 @@
 #include "app/lifecycle/welcome/hello_step.h"
 
+#include <algorithm>
+
 #include "app/components/action_pictogram.h"
 #include "app/components/screen_scene.h"
 #include "app/core/mosaq_preferences.h"
+#include "app/lifecycle/mosaq_welcome_window_controller.h"
 #include "app/lifecycle/welcome/mosaq_welcome_components.h"
 #include "app/lifecycle/welcome/mosaq_welcome_root.h"
 #include "app/menubar/preference_changes.h"
@@ -41,6 +44,9 @@ std::string HelloStep::anywhereDetail() {
 
 View HelloStep::body() const {
     observe(PreferenceChanges{&MosaqPreferences::shared()});
+    // On a screen too low for the whole page the picture gives way.
+    const double squeeze = observe(MosaqWelcomeWindowController::shared().squeezePublisher());
+    const double pictureHeight = std::clamp(fullPictureHeight - squeeze, smallestPictureHeight, fullPictureHeight);
     const double aspect = welcomeScreenAspect();
     ScreenScene scene;
     for (WindowAction action : {WindowAction::leftHalf, WindowAction::topRight, WindowAction::bottomRight})
@@ -61,7 +67,7 @@ View HelloStep::body() const {
                })};
     View content = VStack(HorizontalAlignment::center, 0,
                           {
-                              welcomePicture(scene, Size{320, 200}),
+                              welcomePicture(scene, Size{320, pictureHeight}),
                               View(MosaqWelcomeTitle{"Welcome to Pellucor Mosaq"}).padding(Edges::top(), 22),
                               MosaqWelcomeText{"Send a window to a half, a third, a corner or the whole screen, with a "
                                                "shortcut or a drag. It glides there.",

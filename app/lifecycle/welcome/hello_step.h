@@ -2,7 +2,8 @@
 
 // The welcome's first page: a screen with three example places, the
 // greeting, and the three ways of moving a window with the user's own
-// shortcuts and drag modifiers filled in.
+// shortcuts and drag modifiers filled in. On a screen too low for it the
+// picture gives way, so the dots and Continue stay whole.
 
 #include <string>
 
@@ -12,6 +13,9 @@
 namespace pellucor {
 
 struct HelloStep {
+    // The picture's height, and how far it gives way on a low screen.
+    static constexpr double fullPictureHeight = 200, smallestPictureHeight = 100;
+
     // The first row's detail: the left-half and whole-screen shortcuts as set now.
     static std::string shortcutsDetail();
     // The third row's detail: the move-from-anywhere modifiers as set now.

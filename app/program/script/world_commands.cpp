@@ -47,7 +47,8 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
         size = *parsed;
         --nameWords;
     }
-    const std::string name = joinedArguments(Arguments(arguments.begin(), arguments.begin() + nameWords));
+    const std::string name =
+        joinedArguments(Arguments(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(nameWords)));
     if (session.findDisplay(name)) return platform::fail("display '" + name + "' is connected already");
     auto& gone = session.disconnectedDisplays();
     const std::string lowered = asciiLowercased(name);

@@ -124,6 +124,63 @@ TEST_F(PopUpWindowsTest, AViewMenuOpensUnderItsButtonAndChoosesByClickOrKey) {
     EXPECT_EQ(chosen->size(), 2u);
 }
 
+// A menu taller than the room fills it and scrolls: by the keys, which keep
+// the highlighted row whole between the arrows, by the wheel, and while the
+// pointer rests on an arrow; no row is chosen unseen.
+TEST_F(PopUpWindowsTest, AMenuTallerThanTheRoomFillsItAndScrolls) {
+    auto chosen = std::make_shared<std::vector<std::string>>();
+    std::vector<PopUpMenuEntry> entries;
+    for (int i = 0; i < 60; ++i) {
+        const std::string title = "Entry " + std::to_string(i);
+        entries.push_back(
+            {PopUpMenuEntry::Kind::item, title, "", false, true, [chosen, title] { chosen->push_back(title); }});
+    }
+    auto menu = PopUpMenuWindow::open(entries, {100, 700});
+    const Rect frame = menu->frame();
+    EXPECT_EQ(frame.minY(), 0);
+    EXPECT_EQ(frame.maxY(), 776);
+    ASSERT_TRUE(menu->viewport());
+    EXPECT_EQ(*menu->viewport(), 766);
+    EXPECT_EQ(menu->scrolled(), 0);
+    auto shownWhole = [&](std::size_t index) {
+        const Rect row = menu->rowFrame(index);
+        // Between the arrows (18 points) at either end.
+        return row.minY() >= frame.minY() + 5 + 18 - 0.5 && row.maxY() <= frame.maxY() - 5 - 18 + 0.5;
+    };
+    EXPECT_TRUE(shownWhole(20));
+    EXPECT_FALSE(shownWhole(40));
+    for (int i = 0; i < 41; ++i)
+        key(125);
+    EXPECT_EQ(menu->highlighted(), std::optional<std::size_t>(40));
+    EXPECT_GT(menu->scrolled(), 0);
+    EXPECT_TRUE(shownWhole(40));
+    for (int i = 0; i < 40; ++i)
+        key(126);
+    EXPECT_EQ(menu->highlighted(), std::optional<std::size_t>(0));
+    EXPECT_EQ(menu->scrolled(), 0);
+    // The wheel, then the bottom arrow while the pointer rests on it.
+    DesktopEvent wheel;
+    wheel.type = T::scrollWheel;
+    wheel.location = middle(frame);
+    wheel.deltaY = -44;
+    WindowList::current().post(wheel);
+    loop.drain();
+    EXPECT_EQ(menu->scrolled(), 44);
+    post(T::mouseMoved, {frame.midX(), frame.minY() + 5 + 9});
+    loop.advance(0.5);
+    EXPECT_EQ(menu->scrolled(), 44 + 5 * PopUpMenuWindow::rowHeight);
+    post(T::mouseMoved, middle(frame));
+    loop.advance(0.5);
+    EXPECT_EQ(menu->scrolled(), 44 + 5 * PopUpMenuWindow::rowHeight);
+    // At the end the last row is whole, with no arrow under it; a click on
+    // it chooses it.
+    menu->scrollBy(10000);
+    EXPECT_EQ(menu->scrolled(), 60 * PopUpMenuWindow::rowHeight - 766);
+    EXPECT_NEAR(menu->rowFrame(59).minY(), frame.minY() + 5, 0.5);
+    click(middle(menu->rowFrame(59)));
+    EXPECT_EQ(*chosen, std::vector<std::string>{"Entry 59"});
+}
+
 TEST_F(PopUpWindowsTest, APressOutsideTheMenuClosesItAndGoesNowhereElse) {
     auto chosen = std::make_shared<std::vector<std::string>>();
     Window window({100, 100, 400, 300}, WindowStyle::titled);

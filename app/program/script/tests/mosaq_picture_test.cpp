@@ -112,4 +112,50 @@ TEST_F(MosaqPicture, ARestoredSettingsFrameKeepsItsTitleBarOnTheScreen) {
     EXPECT_FALSE(isCloseButton(channels("dragged.png", 692 + 20, 38 + 14)));
 }
 
+// On a 1024 × 640 built-in display the welcome's hello step fits the
+// window's room: its picture gives way, so the step dots at the top and
+// Continue at the bottom stay whole.
+TEST_F(MosaqPicture, TheWelcomesFirstStepFitsALowDisplay) {
+    ASSERT_TRUE(run("revoke\nwait 1.5\nwelcome\npicture hello.png 1x\nquit\n", "--built-in 1024x640"));
+    std::ifstream out(folder + "/out.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    EXPECT_NE(text.str().find("  window 232,36 560\u00D7554, regular"), std::string::npos) << text.str();
+    auto dark = [](std::array<int, 3> c) { return c[0] < 90 && c[1] < 90 && c[2] < 90; };
+    auto accent = [](std::array<int, 3> c) { return c[2] > 200 && c[0] < 60; };
+    // The first step's dot, 22 pt under the window's top (50 from the screen's).
+    EXPECT_TRUE(dark(channels("hello.png", 488, 72)));
+    // Continue, with the window's own bottom below it.
+    EXPECT_TRUE(accent(channels("hello.png", 703, 550)));
+    EXPECT_TRUE(accent(channels("hello.png", 703, 574)));
+    EXPECT_FALSE(accent(channels("hello.png", 703, 590)));
+}
+
+// The top edge's area menu is taller than the room on either display: it
+// fills the room and scrolls, and Up from no highlight brings its last
+// entry, Centre, into view at the bottom, lit, before Return picks it.
+TEST_F(MosaqPicture, TheAreaMenuScrollsToItsEndOnEitherDisplay) {
+    struct Case {
+        const char* arguments;
+        const char* click;  // the "Does" row's menu, bottom-left origin
+        int height;         // of the display
+    };
+    for (const Case& c : {Case{"", "1076,370", 982}, Case{"--built-in 1024x640", "830,144", 640}}) {
+        SCOPED_TRACE(c.height);
+        // A home as fresh as the first: no settings frame or area saved by the case before.
+        std::filesystem::remove_all(folder + "/Library");
+        ASSERT_TRUE(run(std::string("welcome finish\nwait 1\nopen settings snapAreas/landscape-top\nwait 0.6\nclick ") +
+                            c.click + "\nkey up\npicture end.png 1x\nkey return\nwait 0.6\nquit\n",
+                        c.arguments));
+        const int x = std::stoi(c.click) + 20;
+        // The last row, 5 points above the screen's bottom, in the highlight's blue.
+        const auto lit = channels("end.png", x, c.height - 5 - 11);
+        EXPECT_TRUE(lit[2] > 180 && lit[0] < 40);
+        std::ifstream out(folder + "/out.txt");
+        std::stringstream text;
+        text << out.rdbuf();
+        EXPECT_NE(text.str().find("preferences: snapAreas"), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -434,9 +434,11 @@ TEST(MosaqBundle, HoldsTheNoticeOfEveryLibraryItLoads) {
 // can be renamed and recreate their windows, and a gone display's windows
 // move onto the main one, inside its visible frame.
 TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
-    std::ofstream(folder + "/world.mosaq") << "connect \"Big Display\" 5120x2880\nwait 0.3\nstate\nwindows\n"
-                                              "rename-app Mail \"Mailbox Organiser\"\nrecreate Terminal\n"
-                                              "disconnect \"Studio Display\"\nwindows\nsave layout After\nquit\n";
+    std::ofstream(folder + "/world.mosaq")
+        << "connect \"Big Display\" 5120x2880\nwait 0.3\nstate\nwindows\n"
+           "rename-app Mail \"Mailbox Organiser\"\nopen settings apps/com.example.mail\n"
+           "recreate Terminal\n"
+           "disconnect \"Studio Display\"\nwindows\nsave layout After\nquit\n";
     auto lines = runArguments("--built-in 1024x640 world.mosaq");
     EXPECT_EQ(status, 0);
     auto starting = [&](const std::string& prefix) {
@@ -461,6 +463,11 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
           "  Terminal \"shell \u2014 80\u00D724\" 1812,600 570\u00D7384"})
         EXPECT_EQ(count(first, line), 1u) << line;
     EXPECT_EQ(count(lines, "Terminal closed and reopened 1 window"), 1u);
+    // The bundle is renamed too: the Apps page reads its name from there.
+    const auto opened = indexOf(lines, "> open settings apps/com.example.mail");
+    ASSERT_LT(opened + 1, lines.size());
+    EXPECT_EQ(lines[opened + 1].rfind("settings: Apps \u203A Mailbox Organiser (apps/com.example.mail)", 0), 0u)
+        << lines[opened + 1];
     // Renamed, Mail's window is listed under its new name; the Studio
     // Display's windows stand on the built-in one, each where it stood from
     // the top-left corner as far as the room allows.
