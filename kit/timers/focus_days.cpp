@@ -6,6 +6,7 @@
 #include "platform/foundation/logger.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pellucor::kit {
 
@@ -148,24 +149,19 @@ void FocusDaysRecorder::record(const std::vector<PomodoroRun>& runs) {
     }
     if (kept.empty()) return;
     const std::string today = DayStamp::string(clock_(), calendar_);
-    document_->update([&](SharedFocusDays& value) { value.merge(kept, app_, today, calendar_); });
-    // Kept as written either way; a write the store lost is only logged, and
-    // made good when the day's totals grow again or a new recorder starts.
-    for (const auto& entry : kept) {
-        const std::string& day = entry.first;
-        const Total& total = entry.second;
-        const auto stored = std::find_if(document_->value().tallies.begin(), document_->value().tallies.end(),
-                                         [&](const auto& tally) { return tally.day == day && tally.app == app_; });
-        const bool pruned =
-            DayStamp::date(day, calendar_) && day < today &&
-            GregorianCalendar(calendar_).daysBetween(*DayStamp::date(day, calendar_),
-                                                     *DayStamp::date(today, calendar_)) >= SharedFocusDays::keptDays;
-        if (!pruned && (stored == document_->value().tallies.end() || stored->minutes < total.minutes ||
-                        stored->rounds < total.rounds))
-            log().error("the focus of " + day +
-                        " was not written to \"focus-days\"; it is written again when it grows");
-        recorded_[day] = total;
+    const auto outcome = document_->update([&](SharedFocusDays& value) { value.merge(kept, app_, today, calendar_); });
+    if (outcome.isRefused()) {
+        // Not taken as written: the next change of the runs, or the next
+        // recorder, tries these days again. Said once while the refusal holds.
+        if (std::exchange(refusal_, outcome.refusal()) != outcome.refusal())
+            log().error("the focus of " + kept.begin()->first +
+                        (kept.size() > 1 ? " and " + std::to_string(kept.size() - 1) + " more days" : "") +
+                        " was not written: " + outcome.refusal() + "; it is tried again at the next change");
+        return;
     }
+    refusal_.clear();
+    for (const auto& [day, total] : kept)
+        recorded_[day] = total;
 }
 
 }  // namespace pellucor::kit

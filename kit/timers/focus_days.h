@@ -71,7 +71,9 @@ struct FocusWeekDay {
 };
 
 // Raises this application's tallies whenever its engine's runs show more
-// focus than it wrote before. Main thread; the subscription holds it weakly.
+// focus than it wrote before. A write the store refuses is logged and not
+// taken as written, so the next change of the runs tries it again. Main
+// thread; the subscription holds it weakly.
 class FocusDaysRecorder : public std::enable_shared_from_this<FocusDaysRecorder> {
   public:
     using Clock = std::function<platform::Date()>;
@@ -81,7 +83,10 @@ class FocusDaysRecorder : public std::enable_shared_from_this<FocusDaysRecorder>
 
     void record(const std::vector<PomodoroRun>& runs);
     static std::map<std::string, SharedFocusDays::Total> dayTotals(const std::vector<PomodoroRun>& runs);
+    // The totals the store has taken, by day.
     const std::map<std::string, SharedFocusDays::Total>& recorded() const { return recorded_; }
+    // The store's reason while it refuses this recorder's writes, else empty.
+    const std::string& refusal() const { return refusal_; }
 
   private:
     FocusDaysRecorder(std::shared_ptr<SharedDocument<SharedFocusDays>> document, std::string app, Clock clock,
@@ -97,6 +102,7 @@ class FocusDaysRecorder : public std::enable_shared_from_this<FocusDaysRecorder>
     DayCalendar calendar_;
     platform::Subscription watch_;
     std::map<std::string, SharedFocusDays::Total> recorded_;
+    std::string refusal_;
 };
 
 }  // namespace pellucor::kit

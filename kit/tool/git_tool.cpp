@@ -4,6 +4,7 @@
 
 #include "kit/dev/git/repositories_monitor.h"
 #include "kit/dev/git/repository_standing.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "kit/tool/tool_words.h"
@@ -13,10 +14,6 @@ namespace pellucor::kit {
 namespace {
 
 using Json = nlohmann::json;
-
-// An outside text (a path, a branch, what git said) within one line of
-// ours: its new lines and tabs print escaped, so it cannot pass for a line.
-std::string outsideField(std::string_view text) { return ToolSession::terminalSafe(text, true); }
 
 void describe(const std::string& path, const RepositoryState& state, Json& json, std::string& text) {
     json = {{"path", path}};

@@ -10,6 +10,7 @@
 #include "kit/dev/github/github_contributions_reader.h"
 #include "kit/dev/github/github_pulls_monitor.h"
 #include "kit/dev/github/github_pulls_reader.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "kit/tool/tool_words.h"
@@ -23,6 +24,9 @@ using Json = nlohmann::json;
 // The gh time-out, the runner's stop after it, and a margin.
 constexpr double readAllowance = GitHubCLI::timeout + 5;
 
+// Titles, names, branches, logins and what gh said come from outside: each
+// goes through `outsideField` where it goes into a line.
+
 Json stateJson(const GitHubAccountState& state) {
     return {{"state", std::string(state.caseName())}, {"text", state.sentence()}};
 }
@@ -35,8 +39,8 @@ void describePulls(const GitHubPullsMonitor& monitor, Json& json, std::string& t
     json = stateJson(*monitor.state);
     json["login"] = optionalJson(*monitor.login);
     json["partial"] = *monitor.partial;
-    text += "pull requests: " + monitor.state->sentence() + "\n";
-    if (*monitor.login) text += "  signed in as " + **monitor.login + "\n";
+    text += "pull requests: " + outsideField(monitor.state->sentence()) + "\n";
+    if (*monitor.login) text += "  signed in as " + outsideField(**monitor.login) + "\n";
     auto list = [&](const char* title, const char* key, const std::vector<GitHubPullRequest>& pulls,
                     std::int64_t total) {
         Json entries = Json::array();
@@ -52,8 +56,8 @@ void describePulls(const GitHubPullsMonitor& monitor, Json& json, std::string& t
                  {"checks", std::string(GitHubPullRequest::caseName(pull.checks))},
                  {"decision",
                   pull.decision ? Json(std::string(GitHubPullRequest::caseName(*pull.decision))) : Json(nullptr)}});
-            text += "    " + pull.shortReference() + "  " + pull.title + (pull.author ? "  by " + *pull.author : "") +
-                    (pull.isDraft ? "  draft" : "") +
+            text += "    " + outsideField(pull.shortReference()) + "  " + outsideField(pull.title) +
+                    (pull.author ? "  by " + outsideField(*pull.author) : "") + (pull.isDraft ? "  draft" : "") +
                     (pull.checks != GitHubPullRequest::Checks::none
                          ? "  checks " + std::string(GitHubPullRequest::caseName(pull.checks))
                          : "") +
@@ -72,11 +76,11 @@ void describeRuns(const GitHubActionsMonitor& monitor, Json& json, std::string& 
     json = stateJson(*monitor.state);
     json["repositories"] = *monitor.repositories;
     json["partial"] = *monitor.partial;
-    text += "workflow runs: " + monitor.state->sentence() + "\n";
+    text += "workflow runs: " + outsideField(monitor.state->sentence()) + "\n";
     if (!monitor.repositories->empty()) {
         text += "  repositories:";
         for (const auto& name : *monitor.repositories)
-            text += " " + name;
+            text += " " + outsideField(name);
         text += "\n";
     }
     Json runs = Json::array();
@@ -91,9 +95,10 @@ void describeRuns(const GitHubActionsMonitor& monitor, Json& json, std::string& 
                         {"started", run.started.iso8601()},
                         {"updated", run.updated.iso8601()},
                         {"actor", optionalJson(run.actor)}});
-        text += "    " + std::string(run.status.label()) + "  " + run.repositoryName() + "  " + run.workflow +
-                (run.title.empty() ? "" : "  " + run.title) + (run.branch.empty() ? "" : "  on " + run.branch) +
-                (run.actor ? "  by " + *run.actor : "") + "\n";
+        text += "    " + std::string(run.status.label()) + "  " + outsideField(run.repositoryName()) + "  " +
+                outsideField(run.workflow) + (run.title.empty() ? "" : "  " + outsideField(run.title)) +
+                (run.branch.empty() ? "" : "  on " + outsideField(run.branch)) +
+                (run.actor ? "  by " + outsideField(*run.actor) : "") + "\n";
     }
     json["runs"] = runs;
     if (*monitor.partial) text += "  some repositories could not be read\n";
@@ -102,7 +107,7 @@ void describeRuns(const GitHubActionsMonitor& monitor, Json& json, std::string& 
 
 void describeContributions(const GitHubContributionsMonitor& monitor, Json& json, std::string& text) {
     json = stateJson(*monitor.state);
-    text += "contributions: " + monitor.state->sentence() + "\n";
+    text += "contributions: " + outsideField(monitor.state->sentence()) + "\n";
     if (const auto& calendar = *monitor.contributions) {
         json["login"] = calendar->login;
         json["profile"] = optionalJson(calendar->profile);
@@ -111,8 +116,8 @@ void describeContributions(const GitHubContributionsMonitor& monitor, Json& json
         json["longestStreak"] = calendar->longestStreak();
         json["latestWeek"] = calendar->latestWeekTotal();
         json["weeks"] = calendar->weeks.size();
-        text += "  " + calendar->login + ": " + std::to_string(calendar->total) + " in the last year, streak " +
-                countedWords(calendar->currentStreak(), "day", "days") + " (longest " +
+        text += "  " + outsideField(calendar->login) + ": " + std::to_string(calendar->total) +
+                " in the last year, streak " + countedWords(calendar->currentStreak(), "day", "days") + " (longest " +
                 std::to_string(calendar->longestStreak()) + "), this week " +
                 std::to_string(calendar->latestWeekTotal()) + "\n";
         std::string rows[7];

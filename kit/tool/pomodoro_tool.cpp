@@ -50,6 +50,11 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
     }
     platform::UserDefaults::standard().synchronize();
     printRun(session, engine->run(runId));
+    // The run is kept; focus the store would not take is a failure all the same.
+    if (!recorder->refusal().empty()) {
+        session.fail(recorder->refusal(), exitFailure);
+        if (!session.options.watch) return exitFailure;
+    }
     if (!session.options.watch) return 0;
     auto changes =
         engine->runs().subscribe([&](const PomodoroEngine::Runs&) { printRun(session, engine->run(runId)); });

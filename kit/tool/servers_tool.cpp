@@ -5,6 +5,7 @@
 
 #include "kit/dev/servers/local_server_scan.h"
 #include "kit/dev/servers/local_servers_monitor.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -32,11 +33,11 @@ void print(ToolSession& session, const std::vector<LocalServer>& servers) {
                         {"title", server.title()},
                         {"url", optionalJson(server.url())}});
         // Names, folders and scripts come from outside: each stays within its line.
-        auto field = [](const std::string& outside) { return ToolSession::terminalSafe(outside, true); };
-        text += std::to_string(server.port) + "  " + field(server.title()) + "  " + field(server.name) + " (" +
-                std::to_string(server.pid) + ")" + (server.project ? "  project " + field(*server.project) : "") +
-                (server.script ? "  runs " + field(*server.script) : "") + "  " +
-                (server.isService ? "service" : "server") + "  " + field(server.address()) + "\n";
+        text += std::to_string(server.port) + "  " + outsideField(server.title()) + "  " + outsideField(server.name) +
+                " (" + std::to_string(server.pid) + ")" +
+                (server.project ? "  project " + outsideField(*server.project) : "") +
+                (server.script ? "  runs " + outsideField(*server.script) : "") + "  " +
+                (server.isService ? "service" : "server") + "  " + outsideField(server.address()) + "\n";
     }
     if (servers.empty()) text = "no local servers\n";
     session.print({{"servers", list}}, text);

@@ -9,6 +9,7 @@
 
 #include "kit/dev/shell/shell_command_runner.h"
 #include "kit/shared/shared_document.h"
+#include "kit/tool/document_tool.h"
 #include "kit/tool/shell_command_records.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
@@ -21,7 +22,9 @@ namespace {
 using Json = nlohmann::json;
 using Records = SharedDocument<ShellCommandRecords>;
 
-std::shared_ptr<Records> records() { return Records::create(ShellCommandRecords::documentName, {}); }
+std::shared_ptr<Records> records(ToolSession& session) {
+    return openToolDocument<ShellCommandRecords>(session, ShellCommandRecords::documentName);
+}
 
 Json resultJson(const ShellCommandResult& result) {
     return {{"outcome", std::string(result.outcome.rawValue())},
@@ -60,7 +63,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
         arguments.size() == 2)
         return session.fail("usage: pellucor run NAME [-- COMMAND…]", exitUsage);
     const std::string& name = arguments[0];
-    auto document = records();
+    auto document = records(session);
     std::optional<ShellCommand> command;
     if (const ShellCommand* stored = document->value().named(name)) command = *stored;
     if (arguments.size() > 2) {
@@ -97,7 +100,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     live.invalidate();
     if (!result) return session.fail("\"" + name + "\" did not end", exitFailure);
 
-    document->update([&](ShellCommandRecords& stored) {
+    const auto outcome = document->update([&](ShellCommandRecords& stored) {
         auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
                                   [&](const ShellCommand& c) { return c.id == command->id; });
         if (found == stored.commands.end())
@@ -112,12 +115,16 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     session.print(json, command->title() + ": " + resultSummary(*result) + "\n" + result->output +
                             (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
                             (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
+    // The command has run, so its result prints; a store that refused to
+    // keep it is still a failure.
+    tellSetAside(session, *document);
+    if (auto refused = refusedToolChange(session, outcome)) return *refused;
     return result->outcome == ShellCommandOutcome::succeeded ? 0 : exitFailure;
 }
 
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (!arguments.empty()) return session.fail("usage: pellucor commands", exitUsage);
-    auto document = records();
+    auto document = records(session);
     auto print = [&](const ShellCommandRecords& stored) {
         Json list = Json::array();
         std::string text;

@@ -2,21 +2,19 @@
 
 #include <sys/utsname.h>
 
-#include <fstream>
+#include <sstream>
 #include <string_view>
+
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::platform {
 namespace {
 
-std::optional<std::string> firstLine(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line) || line.empty()) return std::nullopt;
-    return line;
-}
+// The first processor's lines are all it needs.
+constexpr std::size_t processorTableHead = 65536;
 
 std::optional<std::string> processorBrand() {
-    std::ifstream in("/proc/cpuinfo");
+    std::istringstream in(SysfsValue::head("/proc/cpuinfo", processorTableHead).value_or(""));
     std::string line;
     // x86 says "model name", some ARM kernels "Model" or nothing at all.
     for (int count = 0; count < 4096 && std::getline(in, line); ++count) {
@@ -33,7 +31,7 @@ std::optional<std::string> processorBrand() {
 
 std::optional<std::string> KernelSettings::text(const std::string& name) {
     if (name == "machdep.cpu.brand_string") return processorBrand();
-    if (name == "hw.model") return firstLine("/sys/devices/virtual/dmi/id/product_name");
+    if (name == "hw.model") return SysfsValue::text("/sys/devices/virtual/dmi/id/product_name");
     return std::nullopt;
 }
 

@@ -8,21 +8,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::platform {
 namespace {
 
 using InterfaceType = NetworkPath::InterfaceType;
 
-std::string firstLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+// A root's files may be FIFOs: each is read without blocking, and bounded.
+std::string linkValue(const std::filesystem::path& file) { return SysfsValue::text(file).value_or(""); }
+
+// Enough for a full routing table's first hundred thousand routes.
+constexpr std::size_t routeTableLimit = 16 << 20;
+
+std::istringstream routeTable(const std::filesystem::path& file) {
+    return std::istringstream(SysfsValue::head(file, routeTableLimit).value_or(""));
 }
 
 // The kind of a link by what the kernel says of it.
@@ -30,7 +34,7 @@ InterfaceType typeOf(const std::filesystem::path& link, const std::string& name)
     std::error_code error;
     if (std::filesystem::exists(link / "wireless", error) || std::filesystem::exists(link / "phy80211", error))
         return InterfaceType::wifi;
-    const auto type = firstLine(link / "type");
+    const auto type = linkValue(link / "type");
     if (type == "772") return InterfaceType::loopback;
     if (name.starts_with("wwan") || name.starts_with("rmnet") || type == "519" || type == "530")
         return InterfaceType::cellular;
@@ -43,7 +47,7 @@ InterfaceType typeOf(const std::filesystem::path& link, const std::string& name)
 // Links that carry a default route, from the IPv4 and IPv6 tables.
 std::set<std::string> defaultRouteLinks(const std::filesystem::path& root) {
     std::set<std::string> out;
-    std::ifstream routes(root / "proc/net/route");
+    auto routes = routeTable(root / "proc/net/route");
     std::string line;
     std::getline(routes, line);  // the heading
     for (int count = 0; count < 100000 && std::getline(routes, line); ++count) {
@@ -53,7 +57,7 @@ std::set<std::string> defaultRouteLinks(const std::filesystem::path& root) {
             destination == "00000000" && mask == "00000000")
             out.insert(name);
     }
-    std::ifstream routes6(root / "proc/net/ipv6_route");
+    auto routes6 = routeTable(root / "proc/net/ipv6_route");
     for (int count = 0; count < 100000 && std::getline(routes6, line); ++count) {
         std::istringstream fields(line);
         std::string destination, length, source, sourceLength, next, metric, references, use, flags, name;
@@ -121,8 +125,8 @@ NetworkPath NetworkPath::read(const std::filesystem::path& root) {
         const auto name = link.filename().string();
         const auto type = typeOf(link, name);
         if (type == InterfaceType::loopback) continue;
-        const auto state = firstLine(link / "operstate");
-        if (state != "up" && !(state == "unknown" && firstLine(link / "carrier") == "1")) continue;
+        const auto state = linkValue(link / "operstate");
+        if (state != "up" && !(state == "unknown" && linkValue(link / "carrier") == "1")) continue;
         up.emplace_back(type, name);
     }
     // Wired before wireless before cellular, as the system prefers them.

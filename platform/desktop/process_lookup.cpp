@@ -7,19 +7,20 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::platform {
 
 namespace {
 
 bool isZombie(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return false;
+    // One line, well within a page whatever the command is called.
+    const auto line = SysfsValue::text("/proc/" + std::to_string(pid) + "/stat", SysfsValue::fileLimit);
+    if (!line) return false;
+    const std::string& text = *line;
     // The state follows the command's closing parenthesis, which may itself hold spaces.
     const auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -24,17 +25,19 @@ std::optional<std::string> SysfsValue::head(const std::filesystem::path& file, s
     struct stat info {};
     std::optional<std::string> out;
     if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes(limit, '\0');
-        std::size_t filled = 0;
+        // Grown a chunk at a time: a large limit costs only what the file holds.
+        constexpr std::size_t chunk = 65536;
+        std::string bytes;
         bool failed = false;
-        while (filled < limit) {
-            const auto count = ::read(descriptor, bytes.data() + filled, limit - filled);
+        while (bytes.size() < limit) {
+            const std::size_t filled = bytes.size();
+            bytes.resize(filled + std::min(chunk, limit - filled));
+            const auto count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+            bytes.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
             if (count < 0 && errno == EINTR) continue;
             failed = count < 0;
             if (count <= 0) break;
-            filled += static_cast<std::size_t>(count);
         }
-        bytes.resize(filled);
         if (!failed) out = std::move(bytes);
     }
     ::close(descriptor);

@@ -1,6 +1,9 @@
 #include "platform/render/scaled_png_reader.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -172,7 +175,19 @@ SurfacePointer readFile(std::FILE* file, const ScaledPngReader::TargetSize& targ
 }  // namespace
 
 SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& target, double maximumPixels) {
-    return readFile(std::fopen(path.c_str(), "rb"), target, maximumPixels);
+    // O_NONBLOCK: a FIFO put at the path, even after the caller looked at
+    // it, must not hang the open. Only a regular file is read, through the
+    // very descriptor that was checked.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) return {nullptr, cairo_surface_destroy};
+    struct stat info {};
+    std::FILE* file = nullptr;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(descriptor, "rb");
+    if (!file) {
+        ::close(descriptor);
+        return {nullptr, cairo_surface_destroy};
+    }
+    return readFile(file, target, maximumPixels);
 }
 
 SurfacePointer ScaledPngReader::readBytes(std::string_view bytes, const TargetSize& target, double maximumPixels) {

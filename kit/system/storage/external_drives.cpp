@@ -2,21 +2,14 @@
 
 #include "kit/system/storage/linux_volume_service.h"
 #include "kit/system/storage/startup_disk.h"
+#include "platform/desktop/sysfs_value.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 
 namespace pellucor::kit {
 namespace {
-
-std::string firstLine(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
 
 // "sdb1" → "sdb", "nvme0n1p2" → "nvme0n1", "mmcblk0p1" → "mmcblk0".
 std::string wholeDisk(const std::filesystem::path& sysBlock, std::string device) {
@@ -72,7 +65,7 @@ std::optional<std::vector<VolumeFacts>> blockDeviceVolumes(const MountTable& tab
         const auto disk = wholeDisk(sysBlock, std::filesystem::path(mount.source).filename().string());
         if (!disk.empty()) {
             std::error_code error;
-            const bool removable = firstLine(sysBlock / disk / "removable") == "1";
+            const bool removable = platform::SysfsValue::text(sysBlock / disk / "removable") == "1";
             const auto device = std::filesystem::canonical(sysBlock / disk, error).string();
             facts.isRemovable = removable;
             facts.isEjectable = removable;

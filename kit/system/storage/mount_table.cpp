@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::kit {
 namespace {
@@ -79,12 +80,11 @@ std::vector<Mount> MountTable::parse(const std::string& text) {
 }
 
 std::optional<std::vector<Mount>> MountTable::mounts() const {
-    std::ifstream file(root_ / "proc/self/mountinfo");
-    if (!file) return std::nullopt;
-    std::string text(tableLimit, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return parse(text);
+    // Read without blocking: a root's table may be a FIFO. The kernel's own
+    // is a regular file of no stated size, read to its end or the limit.
+    const auto text = platform::SysfsValue::head(root_ / "proc/self/mountinfo", tableLimit);
+    if (!text) return std::nullopt;
+    return parse(*text);
 }
 
 std::optional<VolumeSpace> MountTable::space(const std::filesystem::path& mountPoint) {

@@ -109,16 +109,27 @@ TEST_F(FocusDaysRecorderTest, CompletedFocusBecomesThisApplicationsTally) {
     EXPECT_EQ(recorder->recorded().at("2001-01-01"), (Total{50, 2}));
 }
 
-TEST_F(FocusDaysRecorderTest, ALostWriteIsRememberedAndLogged) {
-    std::filesystem::create_directories(sharedFolder() + "/.focus-days.lock");  // a lock that cannot be taken
+// A refused write is no write: said once while it lasts, and tried again
+// with the next change of the runs until the store takes it.
+TEST_F(FocusDaysRecorderTest, ARefusedWriteIsLoggedAndTriedAgain) {
+    const std::string lock = sharedFolder() + "/.focus-days.lock";
+    std::filesystem::create_directories(lock);  // a lock that cannot be taken
     platform::LogStore::shared().clear();
     auto recorder = FocusDaysRecorder::make(*engine, document, "app.ostermere.orvik", {}, utc);
     recorder->record({runOf("2001-01-01", 1, {25})});
+    recorder->record({runOf("2001-01-01", 1, {25})});
     EXPECT_TRUE(document->value().tallies.empty());
-    EXPECT_EQ(recorder->recorded().at("2001-01-01"), (Total{25, 1}));
+    EXPECT_TRUE(recorder->recorded().empty());
+    EXPECT_THAT(recorder->refusal(), ::testing::StartsWith("focus-days not changed: its lock cannot be taken"));
     const auto entries = platform::LogStore::shared().entries("app.ostermere.shared", "focus");
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_THAT(entries[0].message, ::testing::HasSubstr("2001-01-01 was not written"));
+    EXPECT_THAT(entries[0].message, ::testing::HasSubstr("2001-01-01 was not written: focus-days not changed: "));
+
+    std::filesystem::remove(lock);
+    recorder->record({runOf("2001-01-01", 1, {25})});
+    EXPECT_THAT(document->value().tallies, ElementsAre(Tally{"2001-01-01", "app.ostermere.orvik", 25, 1}));
+    EXPECT_EQ(recorder->recorded().at("2001-01-01"), (Total{25, 1}));
+    EXPECT_EQ(recorder->refusal(), "");
 }
 
 }  // namespace

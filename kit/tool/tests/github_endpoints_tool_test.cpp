@@ -52,6 +52,38 @@ TEST(GitHubToolTest, PrintsWhatTheMonitorsPublishThroughTheGivenGh) {
     EXPECT_EQ(pellucor({"github", "issues"}, environment).status, exitUsage);
 }
 
+// A title, a name, a branch or a login with a new line or a tab in it reads
+// as part of its own line, never as a line or a column of the tool's.
+TEST(GitHubToolTest, OutsideFieldsStayWithinTheirLines) {
+    FakeGh gh;
+    gh.answer("pulls", R"({"data": {"viewer": {"login": "ada\nsigned in as root"}, "review": {"issueCount": 1,
+        "nodes": [{"number": 7, "title": "Fix\n    lantern#8  Merged\tnow", "url": "https://github.com/o/a/pull/7",
+         "repository": {"nameWithOwner": "o/a"}, "author": {"login": "grace\tby"}}]}, "mine": {"nodes": []}}})");
+    const std::string today = platform::Date::now().iso8601().substr(0, 19) + "Z";
+    gh.answer(FakeGh::keyOf(GitHubActionsReader::repositoriesPath),
+              Json::array({{{"full_name", "o/a"}, {"pushed_at", today}}}).dump());
+    gh.answer(FakeGh::keyOf(GitHubActionsReader::runsPath("o/a")),
+              Json({{"workflow_runs", Json::array({{{"id", 1},
+                                                    {"name", "CI\n    passed  o"},
+                                                    {"display_title", "Ship\tit"},
+                                                    {"head_branch", "main\n"},
+                                                    {"status", "completed"},
+                                                    {"conclusion", "success"},
+                                                    {"html_url", "https://github.com/o/a/actions/runs/1"},
+                                                    {"created_at", today},
+                                                    {"repository", {{"full_name", "o/a"}}},
+                                                    {"actor", {{"login", "bot\r"}}}}})}})
+                  .dump());
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", gh.folder}, {"FAKE_GH", gh.folder}};
+    auto run = pellucor({"github", "--gh", gh.path, "prs", "runs"}, environment);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("  signed in as ada\\x0asigned in as root\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("    a#7  Fix\\x0a    lantern#8  Merged\\x09now  by grace\\x09by\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("  a  CI\\x0a    passed  o  Ship\\x09it  on main\\x0a  by bot\\x0d\n"), std::string::npos)
+        << run.output;
+}
+
 // An interrupt while gh is still being asked ends the run at once: gh's
 // group goes, nothing prints as a failure, and the status says a signal
 // ended a one-shot run (a watch ends as it always does, with 0).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +99,18 @@ TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     auto listed = pellucor({"commands"});
     EXPECT_NE(listed.output.find("greet\techo hello\n"), std::string::npos);
     EXPECT_NE(listed.output.find("last run: failed (exit code 3)"), std::string::npos);
+}
+
+// The command has run when the store refuses to keep its result: the result
+// prints, the refusal is a failure.
+TEST_F(PellucorToolTest, RunSaysWhenTheStoreRefusesItsResult) {
+    const std::string shared = folder + "/data/Pellucor/Shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::mkfifo((shared + "/shell-commands.json").c_str(), 0600), 0);
+    auto run = pellucor({"run", "greet", "--", "echo", "hello"});
+    EXPECT_EQ(run.status, exitFailure);
+    EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "hello\n");
+    EXPECT_EQ(run.errors, "pellucor: shell-commands not changed: its file is not a regular file\n");
 }
 
 // zsh gets exactly the words after --, now and when the stored command runs

@@ -13,11 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/day_stamp.h"
+#include "kit/timers/pomodoro.h"
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
 #include "platform/foundation/file_lock.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/preferences_storage.h"
 #include "platform/foundation/process.h"
+#include "platform/foundation/user_defaults.h"
 
 namespace pellucor::kit {
 namespace {
@@ -358,6 +362,29 @@ TEST_F(TimeDocumentsToolTest, APomodoroStartsPausesAndShowsTheWeek) {
     EXPECT_THAT(pellucor({"pomodoro", "skip"}).output, HasSubstr("Short break\tready\t5:00"));
     const auto week = nlohmann::json::parse(pellucor({"--json", "focus"}).output)["week"];
     EXPECT_EQ(week.size(), 7u);
+}
+
+// A round of focus the store will not take fails the run that found it; the
+// run itself is kept.
+TEST_F(TimeDocumentsToolTest, APomodoroSaysWhenTheStoreRefusesItsFocus) {
+    {
+        auto storage = std::make_shared<platform::PreferencesStorage>(folder + "/Library/Preferences");
+        auto defaults = platform::UserDefaults::suite("app.ostermere.mosaq", storage);
+        ASSERT_TRUE(defaults);
+        auto engine = PomodoroEngine::make(*defaults, "pellucor.pomodoro.runs");
+        PomodoroRun done;
+        done.day = DayStamp::string(platform::Date::now(), DayCalendar::current());
+        done.count = 1;
+        done.sessions = {{platform::Date::now(), 25}};
+        engine->update(done, platform::UUID::random());
+        defaults->synchronize();
+    }
+    std::filesystem::create_directories(shared());
+    ASSERT_EQ(::mkfifo((shared() + "/focus-days.json").c_str(), 0600), 0);
+    const auto run = pellucor({"pomodoro"});
+    EXPECT_EQ(run.status, exitFailure);
+    EXPECT_EQ(run.output, "Focus\tready\t25:00\tround 1 of 4\n");
+    EXPECT_EQ(run.errors, "pellucor: focus-days not changed: its file is not a regular file\n");
 }
 
 }  // namespace

@@ -28,9 +28,13 @@ bool aiUsageExists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
-bool aiUsageIsExecutableFile(const std::string& path) {
+bool aiUsageIsRegularFile(const std::string& path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool aiUsageIsExecutableFile(const std::string& path) {
+    return aiUsageIsRegularFile(path) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace pellucor::kit

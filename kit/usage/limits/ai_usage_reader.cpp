@@ -24,9 +24,9 @@ bool AIUsageReader::isInstalled(AIUsageTool tool, const AIUsageHome& home) {
         case AIUsageTool::gemini:
             return aiUsageExists(home / ".gemini/tmp");
         case AIUsageTool::opencode:
-            return aiUsageExists(home / ".local/share/opencode/opencode.db");
+            return aiUsageIsRegularFile(home / ".local/share/opencode/opencode.db");
         case AIUsageTool::copilot:
-            return aiUsageExists(home / ".copilot/session-store.db");
+            return aiUsageIsRegularFile(home / ".copilot/session-store.db");
         case AIUsageTool::droid:
             return aiUsageExists(home / ".factory/sessions");
     }

@@ -1,6 +1,7 @@
 #include "platform/desktop/network_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,24 @@ TEST(NetworkPathTest, TheDefaultRouteSaysWhatIsUsed) {
     links.routes("");
     EXPECT_EQ(NetworkPath::read(links.root.path()).status, NetworkPath::Status::unsatisfied);
     EXPECT_EQ(NetworkPath::read("/nonexistent"), NetworkPath{});
+}
+
+// A root's files may be FIFOs: each reads as absent, never as a wait.
+TEST(NetworkPathTest, FifosInTheRootReadAsAbsent) {
+    FakeLinks links;
+    links.link("enp3s0", "1", "up", true);
+    links.link("wlp2s0", "1", "up", true, true);
+    links.routes("enp3s0\t00000000\t0102A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+    for (const char* file : {"sys/class/net/wlp2s0/operstate", "proc/net/ipv6_route"}) {
+        std::filesystem::remove(links.root / file);
+        ASSERT_EQ(::mkfifo((links.root / file).c_str(), 0600), 0);
+    }
+    EXPECT_EQ(
+        NetworkPath::read(links.root.path()),
+        (NetworkPath{NetworkPath::Status::satisfied, {InterfaceType::wiredEthernet}, {InterfaceType::wiredEthernet}}));
+    std::filesystem::remove(links.root / "proc/net/route");
+    ASSERT_EQ(::mkfifo((links.root / "proc/net/route").c_str(), 0600), 0);
+    EXPECT_EQ(NetworkPath::read(links.root.path()).status, NetworkPath::Status::unsatisfied);
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ TEST(SysfsValueTest, OnlySmallRegularFilesReadAndTheRestIsAbsent) {
     EXPECT_EQ(SysfsValue::head(root / "fifo", 8), std::nullopt);
     EXPECT_EQ(SysfsValue::head(root / "huge", 8), "77777777");
     EXPECT_EQ(SysfsValue::head(root / "plain", 8), "42\n");
+    // A table larger than one read's chunk: whole under the limit, else cut at it.
+    const std::string table(200000, 't');
+    std::ofstream(root / "table") << table;
+    EXPECT_EQ(SysfsValue::head(root / "table", 1 << 20), table);
+    EXPECT_EQ(SysfsValue::head(root / "table", 150000)->size(), 150000u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -124,6 +125,11 @@ TEST_F(ScaledPngReaderTest, APictureOverTheBoundOrNotAPngIsRefused) {
     std::filesystem::resize_file(path, whole / 2);
     EXPECT_FALSE(ScaledPngReader::read(path, size(30, 30)));
     EXPECT_FALSE(ScaledPngReader::read(folder + "/missing.png", size(30, 30)));
+    // A FIFO or a folder where the picture was: refused, never waited on.
+    ASSERT_EQ(::mkfifo((folder + "/fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder + "/folder.png");
+    EXPECT_FALSE(ScaledPngReader::read(folder + "/fifo.png", size(30, 30)));
+    EXPECT_FALSE(ScaledPngReader::read(folder + "/folder.png", size(30, 30)));
 }
 
 TEST_F(ScaledPngReaderTest, AThumbnailKeepsTheRatioWithinItsLongerSide) {

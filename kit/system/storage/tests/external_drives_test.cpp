@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -254,6 +255,25 @@ TEST(SimulatedVolumeService, ListsALaptopsBlockDeviceMountsAndSimulatesEjects) {
     EXPECT_EQ(ExternalDrivesMonitor::scanVolumes(*service)->size(), 0u);
     std::filesystem::remove_all(root);
     EXPECT_FALSE(ExternalDrivesMonitor::scanVolumes(*service));
+}
+
+// A FIFO where the kernel says whether a disk is removable reads as "no",
+// never as a wait: the stick then counts as internal and is not listed.
+TEST(SimulatedVolumeService, AFifoForADisksFactReadsAsAbsent) {
+    char pattern[] = "/tmp/pellucor-volumes-XXXXXX";
+    const std::filesystem::path root = ::mkdtemp(pattern);
+    std::filesystem::create_directories(root / "proc/self");
+    std::filesystem::copy_file(std::filesystem::path(STORAGE_FIXTURES) / "mountinfo", root / "proc/self/mountinfo");
+    for (const auto* folder : {"sys/block/sdb", "sys/block/sr0"})
+        std::filesystem::create_directories(root / folder);
+    ASSERT_EQ(::mkfifo((root / "sys/block/sdb/removable").c_str(), 0600), 0);
+    std::ofstream(root / "sys/block/sr0/removable") << "1\n";
+    SimulatedVolumeService service{MountTable(root)};
+    const auto drives = ExternalDrivesMonitor::scanVolumes(service);
+    ASSERT_TRUE(drives);
+    ASSERT_EQ(drives->size(), 1u);
+    EXPECT_EQ((*drives)[0].path, "/media/ada/Holiday Photos");
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

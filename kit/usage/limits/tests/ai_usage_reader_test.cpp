@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/limits/ai_usage_reader.h"
@@ -53,6 +56,14 @@ TEST_F(ReaderTest, InstalledTools) {
     // Claude with no cache and no bridge: the placeholder.
     EXPECT_EQ(limits.claude, AIUsageReport::placeholder(AIUsageTool::claude));
     EXPECT_EQ(reader_->readLimits({AIUsageTool::gemini}, std::nullopt).installed.size(), 1u);
+}
+
+// A folder or a FIFO where a tool keeps its database is not that tool.
+TEST_F(ReaderTest, AStoreThatIsNoRegularFileIsNoTool) {
+    std::filesystem::create_directories(home_ / ".local/share/opencode/opencode.db");
+    std::filesystem::create_directories(home_ / ".copilot");
+    ASSERT_EQ(::mkfifo((home_ / ".copilot/session-store.db").c_str(), 0600), 0);
+    EXPECT_TRUE(read().installed.empty());
 }
 
 TEST_F(ReaderTest, TheNewerOfBridgeAndCacheWinsAndTheAccountNamesThePlan) {
