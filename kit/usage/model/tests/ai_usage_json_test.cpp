@@ -32,6 +32,22 @@ TEST(AIUsageJSONScannerTest, StringsEndAtUnescapedQuotes) {
     EXPECT_EQ(open.nextSeparator(), Separator::end);
 }
 
+TEST(AIUsageJSONScannerTest, AKeyEndsAtItsColonWithOrWithoutSpaceBefore) {
+    const std::pair<std::string_view, std::int64_t> keys[] = {
+        {R"("ab":1)", 5}, {R"("ab" :1)", 6}, {"\"ab\"\n\t: 1", 7}, {R"( "ab":)", 6}};
+    for (const auto& [text, after] : keys) {
+        AIUsageJSONScanner scanner(text);
+        const auto key = scanner.nextKey();
+        ASSERT_TRUE(key) << text;
+        EXPECT_EQ(scanner.text(*key), "ab");
+        EXPECT_EQ(scanner.position(), after) << text;
+    }
+    for (std::string_view text : {R"("ab")", R"("ab" x)", R"("ab",)"}) {
+        AIUsageJSONScanner scanner(text);
+        EXPECT_FALSE(scanner.nextKey()) << text;
+    }
+}
+
 TEST(AIUsageJSONScannerTest, SkipsContainersWithBracketsInStrings) {
     AIUsageJSONScanner array(R"([{"a":"]"}, 2] tail)");
     EXPECT_TRUE(array.skipValue());
