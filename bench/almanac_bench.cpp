@@ -1,5 +1,7 @@
 // A whole year of the Sun's and the Moon's days for one place. Aim: the
-// year of both under 5 ms (4.9 ms now on the loaded build machine; 24 ms
+// year of both under 5 ms (3.8 ms now on the loaded build machine, 5.2 ms
+// before each next local day was taken without the calendar's arithmetic
+// and the Moon's fit took its positions with fewer library calls; 24 ms
 // when every ten-minute sample of the Moon was evaluated in full).
 
 #include <benchmark/benchmark.h>

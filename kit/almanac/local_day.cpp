@@ -27,6 +27,22 @@ icu::Calendar* calendarFor(std::string_view zone) {
     return cached.get();
 }
 
+// The day after `day`, when it holds `date` and the zone keeps one offset
+// from two days before it to two days after: exactly 24 hours from `day`'s
+// end, as the calendar would find it (every offset it reads lies in that
+// span), at a fraction of its cost. Absent otherwise.
+std::optional<LocalDay> dayAfterWithOneOffset(const icu::Calendar& calendar, const LocalDay& day, platform::Date date) {
+    constexpr UDate dayMilliseconds = 86400000.0;
+    const UDate start = day.end.unixTime() * 1000.0;
+    const UDate end = start + dayMilliseconds;
+    const platform::Date next = platform::Date::fromUnixTime(end / 1000.0);
+    if (date < day.end || !(date < next)) return std::nullopt;
+    if (!platform::TimeZoneFactory::keepsOneOffset(calendar.getTimeZone(), start - 2 * dayMilliseconds,
+                                                   end + 2 * dayMilliseconds))
+        return std::nullopt;
+    return LocalDay{day.end, next};
+}
+
 }  // namespace
 
 std::optional<LocalDay> LocalDay::containing(platform::Date date, std::string_view zone) {
@@ -37,7 +53,13 @@ std::optional<LocalDay> LocalDay::containing(platform::Date date, std::string_vi
     // turn: each thread keeps the last day it found, for the same zone.
     thread_local std::optional<LocalDay> last;
     thread_local std::string lastZone;
-    if (last && lastZone == zone && last->start <= date && date < last->end) return last;
+    if (last && lastZone == zone) {
+        if (last->start <= date && date < last->end) return last;
+        if (auto next = dayAfterWithOneOffset(*calendar, *last, date)) {
+            last = next;
+            return last;
+        }
+    }
     const auto start = CalendarDays::startOfDay(*calendar, date);
     if (!start) return std::nullopt;
     last = LocalDay{*start, CalendarDays::nextDayStart(*calendar, *start)};

@@ -29,13 +29,21 @@ struct EquatorialMoon {
     double distance;        // km
 };
 
+// The series' arguments at an instant, in radians, with its days since
+// J2000.0.
+struct MoonArguments {
+    double d, L, Mm, F, D, M;
+    explicit MoonArguments(Date date)
+        : d(date.unixTime() / 86400.0 + 2440587.5 - 2451545.0),
+          L(radians(218.316 + 13.176396 * d)),
+          Mm(radians(134.963 + 13.064993 * d)),
+          F(radians(93.272 + 13.22935 * d)),
+          D(radians(297.85 + 12.190749 * d)),
+          M(radians(357.529 + 0.98560028 * d)) {}
+};
+
 EquatorialMoon equatorialMoon(Date date) {
-    const double d = date.unixTime() / 86400.0 + 2440587.5 - 2451545.0;
-    const double L = radians(218.316 + 13.176396 * d);
-    const double Mm = radians(134.963 + 13.064993 * d);
-    const double F = radians(93.272 + 13.22935 * d);
-    const double D = radians(297.85 + 12.190749 * d);
-    const double M = radians(357.529 + 0.98560028 * d);
+    const auto [d, L, Mm, F, D, M] = MoonArguments(date);
 
     const double lambda = L + radians(6.289 * std::sin(Mm) + 1.274 * std::sin(2 * D - Mm) + 0.658 * std::sin(2 * D) +
                                       0.214 * std::sin(2 * Mm) - 0.186 * std::sin(M) - 0.114 * std::sin(2 * F));
@@ -104,12 +112,8 @@ class FittedDayClearance {
         : observer_(observer), middle_(start + (end - start) / 2), half_((end - start) / 2) {
         const auto& table = ChebyshevTable::shared();
         std::array<std::array<double, 4>, nodes> values{};
-        for (int j = 0; j < nodes; ++j) {
-            const auto moon = equatorialMoon(middle_ + half_ * table.cosines[1][j]);
-            const double standardAltitude = 0.7275 * std::asin(earthRadius / moon.distance) - 0.009890780871051866;
-            values[j] = {moon.rightAscension, std::sin(moon.declination), std::cos(moon.declination),
-                         std::sin(standardAltitude)};
-        }
+        for (int j = 0; j < nodes; ++j)
+            values[j] = fittedQuantities(middle_ + half_ * table.cosines[1][j]);
         // Node j runs backward in time; the right ascension is made
         // continuous from the latest node on.
         for (int j = nodes - 2; j >= 0; --j) {
@@ -155,6 +159,33 @@ class FittedDayClearance {
     }
 
   private:
+    // The Moon's right ascension, the sine and cosine of its declination and
+    // the sine of its standard altitude, as equatorialMoon gives them but
+    // with the multiple angles by their sum formulas and the declination
+    // never leaving its sine: a quarter of the library calls, the same
+    // values to a few units in the last place, far inside the fit's bound.
+    static std::array<double, 4> fittedQuantities(Date date) {
+        const auto [d, L, Mm, F, D, M] = MoonArguments(date);
+        const double sinMm = std::sin(Mm), cosMm = std::cos(Mm);
+        const double sinF = std::sin(F), cosF = std::cos(F);
+        const double sinD = std::sin(D), cosD = std::cos(D);
+        const double sin2D = 2 * sinD * cosD, cos2D = cosD * cosD - sinD * sinD;
+        const double sin2DMm = sin2D * cosMm - cos2D * sinMm, cos2DMm = cos2D * cosMm + sin2D * sinMm;
+        const double lambda = L + radians(6.289 * sinMm + 1.274 * sin2DMm + 0.658 * sin2D + 0.214 * 2 * sinMm * cosMm -
+                                          0.186 * std::sin(M) - 0.114 * 2 * sinF * cosF);
+        const double beta = radians(5.128 * sinF + 0.28 * (sinMm * cosF + cosMm * sinF) +
+                                    0.277 * (sinMm * cosF - cosMm * sinF) + 0.173 * (sin2D * cosF - cos2D * sinF));
+        const double distance = 385001 - 20905 * cosMm - 3699 * cos2DMm - 2956 * cos2D;
+        const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+        const double sinBeta = std::sin(beta), cosBeta = std::cos(beta);
+        const double rightAscension =
+            std::atan2(sinLambda * cosObliquity - sinBeta / cosBeta * sinObliquity, cosLambda);
+        const double sinDeclination = sinBeta * cosObliquity + cosBeta * sinObliquity * sinLambda;
+        const double standardAltitude = 0.7275 * std::asin(earthRadius / distance) - 0.009890780871051866;
+        return {rightAscension, sinDeclination, std::sqrt(1 - sinDeclination * sinDeclination),
+                std::sin(standardAltitude)};
+    }
+
     // Clenshaw's sums of the four series side by side.
     std::array<double, 4> series(double u) const {
         std::array<double, 4> next{}, afterNext{}, sum{};

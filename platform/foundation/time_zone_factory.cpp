@@ -257,6 +257,8 @@ class SharedRulesTimeZone : public icu::BasicTimeZone {
         return &classID;
     }
 
+    const ZoneRules& rules() const { return *rules_; }
+
   private:
     static icu::UnicodeString idOf(const icu::TimeZone& zone) {
         icu::UnicodeString id;
@@ -305,6 +307,15 @@ std::unique_ptr<icu::TimeZone> TimeZoneFactory::zone(std::string_view name) {
 }
 
 bool TimeZoneFactory::isKnown(std::string_view name) { return zoneRules(name) != nullptr; }
+
+bool TimeZoneFactory::keepsOneOffset(const icu::TimeZone& zone, UDate from, UDate to) {
+    const auto* shared = dynamic_cast<const SharedRulesTimeZone*>(&zone);
+    if (!shared || !(from <= to)) return false;
+    const auto& shifts = shared->rules().shifts;
+    const auto next =
+        std::partition_point(shifts.begin(), shifts.end(), [&](const ZoneShift& shift) { return shift.at < from; });
+    return next == shifts.end() || next->at > to;
+}
 
 std::string TimeZoneFactory::hostZoneName() {
     if (const char* variable = std::getenv("TZ"); variable && *variable) {

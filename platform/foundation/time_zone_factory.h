@@ -24,6 +24,9 @@ class TimeZoneFactory {
     // does not hold (or one that is not a plain zone name).
     static std::unique_ptr<icu::TimeZone> zone(std::string_view name);
     static bool isKnown(std::string_view name);
+    // Whether a zone made here keeps one offset from `from` to `to` (ICU's
+    // milliseconds, both included); false for any other zone.
+    static bool keepsOneOffset(const icu::TimeZone& zone, UDate from, UDate to);
 
     // The machine's zone name: TZ when it names a zone, else the target of
     // /etc/localtime, else /etc/timezone; "UTC" when none is known.

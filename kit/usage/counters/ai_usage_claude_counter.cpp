@@ -10,6 +10,10 @@
 #include <limits>
 #include <set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/usage/model/ai_usage_json.h"
 #include "kit/usage/model/ai_usage_json_scanner.h"
 
@@ -23,6 +27,34 @@ namespace {
 constexpr std::string_view roleMarker = R"("role":"assistant")";
 constexpr std::string_view timestampMarker = R"("timestamp":")";
 constexpr std::size_t roleWindow = 4096;
+
+// Whether `marker` (two bytes or more) stands in `window`. Candidates are
+// found by the marker's first two bytes, sixteen positions at once: a quote
+// and the letter after it are rare together where the C library's search
+// walks every quote.
+bool holdsMarker(std::string_view window, std::string_view marker) {
+    const char* bytes = window.data();
+    const std::size_t size = window.size(), length = marker.size();
+    std::size_t index = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(marker[0]);
+    const __m128i second = _mm_set1_epi8(marker[1]);
+    for (; index + 17 <= size; index += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index + 1));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+        while (candidates != 0) {
+            const std::size_t at = index + static_cast<unsigned>(__builtin_ctz(candidates));
+            if (at + length <= size && std::memcmp(bytes + at, marker.data(), length) == 0) return true;
+            candidates &= candidates - 1;
+        }
+    }
+#endif
+    for (; index + length <= size; ++index)
+        if (bytes[index] == marker[0] && std::memcmp(bytes + index, marker.data(), length) == 0) return true;
+    return false;
+}
 
 bool relevantPath(std::string_view path) {
     return aiUsageEndsWith(path, ".jsonl") && path.find("/tool-results/") == std::string_view::npos;
@@ -288,7 +320,7 @@ std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::parseLine(std::s
     // The role marker within the line's first bytes is looked for last: the
     // walk above turns other lines (the user's above all) away sooner.
     const std::size_t window = std::min(line.size(), roleWindow);
-    if (memmem(line.data(), window, roleMarker.data(), roleMarker.size()) == nullptr) return std::nullopt;
+    if (!holdsMarker(line.substr(0, window), roleMarker)) return std::nullopt;
     return Line{aiUsageHashPair(*messageID, requestID), *usage, *time};
 }
 

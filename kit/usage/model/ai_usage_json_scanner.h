@@ -135,6 +135,11 @@ inline std::optional<AIUsageJSONRange> AIUsageJSONScanner::nextKey() {
     skipWhitespace();
     const auto key = scanString();
     if (!key) return std::nullopt;
+    // Logs put the colon right after the key.
+    if (position_ < count_ && bytes_[position_] == ':') {
+        ++position_;
+        return key;
+    }
     skipWhitespace();
     if (position_ >= count_ || bytes_[position_] != ':') return std::nullopt;
     ++position_;

@@ -106,5 +106,25 @@ TEST(TimeZoneFactoryTest, CopiesOfAZoneShareItsRules) {
     EXPECT_TRUE(first->useDaylightTime());
 }
 
+TEST(TimeZoneFactoryTest, KeepsOneOffsetUntilTheNextShift) {
+    if (!TimeZoneFactory::isKnown("Europe/London")) GTEST_SKIP() << "no system zoneinfo";
+    auto london = TimeZoneFactory::zone("Europe/London");
+    const UDate shift = 1743296400000.0;  // 2025-03-30 01:00 UTC, to summer time
+    struct Case {
+        UDate from, to;
+        bool kept;
+    };
+    const Case cases[] = {
+        {shift - 86400000.0, shift - 1, true},     {shift - 86400000.0, shift, false},
+        {shift, shift + 86400000.0, false},        {shift + 1, shift + 150 * 86400000.0, true},
+        {shift - 86400000.0, shift + 1000, false}, {shift + 1000, shift, false},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(TimeZoneFactory::keepsOneOffset(*london, each.from, each.to), each.kept)
+            << each.from << " to " << each.to;
+    // A zone made elsewhere tells nothing.
+    EXPECT_FALSE(TimeZoneFactory::keepsOneOffset(*icu::TimeZone::getGMT(), 0, 1000));
+}
+
 }  // namespace
 }  // namespace pellucor::platform

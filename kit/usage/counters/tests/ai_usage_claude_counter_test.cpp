@@ -90,6 +90,30 @@ TEST_F(ClaudeCounterTest, LinesThatAreNoCompleteReply) {
     EXPECT_NE(a->key, b->key);
 }
 
+// The role marker counts within the line's first 4096 bytes, wherever it
+// stands against the search's sixteen-byte steps.
+TEST_F(ClaudeCounterTest, TheRoleMarkerCountsWithinTheFirst4096Bytes) {
+    const std::string marker = R"("role":"assistant")";
+    const std::string plain = claudeLine("m", "r", Date::fromUnixTime(1767225600), 3, 4);
+    const std::size_t markerEnd = plain.find(marker) + marker.size();
+    const auto withCwdLonger = [&](std::size_t extra) {
+        std::string line = plain;
+        line.insert(line.find("/home/u/project"), extra, 'd');
+        return line;
+    };
+    for (std::size_t extra = 0; extra < 40; ++extra)
+        EXPECT_TRUE(AIUsageClaudeCounter::parseLine(withCwdLonger(extra))) << extra;
+    for (std::size_t end = 4096 - 20; end <= 4096 + 20; ++end)
+        EXPECT_EQ(AIUsageClaudeCounter::parseLine(withCwdLonger(end - markerEnd)).has_value(), end <= 4096) << end;
+    // Its first two bytes alone, or all but its last byte, are no marker.
+    std::string near = plain;
+    near.replace(near.find(marker), marker.size(), R"("ro":"assistant")");
+    EXPECT_FALSE(AIUsageClaudeCounter::parseLine(near));
+    near = plain;
+    near.replace(near.find(marker), marker.size(), R"("role":"assistan")");
+    EXPECT_FALSE(AIUsageClaudeCounter::parseLine(near));
+}
+
 TEST_F(ClaudeCounterTest, AppendsAreReadFromTheMarkAndPartialLinesWait) {
     const Date start = minuteStart();
     const std::string path = home_.write(".claude/projects/p/s.jsonl", claudeLine("m1", "r1", start, 10, 0));

@@ -32,6 +32,48 @@ TEST(AIUsageJSONScannerTest, StringsEndAtUnescapedQuotes) {
     EXPECT_EQ(open.nextSeparator(), Separator::end);
 }
 
+TEST(AIUsageJSONScannerTest, AKeyEndsAtItsColonWithOrWithoutSpaceBefore) {
+    const std::pair<std::string_view, std::int64_t> keys[] = {
+        {R"("ab":1)", 5}, {R"("ab" :1)", 6}, {"\"ab\"\n\t: 1", 7}, {R"( "ab":)", 6}};
+    for (const auto& [text, after] : keys) {
+        AIUsageJSONScanner scanner(text);
+        const auto key = scanner.nextKey();
+        ASSERT_TRUE(key) << text;
+        EXPECT_EQ(scanner.text(*key), "ab");
+        EXPECT_EQ(scanner.position(), after) << text;
+    }
+    for (std::string_view text : {R"("ab")", R"("ab" x)", R"("ab",)"}) {
+        AIUsageJSONScanner scanner(text);
+        EXPECT_FALSE(scanner.nextKey()) << text;
+    }
+}
+
+// Strings long enough to be taken sixteen bytes at a time, with runs of
+// backslashes across the steps' edges, end where a byte-by-byte walk that
+// steps over each escape ends them.
+TEST(AIUsageJSONScannerTest, LongStringsEndWhereAWalkOverTheEscapesEndsThem) {
+    const auto walked = [](std::string_view text) -> std::optional<std::int64_t> {
+        for (std::size_t index = 1; index < text.size(); index += text[index] == '\\' ? 2 : 1)
+            if (text[index] == '"') return static_cast<std::int64_t>(index);
+        return std::nullopt;
+    };
+    unsigned seed = 7;
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::string text = "\"";
+        const std::size_t length = 1 + trial % 70;
+        for (std::size_t index = 0; index < length; ++index) {
+            seed = seed * 1103515245 + 12345;
+            const unsigned pick = (seed >> 16) % 8;
+            text += pick < 3 ? '\\' : pick < 4 ? '"' : 'a';
+        }
+        AIUsageJSONScanner scanner(text);
+        const auto range = scanner.scanString();
+        const auto expected = walked(text);
+        ASSERT_EQ(range.has_value(), expected.has_value()) << text;
+        if (range) EXPECT_EQ(range->end, *expected) << text;
+    }
+}
+
 TEST(AIUsageJSONScannerTest, SkipsContainersWithBracketsInStrings) {
     AIUsageJSONScanner array(R"([{"a":"]"}, 2] tail)");
     EXPECT_TRUE(array.skipValue());
