@@ -18,9 +18,6 @@ View MosaqPillStyle::PillLabel::makeBody(const LabelStyleConfiguration& configur
 View MosaqPillStyle::PillBody::body() const {
     bool enabled = environment().isEnabled;
     Shape pill = RoundedRectangle(7);
-    View background = prominent
-                          ? fill(pill, MosaqSettingsPalette::accent())
-                          : fill(pill, MosaqSettingsPalette::pillFill()).shadow(Color::black().opacity(0.08), 1, 0, 1);
     View body = configuration.label.font(Font::system(13, prominent ? Font::Weight::medium : Font::Weight::regular))
                     .labelStyle(std::make_shared<PillLabel>())
                     .lineLimit(1)
@@ -29,9 +26,8 @@ View MosaqPillStyle::PillBody::body() const {
                     .padding(Edges::horizontal(), 12)
                     .frame(Frame().minWidth(minimumWidth).minHeight(minimumHeight).alignment(Alignment::center()))
                     // A narrow place never squeezes the pill below its title.
-                    .fixedSize()
-                    .background(background);
-    if (!prominent) body = body.overlay(strokeBorder(pill, MosaqSettingsPalette::pillStroke(), 0.5));
+                    .fixedSize();
+    body = prominent ? body.background(fill(pill, MosaqSettingsPalette::accent())) : mosaqPillSurface(body, pill);
     // A disabled pill stays dim while pressed.
     double opacity = !enabled ? 0.45 : configuration.isPressed ? 0.7 : 1.0;
     return body.contentShape(pill).opacity(opacity);
@@ -43,6 +39,11 @@ std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(MosaqPillStyle::Options opt
 
 std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(bool prominent) {
     return mosaqPillStyle({.prominent = prominent});
+}
+
+View mosaqPillSurface(const View& face, const Shape& shape) {
+    return face.background(fill(shape, MosaqSettingsPalette::pillFill()).shadow(Color::black().opacity(0.08), 1, 0, 1))
+        .overlay(strokeBorder(shape, MosaqSettingsPalette::pillStroke(), 0.5).allowsHitTesting(false));
 }
 
 View MosaqDivider::body() const {

@@ -42,6 +42,10 @@ std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(MosaqPillStyle::Options opt
 // The look as a value the caller holds.
 std::shared_ptr<const MosaqPillStyle> mosaqPillStyle(bool prominent);
 
+// Another control's face on a card (a menu's capsule, a recorder's), drawn as
+// the plain pill is: on its light fill and soft shadow, with its hairline rim.
+platform::ui::View mosaqPillSurface(const platform::ui::View& face, const platform::ui::Shape& shape);
+
 // The hairline between the rows of a settings module, as wide as offered.
 struct MosaqDivider {
     platform::ui::View body() const;

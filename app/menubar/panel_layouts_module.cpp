@@ -6,6 +6,7 @@
 #include "app/menubar/mosaq_panel_look.h"
 #include "app/menubar/preference_changes.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/utf8.h"
 
 namespace pellucor {
 
@@ -55,7 +56,8 @@ void PanelLayoutsModule::save() const {
     // A copy of the view keeps its state after the panel is evaluated again.
     auto self = *this;
     controller->saveNewLayout(std::nullopt, std::nullopt, [self](std::optional<SavedLayout> layout) {
-        self.saved.set(layout ? "Saved “" + layout->name + "”" : std::string("No windows to save here"));
+        self.saved.set(layout ? "Saved “" + platform::directionIsolated(layout->name) + "”"
+                              : std::string("No windows to save here"));
         // Each save clears after its own delay; a later save does not move an earlier clearing.
         platform::RunLoop::main().after(messageSeconds, [self] { self.saved.set(std::nullopt); });
     });

@@ -54,16 +54,26 @@ View MosaqDetailBar::body() const {
             .padding(2)
             .background(fill(Capsule(), MosaqSettingsPalette::navFill()))
             .overlay(strokeBorder(Capsule(), MosaqSettingsPalette::navStroke(), 0.5).allowsHitTesting(false));
-    bool hasSubtitle = subtitle && !subtitle->empty();
+    std::vector<View> texts{Text(title).font(Font::system(15, Font::Weight::bold)).lineLimit(1)};
+    const bool hasSubtitle = subtitle && !subtitle->empty();
+    if (hasSubtitle || !subtitleEnd.empty()) {
+        // What stays whole follows the part that gives way first.
+        std::vector<View> parts;
+        if (hasSubtitle) parts.push_back(Text(*subtitle).lineLimit(1));
+        if (!subtitleEnd.empty())
+            parts.push_back(Text((hasSubtitle ? " · " : "") + subtitleEnd).lineLimit(1).fixedSize(true, false));
+        texts.push_back(HStack(VerticalAlignment::firstTextBaseline, 0, std::move(parts))
+                            .font(Font::system(11.5))
+                            .foregroundStyle(MosaqSettingsPalette::inkSecondary())
+                            .contentTransition(ContentTransition::opacity()));
+    }
+    // The texts take all the room up to the trailing slot, so none is cut
+    // while room beside it stays empty.
     return HStack(VerticalAlignment::center, 12,
-                  {history, Text(title).font(Font::system(15, Font::Weight::bold)).lineLimit(1),
-                   hasSubtitle ? Text(*subtitle)
-                                     .font(Font::system(11.5))
-                                     .foregroundStyle(MosaqSettingsPalette::inkSecondary())
-                                     .lineLimit(1)
-                                     .contentTransition(ContentTransition::opacity())
-                               : EmptyView(),
-                   Spacer(8), trailing})
+                  {history,
+                   HStack(VerticalAlignment::center, 12, std::move(texts))
+                       .frame(Frame().maxWidth(infinity).alignment(Alignment::leading())),
+                   trailing})
         .padding(Edges::horizontal(), 20)
         .frame(std::nullopt, 52);
 }
@@ -75,11 +85,13 @@ View MosaqColumnPage::body() const {
 }
 
 View MosaqInspectorPage::body() const {
-    return VStack(HorizontalAlignment::center, 0,
-                  {MosaqDetailBar{.title = title, .subtitle = subtitle, .trailing = trailing, .router = router},
-                   bar ? bar->padding(EdgeInsets{.leading = 24, .bottom = 6, .trailing = 24}) : EmptyView(),
-                   scrollingStack(VStack(HorizontalAlignment::leading, moduleSpacing, content)
-                                      .environment(moduleStackSpacing, moduleSpacing))});
+    return VStack(
+        HorizontalAlignment::center, 0,
+        {MosaqDetailBar{
+             .title = title, .subtitle = subtitle, .trailing = trailing, .router = router, .subtitleEnd = subtitleEnd},
+         bar ? bar->padding(EdgeInsets{.leading = 24, .bottom = 6, .trailing = 24}) : EmptyView(),
+         scrollingStack(VStack(HorizontalAlignment::leading, moduleSpacing, content)
+                            .environment(moduleStackSpacing, moduleSpacing))});
 }
 
 View MosaqPageHead::body() const {

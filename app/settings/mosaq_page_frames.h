@@ -23,6 +23,8 @@ struct MosaqDetailBar {
     platform::ui::View trailing;
     // Always the shared router outside tests.
     std::shared_ptr<MosaqSettingsRouter> router = MosaqSettingsRouter::sharedPointer();
+    // Said after the subtitle and never cut: the subtitle gives way first.
+    std::string subtitleEnd;
 
     platform::ui::View body() const;
 };
@@ -44,6 +46,8 @@ struct MosaqInspectorPage {
     // None when the page has no fixed bar.
     std::optional<platform::ui::View> bar;
     std::shared_ptr<MosaqSettingsRouter> router = MosaqSettingsRouter::sharedPointer();
+    // Said after the subtitle and never cut: the subtitle gives way first.
+    std::string subtitleEnd;
 
     static constexpr double moduleSpacing = 10;
     platform::ui::View body() const;

@@ -653,9 +653,17 @@ void Renderer::drawTextField(const Element& e) {
     if (prompt) color.alpha *= 0.45;
     double baseline = e.textLayout.firstBaseline > 0 ? e.textLayout.firstBaseline : f.height() / 2 + font.size * 0.35;
     double inset = std::max(0.0, (f.width() - e.textLayout.size.width) / 2);
+    double x = f.minX() + std::min(inset, 6.0);
+    if (!prompt) {
+        // The insertion point is at the text's end: a text wider than the field
+        // scrolls so that its end stays in view, the caret's room after it.
+        constexpr double caretRoom = 2;
+        const double width = TextEngine::shared().lineWidth(shown, font);
+        x = std::min(x, f.maxX() - caretRoom - width);
+    }
     canvas_.save();
     canvas_.clip(Path().addRect(f));
-    TextEngine::shared().drawLine(canvas_, shown, font, color, {f.minX() + std::min(inset, 6.0), f.minY() + baseline});
+    TextEngine::shared().drawLine(canvas_, shown, font, color, {x, f.minY() + baseline});
     canvas_.restore();
 }
 

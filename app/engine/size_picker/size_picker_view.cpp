@@ -72,14 +72,23 @@ View keyHint(const std::string& key, const std::optional<std::string>& word) {
     return HStack(VerticalAlignment::center, 6, std::move(parts));
 }
 
-View footer(double width) {
-    return HStack(VerticalAlignment::center, 6,
-                  {Text("Drag across, or use the arrows").foregroundStyle(House::inkSecondary()).fixedSize(true, false),
-                   Spacer(10), keyHint("⇧", "resize"), keyHint("↩", "place"), keyHint("esc", std::nullopt)})
-        .font(Font::system(11.5))
-        .lineLimit(1)
-        .frame(Frame().idealWidth(width).alignment(Alignment::leading()))
-        .padding(Edges::horizontal(), 2)
+// A row of the card: at least as wide as the grid, at its own width when that is
+// wider, and across the whole card once the widest row has set its width.
+View cardRow(View row, double gridWidth) {
+    return std::move(row)
+        .frame(Frame().minWidth(gridWidth).maxWidth(infinity).alignment(Alignment::leading()))
+        .padding(Edges::horizontal(), 2);
+}
+
+View footer(double gridWidth) {
+    return cardRow(HStack(VerticalAlignment::center, 6,
+                          {Text("Drag across, or use the arrows")
+                               .foregroundStyle(House::inkSecondary())
+                               .fixedSize(true, false),
+                           Spacer(10), keyHint("⇧", "resize"), keyHint("↩", "place"), keyHint("esc", std::nullopt)})
+                       .font(Font::system(11.5))
+                       .lineLimit(1),
+                   gridWidth)
         .accessibilityElement(AccessibilityChildBehavior::combine);
 }
 
@@ -100,19 +109,21 @@ View SizePickerView::body() const {
     const Size size = observe(model->gridSize);
     const bool appeared = observe(model->appeared);
     const ColorScheme scheme = environment().colorScheme();
-    // Header and footer reach across the grid (less their own padding).
+    // Header and footer reach across the grid (less their own padding); the
+    // card is as wide as the widest of the three, the grid centred in it.
     const double rowWidth = size.width - 4;
     return VStack(HorizontalAlignment::leading, 12,
-                  {View(SizePickerHeader{model})
-                       .frame(Frame().idealWidth(rowWidth).alignment(Alignment::leading()))
-                       .padding(Edges::horizontal(), 2),
-                   View(SizePickerGrid{model}).frame(size.width, size.height), footer(rowWidth)})
+                  {cardRow(View(SizePickerHeader{model}), rowWidth),
+                   View(SizePickerGrid{model}).frame(size.width, size.height).frame(Frame().maxWidth(infinity)),
+                   footer(rowWidth)})
         .padding(14)
         .foregroundStyle(House::ink())
         .background(cardSurface(scheme))
         .scaleEffect(appeared ? 1 : hiddenScale)
         .padding(margin)
-        .fixedSize()
+        // The ideal size is the card's: the window takes it and proposes it back,
+        // which lets the narrower rows span the width the widest one sets.
+        .fixedSize(false, true)
         .accessibilityElement(AccessibilityChildBehavior::contain)
         .accessibilityLabel("Size picker");
 }

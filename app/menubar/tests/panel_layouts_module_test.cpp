@@ -50,6 +50,19 @@ TEST_F(LayoutsModuleTest, WithNothingSavedTheInvitationRowSaves) {
     EXPECT_EQ(closed, 0);  // saving leaves the panel open
 }
 
+// A right-to-left name first in the message reads as the row's title does: on its own.
+TEST_F(LayoutsModuleTest, TheSavedMessageQuotesTheNameIsolated) {
+    capturesMail();
+    capturing->capture->windows = {LayoutWindow{"com.example.mail", "דואר 2", "Inbox", {0, 0, 756, 950}, 0},
+                                   LayoutWindow{"com.example.notes", "Notes", "Draft", {756, 0, 756, 950}, 1}};
+    open();
+    find("Save this screen’s layout").click();
+    update();
+    ASSERT_EQ(preferences->layouts().size(), 1u);
+    EXPECT_EQ(preferences->layouts()[0].name, "דואר 2 and Notes");
+    EXPECT_TRUE(find("Saved “\u2068דואר 2 and Notes\u2069”"));
+}
+
 TEST_F(LayoutsModuleTest, EachSaveClearsItsMessageOnItsOwnTimer) {
     capturesMail();
     open();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/components/mosaq_pill_style.h"
 #include "app/core/mosaq_preferences.h"
 #include "kit/ui/house.h"
 #include "kit/ui/setting_row.h"
@@ -46,7 +47,8 @@ std::vector<MenuItem> AreaChoiceMenu::items() const {
 View AreaChoiceMenu::body() const {
     const State<bool>& hover = hovering;
     // The kit's pop-up face: the short title, then the chevrons in place of the menu's indicator.
-    View face = popup::pillLabel(std::string(choice.title()), *hovering).lineLimit(1);
+    // On the page's white card it is drawn as the plain pills are, so it reads as a button.
+    View face = mosaqPillSurface(popup::pillLabel(std::string(choice.title()), *hovering).lineLimit(1), Capsule());
     return Menu(face, items()).buttonStyle(PlainButtonStyle()).fixedSize().onHover([hover](bool inside) {
         hover.set(inside);
     });

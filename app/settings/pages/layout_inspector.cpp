@@ -31,16 +31,20 @@ View LayoutInspector::body() const {
     if (auto layout = selectedLayout(*preferences, id))
         return View(LayoutPage{*layout, preferences, controller, router}).id("layout-page:" + layout->id);
     const double ratio = firstDisplayAspect(state.displays);
-    View scene = View(ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, ratio),
-                                   pictogramRect(WindowAction::topRight, ratio),
-                                   pictogramRect(WindowAction::bottomRight, ratio)},
-                                  ratio,
-                                  std::string("Coding"),
-                                  std::nullopt,
-                                  std::nullopt,
-                                  10,
-                                  14})
-                     .frame(std::nullopt, 200);
+    View scene = View(
+        ScreenScene{{pictogramRect(WindowAction::firstTwoThirds, ratio), pictogramRect(WindowAction::topRight, ratio),
+                     pictogramRect(WindowAction::bottomRight, ratio)},
+                    ratio,
+                    std::string("Coding"),
+                    std::nullopt,
+                    std::nullopt,
+                    10,
+                    14});
+    // As tall as its share of the row makes it, at most 200 points: the card
+    // is then as tall as its taller part, the texts centred beside it.
+    scene = PictureAspect::fitted(std::move(scene), ratio)
+                .frame(Frame().maxWidth(200 * ratio))
+                .frame(Frame().maxWidth(infinity));
     return View(
                MosaqInspectorPage{
                    .title = layoutsTitle,

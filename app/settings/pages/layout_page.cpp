@@ -271,12 +271,12 @@ View LayoutPage::body() const {
                                   " isn’t connected: bringing it back puts its windows on this Mac’s main display, "
                                   "each keeping its share of the screen"},
     };
-    return View(MosaqInspectorPage{
-                    .title = layout.name,
-                    .subtitle = windowsSummary(layout) + " · " + savedText(layout, platform::Clock::current().now()),
-                    .content = std::move(content),
-                    .trailing = bringBack,
-                    .router = router})
+    return View(MosaqInspectorPage{.title = layout.name,
+                                   .subtitle = windowsSummary(layout),
+                                   .content = std::move(content),
+                                   .trailing = bringBack,
+                                   .router = router,
+                                   .subtitleEnd = savedText(layout, platform::Clock::current().now())})
         .confirmationDialog("Delete “" + platform::directionIsolated(layout.name) + "”?", confirmsDelete.binding(),
                             {DialogButton{"Delete Layout", ButtonRole::destructive, [self] { self.remove(); }}},
                             "Your windows stay where they are. Only the saved layout goes.")

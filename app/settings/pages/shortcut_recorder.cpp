@@ -3,7 +3,6 @@
 #include "app/components/mosaq_pill_style.h"
 #include "app/components/setting_module.h"
 #include "kit/ui/house.h"
-#include "kit/ui/house_glass.h"
 
 namespace pellucor {
 
@@ -124,11 +123,11 @@ View ShortcutRecorder::keyLabel() const {
             .background(fill(Shape::capsule(), House::accent()));
     }
     if (auto shortcut = preferences->shortcut(target)) return KeyCaps{.keys = shortcut->caps(), .size = 12};
-    return Text("Record")
-        .font(Font::system(13, Font::Weight::medium))
-        .padding(Edges::horizontal(), 14)
-        .frame(std::nullopt, 30)
-        .background(View(HouseModule{Shape::capsule()}));
+    return mosaqPillSurface(Text("Record")
+                                .font(Font::system(13, Font::Weight::medium))
+                                .padding(Edges::horizontal(), 14)
+                                .frame(std::nullopt, 30),
+                            Shape::capsule());
 }
 
 View ShortcutRecorder::body() const {

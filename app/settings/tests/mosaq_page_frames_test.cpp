@@ -63,7 +63,7 @@ TEST(MosaqDetailBar, HistoryButtonsFollowTheRouter) {
     EXPECT_EQ(*symbolNamed(host, "chevron.right")->foreground(), light(MosaqSettingsPalette::glyph()));
 }
 
-TEST(MosaqDetailBar, EmptyOrAbsentSubtitleShowsTheTitleAloneAndTheSpacerKeepsEight) {
+TEST(MosaqDetailBar, EmptyOrAbsentSubtitleShowsTheTitleAloneAndACutTextReachesTheTrailingSlot) {
     VirtualMainLoop loop;
     auto router = MosaqSettingsRouter::make();
     for (std::optional<std::string> subtitle : {std::optional<std::string>(""), std::optional<std::string>()}) {
@@ -81,7 +81,9 @@ TEST(MosaqDetailBar, EmptyOrAbsentSubtitleShowsTheTitleAloneAndTheSpacerKeepsEig
     NodeRef subtitle = host.findText("A subtitle that goes on");
     const Element* slot = first(*host.root(), [](const Element& e) { return e.kind == detail::NodeKind::color; });
     ASSERT_TRUE(slot);
-    EXPECT_GE(slot->frame.minX() - subtitle.frame().maxX(), 8 + 2 * 12 - 1e-9);
+    // The stack's spacing, and less than a letter that did not fit.
+    EXPECT_GE(slot->frame.minX() - subtitle.frame().maxX(), 12 - 1e-9);
+    EXPECT_LT(slot->frame.minX() - subtitle.frame().maxX(), 12 + 6);
     EXPECT_EQ(slot->frame.maxX(), 380);
     EXPECT_LT(host.findText(longTitle).frame().height(), 30);
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
+#include "platform/ui/text_field_style.h"
 #include "platform/ui/visual_effect.h"
 
 namespace pellucor::platform::render {
@@ -177,6 +178,39 @@ TEST_F(RendererTest, TextIsDrawnInsideItsLaidOutFrame) {
         EXPECT_GT(inside, 100) << text;
         EXPECT_EQ(outside, 0) << text;
     }
+}
+
+// The insertion point is at the end: a field scrolls a text too long for it
+// to keep its end in view, and shows a short one from its start.
+TEST_F(RendererTest, ATextFieldKeepsTheEndOfItsTextInView) {
+    auto picture = [&](const std::string& text) {
+        std::string value = text;
+        Binding<std::string> binding([&] { return value; }, [&](const std::string& v) { value = v; });
+        return render(textFieldStylePlain(TextField("Name", binding))
+                          .font(Font::system(13))
+                          .foregroundStyle(Color::black())
+                          .frame(160, 30),
+                      {160, 30}, 2);
+    };
+    auto inkedColumns = [](const Canvas& canvas) {
+        double first = -1, last = -1;
+        for (double x = 0; x < 160; x += 0.5)
+            for (double y = 0; y < 30; y += 0.5)
+                if (canvas.pixelAt({x, y}).a > 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        return std::pair{first, last};
+    };
+    const std::string opening = "A very long layout name that goes on and on beyond the field ";
+    auto endsX = picture(opening + "X"), endsO = picture(opening + "O");
+    const auto difference = differenceBetween(*endsX, *endsO);
+    ASSERT_TRUE(difference);
+    EXPECT_GT(difference->differingChannels, 0) << "the text's end is out of sight";
+    EXPECT_GT(inkedColumns(*endsX).second, 150);
+    const auto [shortStart, shortEnd] = inkedColumns(*picture("Desk"));
+    EXPECT_LT(shortStart, 10);
+    EXPECT_LT(shortEnd, 60);
 }
 
 TEST_F(RendererTest, BackdropBlursWhatLiesBehindAndTints) {

@@ -57,6 +57,46 @@ TEST(SizePickerView, TheCardIsAsWideAsTheGridUnlessATitleNeedsMore) {
     EXPECT_EQ(card.host.findText(std::string(120, 'w')).text(), std::string(120, 'w'));
 }
 
+TEST(SizePickerView, TheWidestRowSetsTheCardWithTheGridCentredAndEscWhole) {
+    // The grid a 1024 × 640 screen gets, one narrower than the footer, and the standard one.
+    struct Case {
+        Size grid;
+        std::string appName;
+    };
+    const Case cases[] = {{{360, 225}, "Mail"},
+                          {{420, 263}, "Mail"},
+                          {{360, 225}, "Mailbox Organiser Professional Edition for Teams"},
+                          {{420, 263}, "Mailbox Organiser Professional Edition for Teams"}};
+    const auto measurer = std::make_shared<render::PangoTextMeasurer>("DejaVu Sans");
+    CardHost roomy;
+    roomy.host.setTextMeasurer(measurer);
+    roomy.model->gridSize.set(Size{900, 500});
+    roomy.host.update();
+    const double escWidth = roomy.host.findText("esc").frame().width();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appName + " on a grid " + std::to_string(int(c.grid.width)) + " wide");
+        CardHost card;
+        card.host.setTextMeasurer(measurer);
+        card.model->gridSize.set(c.grid);
+        card.model->appName.set(c.appName);
+        card.model->title.set("2 × 1");
+        card.host.update();
+        card.host.setSize(card.host.fittingSize());
+        card.host.update();
+        const Rect esc = card.host.findText("esc").frame();
+        EXPECT_DOUBLE_EQ(esc.width(), escWidth);
+        const Rect grid = card.host.findLabel("Grid of 6 columns and 4 rows").frame();
+        const double cardMidX =
+            SizePickerView::margin.leading +
+            (card.host.fittingSize().width - SizePickerView::margin.leading - SizePickerView::margin.trailing) / 2;
+        EXPECT_NEAR(grid.midX(), cardMidX, 0.5);
+        // The pill and the last key cap end at the card's inner edge, 16 pt in.
+        const double innerEdge = card.host.fittingSize().width - SizePickerView::margin.trailing - 16;
+        EXPECT_NEAR(card.pill().frame().maxX(), innerEdge, 0.5);
+        EXPECT_LE(esc.maxX(), innerEdge + 0.5);
+    }
+}
+
 TEST(SizePickerView, ThePillTakesTheAccentOnlyForAnAction) {
     CardHost card;
     card.model->title.set("Left Half");
@@ -106,32 +146,39 @@ TEST(SizePickerView, ShadowIsStrongerInTheDark) {
     EXPECT_EQ(SizePickerView::shadowStrength(ColorScheme::light), 0.55);
 }
 
-TEST(SizePickerView, ReferencePictureOfTheOpenPicker) {
-    CardHost card;
-    SizePickerModel& model = *card.model;
-    model.appName.set("Mail");
-    model.windowTitle.set("Inbox");
-    model.bundleID.set(std::nullopt);
-    model.window.set(Rect{0.05, 0.2, 0.45, 0.6});
-    model.selection.set(GridSelection({0, 0}, {2, 3}));
-    model.title.set("Left Half");
-    model.isAction.set(true);
-    model.hovered.set(GridCell{4, 1});
-    model.appeared.set(true);
-    const Size size = card.host.fittingSize();
-    View backdrop =
-        GradientView(LinearGradient::evenly({Color::hex(0x2A3A8C), Color::hex(0x8468B0), Color::hex(0xE595A6)},
-                                            UnitPoint::topLeading(), UnitPoint::bottomTrailing()));
-    card.host.setRoot(ZStack({backdrop, View(SizePickerView{card.model})}));
-    card.host.setSize(size);
-    card.host.setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
-    card.host.update();
-    card.loop.advance(1);
-    card.host.update();
+TEST(SizePickerView, ReferencePicturesOfTheOpenPicker) {
+    // The standard grid, and the one a 1024 × 640 screen gets, narrower than the footer.
+    const std::pair<Size, const char*> cases[] = {{{420, 263}, "reference_size_picker.png"},
+                                                  {{360, 225}, "reference_size_picker_small_screen.png"}};
+    for (const auto& [gridSize, file] : cases) {
+        SCOPED_TRACE(file);
+        CardHost card;
+        SizePickerModel& model = *card.model;
+        model.gridSize.set(gridSize);
+        model.appName.set("Mail");
+        model.windowTitle.set("Inbox");
+        model.bundleID.set(std::nullopt);
+        model.window.set(Rect{0.05, 0.2, 0.45, 0.6});
+        model.selection.set(GridSelection({0, 0}, {2, 3}));
+        model.title.set("Left Half");
+        model.isAction.set(true);
+        model.hovered.set(GridCell{4, 1});
+        model.appeared.set(true);
+        card.host.setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
+        const Size size = card.host.fittingSize();
+        View backdrop =
+            GradientView(LinearGradient::evenly({Color::hex(0x2A3A8C), Color::hex(0x8468B0), Color::hex(0xE595A6)},
+                                                UnitPoint::topLeading(), UnitPoint::bottomTrailing()));
+        card.host.setRoot(ZStack({backdrop, View(SizePickerView{card.model})}));
+        card.host.setSize(size);
+        card.host.update();
+        card.loop.advance(1);
+        card.host.update();
 
-    auto canvas = render::renderHost(card.host, 2);
-    const auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_size_picker.png";
-    EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "");
+        auto canvas = render::renderHost(card.host, 2);
+        const auto reference = std::filesystem::path(__FILE__).parent_path() / file;
+        EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "");
+    }
 }
 
 }  // namespace

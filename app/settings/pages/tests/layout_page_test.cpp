@@ -14,7 +14,9 @@
 #include "app/settings/pages/layout_inspector.h"
 #include "kit/ui/tests/kit_test_support.h"
 #include "pages_fixture.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/process_locale.h"
+#include "platform/render/pango_text_measurer.h"
 #include "platform/ui/text_field_style.h"
 
 namespace pellucor::testing {
@@ -156,6 +158,41 @@ TEST_F(LayoutPageTest, TheScreenPictureSpansThePage) {
     ASSERT_TRUE(scene);
     EXPECT_GT(scene->frame.width(), 300);
     EXPECT_NEAR(scene->frame.width() / scene->frame.height(), layoutAspect(preferences->layouts().back()), 0.01);
+}
+
+// The bar's texts at the window's first size and at its minimum: the saved
+// time stays whole, and a cut text leaves no room beside it unused.
+TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
+    const std::string saved = savedText(*preferences->layout(id), platform::Clock::current().now());
+    for (const char* name : {"Desk", "Preview, Terminal and Archive on the left"}) {
+        preferences->renameLayout(id, name);
+        for (double width : {604.0, 544.0}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(int(width)));
+            show(LayoutInspector{id, preferences.get(), controller, router}, {width, 700});
+            host->setTextMeasurer(std::make_shared<platform::render::PangoTextMeasurer>("DejaVu Sans"));
+            update();
+            loop->advance(1);
+            update();
+            const platform::ui::NodeRef bringBack = label("Bring Back");
+            ASSERT_TRUE(bringBack);
+            std::string drawn;
+            bool cut = false;
+            double end = 0;
+            for (const platform::ui::NodeRef& text : host->findAll([](const platform::ui::Element& e) {
+                     return e.kind == platform::ui::detail::NodeKind::text && e.frame.maxY() <= 52;
+                 })) {
+                const platform::ui::TextLayout& layout = text.element().textLayout;
+                if (text.frame().maxX() > bringBack.frame().minX()) continue;
+                for (const std::string& line : layout.lines)
+                    drawn += line;
+                cut = cut || layout.truncated;
+                end = std::max(end, text.frame().maxX());
+            }
+            EXPECT_NE(drawn.find(saved), std::string::npos) << drawn;
+            // Room for no more than a letter beyond the bar's spacing.
+            if (cut) EXPECT_LT(bringBack.frame().minX() - end, 12 + 9) << drawn;
+        }
+    }
 }
 
 TEST_F(LayoutPageTest, WindowRowsSayWhatIsOpen) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/components/screen_scene.h"
 #include "app/settings/pages/layout_inspector.h"
 #include "app/settings/pages/layouts_column.h"
+#include "app/settings/pages/picture_aspect.h"
 #include "app/settings/pages/save_layout_button.h"
+#include "kit/ui/tests/kit_test_support.h"
 #include "pages_fixture.h"
 
 namespace pellucor::testing {
@@ -70,6 +73,40 @@ TEST_F(LayoutsPageTest, EmptyColumnAndInspectorInviteTheFirstSave) {
     EXPECT_TRUE(find("Save where your windows are"));
     EXPECT_TRUE(find("Coding"));
     EXPECT_TRUE(find("Windows of apps that aren’t open are skipped, never opened"));
+}
+
+// The empty page's head card at the window's first size and at its minimum:
+// as tall as its tallest part, the picture and the texts centred together.
+TEST_F(LayoutsPageTest, TheEmptyPagesHeadCardFitsItsPictureAndTexts) {
+    for (double width : {604.0, 544.0}) {
+        SCOPED_TRACE(width);
+        show(LayoutInspector{router->layout(), preferences.get(), controller, router}, {width, 700});
+        const platform::ui::Element* scene = component<ScreenScene>(*host->root());
+        ASSERT_TRUE(scene);
+        const Size drawn =
+            ScreenScene::fittedSize(scene->frame.size, firstDisplayAspect(controller->currentState().displays));
+        const Rect picture{scene->frame.origin, drawn};
+        EXPECT_NEAR(drawn.height, scene->frame.height(), 0.5);
+        const Rect title = find("Save where your windows are").frame();
+        const Rect detail = find(
+                                "Put your windows where you like them, save the layout, and bring them all back in one "
+                                "go: from the menu bar, with a shortcut, or by itself when a display is plugged in.")
+                                .frame();
+        const double textsTop = title.minY(), textsBottom = detail.maxY();
+        // The row holds the picture and the texts; the card pads it by 12 all round.
+        const platform::ui::Element* row = scene->parent;
+        while (row && !row->frame.contains(title))
+            row = row->parent;
+        ASSERT_TRUE(row);
+        const platform::ui::Element* card = row->parent;
+        while (card && card->frame.height() < row->frame.height() + 24 - 0.5)
+            card = card->parent;
+        ASSERT_TRUE(card);
+        const double cardTop = card->frame.minY(), cardBottom = card->frame.maxY();
+        EXPECT_NEAR(cardBottom - cardTop, std::max(picture.height(), textsBottom - textsTop) + 24, 0.5);
+        EXPECT_NEAR(picture.midY(), (cardTop + cardBottom) / 2, 0.5);
+        EXPECT_NEAR((textsTop + textsBottom) / 2, (cardTop + cardBottom) / 2, 0.5);
+    }
 }
 
 TEST_F(LayoutsPageTest, RowsFollowTheSelectionRuleAndShowTheirKeys) {

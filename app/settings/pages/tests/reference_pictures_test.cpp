@@ -7,9 +7,11 @@
 #include <filesystem>
 
 #include "app/components/mosaq_settings_palette.h"
+#include "app/settings/pages/area_choice_menu.h"
 #include "app/settings/pages/layout_inspector.h"
 #include "app/settings/pages/layouts_column.h"
 #include "app/settings/pages/shortcut_inspector.h"
+#include "app/settings/pages/shortcut_recorder.h"
 #include "app/settings/pages/shortcuts_column.h"
 #include "app/settings/pages/snap_area_inspector.h"
 #include "app/settings/pages/snap_areas_column.h"
@@ -39,6 +41,30 @@ class PagesReferencePictures : public testing::PagesTest {
         EXPECT_EQ(render::mismatchWithReference(*canvas, reference.string()), "");
     }
 };
+
+// The recorder's "Record" face and the area menu's face on a white card read
+// as buttons: a rim darker than the card rings them, as it rings the pills.
+TEST_F(PagesReferencePictures, TheControlFacesShowARimOnAWhiteCard) {
+    const std::pair<const char*, View> faces[] = {
+        {"Record", View(ShortcutRecorder{WindowAction::centerHalf, router, preferences.get(), controller})},
+        {"Maximise", View(AreaChoiceMenu{ScreenOrientation::landscape, SnapDirectional::top,
+                                         SnapAreaChoice::ofAction(WindowAction::maximize), controller})}};
+    for (const auto& [title, face] : faces) {
+        SCOPED_TRACE(title);
+        show(ZStack({ColorView(Color::white()), face.fixedSize()}), {200, 60});
+        host->setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
+        update();
+        auto canvas = render::renderHost(*host, 2);
+        const Rect text = find(title).frame();
+        // Along the middle line, from the card's edge to the title: the darkest point.
+        int darkest = 255;
+        for (double x = 1; x < text.minX(); x += 0.5) {
+            const auto pixel = canvas->pixelAt({x, text.midY()});
+            darkest = std::min(darkest, int(std::min({pixel.r, pixel.g, pixel.b})));
+        }
+        EXPECT_LT(darkest, 235);
+    }
+}
 
 TEST_F(PagesReferencePictures, TheShortcutsSection) {
     const KeyShortcut keys{KeyCode::leftArrow, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command};
