@@ -62,10 +62,4 @@ std::optional<ui::Image> thumbnailOfImageFile(const std::string& path, int maxPi
     return imageFromSurface(thumbnail.get());
 }
 
-std::optional<ui::Image> imageFromPngBytes(std::string_view bytes) {
-    auto image = ScaledPngReader::readBytes(bytes, nullptr);
-    if (!image) return std::nullopt;
-    return imageFromSurface(image.get());
-}
-
 }  // namespace pellucor::platform::render

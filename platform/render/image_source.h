@@ -25,7 +25,4 @@ cairo_surface_t* surfaceFromPixels(const std::vector<unsigned char>& rgba, int w
 // cannot be read or has more pixels than a picture may.
 std::optional<ui::Image> thumbnailOfImageFile(const std::string& path, int maxPixelSize);
 
-// The image of a PNG file's bytes at full size; none when they do not decode.
-std::optional<ui::Image> imageFromPngBytes(std::string_view bytes);
-
 }  // namespace pellucor::platform::render

@@ -190,10 +190,4 @@ SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& 
     return readFile(file, target, maximumPixels);
 }
 
-SurfacePointer ScaledPngReader::readBytes(std::string_view bytes, const TargetSize& target, double maximumPixels) {
-    if (bytes.empty()) return {nullptr, cairo_surface_destroy};
-    // fmemopen reads the bytes in place; nothing writes through it.
-    return readFile(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), target, maximumPixels);
-}
-
 }  // namespace pellucor::platform::render

@@ -35,9 +35,6 @@ struct ScaledPngReader {
     // file is no PNG that reads, or has more pixels than `maximumPixels`.
     static SurfacePointer read(const std::string& path, const TargetSize& target,
                                double maximumPixels = defaultMaximumPixels);
-    // The same from the bytes of a PNG file held in memory.
-    static SurfacePointer readBytes(std::string_view bytes, const TargetSize& target,
-                                    double maximumPixels = defaultMaximumPixels);
 };
 
 }  // namespace pellucor::platform::render
