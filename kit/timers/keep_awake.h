@@ -130,6 +130,8 @@ class KeepAwakeHold {
     bool hold(std::optional<SharedKeepAwake::Mode> mode);
     void release();
     bool isHolding() const { return held_.has_value(); }
+    // Why the system refused the last hold asked for, as a sentence.
+    std::string refusal() const { return assertions_.lastRefusal(); }
 
     const std::string& name() const { return name_; }
     std::optional<SharedKeepAwake::Mode> held() const { return held_; }

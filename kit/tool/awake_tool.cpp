@@ -8,7 +8,6 @@
 #include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
-#include "platform/desktop/power_assertions.h"
 #include "platform/foundation/system_clock_watch.h"
 
 #include <charconv>
@@ -41,7 +40,7 @@ void print(ToolSession& session, const std::optional<SharedKeepAwake::Session>& 
     if (hold) {
         json["holding"] = hold->isHolding();
         if (awake && !hold->isHolding()) {
-            const auto refusal = platform::PowerAssertions::shared().lastRefusal();
+            const auto refusal = hold->refusal();
             json["holdRefused"] = refusal;
             text += "the system is not kept awake: " + refusal + "\n";
         }
