@@ -25,6 +25,10 @@ function(pellucor_library target)
     endif()
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    if(PELLUCOR_TEST_LINE_TABLES)
+      # Given after the build type's -g, so it wins.
+      target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+    endif()
     gtest_discover_tests(${target}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
