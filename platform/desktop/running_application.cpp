@@ -37,14 +37,13 @@ RunningApplication::Answer RunningApplication::awaitAnswer(double timeout) const
         if (!behaviour_.hangs) {
             auto answerAt = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         Seconds(behaviour_.answerDelay));
-            if (answerAt <= now) return Answer::answered;
-            if (answerAt > deadline) {
-                if (now >= deadline) return Answer::timedOut;
-                changed_.wait_until(lock, deadline);
+            // An answer due after the deadline is a time-out, however late
+            // this thread wakes to look.
+            if (answerAt <= deadline) {
+                if (answerAt <= now) return Answer::answered;
+                changed_.wait_until(lock, answerAt);
                 continue;
             }
-            changed_.wait_until(lock, answerAt);
-            continue;
         }
         if (now >= deadline) return Answer::timedOut;
         changed_.wait_until(lock, deadline);

@@ -99,7 +99,8 @@ TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheS
     });
     const std::vector<std::string> after(quitting, lines.end());
     EXPECT_TRUE(has(after, "relaunch: waiting for the copy before ("));
-    EXPECT_TRUE(has(after, "relaunch: the copy before quit after 0."));
+    // Its linger is 300 ms; how much later it is gone depends on the machine's load.
+    EXPECT_TRUE(has(after, "relaunch: the copy before quit after "));
     EXPECT_TRUE(has(after, "flag true cleared, relaunched from "));
     EXPECT_TRUE(has(after, "welcome: shortcuts"));
     EXPECT_TRUE(has(after, "settings: General › Accessibility (general/access), back; window open"));
