@@ -565,7 +565,7 @@ TEST_F(DamageRendererTest, WhatLiesUnderAChangeIsCopiedFromTheLastFrameAsItWould
     const Color frosted = Color::sRGB(1, 1, 1, 0.45), rosy = Color::sRGB(1, 0.6, 0.7, 0.5);
     host.setRoot(glassPanel("Panel", frosted));
     host.update();
-    // By identity: a click changes what a card reads.
+    // The cards by identity, found once by the texts they first show.
     std::map<std::string, std::string> cards;
     for (const char* card : {"A1", "A2", "A3", "B1", "B2", "B3"})
         cards[card] = cardIdentity(card);
