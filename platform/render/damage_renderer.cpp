@@ -45,11 +45,13 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         kept_.clear();
         damage = {bounds};
     }
-    // What the caller draws around the tree is not known to be the same from
-    // frame to frame, nor what reads or blends with the pixels beneath it.
+    // What the caller draws around the tree is known to be the same from
+    // frame to frame only by its key; nothing is known of what reads or
+    // blends with the pixels beneath it.
     const DamageTracker::Subtree* tree = root ? tracker_.subtreeOf(*root) : nullptr;
-    if (tree && tree->drawsAlone() && !frame.around && !frame.outerClip) {
+    if (tree && tree->drawsAlone() && (!frame.around || frame.aroundKey) && !frame.outerClip) {
         std::uint64_t key = mixHash(mixHash(0, frame.size.width), frame.size.height);
+        key = mixHash(key, frame.aroundKey.value_or(0));
         for (double v : {frame.scale, frame.treeOrigin.x, frame.treeOrigin.y})
             key = mixHash(key, v);
         key = mixHash(key, std::uint64_t(frame.background.has_value()));

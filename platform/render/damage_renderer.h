@@ -31,6 +31,9 @@ class DamageRenderer {
         bool outerClip = false;
         // Draws what lies under and over the tree; calls `drawTree` in between.
         std::function<void(Canvas&, const std::function<void()>& drawTree)> around;
+        // Stands for what `around` draws: the same key, the same pixels.
+        // Without one, nothing drawn with `around` is kept across frames.
+        std::optional<std::uint64_t> aroundKey;
     };
 
     // The kept picture, brought up to date with `root` (none: nothing but
