@@ -147,9 +147,14 @@ void BM_MenuBarPanelWholeFrameAfterHoverAt2x(benchmark::State& state) {
     // what draws the same from frame to frame is kept.
     for (std::size_t i = 0; i < 2 * f.tiles.size(); ++i)
         wholeAfterHover(f, drawing, next);
-    for (auto _ : state)
+    double copied = 0;
+    for (auto _ : state) {
         wholeFrameAfterHover(f, drawing, next);
+        copied += drawing.lastCopiedUnderlay();
+    }
     state.counters["keptSubtreeMegapixels"] = double(drawing.keptSubtreePixels()) / 1e6;
+    // The share of frames that copied what lies under the change instead of drawing it.
+    state.counters["underlayCopied"] = copied / double(state.iterations());
 }
 BENCHMARK(BM_MenuBarPanelWholeFrameAfterHoverAt2x)->Unit(benchmark::kMillisecond);
 

@@ -470,6 +470,46 @@ bool Canvas::paintKept(const KeptLayer& layer) {
     return true;
 }
 
+KeptPixels::~KeptPixels() { cairo_surface_destroy(image_); }
+
+std::shared_ptr<const KeptPixels> Canvas::keepPixels() const {
+    if (!groupOutsideClip_.empty()) return nullptr;
+    settleClear();
+    cairo_surface_flush(surface_);
+    const int width = pixelWidth(), height = pixelHeight();
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    const int from = cairo_image_surface_get_stride(surface_), to = cairo_image_surface_get_stride(image);
+    const unsigned char* source = cairo_image_surface_get_data(surface_);
+    unsigned char* copy = cairo_image_surface_get_data(image);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(copy + std::size_t(y) * to, source + std::size_t(y) * from, std::size_t(width) * 4);
+    cairo_surface_mark_dirty(image);
+    return std::make_shared<const KeptPixels>(image);
+}
+
+bool Canvas::copyPixels(const KeptPixels& kept) {
+    if (cairo_image_surface_get_width(kept.image_) != pixelWidth() ||
+        cairo_image_surface_get_height(kept.image_) != pixelHeight())
+        return false;
+    ++generation_;
+    // Every clip in force applies, the outlines known inside too.
+    insideClips_.harden(cr_, depth_);
+    const PixelBox reach = clipBox();
+    // What is copied over whole need not be cleared first.
+    settleClear(clipHoldsWhole(cr_, reach) ? reach : PixelBox{});
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, kept.image_, 0, 0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    return true;
+}
+
 cairo_pattern_t* Canvas::popGroup() {
     ++generation_;
     cairo_pattern_t* layer = cairo_pop_group(cr_);

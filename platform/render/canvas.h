@@ -59,6 +59,19 @@ class KeptLayer {
     std::vector<Rect> inked_;
 };
 
+// The pixels of a whole canvas as they stood at one moment.
+class KeptPixels {
+  public:
+    explicit KeptPixels(cairo_surface_t* image) : image_(image) {}
+    ~KeptPixels();
+    KeptPixels(const KeptPixels&) = delete;
+    KeptPixels& operator=(const KeptPixels&) = delete;
+
+  private:
+    friend class Canvas;
+    cairo_surface_t* image_;
+};
+
 // A clip of the drawing's own as it was set (its outline under the transform
 // of the time), to set again inside a layer drawn free of the clips around it.
 struct ClipRecord {
@@ -138,6 +151,13 @@ class Canvas {
     std::shared_ptr<KeptLayer> endLayerKept();
     // False when the transform has changed since the layer was kept.
     bool paintKept(const KeptLayer& layer);
+    // The pixels of the whole canvas as they stand; null while a layer is
+    // open (what is drawn is not on the canvas yet).
+    std::shared_ptr<const KeptPixels> keepPixels() const;
+    // Puts kept pixels of a canvas of this size back wherever the clip lets
+    // through, in place of what is there (copied, not blended); false when
+    // they are of another size.
+    bool copyPixels(const KeptPixels& kept);
     // Ends the layer and draws it through a mask layer drawn just before it
     // (push: content, then mask; ends both).
     void beginMask();

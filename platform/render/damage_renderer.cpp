@@ -1,6 +1,9 @@
 #include "platform/render/damage_renderer.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "platform/render/mix_hash.h"
 
 namespace pellucor::platform::render {
 
@@ -11,6 +14,7 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         canvas_ = std::make_unique<Canvas>(frame.size, frame.scale);
         tracker_.reset();
         kept_.dropLayers();
+        underlay_.clear();
     }
     Rect bounds(-frame.treeOrigin.x, -frame.treeOrigin.y, frame.size.width, frame.size.height);
     // What lies behind the window shows through its blurs: when it changes,
@@ -41,6 +45,25 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         kept_.clear();
         damage = {bounds};
     }
+    // What the caller draws around the tree is known to be the same from
+    // frame to frame only by its key; nothing is known of what reads or
+    // blends with the pixels beneath it.
+    const DamageTracker::Subtree* tree = root ? tracker_.subtreeOf(*root) : nullptr;
+    if (tree && tree->drawsAlone() && (!frame.around || frame.aroundKey) && !frame.outerClip) {
+        std::uint64_t key = mixHash(mixHash(0, frame.size.width), frame.size.height);
+        key = mixHash(key, frame.aroundKey.value_or(0));
+        for (double v : {frame.scale, frame.treeOrigin.x, frame.treeOrigin.y})
+            key = mixHash(key, v);
+        key = mixHash(key, std::uint64_t(frame.background.has_value()));
+        if (const auto& b = frame.background)
+            for (double v : {b->red, b->green, b->blue, b->alpha})
+                key = mixHash(key, v);
+        key = mixHash(mixHash(key, std::uint64_t(backdropGeneration_.has_value())), backdropGeneration_.value_or(0));
+        const bool whole = std::any_of(damage.begin(), damage.end(), [&](const Rect& r) { return r.contains(bounds); });
+        underlay_.prepare(*root, tracker_, key, whole);
+    } else {
+        underlay_.skipFrame();
+    }
     // One pass per rectangle: a plain rectangular clip keeps the compositing
     // on its fast paths, where a clip of far-apart pieces would be masked
     // over the whole span between them.
@@ -51,6 +74,7 @@ const Canvas& DamageRenderer::draw(const ui::Element* root, const Frame& frame) 
         canvas_->translate(frame.treeOrigin.x, frame.treeOrigin.y);
         Renderer renderer(*canvas_, frame.backdrop);
         renderer.setKeptLayers(&kept_);
+        renderer.setKeptUnderlay(&underlay_);
         renderer.setDamage({&part, &tracker_, frame.outerClip});
         renderer.draw(*root);
         canvas_->restore();

@@ -13,6 +13,7 @@
 
 #include "platform/render/canvas.h"
 #include "platform/render/damage_tracker.h"
+#include "platform/render/kept_underlay.h"
 #include "platform/render/renderer.h"
 
 namespace pellucor::platform::render {
@@ -30,6 +31,9 @@ class DamageRenderer {
         bool outerClip = false;
         // Draws what lies under and over the tree; calls `drawTree` in between.
         std::function<void(Canvas&, const std::function<void()>& drawTree)> around;
+        // Stands for what `around` draws: the same key, the same pixels.
+        // Without one, nothing drawn with `around` is kept across frames.
+        std::optional<std::uint64_t> aroundKey;
     };
 
     // The kept picture, brought up to date with `root` (none: nothing but
@@ -43,11 +47,15 @@ class DamageRenderer {
     const std::vector<Rect>& lastDamage() const { return lastDamage_; }
     // The pixels held by the subtrees kept whole.
     std::size_t keptSubtreePixels() const { return kept_.subtreePixels(); }
+    // Whether the last drawing copied what it keeps of the beginning of the
+    // picture instead of drawing it.
+    bool lastCopiedUnderlay() const { return underlay_.copies(); }
 
   private:
     std::unique_ptr<Canvas> canvas_;
     DamageTracker tracker_;
     KeptLayers kept_;
+    KeptUnderlay underlay_;
     std::optional<std::uint64_t> backdropGeneration_;
     std::vector<std::uint32_t> backdropPixels_;
     std::vector<Rect> lastDamage_;

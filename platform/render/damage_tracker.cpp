@@ -625,8 +625,12 @@ void DamageTracker::visit(const Element& e, Record& r, bool added, Visit mode) {
     r.signature = signature;
     const d::Effect* effect = effectOf(e);
     const bool blendsHere = blendsWithBeneath(effect);
-    r.subtree = {subtree, mix(signature, subtreeSignature), elements, readsHere || readsBelow,
-                 blendsHere || (blendsBelow && !layersChildren(effect))};
+    r.subtree = {subtree,
+                 mix(signature, subtreeSignature),
+                 elements,
+                 readsHere || readsBelow,
+                 blendsHere || (blendsBelow && !layersChildren(effect)),
+                 signature};
     if (readsHere && finite(e.presented.frame)) {
         const Rect read = e.presented.frame.insetBy(-frost->first, -frost->first);
         setRead(r, &read);

@@ -38,6 +38,8 @@ class DamageTracker {
         // it would give other pixels.
         bool readsBeneath = false;
         bool blendsBeneath = false;
+        // The signature of the element alone and the order of its children.
+        std::uint64_t ownSignature = 0;
         bool drawsAlone() const { return !readsBeneath && !blendsBeneath; }
     };
 

@@ -9,11 +9,13 @@
 
 #include "platform/render/backdrop_value.h"
 #include "platform/render/image_source.h"
+#include "platform/render/kept_underlay.h"
 #include "platform/render/mix_hash.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
 #include "platform/ui/layout_engine.h"
+#include "platform/ui/node_kind_traits.h"
 #include "platform/ui/text_field_style.h"
 
 namespace pellucor::platform::render {
@@ -201,6 +203,7 @@ void Renderer::draw(const Element& root) {
     damageHoldsAll_ = d && d->damage && d->subtrees &&
                       std::any_of(d->damage->begin(), d->damage->end(),
                                   [&](const Rect& r) { return r.contains(d->subtrees->bounds()); });
+    if (underlay_) underlay_->copyInto(canvas_);
     drawElement(root);
 }
 
@@ -287,7 +290,7 @@ Renderer::TreeClip Renderer::clipTree(const Path& outline, bool evenOdd, const R
 
 bool Renderer::drawKeptSubtree(const Element& e, double opacity) {
     if (!kept_ || !damage_ || !damage_->subtrees || damage_->outerClip || wholeDepth_ > 0 || keptDepth_ > 0 ||
-        transformDepth_ > 0)
+        transformDepth_ > 0 || (underlay_ && underlay_->holdsTheEnd(e)))
         return false;
     // The clips around it are the painted layer's, once: inside, it is drawn
     // as if nothing clipped it, as a subtree drawn in place meets each clip once.
@@ -302,6 +305,10 @@ bool Renderer::drawKeptSubtree(const Element& e, double opacity) {
 }
 
 void Renderer::drawElement(const Element& e) {
+    if (underlay_) {
+        if (underlay_->covers(e)) return;
+        if (damageHoldsAll_) underlay_->reached(e, canvas_);
+    }
     if (outsideDamage(e)) return;
     const auto& t = e.presented.transition;
     double opacity = e.presented.opacity * t.opacity;
@@ -366,10 +373,7 @@ void Renderer::drawInPlace(const Element& e, double opacity) {
 }
 
 void Renderer::drawChildren(const Element& e) {
-    auto order = e.drawOrder();
-    bool anyZ = std::any_of(order.begin(), order.end(), [](const Element* c) { return zIndexOf(c) != 0; });
-    if (anyZ) std::stable_sort(order.begin(), order.end(), [](auto a, auto b) { return zIndexOf(a) < zIndexOf(b); });
-    for (const Element* c : order)
+    for (const Element* c : drawingOrder(e))
         drawElement(*c);
 }
 
@@ -799,6 +803,30 @@ void Renderer::drawFrost(const Element& e, const Rect& f, const Path& clip, doub
     c.clip(clip);
     c.drawCanvas(*blurred, area.origin);
     c.restore();
+}
+
+std::vector<const Element*> drawingOrder(const Element& e) {
+    auto order = e.drawOrder();
+    bool anyZ = std::any_of(order.begin(), order.end(), [](const Element* c) { return zIndexOf(c) != 0; });
+    if (anyZ) std::stable_sort(order.begin(), order.end(), [](auto a, auto b) { return zIndexOf(a) < zIndexOf(b); });
+    return order;
+}
+
+bool drawsStraightThrough(const Element& e) {
+    // As `drawInPlace` draws it.
+    const auto& t = e.presented.transition;
+    if (e.presented.opacity * t.opacity < 1 || t.offsetX != 0 || t.offsetY != 0 || t.scale != 1 || isBackdrop(e))
+        return false;
+    if (const d::Effect* effect = e.effect()) {
+        return !std::holds_alternative<d::ShadowEffect>(*effect) && !std::holds_alternative<d::BlurEffect>(*effect) &&
+               !std::holds_alternative<d::BrightnessEffect>(*effect) &&
+               !std::holds_alternative<d::SaturationEffect>(*effect) &&
+               !std::holds_alternative<d::CompositingGroupEffect>(*effect) &&
+               !std::holds_alternative<d::BlendModeEffect>(*effect) &&
+               !std::holds_alternative<d::ScaleEffect>(*effect) &&
+               !std::holds_alternative<d::RotationEffect>(*effect) && !std::holds_alternative<d::MaskEffect>(*effect);
+    }
+    return !ui::detail::traitsOf(e.kind).isLeaf;
 }
 
 void redrawDamage(Canvas& canvas, const std::vector<Rect>& damage, Point origin, std::optional<RGBA> background,

@@ -37,6 +37,8 @@ struct DamagedDrawing {
     bool outerClip = false;
 };
 
+class KeptUnderlay;
+
 class Renderer {
   public:
     explicit Renderer(Canvas& canvas, std::optional<Backdrop> backdrop = std::nullopt)
@@ -45,6 +47,8 @@ class Renderer {
     // What is kept between frames (none: nothing is).
     void setKeptLayers(KeptLayers* kept) { kept_ = kept; }
     void setDamage(const DamagedDrawing& damage) { damage_ = damage; }
+    // What is kept of the beginning of the picture (none: nothing is).
+    void setKeptUnderlay(KeptUnderlay* underlay) { underlay_ = underlay; }
 
     // Draws `root` and everything inside it, in the tree's coordinates.
     void draw(const ui::Element& root);
@@ -96,6 +100,7 @@ class Renderer {
     Canvas& canvas_;
     std::optional<Backdrop> backdrop_;
     KeptLayers* kept_ = nullptr;
+    KeptUnderlay* underlay_ = nullptr;
     std::optional<DamagedDrawing> damage_;
     // Each depth is counted by a `Depth` scope while the drawing is inside.
     int wholeDepth_ = 0;  // inside a layer drawn whole
@@ -109,6 +114,12 @@ class Renderer {
     // drawn free of the damage clip.
     std::vector<ClipRecord> treeClips_;
 };
+
+// The children of `e` in the order they are drawn: as laid out, then by z-index.
+std::vector<const ui::Element*> drawingOrder(const ui::Element& e);
+// Whether `e` draws nothing of its own but clips: its children are drawn
+// straight onto what lies beneath (no layer, transform or effect between).
+bool drawsStraightThrough(const ui::Element& e);
 
 // Clears the damage on `canvas` (to `background` or transparency), clips to it
 // and runs `draw`; the damage is in the canvas's points, offset by `origin`.

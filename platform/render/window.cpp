@@ -615,7 +615,8 @@ void Window::draw(Canvas& canvas, std::optional<Backdrop> backdrop) {
                             behind,
                             std::nullopt,
                             _cornerRadius() > 0,
-                            [&](Canvas& kept, const std::function<void()>& drawTree) { drawChrome(kept, drawTree); }};
+                            [&](Canvas& kept, const std::function<void()>& drawTree) { drawChrome(kept, drawTree); },
+                            chrome};
     canvas.drawCanvas(drawing_->draw(root, f), {0, 0});
 }
 

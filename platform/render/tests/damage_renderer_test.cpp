@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
@@ -537,6 +538,135 @@ TEST_F(DamageRendererTest, KeptMaterialsAreDrawnAgainWhenTheyOrWhatLiesBehindCha
         EXPECT_LE(maxChannelDifference(redraw(behind), *full(behind)), 2);
         host.hoverLeave(cardIdentity("A2"));
     }
+}
+
+// A panel as the menu bar's: a shadow, a frost of what lies behind the
+// window, a translucent fill and a rim, with a column of a title and two
+// rows of cards inside.
+View glassPanel(const std::string& title, Color tint, double clipInset = -1) {
+    const Shape outline = RoundedRectangle(18);
+    return VStack(HorizontalAlignment::leading, 8,
+                  {Text(title).font(Font::system(12)), cardRow("A"), cardRow("B"), Spacer()})
+        .padding(4)
+        .frame(210, 210)
+        .background(fill(outline, tint))
+        .background(View(Material::thin()).clipShape(outline))
+        .overlay(strokeBorder(outline, Color::white().opacity(0.6), 1))
+        .clipShape(outline.inset(clipInset))
+        .background(fill(outline, Color::black()).shadow(Color::black().opacity(0.35), 6, 0, 3))
+        .frame(220, 220);
+}
+
+TEST_F(DamageRendererTest, WhatLiesUnderAChangeIsCopiedFromTheLastFrameAsItWouldBeDrawn) {
+    Canvas screen({400, 320}, 2);
+    screen.fill(Path().addRect({0, 0, 400, 320}),
+                Paint::linear({{{0.1, 0.3, 0.8, 1}, 0}, {{0.9, 0.5, 0.2, 1}, 1}}, {0, 0}, {1, 1}));
+    DamageRenderer::Frame frame{size, 2, {}, Backdrop{&screen, {50, 40}}, RGBA{1, 1, 1, 1}};
+    const Color frosted = Color::sRGB(1, 1, 1, 0.45), rosy = Color::sRGB(1, 0.6, 0.7, 0.5);
+    host.setRoot(glassPanel("Panel", frosted));
+    host.update();
+    // The cards by identity, found once by the texts they first show.
+    std::map<std::string, std::string> cards;
+    for (const char* card : {"A1", "A2", "A3", "B1", "B2", "B3"})
+        cards[card] = cardIdentity(card);
+    auto hover = [&](const char* leave, const char* enter) {
+        return [&cards, leave, enter](DamageRendererTest& t) {
+            if (leave) t.host.hoverLeave(cards[leave]);
+            t.host.hoverEnter(cards[enter]);
+        };
+    };
+    auto show = [](const char* title, Color tint) {
+        return [=](DamageRendererTest& t) { t.host.setRoot(glassPanel(title, tint)); };
+    };
+    const struct {
+        const char* change;
+        std::function<void(DamageRendererTest&)> apply;
+        std::function<void(DamageRenderer::Frame&)> reframe;
+        // Whether the whole frame after it copies what lies under the change.
+        bool copies;
+    } steps[] = {
+        {"the first drawing", show("Panel", frosted), {}, false},
+        {"a card of the second row hovered", hover(nullptr, "B1"), {}, false},
+        {"the next card hovered", hover("B1", "B2"), {}, true},
+        {"and the next", hover("B2", "B3"), {}, true},
+        {"the pointer leaves the row", [&](auto& t) { t.host.hoverLeave(cards["B3"]); }, {}, true},
+        {"the title above changes", show("Another panel", frosted), {}, false},
+        {"a card hovered again", hover(nullptr, "B2"), {}, true},
+        {"the fill beneath everything", show("Another panel", rosy), {}, false},
+        {"a hover over the new fill", hover("B2", "B1"), {}, true},
+        {"a card of the first row", hover("B1", "A2"), {}, false},
+        // What lies behind the window, the frame or a clip the copy was
+        // kept under change with a hover that a stale copy would go under.
+        {"something moves behind the window and a card is hovered",
+         [&](auto& t) {
+             screen.fill(Path().addEllipse({90, 70, 90, 90}), Paint::solid({1, 0.9, 0.1, 1}));
+             hover("A2", "B1")(t);
+         },
+         {},
+         false},
+        {"another", hover("B1", "A1"), {}, true},
+        {"another background", hover("A1", "A3"),
+         [](auto& f) {
+             f.background = RGBA{0.1, 0.1, 0.1, 1};
+         },
+         false},
+        {"another", hover("A3", "A1"), {}, true},
+        {"the tree placed elsewhere", hover("A1", "A3"),
+         [](auto& f) {
+             f.treeOrigin = {3, 5};
+         },
+         false},
+        {"another", hover("A3", "A1"), {}, true},
+        {"a tighter clip around the panel",
+         [&](auto& t) {
+             t.host.setRoot(glassPanel("Another panel", rosy, 4));
+             hover("A1", "A3")(t);
+         },
+         {},
+         false},
+        {"another", hover("A3", "A1"), {}, true},
+        {"a bigger canvas", hover("A1", "A3"),
+         [](auto& f) {
+             f.size = {240, 230};
+         },
+         false},
+        {"the frame at 1x", hover("A3", "A1"), [](auto& f) { f.scale = 1; }, false},
+        {"another at 1x", hover("A1", "A3"), {}, true},
+    };
+    // Each frame against the same frames drawn by a drawing that keeps
+    // nothing of what lies under the tree (what its caller draws around the
+    // tree is not known), and against a drawing with nothing kept at all.
+    // Layers kept of subtrees differ from the same subtrees drawn in place
+    // by a unit here and there; a stale copy differs by far more.
+    DamageRenderer uncopied;
+    auto drawnBoth = [&](bool whole) {
+        DamageRenderer::Frame around = frame;
+        around.around = [](Canvas&, const std::function<void()>& drawTree) { drawTree(); };
+        if (whole) drawing.invalidate(), uncopied.invalidate();
+        const Canvas& copied = drawing.draw(host.root(), frame);
+        EXPECT_LE(maxChannelDifference(copied, uncopied.draw(host.root(), around)), 2);
+        DamageRenderer afresh;
+        EXPECT_LE(maxChannelDifference(copied, afresh.draw(host.root(), frame)), 2);
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (step.apply) step.apply(*this);
+        if (step.reframe) step.reframe(frame);
+        // Settled: only the change itself lies between two steps.
+        host.update();
+        loop.advance(1);
+        host.update();
+        drawnBoth(true);
+        EXPECT_EQ(drawing.lastCopiedUnderlay(), step.copies);
+    }
+    // A partial redraw over copied pixels.
+    host.hoverLeave(cards["A3"]);
+    host.hoverEnter(cards["A1"]);
+    loop.advance(1);
+    host.update();
+    drawnBoth(false);
+    EXPECT_TRUE(drawing.lastCopiedUnderlay());
+    EXPECT_LT(area(drawing.lastDamage()), 240 * 230 / 2);
 }
 
 }  // namespace
