@@ -128,7 +128,6 @@ int signalRestore(const std::string& domain) {
 
     static PreferencesStorage storage = homeStorage();
     static std::string restoreDomain = domain;
-    storage.setAppValue("held", PropertyValue(true), domain);
     static SerialQueue queue("app.ostermere.mosaq.signals");
     static std::vector<std::unique_ptr<SignalSource>> sources;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -143,6 +142,10 @@ int signalRestore(const std::string& domain) {
         }));
         if (!sources.back()) return 1;
     }
+    // Written once the signals are watched: the writer's lock wait leaves
+    // unwatched termination signals open, and one that began before the
+    // sources would let the signal end us in that thread.
+    storage.setAppValue("held", PropertyValue(true), domain);
     std::cout << "ready" << std::endl;
     waitForever();
 }
