@@ -57,6 +57,8 @@ class PopUpMenuWindow : public Panel {
     static std::vector<PopUpMenuEntry> entriesOf(const platform::Menu& menu);
 
     PopUpMenuWindow(std::vector<PopUpMenuEntry> entries, double minWidth);
+    // The loop keeps a timer its handle drops: the arrows' one holds `this`.
+    ~PopUpMenuWindow() override { arrowTimer_.invalidate(); }
 
     const std::vector<PopUpMenuEntry>& entries() const { return entries_; }
     std::optional<std::size_t> highlighted() const { return highlight_->value(); }

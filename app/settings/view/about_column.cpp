@@ -3,6 +3,7 @@
 #include "app/components/mosaq_column_row.h"
 #include "app/components/mosaq_setting_row.h"
 #include "app/settings/mosaq_page_frames.h"
+#include "app/settings/view/about_inspector.h"
 #include "app/settings/view/mosaq_settings_view.h"
 #include "kit/ui/house.h"
 #include "platform/ui/state.h"
@@ -23,14 +24,17 @@ const Color& appSquare() {
 std::vector<AboutColumn::Row> AboutColumn::rows(const MosaqUpdater& updater) {
     const std::string version = "Version " + MosaqSettingsView::appVersion();
     using Topic = MosaqAboutTopic;
+    // Each row reads as its page's title.
+    auto title = [](Topic topic) { return std::string(AboutInspector::title(topic)); };
     return {
-        {Topic::app, "info.circle.fill", appSquare(), "Pellucor Mosaq", version},
-        {Topic::updates, "arrow.down.circle.fill", topicTint(MosaqGeneralTopic::repeats), "Updates",
+        {Topic::app, "info.circle.fill", appSquare(), title(Topic::app), version},
+        {Topic::updates, "arrow.down.circle.fill", topicTint(MosaqGeneralTopic::repeats), title(Topic::updates),
          MosaqUpdater::isConfigured() ? updater.statusText() : version},
-        {Topic::privacy, "lock.shield.fill", topicTint(MosaqGeneralTopic::startup), "Privacy", "Nothing is collected"},
-        {Topic::software, "heart.text.square.fill", topicTint(MosaqGeneralTopic::todo), "Open-source software",
+        {Topic::privacy, "lock.shield.fill", topicTint(MosaqGeneralTopic::startup), title(Topic::privacy),
+         "Nothing is collected"},
+        {Topic::software, "heart.text.square.fill", topicTint(MosaqGeneralTopic::todo), title(Topic::software),
          "Licenses, with thanks"},
-        {Topic::family, "square.stack.3d.up.fill", topicTint(MosaqGeneralTopic::access), "More from Pellucor",
+        {Topic::family, "square.stack.3d.up.fill", topicTint(MosaqGeneralTopic::access), title(Topic::family),
          "Vesk, Talmir and Kestrin"},
     };
 }
