@@ -127,6 +127,10 @@ void Canvas::underClips(const Rect& userBounds, const std::function<void()>& op,
         box = box.intersection({int(std::floor(*left)) - 1, int(std::floor(*top)) - 1, int(std::ceil(*right)) + 1,
                                 int(std::ceil(*bottom)) + 1});
     }
+    underClipsWithin(box, op, splits);
+}
+
+void Canvas::underClipsWithin(const PixelBox& box, const std::function<void()>& op, bool splits) {
     if (box.empty()) return;
     insideClips_.run(cr_, box, op, splits);
 }
@@ -398,7 +402,13 @@ std::shared_ptr<KeptLayer> Canvas::endLayerKept() {
     double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     auto kept = std::make_shared<KeptLayer>(layer, matrix);
     int w = 0, h = 0;
-    if (cairo_surface_t* image = groupImage(layer, w, h)) kept->inked_ = inkedTiles(image, w, h);
+    if (cairo_surface_t* image = groupImage(layer, w, h)) {
+        kept->inked_ = inkedTiles(image, w, h);
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(image, &ox, &oy);
+        kept->extent_ =
+            PixelBox{int(std::floor(-ox)), int(std::floor(-oy)), int(std::ceil(w - ox)), int(std::ceil(h - oy))};
+    }
     paintKept(*kept);
     return kept;
 }
@@ -416,7 +426,8 @@ bool Canvas::paintKept(const KeptLayer& layer) {
         return false;
     }
     std::vector<PixelBox> painted;
-    underClips(Rect::null(), [&] {
+    // Only the outlines its own pixels reach past mask it.
+    underClipsWithin(layer.extent_ ? clipBox().intersection(*layer.extent_) : clipBox(), [&] {
         cairo_set_source(cr_, layer.pattern_);
         const PixelBox reach = clipBox();
         if (layer.inked_.empty()) {

@@ -57,6 +57,8 @@ class KeptLayer {
     // The device rectangles that hold its ink, when it leaves much empty
     // (the outer shadow's masked result holds only the corners); none: all.
     std::vector<Rect> inked_;
+    // The device pixels its image spans, when known.
+    std::optional<PixelBox> extent_;
 };
 
 // The pixels of a whole canvas as they stood at one moment.
@@ -215,6 +217,8 @@ class Canvas {
     // clips with a known inside that it reaches past; `splits`: see
     // `InsideClips::run`.
     void underClips(const Rect& userBounds, const std::function<void()>& op, bool splits = true);
+    // The same for an `op` that draws nothing outside `box` (device pixels).
+    void underClipsWithin(const PixelBox& box, const std::function<void()>& op, bool splits = true);
     // The device pixels the current clip lets through.
     PixelBox clipBox() const;
     void setPaint(const Paint& paint, const Rect& pathBounds);
