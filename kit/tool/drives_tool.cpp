@@ -6,7 +6,8 @@
 
 #include "kit/system/storage/external_drives.h"
 #include "kit/system/storage/linux_volume_service.h"
-#include "kit/system/storage/startup_disk.h"
+#include "kit/tool/drives_text.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -16,17 +17,14 @@ namespace {
 
 void print(ToolSession& session, const std::vector<ExternalDrive>& drives) {
     nlohmann::json list = nlohmann::json::array();
-    std::string text = drives.empty() ? "no external drives\n" : "";
     for (const auto& drive : drives) {
         list.push_back({{"path", drive.path},
                         {"name", drive.name},
                         {"free", drive.free},
                         {"total", drive.total},
                         {"nearlyFull", drive.isNearlyFull()}});
-        text += drive.name + " (" + drive.path + "): " + StorageSizeText::size(drive.free) + " free of " +
-                StorageSizeText::size(drive.total) + (drive.isNearlyFull() ? ", nearly full" : "") + "\n";
     }
-    session.print({{"drives", list}}, text);
+    session.print({{"drives", list}}, DrivesText::list(drives));
 }
 
 int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, const std::string& path, bool force,
@@ -42,7 +40,7 @@ int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, c
     // A lazy detach: writes still land on the device, so pulling it loses them.
     if (forced.outcome == ForcedEject::Outcome::detachedInUse)
         return session.fail(ForcedEject::inUseText(drive->name, forced.holders), exitFailure);
-    session.print({{"ejected", path}}, drive->name + " ejected\n");
+    session.print({{"ejected", path}}, outsideField(drive->name) + " ejected\n");
     return 0;
 }
 
