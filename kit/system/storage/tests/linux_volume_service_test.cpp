@@ -42,6 +42,11 @@ void inPrivateMount(void (*checks)(const std::string& folder, LinuxVolumeService
     if (::mount("pellucor-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) std::_Exit(91);
     LinuxVolumeService service(MountTable(), "unix:path=/nonexistent/bus");
     checks(folder, service);
+    // The folder is on the shared /tmp: it goes once nothing is mounted on it.
+    (void)::chdir("/");
+    while (::umount2(folder.c_str(), MNT_DETACH) == 0) {
+    }
+    ::rmdir(folder.c_str());
     std::_Exit(0);
 }
 
