@@ -55,9 +55,9 @@ class ToolSession {
     // control characters escaped); returns `status`.
     int fail(const std::string& message, int status);
 
-    // C0 and C1 control characters, DEL and the bidirectional controls as
-    // \xNN, a byte each (C1 as its two bytes, a bidirectional one as its own),
-    // new lines and tabs kept unless `oneLine`.
+    // C0 and C1 control characters and DEL as \xNN, a byte each (C1 as its
+    // two bytes), the bidirectional controls as \uNNNN, new lines and tabs
+    // kept unless `oneLine`.
     static std::string terminalSafe(std::string_view text, bool oneLine = false);
 
     // Runs the main loop until `done()` holds or `seconds` of real time pass;
