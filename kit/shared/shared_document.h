@@ -66,7 +66,8 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     // Applies `transform` to the newest stored value (or the fallback) under
     // the lock and writes the result. Unchanged when the result is what was
     // stored. Refused, logged once, when the lock is not had in time, the
-    // file is there but cannot be read, or the result cannot be stored:
+    // file is there but cannot be read, or the result cannot be stored or
+    // would be larger than a reader reads:
     // nothing is ever written without the lock or over such a file.
     SharedDocumentOutcome update(const std::function<void(Value&)>& transform) {
         auto keepAlive = this->shared_from_this();
@@ -171,6 +172,11 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
             return refuse(notChanged("its revision is the largest there is"));
         auto bytes = encodeEnvelope(working.revision + 1, candidate.toJson());
         if (!bytes) return refuse(notChanged("its new state cannot be written as JSON"));
+        // A file past the read bound would be set aside by its next reader,
+        // losing the whole document for one change.
+        if (bytes->size() > SharedDocumentFile::maxBytes)
+            return refuse(
+                notChanged("it would be larger than " + std::to_string(SharedDocumentFile::maxBytes >> 20) + " MiB"));
         if (auto replaced = file_.replace(*bytes); !replaced) return refuse(notChanged(replaced.error().message));
         adopt(working.revision + 1, std::move(candidate));
         return SharedDocumentOutcome::written();

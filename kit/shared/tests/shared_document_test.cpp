@@ -311,6 +311,24 @@ TEST_F(SharedDocumentTest, FileLargerThanTheBoundIsSetAsideUnread) {
                             [](const std::string& name) { return name.starts_with("counts (unreadable "); }));
 }
 
+TEST_F(SharedDocumentTest, AChangePastTheReadBoundIsRefusedAndTheDocumentKept) {
+    // {"revision":1,"value":{"KEY":1}} is 29 bytes around its key.
+    const std::string largest(SharedDocumentFile::maxBytes - 29, 'k');
+    auto document = Document::create("counts", Tally{});
+    ASSERT_TRUE(document->update(add(largest)));
+    EXPECT_EQ(Document::create("counts", Tally{})->revision(), 1);  // read back whole, not set aside
+
+    platform::LogStore::shared().clear();
+    EXPECT_EQ(document->update(add("b")).refusal(), "counts not changed: it would be larger than 16 MiB");
+    EXPECT_EQ(document->revision(), 1);
+    EXPECT_EQ(document->value().counts.count("b"), 0u);
+    EXPECT_THAT(platform::LogStore::shared().entries("app.ostermere.shared", "documents"), SizeIs(1));
+    auto reader = Document::create("counts", Tally{});
+    EXPECT_EQ(reader->revision(), 1);
+    EXPECT_EQ(reader->value().counts.count(largest), 1u);
+    EXPECT_THAT(files(), ElementsAre(".counts.lock", "counts.json"));
+}
+
 TEST_F(SharedDocumentTest, LargestRevisionIsNeverWrappedRound) {
     const std::string largest = R"({"revision":9223372036854775807,"value":{"a":1}})";
     writeText("counts.json", largest);
