@@ -78,6 +78,11 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
         return outcome;
     }
 
+    // Why the document's file is there but cannot be read, as of the last
+    // look at it (opening, reload or update); none when it reads or nothing
+    // is stored. Every change is refused while it holds.
+    const std::optional<std::string>& unreadable() const { return unreadable_; }
+
     // Where this copy has set undecodable files aside since the last call,
     // so whoever caused it can say so once.
     std::vector<std::string> takeSetAside() { return std::exchange(setAside_, {}); }
@@ -108,6 +113,12 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     };
 
     Loaded load(bool lockHeld) {
+        auto loaded = loadOnce(lockHeld);
+        unreadable_ = loaded.stuck;
+        return loaded;
+    }
+
+    Loaded loadOnce(bool lockHeld) {
         // A second round reads whatever replaced a file that was set aside.
         for (int round = 0; round < 2; ++round) {
             auto read = file_.read();
@@ -208,6 +219,7 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     SharedDocumentFile file_;
     std::int64_t revision_ = 0;
     std::optional<std::string> refusal_;
+    std::optional<std::string> unreadable_;
     std::vector<std::string> setAside_;
     std::shared_ptr<platform::DistributedNotificationCenter> center_;
     platform::DistributedNotificationCenter::Token observer_{};

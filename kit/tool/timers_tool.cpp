@@ -152,6 +152,7 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             if (!applied) return session.fail("cannot " + verb + " timer " + arguments[1], exitFailure);
         }
     }
+    if (auto failed = unreadableToolDocument(session, *document)) return *failed;
     print(session, document->value());
     if (!session.options.watch) return 0;
     return watchTimers(session, *document);

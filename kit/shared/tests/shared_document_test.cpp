@@ -281,6 +281,8 @@ TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
         platform::LogStore::shared().clear();
         auto document = Document::create("counts", Tally{});
         EXPECT_EQ(document->revision(), 0) << c.what;
+        ASSERT_TRUE(document->unreadable()) << c.what;  // said from the opening on, not only by a change
+        EXPECT_EQ("counts not changed: " + *document->unreadable(), c.refusal);
         EXPECT_EQ(document->update(add("a")).refusal(), c.refusal);
         EXPECT_TRUE(document->update(add("b")).isRefused()) << c.what;
         EXPECT_EQ(document->value(), Tally{}) << c.what;
@@ -292,6 +294,8 @@ TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
         EXPECT_EQ(entries[0].message, c.refusal);
         ::chmod(path.c_str(), 0600);
         std::filesystem::remove(path);
+        document->reload();
+        EXPECT_FALSE(document->unreadable()) << c.what;
     }
     EXPECT_EQ(fileText("elsewhere.json"), R"({"revision":5,"value":{"target":1}})");
     EXPECT_THAT(files(), ElementsAre(".counts.lock", "elsewhere.json"));

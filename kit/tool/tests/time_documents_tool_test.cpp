@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -122,6 +123,42 @@ TEST_F(TimeDocumentsToolTest, TheStoresRefusalIsAFailureThatNamesTheDocument) {
     store("timers.json", R"({"revision":9223372036854775807,"value":{}})");
     EXPECT_EQ(pellucor({"timers", "add", "60"}).errors,
               "pellucor: timers not changed: its revision is the largest there is\n");
+}
+
+TEST_F(TimeDocumentsToolTest, ALookAtADocumentThatCannotBeReadSaysWhyAndFails) {
+    store("linked.json", R"({"revision":1,"value":{}})");
+    const std::string link = "its file is a symbolic link";
+    const std::string notRegular = "its file is not a regular file";
+    struct Case {
+        std::string subcommand;
+        std::string document;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    };
+    const auto linkTo = [](const std::string& target) {
+        return [=](const std::string& path) { std::filesystem::create_symlink(target, path); };
+    };
+    const Case cases[] = {
+        {"todos", "todos", linkTo("linked.json"), link},
+        {"todos", "todos", linkTo("/dev/zero"), link},
+        {"todos", "todos", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, notRegular},
+        {"todos", "todos", [](const std::string& path) { std::filesystem::create_directory(path); }, notRegular},
+        {"timers", "timers", linkTo("linked.json"), link},
+        {"stopwatches", "stopwatches", linkTo("linked.json"), link},
+        {"countdowns", "countdowns", linkTo("linked.json"), link},
+        {"camera", "camera-use", linkTo("linked.json"), link},
+        {"awake", "keepawake", linkTo("linked.json"), link},
+        {"commands", "shell-commands", linkTo("linked.json"), link},
+    };
+    for (const auto& c : cases) {
+        const std::string path = shared() + "/" + c.document + ".json";
+        c.make(path);
+        const auto run = pellucor({c.subcommand});
+        EXPECT_EQ(run.status, exitFailure) << c.subcommand << ": " << c.why;
+        EXPECT_EQ(run.errors, "pellucor: " + c.document + " cannot be read: " + c.why + "\n") << c.subcommand;
+        EXPECT_EQ(run.output, "") << c.subcommand;
+        std::filesystem::remove(path);
+    }
 }
 
 // Whether the process has blocked SIGINT, which pellucor does first of all
