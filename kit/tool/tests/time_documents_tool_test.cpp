@@ -304,6 +304,53 @@ TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
 }
 
+TEST_F(TimeDocumentsToolTest, AChangePastALimitSaysTheLimit) {
+    const std::string list = "00000000-0000-4000-8000-000000000001";
+    nlohmann::json items = nlohmann::json::array();
+    for (int n = 0; n < 500; ++n) {
+        char id[40];
+        std::snprintf(id, sizeof id, "10000000-0000-4000-8000-%012d", n);
+        items.push_back({{"id", id}, {"title", "item"}, {"done", false}});
+    }
+    store("todos.json",
+          nlohmann::json{{"revision", 1}, {"value", {{"lists", {{{"id", list}, {"items", items}}}}}}}.dump());
+    const auto full = pellucor({"todos", "add", list, "milk"});
+    EXPECT_EQ(full.status, exitFailure);
+    EXPECT_EQ(full.errors, "pellucor: list " + list + " is full: it holds 500 items, the most a list holds\n");
+
+    const auto tooLong = pellucor({"timers", "add", "86401"});
+    EXPECT_EQ(tooLong.status, exitUsage);
+    EXPECT_EQ(tooLong.errors, "pellucor: a timer runs at most 24 hours (86400 seconds)\n");
+    EXPECT_THAT(pellucor({"timers", "add", "86400"}).output, HasSubstr("\t24:00:00\n"));
+}
+
+// A watch retries a refused tidying every second; it says the refusal once.
+TEST_F(TimeDocumentsToolTest, AWatchSaysARefusalOnce) {
+    nlohmann::json timers = {endedTimer(1, -1)};  // ends in a second
+    store("timers.json", nlohmann::json{{"revision", 1}, {"value", {{"timers", timers}}}}.dump());
+    std::filesystem::create_directory(shared() + "/.timers.lock");
+    auto options = pellucorWatching({"timers"}, environment());
+    options.standardError = platform::ProcessStream::pipe();
+    auto watcher = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(watcher);
+    const std::string refusal = "pellucor: timers not changed: its lock cannot be taken";
+    std::string errors = readUntil(watcher->standardError(), refusal);
+    EXPECT_THAT(errors, HasSubstr(refusal));
+    // Three retries' time: none of them says it again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd waiting{watcher->standardError(), POLLIN, 0};
+        if (::poll(&waiting, 1, 100) <= 0) continue;
+        char chunk[512];
+        const ssize_t count = ::read(watcher->standardError(), chunk, sizeof chunk);
+        if (count <= 0) break;
+        errors.append(chunk, static_cast<size_t>(count));
+    }
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
+    EXPECT_EQ(errors.find(refusal), errors.rfind(refusal)) << errors;
+}
+
 TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByName) {
     const auto made = pellucor({"todos", "new", "milk"});
     ASSERT_TRUE(made.succeeded()) << made.errors;
