@@ -164,6 +164,12 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     SharedDocumentOutcome write(const std::function<void(Value&)>& transform, bool onlyWhenUnstored) {
         if (!file_.isUsable()) return SharedDocumentOutcome::refused(notChanged("its name is not a plain file name"));
         auto lock = file_.lock();
+        // The folder is made at opening; one that is not there says why it
+        // could not be made, or is made now.
+        if (!lock && (lock.error().code == ENOENT || lock.error().code == ENOTDIR)) {
+            if (auto made = SharedDocuments::makeFolder(); !made) return refuse(notChanged(made.error()));
+            lock = file_.lock();
+        }
         if (!lock) return refuse(lockRefusal(lock.error()));
         auto loaded = load(true);
         if (loaded.stuck) return refuse(notChanged(*loaded.stuck));
