@@ -471,5 +471,26 @@ TEST_F(TimeDocumentsToolTest, APomodoroSaysWhenTheStoreRefusesItsFocus) {
     EXPECT_EQ(run.errors, "pellucor: focus-days not changed: its file is not a regular file\n");
 }
 
+// A home where nothing can be made: each change says so and fails, and none
+// reports what it could not keep.
+TEST_F(TimeDocumentsToolTest, ChangesTheHomeCannotKeepAreRefusedWithTheirCause) {
+    const std::string home = folder + "/home";
+    ASSERT_TRUE(platform::writeFileAtomically(home, "a file where a folder should be", 0600));
+    const DevTool::Environment unwritable = {{"HOME", home}, {"PATH", "/usr/bin:/bin"}};
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"endpoints", "add", "localhost:2/z"},
+         "the endpoint list was not changed: the preferences in " + home + "/Library/Preferences cannot be written"},
+        {{"pomodoro", "start"},
+         "the pomodoro run was not changed: the preferences in " + home + "/Library/Preferences cannot be written"},
+        {{"timers", "add", "300"}, "timers not changed: cannot create the folder " + home + "/.local: Not a directory"},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const auto run = runPellucor(arguments, unwritable, 30);
+        EXPECT_EQ(run.status, exitFailure) << arguments[0];
+        EXPECT_EQ(run.errors, "pellucor: " + refusal + "\n");
+        EXPECT_EQ(run.output, "") << arguments[0];
+    }
+}
+
 }  // namespace
 }  // namespace pellucor::kit
