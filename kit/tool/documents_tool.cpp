@@ -1,6 +1,7 @@
 // `pellucor documents [--namespace W] list | show NAME`: the shared documents
 // of the maker's applications, read without locking or changing anything.
-// The list also names the files the store set aside as undecodable.
+// The list also names the files the store set aside as undecodable, and says
+// why each document it cannot read is so.
 
 #include <algorithm>
 #include <filesystem>
