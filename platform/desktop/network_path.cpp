@@ -117,8 +117,11 @@ NetworkPath NetworkPath::read(const std::filesystem::path& root) {
     const auto routed = defaultRouteLinks(root);
     std::vector<std::filesystem::path> links;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(root / "sys/class/net", error))
-        links.push_back(entry.path());
+    // The error form of each step too: a folder that fails mid-listing ends
+    // the list instead of throwing.
+    for (std::filesystem::directory_iterator entry(root / "sys/class/net", error), end; !error && entry != end;
+         entry.increment(error))
+        links.push_back(entry->path());
     std::ranges::sort(links);
     std::vector<std::pair<InterfaceType, std::string>> up;
     for (const auto& link : links) {

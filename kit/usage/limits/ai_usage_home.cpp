@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/files.h"
+
 namespace pellucor::kit {
 
 AIUsageHome AIUsageHome::current() {
-    const char* home = std::getenv("HOME");
-    AIUsageHome value = at(home && *home ? home : "/tmp");
+    // The account's home when HOME is unset or relative, never the
+    // temporary folder, where another user could plant a tool's files.
+    AIUsageHome value = at(platform::userHomeFolder().value_or("/nonexistent"));
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') value.applicationSupport = data;
     return value;
 }
