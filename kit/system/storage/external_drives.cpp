@@ -103,11 +103,11 @@ void SimulatedVolumeService::setRefusing(bool refusing) {
     refusing_ = refusing;
 }
 
-bool SimulatedVolumeService::startForcedEject(const std::string& path) {
+VolumeService::ForcedStart SimulatedVolumeService::startForcedEject(const std::string& path) {
     // Force is what a refusal is answered with.
     std::lock_guard lock(mutex_);
     ejected_.insert(path);
-    return true;
+    return ForcedStart::started;
 }
 
 bool naturalNameLess(const std::string& a, const std::string& b) {
@@ -292,7 +292,17 @@ void ExternalDrivesMonitor::forceEject(const ExternalDrive& drive) {
         eject(drive);
         return;
     }
-    if (!service_->startForcedEject(path)) return;
+    switch (service_->startForcedEject(path)) {
+        case VolumeService::ForcedStart::notStarted:
+            return;
+        case VolumeService::ForcedStart::stillInUse:
+            // Gone from the listings but not from the disk: pulling it now
+            // would lose what its writers still write.
+            finishEject(path, false);
+            return;
+        case VolumeService::ForcedStart::started:
+            break;
+    }
     changeSet(ejecting_, path, true);
     std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
     platform::RunLoop::main().after(forcedEjectCheckDelay, [weak, path] {

@@ -65,9 +65,12 @@ class VolumeService {
     virtual std::optional<std::vector<VolumeFacts>> volumes() = 0;
     // Unmounts and ejects; whether it did. Runs off the main thread.
     virtual bool unmountAndEject(const std::string& path) = 0;
-    // Starts a forced unmount of the whole disk and its eject; false when it
-    // could not start. Its outcome shows only in later listings.
-    virtual bool startForcedEject(const std::string& path) = 0;
+    // How a forced eject began: not at all; under way, its outcome showing
+    // only in later listings; or detached while its file system lives on,
+    // still in use, which is no eject however the listings look.
+    enum class ForcedStart { notStarted, started, stillInUse };
+    // Starts a forced unmount of the whole disk and its eject.
+    virtual ForcedStart startForcedEject(const std::string& path) = 0;
 };
 
 // Linux's mounts of block devices (loop devices, which are images, left
@@ -83,7 +86,7 @@ class SimulatedVolumeService : public VolumeService {
     explicit SimulatedVolumeService(MountTable table = MountTable()) : table_(std::move(table)) {}
     std::optional<std::vector<VolumeFacts>> volumes() override;
     bool unmountAndEject(const std::string& path) override;
-    bool startForcedEject(const std::string& path) override;
+    ForcedStart startForcedEject(const std::string& path) override;
     void setRefusing(bool refusing);
 
   private:

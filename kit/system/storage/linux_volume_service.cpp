@@ -120,8 +120,16 @@ bool LinuxVolumeService::unmountAndEject(const std::string& path) {
     return unmountDirectly(path, 0);
 }
 
-bool LinuxVolumeService::startForcedEject(const std::string& path) {
-    return forceEject(path).outcome != ForcedEject::Outcome::refused;
+VolumeService::ForcedStart LinuxVolumeService::startForcedEject(const std::string& path) {
+    switch (forceEject(path).outcome) {
+        case ForcedEject::Outcome::ejected:
+            return ForcedStart::started;
+        case ForcedEject::Outcome::detachedInUse:
+            return ForcedStart::stillInUse;
+        case ForcedEject::Outcome::refused:
+            break;
+    }
+    return ForcedStart::notStarted;
 }
 
 ForcedEject LinuxVolumeService::forceEject(const std::string& path) {

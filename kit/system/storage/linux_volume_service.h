@@ -43,8 +43,9 @@ class LinuxVolumeService : public VolumeService {
 
     std::optional<std::vector<VolumeFacts>> volumes() override;
     bool unmountAndEject(const std::string& path) override;
-    // Started when it was not refused: a detached volume leaves the listings.
-    bool startForcedEject(const std::string& path) override;
+    // Started when it was not refused: a detached volume leaves the listings,
+    // so one still in use says so.
+    ForcedStart startForcedEject(const std::string& path) override;
     ForcedEject forceEject(const std::string& path);
     std::string lastRefusal() const;
 

@@ -69,9 +69,9 @@ struct FakeVolumes : VolumeService {
         ++ejects;
         return ejectAnswer;
     }
-    bool startForcedEject(const std::string&) override {
+    ForcedStart startForcedEject(const std::string&) override {
         ++forced;
-        return forcedStarts;
+        return forcedStart;
     }
     void set(std::vector<VolumeFacts> volumes) {
         std::lock_guard lock(mutex);
@@ -80,7 +80,8 @@ struct FakeVolumes : VolumeService {
 
     std::mutex mutex;
     std::vector<VolumeFacts> list;
-    std::atomic<bool> hold = false, failing = false, ejectAnswer = true, forcedStarts = true;
+    std::atomic<bool> hold = false, failing = false, ejectAnswer = true;
+    std::atomic<ForcedStart> forcedStart = ForcedStart::started;
     std::atomic<int> listings = 0, ejects = 0, forced = 0;
 };
 
@@ -187,11 +188,25 @@ TEST_F(ExternalDrivesMonitorTest, AForcedEjectIsJudgedOnAFreshListingSixSecondsO
 
 TEST_F(ExternalDrivesMonitorTest, AForcedEjectThatCannotStartChangesNothing) {
     watching();
-    volumes->forcedStarts = false;
+    volumes->forcedStart = VolumeService::ForcedStart::notStarted;
     monitor->showRefused(first());
     monitor->forceEject(first());
     EXPECT_FALSE(ejecting(first().path));
     EXPECT_FALSE(refused(first().path));
+}
+
+// Detached but still written to, the drive leaves the listings while its
+// file system lives: that is a refusal, however the list looks later.
+TEST_F(ExternalDrivesMonitorTest, AForcedEjectThatLeavesTheFileSystemInUseIsARefusal) {
+    watching();
+    volumes->forcedStart = VolumeService::ForcedStart::stillInUse;
+    const auto drive = first();
+    volumes->set({stick("/media/b", "Disk 10")});
+    monitor->forceEject(drive);
+    EXPECT_FALSE(ejecting(drive.path));
+    EXPECT_TRUE(refused(drive.path));
+    loop.advance(8);
+    EXPECT_FALSE(refused(drive.path));
 }
 
 TEST_F(ExternalDrivesMonitorTest, ADemoEjectsWithoutThePlatform) {
@@ -251,7 +266,7 @@ TEST(SimulatedVolumeService, ListsALaptopsBlockDeviceMountsAndSimulatesEjects) {
     service->setRefusing(false);
     EXPECT_TRUE(service->unmountAndEject("/media/ada/USB STICK"));
     EXPECT_EQ(ExternalDrivesMonitor::scanVolumes(*service)->size(), 1u);
-    EXPECT_TRUE(service->startForcedEject("/media/ada/Holiday Photos"));
+    EXPECT_EQ(service->startForcedEject("/media/ada/Holiday Photos"), VolumeService::ForcedStart::started);
     EXPECT_EQ(ExternalDrivesMonitor::scanVolumes(*service)->size(), 0u);
     std::filesystem::remove_all(root);
     EXPECT_FALSE(ExternalDrivesMonitor::scanVolumes(*service));

@@ -168,7 +168,11 @@ TEST(LinuxVolumeService, AForcedDetachIsAnEjectOnlyOnceTheDeviceIsFree) {
             EXPECT_EQ(ForcedEject::inUseText("USB STICK", result.holders), each.text);
         if (each.outcome == ForcedEject::Outcome::refused)
             EXPECT_EQ(service.lastRefusal(), std::string(std::strerror(EPERM)));
-        EXPECT_EQ(service.startForcedEject(stick), each.outcome != ForcedEject::Outcome::refused);
+        const auto started = each.outcome == ForcedEject::Outcome::ejected ? VolumeService::ForcedStart::started
+                             : each.outcome == ForcedEject::Outcome::detachedInUse
+                                 ? VolumeService::ForcedStart::stillInUse
+                                 : VolumeService::ForcedStart::notStarted;
+        EXPECT_EQ(service.startForcedEject(stick), started) << each.text;
     }
     std::filesystem::remove_all(root);
 }
