@@ -261,6 +261,14 @@ std::optional<TopLeftRect> MosaqDragSnapper::moveSimulatedDrag(unsigned flags, T
     return flip->topLeft(drag_->frame);
 }
 
+void MosaqDragSnapper::screensChanged(const std::vector<SnapScreen>& screens) {
+    if (!drag_ || !drag_->moving) return;
+    drag_->screens = screens;
+    drag_->area.reset();
+    preview_->hide();
+    track(platform::Mouse::modifierFlags(), drag_->frame, drag_->pointer);
+}
+
 void MosaqDragSnapper::cancelSimulatedDrag() {
     if (!drag_ || !drag_->simulated) return;
     drag_.reset();

@@ -480,6 +480,56 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
     EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
 }
 
+// A display unplugged while a window glides toward it, while the size picker
+// is open on it or while a drag shows a snap area on it: every window ends
+// on a display that is still there, the one on its way where a window
+// resting on the gone display is gathered.
+TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
+    const Rect builtIn(0, 0, 1512, 982), studio(1512, 0, 2560, 1440);
+    struct Case {
+        std::string script;
+        std::vector<Rect> left;
+        const char* moved;
+    };
+    const std::string welcomed = "welcome finish\nwait 1\n";
+    const std::string unplugged = "disconnect \"Studio Display\"\n";
+    const Case cases[] = {
+        {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+return\nwait 0.05\n" + unplugged,
+         {builtIn},
+         "  Preview \"Harbour.png\" 0,0 1512\u00D7944"},
+        {"connect Big 5120x2880\n" + welcomed +
+             "front Preview\nwait 0.3\npress ctrl+opt+cmd+right\nwait 0.05\ndisconnect Big\n",
+         {builtIn, studio},
+         "  Preview \"Harbour.png\" 612,0 900\u00D7700"},
+        {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+space\nwait 0.5\n" + unplugged + "wait 1\nkey return\n",
+         {builtIn},
+         "  Preview \"Harbour.png\" 188,0 900\u00D7700"},
+        {welcomed + "mouse down 150,810\nmouse move 250,900\nmouse move 2000,1439\nwait 0.3\n" + unplugged +
+             "wait 0.5\nmouse up\n",
+         {builtIn},
+         "  Mail \"Inbox\" 418,384 760\u00D7560"},
+    };
+    const std::regex listed(R"(  .* (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+))"
+                            "\u00D7"
+                            R"(([0-9.]+)(, .*)?)");
+    for (const Case& c : cases) {
+        auto lines = run(c.script + "wait 1\nwindows\nquit\n");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        std::size_t windows = 0;
+        for (std::size_t i = indexOf(lines, "> windows") + 2; i < lines.size() && lines[i].rfind("  ", 0) == 0;
+             ++i, ++windows) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(lines[i], m, listed)) << lines[i];
+            const Rect frame(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]));
+            EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(), [&](const Rect& d) { return d.contains(frame); }))
+                << lines[i] << "\n"
+                << c.script;
+        }
+        EXPECT_EQ(windows, 7u) << c.script;
+    }
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
