@@ -530,6 +530,22 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
     }
 }
 
+// A display connected again takes its old place where that is free, else
+// goes right of the displays connected, at the size it comes back with.
+TEST_F(MosaqProgramTest, AReturningDisplayTakesItsOldPlaceOnlyWhereItIsFree) {
+    auto lines =
+        run("connect A\ndisconnect A\nconnect C\nconnect A\nconnect D 1000x1000\ndisconnect D\nconnect D\n"
+            "disconnect \"Studio Display\"\nconnect \"Studio Display\" 3000x1440\nwait 0.3\nstate\nquit\n");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> displays;
+    for (const auto& line : lines)
+        if (line.rfind("    \"", 0) == 0) displays.push_back(line.substr(0, line.find(", visible")));
+    EXPECT_EQ(displays, (std::vector<std::string>{"    \"Built-in Retina Display\" 0,0 1512\u00D7982",
+                                                  "    \"C\" 4072,0 1920\u00D71080", "    \"A\" 5992,0 1920\u00D71080",
+                                                  "    \"D\" 7912,0 1000\u00D71000",
+                                                  "    \"Studio Display\" 8912,0 3000\u00D71440"}));
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
