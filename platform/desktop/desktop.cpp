@@ -300,6 +300,10 @@ void Desktop::terminate(pid_t pid) {
     }
     app->markTerminated();
     if (front_ == app) front_.reset();
+    // Its windows go with it, before anyone hears it quit.
+    auto& windows = WindowList::current();
+    for (const WindowInfo& window : windows.snapshot(true))
+        if (window.ownerPID == pid && !window.delegate) windows.remove(window.number);
     postWorkspace(NSWorkspaceDidTerminateApplicationNotification, app);
 }
 

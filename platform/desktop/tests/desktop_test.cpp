@@ -67,7 +67,23 @@ TEST_F(DesktopTest, ApplicationsComeToTheFrontAndQuit) {
     EXPECT_EQ(Workspace::shared().frontmostApplication(), nullptr);
     world->activate(mail->processIdentifier());
     EXPECT_EQ(Workspace::shared().frontmostApplication(), mail);
+    // A quit application's windows are gone by the time it is heard to quit.
+    auto& windows = WindowList::reset();
+    for (const auto& app : {mail, notes, notes}) {
+        WindowInfo window;
+        window.ownerPID = app->processIdentifier();
+        window.frame = {0, 0, 100, 100};
+        windows.add(window);
+    }
+    std::size_t heard = 0;
+    auto observer = NotificationCenter::workspaceCenter().addObserver(
+        NSWorkspaceDidTerminateApplicationNotification, nullptr,
+        [&](const Notification&) { heard = windows.snapshot(true).size(); });
     world->terminate(notes->processIdentifier());
+    NotificationCenter::workspaceCenter().removeObserver(observer);
+    EXPECT_EQ(heard, 1u);
+    ASSERT_EQ(windows.snapshot(true).size(), 1u);
+    EXPECT_EQ(windows.snapshot(true)[0].ownerPID, mail->processIdentifier());
     EXPECT_TRUE(notes->isTerminated());
     EXPECT_EQ(Workspace::shared().frontmostApplication(), mail);
     world->terminate(mail->processIdentifier());

@@ -480,6 +480,15 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
     EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
 }
 
+// The windows the first `windows` lists, one line each.
+std::vector<std::string> listedWindows(const std::vector<std::string>& lines) {
+    auto line = std::find(lines.begin(), lines.end(), "windows, front to back:");
+    std::vector<std::string> windows;
+    while (line != lines.end() && ++line != lines.end() && line->rfind("  ", 0) == 0)
+        windows.push_back(*line);
+    return windows;
+}
+
 // A display unplugged while a window glides toward it, while the size picker
 // is open on it or while a drag shows a snap area on it: every window ends
 // on a display that is still there, the one on its way where a window
@@ -516,17 +525,16 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
         auto lines = run(c.script + "wait 1\nwindows\nquit\n");
         EXPECT_EQ(status, 0);
         EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
-        std::size_t windows = 0;
-        for (std::size_t i = indexOf(lines, "> windows") + 2; i < lines.size() && lines[i].rfind("  ", 0) == 0;
-             ++i, ++windows) {
+        const auto windows = listedWindows(lines);
+        EXPECT_EQ(windows.size(), 7u) << c.script;
+        for (const auto& window : windows) {
             std::smatch m;
-            ASSERT_TRUE(std::regex_match(lines[i], m, listed)) << lines[i];
+            ASSERT_TRUE(std::regex_match(window, m, listed)) << window;
             const Rect frame(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]));
             EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(), [&](const Rect& d) { return d.contains(frame); }))
-                << lines[i] << "\n"
+                << window << "\n"
                 << c.script;
         }
-        EXPECT_EQ(windows, 7u) << c.script;
     }
 }
 
@@ -544,6 +552,15 @@ TEST_F(MosaqProgramTest, AReturningDisplayTakesItsOldPlaceOnlyWhereItIsFree) {
                                                   "    \"C\" 4072,0 1920\u00D71080", "    \"A\" 5992,0 1920\u00D71080",
                                                   "    \"D\" 7912,0 1000\u00D71000",
                                                   "    \"Studio Display\" 8912,0 3000\u00D71440"}));
+}
+
+TEST_F(MosaqProgramTest, AQuitApplicationsWindowsLeaveTheList) {
+    auto lines = run("quit-app Mail\nwait 0.5\nwindows\nquit\n");
+    EXPECT_EQ(status, 0);
+    const auto windows = listedWindows(lines);
+    EXPECT_EQ(windows.size(), 6u);
+    for (const auto& window : windows)
+        EXPECT_EQ(window.find("Mail"), std::string::npos) << window;
 }
 
 // A first run's welcome: where its window stands, and that it is minimised
