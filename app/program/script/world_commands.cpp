@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/core/mosaq_controller.h"
 #include "app/program/script/display_size.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
@@ -117,6 +118,11 @@ Outcome renameApp(ScriptSession& session, const Arguments& arguments) {
     const std::string& name = arguments[1];
     if (name.empty() || name.size() > longestApplicationName)
         return platform::fail("an application's name has 1 to 255 bytes");
+    if (trimmedWhitespaceAndNewlines(name).empty())
+        return platform::fail("an application's name is not only white space");
+    // The script finds applications by name: two of one name would be one.
+    if (auto other = session.findApplication(name); other && other != app)
+        return platform::fail("another running application is named '" + name + "'");
     // Its bundle first, so what reads the name from there agrees.
     if (const auto identifier = app->bundleIdentifier()) {
         if (const auto url = session.world().applicationURL(*identifier)) {
@@ -132,6 +138,13 @@ Outcome renameApp(ScriptSession& session, const Arguments& arguments) {
         }
     }
     session.world().renameApplication(app->processIdentifier(), name);
+    // No notification tells of a new name: what shows the front application
+    // reads it again now.
+    auto& controller = session.controller();
+    if (controller.frontApp() && controller.frontApp()->pid == app->processIdentifier()) {
+        controller.updateFrontApp(app);
+        controller.refresh();
+    }
     return {};
 }
 

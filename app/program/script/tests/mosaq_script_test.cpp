@@ -563,6 +563,21 @@ TEST_F(MosaqProgramTest, AQuitApplicationsWindowsLeaveTheList) {
         EXPECT_EQ(window.find("Mail"), std::string::npos) << window;
 }
 
+// A new name another running application has, or a blank one, is refused;
+// what shows the front application reads its new name at once.
+TEST_F(MosaqProgramTest, ARenameTakesNoOtherApplicationsNameNorABlankOne) {
+    auto lines =
+        run("front Mail\nwait 0.3\nrename-app Mail Preview\nrename-app Mail PREVIEW\nrename-app Notes \" \t \"\n"
+            "rename-app Mail MAIL\nrename-app Mail Post\nstate\nquit\n");
+    EXPECT_EQ(status, 0);
+    for (const char* line : {"mosaq: line 3: another running application is named 'Preview'",
+                             "mosaq: line 4: another running application is named 'PREVIEW'",
+                             "mosaq: line 5: an application's name is not only white space",
+                             "  front app: Post (com.example.mail, pid 501)"})
+        EXPECT_EQ(count(lines, line), 1u) << line;
+    EXPECT_EQ(count(lines, "mosaq: line 6: another running application is named 'MAIL'"), 0u);
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
