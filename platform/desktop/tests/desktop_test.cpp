@@ -147,6 +147,24 @@ TEST_F(DesktopTest, TrustPromptsAndThePrivacyPaneAreRecorded) {
     EXPECT_EQ(WindowList::current().windowsOf(settings->processIdentifier()).size(), 1u);
 }
 
+// System Settings opens centred on the screen with the menu bar, cut to its
+// room where that is lower than the window.
+TEST_F(DesktopTest, SystemSettingsOpensInsideTheRoomOfTheMainScreen) {
+    struct Case {
+        Rect frame, visible, window;
+    };
+    for (const Case& c : {Case{{0, 0, 1512, 982}, {0, 0, 1512, 944}, {399, 152, 715, 640}},
+                          Case{{0, 0, 800, 600}, {0, 0, 800, 562}, {43, 0, 715, 562}}}) {
+        world = &Desktop::reset();
+        WindowList::reset();
+        world->connectDisplay(DisplayConfig(1, "Main", c.frame, c.visible));
+        auto settings = world->openSystemSettings();
+        auto windows = WindowList::current().windowsOf(settings->processIdentifier());
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]->frame, c.window) << c.frame.height();
+    }
+}
+
 struct Seen {
     std::vector<std::uint32_t> ids;
 };

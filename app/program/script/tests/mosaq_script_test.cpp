@@ -578,6 +578,20 @@ TEST_F(MosaqProgramTest, ARenameTakesNoOtherApplicationsNameNorABlankOne) {
     EXPECT_EQ(count(lines, "mosaq: line 6: another running application is named 'MAIL'"), 0u);
 }
 
+// A built-in display with less room than the windows need is refused with
+// one line, and the run does not start.
+TEST_F(MosaqProgramTest, ABuiltInDisplaySmallerThanTheWindowsIsRefused) {
+    std::ofstream(folder + "/quit.mosaq") << "quit\n";
+    for (const char* size : {"640x480", "320x320", "600x800"}) {
+        EXPECT_EQ(runArguments(std::string("--built-in ") + size + " quit.mosaq"),
+                  std::vector<std::string>{std::string("mosaq: --built-in: '") + size +
+                                           "' is smaller than 800x600 points, the least the windows need"});
+        EXPECT_NE(status, 0);
+    }
+    EXPECT_EQ(count(runArguments("--built-in 800x600 quit.mosaq"), "> quit"), 1u);
+    EXPECT_EQ(status, 0);
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
@@ -640,9 +654,11 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"wait 9300000000000000", "a wait is at most a year, not '9300000000000000'"},
         {"wait 31536001", "a wait is at most a year, not '31536001'"},
         {"connect", "usage: connect DISPLAY [WxH]"},
-        {"connect Wall 100x100", "'100x100' is not a size a display has: each side from 320 to 16384 points"},
+        {"connect Wall 100x100", "'100x100' is smaller than 800x600 points, the least the windows need"},
+        {"connect Wall 799x600", "'799x600' is smaller than 800x600 points, the least the windows need"},
+        {"connect Wall 800x599", "'800x599' is smaller than 800x600 points, the least the windows need"},
         {"connect Wall 99999999999999999999999x640",
-         "'99999999999999999999999x640' is not a size a display has: each side from 320 to 16384 points"},
+         "'99999999999999999999999x640' is not a size a display has: each side up to 16384 points"},
         {"connect \"Studio Display\" 800x600", "display 'Studio Display' is connected already"},
         {"rename-app Nobody Somebody", "no application named 'Nobody'"},
         {"rename-app Mail \"\"", "an application's name has 1 to 255 bytes"},
