@@ -35,6 +35,9 @@ class MosaqDragSnapper : public std::enable_shared_from_this<MosaqDragSnapper> {
         std::optional<SnapArea> area;
         std::vector<SnapScreen> screens;
         bool simulated = false;
+        // How far below the pointer's way a simulated drag holds the
+        // window, its title bar kept under the menu bar.
+        double heldDown = 0;
     };
     // Left button down, up and dragged.
     static constexpr platform::EventMask monitorMask = 70;
