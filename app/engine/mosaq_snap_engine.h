@@ -162,13 +162,15 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     std::vector<SnapScreen> snapScreens() override;
     // Heard at once when the displays change, before they settle: a glide
     // toward a display that went ends where a window resting there is
-    // gathered, and the size picker and a drag follow the screens there are.
+    // gathered (one whose top-left space moved, where it was going), and
+    // the size picker and a drag follow the screens there are.
     void screensChanged();
-    // Where the platform gathers a window resting at `rect` (top-left space
-    // of `before`) on a display that went, in the top-left space of `after`:
-    // as far from the main screen's visible top-left corner as it stood from
-    // its own, cut to that room and moved into it; none when its display is
-    // still there. A window that keeps a larger size is fitted by its write.
+    // Where a window resting at `rect` (top-left space of `before`) stands
+    // in the top-left space of `after`: on a display that went, gathered as
+    // the platform gathers it, as far from the main screen's visible
+    // top-left corner as it stood from its own, cut to that room and moved
+    // into it; on one still there, the same place; none when that is the
+    // same rectangle. A window that keeps a larger size is fitted by its write.
     static std::optional<TopLeftRect> gathered(const TopLeftRect& rect, const std::vector<SnapScreen>& before,
                                                const std::vector<SnapScreen>& after);
     // About the platform's primary display; none without displays.

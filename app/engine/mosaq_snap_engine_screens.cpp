@@ -24,8 +24,11 @@ std::optional<TopLeftRect> MosaqSnapEngine::gathered(const TopLeftRect& rect, co
     if (!beforeFlip || !afterFlip) return std::nullopt;
     const Rect frame = beforeFlip->bottomLeft(rect);
     const SnapScreen& holder = before[static_cast<std::size_t>(SnapGeometry::screenIndex(frame, before))];
-    // On no display at all, or on one still there: nothing to gather.
-    if (frame.intersection(holder.frame).isNull() || present(holder, after)) return std::nullopt;
+    if (frame.intersection(holder.frame).isNull()) return std::nullopt;
+    // On a display still there it stays, written anew when the top-left
+    // space moved with the main display.
+    if (present(holder, after))
+        return *beforeFlip == *afterFlip ? std::nullopt : std::optional(afterFlip->topLeft(frame));
     const Rect from = holder.visibleFrame, to = after.front().visibleFrame;
     const Size size(std::min(frame.width(), to.width()), std::min(frame.height(), to.height()));
     const double left = to.minX() + (frame.minX() - from.minX());
@@ -43,8 +46,10 @@ void MosaqSnapEngine::screensChanged() {
         if (auto to = gathered(track.target, before, screens_)) cut.emplace_back(key, *to);
     const double gap = preferences_ ? preferences_->gap() : 0;
     for (const auto& [key, to] : cut) {
-        appendLog(key.text() + ": its display went; the glide ends on the main display");
-        animator_->cutShort(key, to, FinalFit{screens_.front().visibleFrame, gap, *flip});
+        appendLog(key.text() + ": the displays changed; its glide ends now");
+        const SnapScreen& screen =
+            screens_[static_cast<std::size_t>(SnapGeometry::screenIndex(flip->bottomLeft(to), screens_))];
+        animator_->cutShort(key, to, FinalFit{screen.visibleFrame, gap, *flip});
     }
     picker_->screensChanged(screens_);
     drags_->screensChanged(screens_);

@@ -489,7 +489,8 @@ std::vector<std::string> listedWindows(const std::vector<std::string>& lines) {
     return windows;
 }
 
-// A display unplugged while a window glides toward it, while the size picker
+// A display unplugged while a window glides toward it (or while the main
+// display goes, taking the top-left space with it), while the size picker
 // is open on it or while a drag shows a snap area on it: every window ends
 // on a display that is still there, the one on its way where a window
 // resting on the gone display is gathered.
@@ -506,6 +507,9 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
         {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+return\nwait 0.05\n" + unplugged,
          {builtIn},
          "  Preview \"Harbour.png\" 0,0 1512\u00D7944"},
+        {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+left\nwait 0.05\ndisconnect \"Built-in Retina Display\"\n",
+         {studio},
+         "  Preview \"Harbour.png\" 1512,0 1280\u00D71415"},
         {"connect Big 5120x2880\n" + welcomed +
              "front Preview\nwait 0.3\npress ctrl+opt+cmd+right\nwait 0.05\ndisconnect Big\n",
          {builtIn, studio},
