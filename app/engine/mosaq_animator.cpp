@@ -159,6 +159,15 @@ void MosaqAnimator::finish(const WindowKey& key) {
     track.connection->enqueue(key.windowID, finalWrite(track.target, track.from, track.fit));
 }
 
+void MosaqAnimator::cutShort(const WindowKey& key, const TopLeftRect& to, std::optional<FinalFit> fit) {
+    auto it = tracks_.find(key);
+    if (it == tracks_.end()) return;
+    it->second.target = to;
+    it->second.fit = std::move(fit);
+    finish(key);
+    if (tracks_.empty()) endRun();
+}
+
 void MosaqAnimator::finishAll() {
     std::vector<WindowKey> keys;
     for (const auto& [key, track] : tracks_)

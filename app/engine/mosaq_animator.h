@@ -70,6 +70,9 @@ class MosaqAnimator : public std::enable_shared_from_this<MosaqAnimator> {
     void animate(const Move& move);
     // Every glide ends now at its target, with its final write.
     void finishAll();
+    // The window's glide ends now with a final write to `to` instead of its
+    // target (the display it went to is gone).
+    void cutShort(const WindowKey& key, const TopLeftRect& to, std::optional<FinalFit> fit);
     // Every glide is dropped without a final write.
     void stop();
 

@@ -34,6 +34,15 @@ int equalEdges(const Rect& a, const Rect& b) {
 
 std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
 
+// Where a window `height` tall dragged to `bottom` stays, its title bar
+// under the menu bar of the screen the pointer is on, as the window server
+// keeps a title bar dragged by hand.
+double belowMenuBar(double bottom, double height, Point pointer, const std::vector<SnapScreen>& screens) {
+    const auto index = SnapGeometry::screenIndex(pointer, screens);
+    if (!index) return bottom;
+    return std::min(bottom, screens[static_cast<std::size_t>(*index)].visibleFrame.maxY() - height);
+}
+
 }  // namespace
 
 std::shared_ptr<MosaqDragSnapper> MosaqDragSnapper::make() {
@@ -251,14 +260,25 @@ std::optional<TopLeftRect> MosaqDragSnapper::moveSimulatedDrag(unsigned flags, T
     auto connection = app ? owner->connection(*app) : nullptr;
     if (!connection) return std::nullopt;
     const Point pointer = flip->bottomLeft(topLeftPointer);
+    const double wanted = std::round(pointer.y + drag_->frame.minY() + drag_->heldDown - drag_->pointer.y);
     const Point origin{std::round(pointer.x + drag_->frame.minX() - drag_->pointer.x),
-                       std::round(pointer.y + drag_->frame.minY() - drag_->pointer.y)};
+                       belowMenuBar(wanted, drag_->frame.height(), pointer,
+                                    drag_->screens.empty() ? owner->snapScreens() : drag_->screens)};
+    drag_->heldDown = wanted - origin.y;
     const Rect frame{origin, drag_->frame.size};
     connection->enqueue(drag_->key.windowID, {.position = flip->topLeft(frame).origin()});
     drag_->pointer = pointer;
     track(flags, frame, pointer);
     if (!drag_) return std::nullopt;
     return flip->topLeft(drag_->frame);
+}
+
+void MosaqDragSnapper::screensChanged(const std::vector<SnapScreen>& screens) {
+    if (!drag_ || !drag_->moving) return;
+    drag_->screens = screens;
+    drag_->area.reset();
+    preview_->hide();
+    track(platform::Mouse::modifierFlags(), drag_->frame, drag_->pointer);
 }
 
 void MosaqDragSnapper::cancelSimulatedDrag() {

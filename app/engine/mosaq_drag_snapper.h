@@ -35,6 +35,9 @@ class MosaqDragSnapper : public std::enable_shared_from_this<MosaqDragSnapper> {
         std::optional<SnapArea> area;
         std::vector<SnapScreen> screens;
         bool simulated = false;
+        // How far below the pointer's way a simulated drag holds the
+        // window, its title bar kept under the menu bar.
+        double heldDown = 0;
     };
     // Left button down, up and dragged.
     static constexpr platform::EventMask monitorMask = 70;
@@ -60,6 +63,9 @@ class MosaqDragSnapper : public std::enable_shared_from_this<MosaqDragSnapper> {
     std::optional<TopLeftRect> moveSimulatedDrag(unsigned flags, TopLeftPoint topLeftPointer);
     // Move from anywhere gave up: no drop, the preview goes.
     void cancelSimulatedDrag();
+    // The displays changed mid-drag: the area under the pointer is found
+    // again on the screens there are now.
+    void screensChanged(const std::vector<SnapScreen>& screens);
 
     const std::optional<Drag>& drag() const { return drag_; }
     const std::optional<Point>& pressedAt() const { return pressedAt_; }

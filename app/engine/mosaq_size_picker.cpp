@@ -240,6 +240,21 @@ void MosaqSizePicker::cancel() {
     logCancelled();
 }
 
+void MosaqSizePicker::screensChanged(const std::vector<SnapScreen>& screens) {
+    if (!session_) return;
+    const SnapScreen was = session_->screens[static_cast<std::size_t>(session_->screenIndex)];
+    const auto now =
+        std::find_if(screens.begin(), screens.end(), [&](const SnapScreen& screen) { return screen.id == was.id; });
+    // The grid and the preview stand for that screen's room only, and the
+    // window's frame for a top-left space about the same main screen.
+    if (now == screens.end() || now->frame != was.frame || now->visibleFrame != was.visibleFrame ||
+        SpaceFlip::primary(screens) != SpaceFlip::primary(session_->screens))
+        return cancel();
+    session_->screens = screens;
+    session_->screenIndex = static_cast<int>(now - screens.begin());
+    select(session_->selection.anchor, session_->selection.active, false);
+}
+
 void MosaqSizePicker::logCancelled() {
     lastOutcome_ = "cancelled";
     if (auto owner = engine.lock()) owner->appendLog("size picker: cancelled");

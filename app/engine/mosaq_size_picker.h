@@ -53,6 +53,9 @@ class MosaqSizePicker : public std::enable_shared_from_this<MosaqSizePicker> {
     bool open(const Target& target, const std::vector<SnapScreen>& screens, int screenIndex);
     void cancel();
     void close();
+    // The displays changed: the session follows its screen to its new
+    // place in the list, and ends when that screen went or changed.
+    void screensChanged(const std::vector<SnapScreen>& screens);
     void select(GridCell anchor, GridCell active, bool animated);
     void commit();
     // The panel's key handler: virtual key code, shift held.

@@ -49,6 +49,7 @@ MosaqSnapEngine::~MosaqSnapEngine() {
     animator_->stop();
     animator_->onIdle = nullptr;
     removeInterruptMonitors();
+    platform::NotificationCenter::defaultCenter().removeObserver(std::exchange(screensObserver_, {}));
     hotKeys_.onPress = nullptr;
     hotKeys_.unregisterAll();
     connections_.reset();
@@ -109,6 +110,11 @@ void MosaqSnapEngine::start(const std::vector<MosaqDisplay>& displays, MosaqPref
     };
     connectTodo();
     connections_->observeWorkspace();
+    screens_ = snapScreens();
+    screensObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::NSApplicationDidChangeScreenParametersNotification, nullptr, [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->screensChanged();
+        });
     appendLog("start: " + std::to_string(displays.size()) + " displays, accessibility " +
               (AccessibilityAccess::isGranted() ? "true" : "false") + ", hot keys wanted");
     updateReport();
@@ -157,6 +163,7 @@ void MosaqSnapEngine::stop() {
     picker_->engine = weak_from_this();
     hotKeys_.unregisterAll();
     removeInterruptMonitors();
+    platform::NotificationCenter::defaultCenter().removeObserver(std::exchange(screensObserver_, {}));
     connections_->dropConnections();
     connections_->stopObserving();
     // Scans of the Todo strip still under way find no engine when they return.

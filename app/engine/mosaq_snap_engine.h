@@ -32,6 +32,7 @@
 #include "layout/window_rules.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/foundation/date.h"
+#include "platform/foundation/notification_center.h"
 
 namespace pellucor {
 
@@ -159,6 +160,19 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
 
     // Screens and report.
     std::vector<SnapScreen> snapScreens() override;
+    // Heard at once when the displays change, before they settle: a glide
+    // toward a display that went ends where a window resting there is
+    // gathered (one whose top-left space moved, where it was going), and
+    // the size picker and a drag follow the screens there are.
+    void screensChanged();
+    // Where a window resting at `rect` (top-left space of `before`) stands
+    // in the top-left space of `after`: on a display that went, gathered as
+    // the platform gathers it, as far from the main screen's visible
+    // top-left corner as it stood from its own, cut to that room and moved
+    // into it; on one still there, the same place; none when that is the
+    // same rectangle. A window that keeps a larger size is fitted by its write.
+    static std::optional<TopLeftRect> gathered(const TopLeftRect& rect, const std::vector<SnapScreen>& before,
+                                               const std::vector<SnapScreen>& after);
     // About the platform's primary display; none without displays.
     static std::optional<SpaceFlip> displayFlip();
     void updateReport();
@@ -248,6 +262,9 @@ class MosaqSnapEngine : public MosaqWindowEngine, public std::enable_shared_from
     std::optional<MosaqPause> pause_;
     bool started_ = false;
     std::vector<platform::EventMonitor::Token> interruptMonitors_;
+    // The screens as last heard, to know where a gone display stood.
+    std::vector<SnapScreen> screens_;
+    platform::NotificationCenter::Token screensObserver_;
     bool shortcutsSuspended_ = false;
     std::deque<MoveRecord> moves_;
     std::deque<std::string> log_;

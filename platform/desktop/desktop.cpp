@@ -300,6 +300,10 @@ void Desktop::terminate(pid_t pid) {
     }
     app->markTerminated();
     if (front_ == app) front_.reset();
+    // Its windows go with it, before anyone hears it quit.
+    auto& windows = WindowList::current();
+    for (const WindowInfo& window : windows.snapshot(true))
+        if (window.ownerPID == pid && !window.delegate) windows.remove(window.number);
     postWorkspace(NSWorkspaceDidTerminateApplicationNotification, app);
 }
 
@@ -489,17 +493,19 @@ RunningApplicationPtr Desktop::openSystemSettings() {
     if (!app) app = launchApplication(systemSettingsBundleIdentifier, "System Settings");
     WindowList& list = WindowList::current();
     if (list.windowsOf(app->processIdentifier()).empty()) {
-        // Centred on the screen with the menu bar, as the application opens it.
+        // Centred on the screen with the menu bar, as the application opens
+        // it, and no larger than that screen's room.
         Rect visible = displays_.empty() ? Rect(0, 0, 1440, 875) : displays_.front().visibleFrame;
         Size size = systemSettingsWindowSize;
         WindowInfo window;
         window.ownerPID = app->processIdentifier();
         window.ownerName = app->localizedName().value_or("System Settings");
         window.title = "Privacy & Security";
-        window.frame = Rect(std::round(visible.midX() - size.width / 2), std::round(visible.midY() - size.height / 2),
-                            size.width, size.height);
         window.onScreen = true;
         window.minimumSize = Size{480, 400};
+        window.frame = fittedInside(Rect(std::round(visible.midX() - size.width / 2),
+                                         std::round(visible.midY() - size.height / 2), size.width, size.height),
+                                    visible, window);
         list.add(window);
     }
     activate(app->processIdentifier());

@@ -70,7 +70,8 @@ class Desktop {
 
     // Running applications. Launching does not activate. Activating raises
     // the application's windows above the others' and posts the
-    // workspace's activation notification; terminating posts its termination
+    // workspace's activation notification; terminating takes the
+    // application's windows off the window list, posts its termination
     // notification and leaves no front application when it was in front.
     RunningApplicationPtr launchApplication(std::string bundleIdentifier, std::string name,
                                             ActivationPolicy policy = ActivationPolicy::regular);

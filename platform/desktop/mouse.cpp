@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/event_tap.h"
 #include "platform/foundation/clock.h"
@@ -21,6 +22,9 @@ struct ForeignDrag {
     // manager's) is kept.
     Point last;
     bool moves = false;
+    // How far below the pointer's way the window is held, its title bar
+    // kept under the menu bar; given back as the pointer comes down.
+    double heldDown = 0;
     // Which edges follow the pointer in a resize.
     bool left = false, right = false, bottom = false, top = false;
 };
@@ -61,10 +65,22 @@ std::optional<ForeignDrag> foreignGrip(const WindowInfo& w, Point p) {
     return std::nullopt;
 }
 
-Rect followed(const ForeignDrag& drag, Point p, const WindowInfo& w) {
-    if (drag.moves)
-        return {w.frame.minX() + p.x - drag.last.x, w.frame.minY() + p.y - drag.last.y, w.frame.width(),
-                w.frame.height()};
+// The top a moved window may reach with the pointer at `p`: the bottom of
+// the menu bar of the display the pointer is on; none off every display.
+std::optional<double> titleBarCeiling(Point p) {
+    for (const DisplayConfig& display : Desktop::current().displays())
+        if (display.frame.containsInclusive(p)) return display.visibleFrame.maxY();
+    return std::nullopt;
+}
+
+Rect followed(ForeignDrag& drag, Point p, const WindowInfo& w) {
+    if (drag.moves) {
+        const double wanted = w.frame.minY() + drag.heldDown + p.y - drag.last.y;
+        const auto ceiling = titleBarCeiling(p);
+        const double y = ceiling ? std::min(wanted, *ceiling - w.frame.height()) : wanted;
+        drag.heldDown = wanted - y;
+        return {w.frame.minX() + p.x - drag.last.x, y, w.frame.width(), w.frame.height()};
+    }
     const double dx = p.x - drag.start.x, dy = p.y - drag.start.y;
     const Rect& f = drag.startFrame;
     const Size minimum = w.minimumSize.value_or(Size{1, 1});
@@ -91,9 +107,9 @@ void followForeignDrag(WindowList& windows, const DesktopEvent& event) {
         return;
     }
     if (event.type != Type::leftMouseDragged) return;
-    const ForeignDrag drag = *s.drag;
+    ForeignDrag& drag = *s.drag;
     windows.withWindow(drag.window, [&](WindowInfo& w) { w.frame = followed(drag, event.location, w); });
-    s.drag->last = event.location;
+    drag.last = event.location;
 }
 
 }  // namespace

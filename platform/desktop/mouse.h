@@ -5,8 +5,10 @@
 // event in the platform's order: event taps first (any may swallow it), then
 // global monitors (for events bound for other applications), then the window
 // under the pointer. Other applications move their windows themselves when
-// their title bar is dragged and resize them from their edges, so watchers
-// only see the window list change. Main thread only.
+// their title bar is dragged (the title bar held below the menu bar of the
+// display under the pointer, as the window server holds it) and resize them
+// from their edges, so watchers only see the window list change. Main
+// thread only.
 
 #include <optional>
 

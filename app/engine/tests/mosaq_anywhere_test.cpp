@@ -60,6 +60,26 @@ TEST_F(AnywhereTest, AQuickMoveReleasedBeforeTheReadIsReplayedAndSnapsInAnArea) 
     EXPECT_EQ(engine->moves().back().source, MosaqSnapEngine::Source::drag);
 }
 
+// Moved up past the screen's top, the window stops with its title bar under
+// the menu bar (25 points) while the pointer goes on to the edge.
+TEST_F(AnywhereTest, AMovedWindowKeepsItsTitleBarBelowTheMenuBar) {
+    post(Type::leftMouseDown, {300, 500});
+    deliver();
+    ASSERT_TRUE(gesture());
+    const std::pair<Point, TopLeftRect> steps[] = {
+        {{300, 999}, {100, 25, 500, 400}},
+        {{320, 940}, {120, 25, 500, 400}},
+        {{320, 700}, {120, 200, 500, 400}},
+    };
+    for (const auto& [to, frame] : steps) {
+        post(Type::leftMouseDragged, to);
+        deliver();
+        EXPECT_EQ(placed(window), frame) << to.y;
+    }
+    post(Type::leftMouseUp, {320, 700});
+    deliver();
+}
+
 TEST_F(AnywhereTest, RefusedWindowsStillSwallowTheirClicksAndLogTheRefusal) {
     list->window(window)->fullScreen = true;
     EXPECT_FALSE(post(Type::leftMouseDown, {300, 400}));

@@ -50,6 +50,21 @@ TEST_F(DragSnapperTest, ATitleBarDragShowsMovesAndHidesThePreviewAndDropsOnTheAr
     EXPECT_EQ(engine->moves().back().action, WindowAction::topLeft);
 }
 
+// A display that goes mid-drag takes its snap area and preview with it.
+TEST_F(DragSnapperTest, ADisplayThatGoesMidDragTakesItsAreaAndPreview) {
+    desktop->connectDisplay(platform::DisplayConfig(2, "Side", {1600, 0, 1600, 1000}, {1600, 0, 1600, 975}));
+    dragTitleBar({{400, 500}, {2400, 998}});
+    ASSERT_TRUE(preview().shownRect());
+    EXPECT_GE(preview().shownRect()->minX(), 1600);
+    desktop->disconnectDisplay(2);
+    EXPECT_FALSE(preview().shownRect());
+    ASSERT_TRUE(engine->drags().drag());
+    EXPECT_FALSE(engine->drags().drag()->area);
+    post(Type::leftMouseUp, {2400, 998});
+    loop.drain();
+    EXPECT_TRUE(engine->moves().empty());
+}
+
 TEST_F(DragSnapperTest, TheSkipKeyHidesThePreviewOnlyWhileHeld) {
     preferences->setSkipKey(SnapSkipKey::command);
     dragTitleBar({{400, 500}, {800, 998}});

@@ -33,8 +33,10 @@ platform::Result<Size, std::string> DisplaySize::parse(std::string_view text) {
         // Too many digits reads as too large.
         sides[i] = error == std::errc() && end == parts[i].data() + parts[i].size() ? double(value) : largest + 1;
     }
-    if (std::min(sides[0], sides[1]) < smallest || std::max(sides[0], sides[1]) > largest)
-        return platform::fail(quoted + " is not a size a display has: each side from 320 to 16384 points");
+    if (std::max(sides[0], sides[1]) > largest)
+        return platform::fail(quoted + " is not a size a display has: each side up to 16384 points");
+    if (sides[0] < smallest.width || sides[1] < smallest.height)
+        return platform::fail(quoted + " is smaller than 800x600 points, the least the windows need");
     return Size(sides[0], sides[1]);
 }
 

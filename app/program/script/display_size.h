@@ -15,8 +15,10 @@
 namespace pellucor {
 
 struct DisplaySize {
-    // A display no smaller or larger than any the platform drives.
-    static constexpr double smallest = 320, largest = 16384;
+    // The least room the windows need (the settings window's minimum below
+    // the menu bar), and the largest side the platform drives.
+    static constexpr Size smallest{800, 600};
+    static constexpr double largest = 16384;
     static constexpr Size builtInDefault{1512, 982};
     static constexpr Size connectedDefault{1920, 1080};
     // The menu bar's thickness: the built-in display's holds its camera housing.

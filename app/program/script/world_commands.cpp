@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/core/mosaq_controller.h"
 #include "app/program/script/display_size.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
@@ -51,25 +52,33 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
         joinedArguments(Arguments(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(nameWords)));
     if (session.findDisplay(name)) return platform::fail("display '" + name + "' is connected already");
     auto& gone = session.disconnectedDisplays();
+    const auto& connected = session.world().displays();
+    // A display goes right of the others unless it comes back to a place
+    // that is free.
+    double right = 0;
+    for (const auto& d : connected)
+        right = std::max(right, d.frame.maxX());
     const std::string lowered = asciiLowercased(name);
     auto found =
         std::find_if(gone.begin(), gone.end(), [&](const auto& d) { return asciiLowercased(d.name) == lowered; });
     if (found != gone.end()) {
         platform::DisplayConfig display = *found;
         gone.erase(found);
-        // Connected again at another size: the same display, set to it.
-        if (size)
-            display = DisplaySize::display(display.id, display.name, display.frame.origin, *size, display.builtIn);
+        const Size back = size.value_or(display.frame.size);
+        const Rect place(display.frame.origin, back);
+        const bool taken =
+            std::any_of(connected.begin(), connected.end(), [&](const auto& d) { return d.frame.intersects(place); });
+        // Connected again at another size or place: the same display, set to it.
+        if (size || taken)
+            display = DisplaySize::display(display.id, display.name, taken ? Point(right, 0) : display.frame.origin,
+                                           back, display.builtIn);
         session.world().connectDisplay(display);
         return {};
     }
-    // A new display, right of the others, under an identifier none had.
-    double right = 0;
+    // A new display, under an identifier none had.
     platform::DisplayID id = 1;
-    for (const auto& d : session.world().displays()) {
-        right = std::max(right, d.frame.maxX());
+    for (const auto& d : connected)
         id = std::max(id, d.id + 1);
-    }
     for (const auto& d : gone)
         id = std::max(id, d.id + 1);
     session.world().connectDisplay(
@@ -109,6 +118,11 @@ Outcome renameApp(ScriptSession& session, const Arguments& arguments) {
     const std::string& name = arguments[1];
     if (name.empty() || name.size() > longestApplicationName)
         return platform::fail("an application's name has 1 to 255 bytes");
+    if (trimmedWhitespaceAndNewlines(name).empty())
+        return platform::fail("an application's name is not only white space");
+    // The script finds applications by name: two of one name would be one.
+    if (auto other = session.findApplication(name); other && other != app)
+        return platform::fail("another running application is named '" + name + "'");
     // Its bundle first, so what reads the name from there agrees.
     if (const auto identifier = app->bundleIdentifier()) {
         if (const auto url = session.world().applicationURL(*identifier)) {
@@ -124,6 +138,13 @@ Outcome renameApp(ScriptSession& session, const Arguments& arguments) {
         }
     }
     session.world().renameApplication(app->processIdentifier(), name);
+    // No notification tells of a new name: what shows the front application
+    // reads it again now.
+    auto& controller = session.controller();
+    if (controller.frontApp() && controller.frontApp()->pid == app->processIdentifier()) {
+        controller.updateFrontApp(app);
+        controller.refresh();
+    }
     return {};
 }
 

@@ -67,7 +67,23 @@ TEST_F(DesktopTest, ApplicationsComeToTheFrontAndQuit) {
     EXPECT_EQ(Workspace::shared().frontmostApplication(), nullptr);
     world->activate(mail->processIdentifier());
     EXPECT_EQ(Workspace::shared().frontmostApplication(), mail);
+    // A quit application's windows are gone by the time it is heard to quit.
+    auto& windows = WindowList::reset();
+    for (const auto& app : {mail, notes, notes}) {
+        WindowInfo window;
+        window.ownerPID = app->processIdentifier();
+        window.frame = {0, 0, 100, 100};
+        windows.add(window);
+    }
+    std::size_t heard = 0;
+    auto observer = NotificationCenter::workspaceCenter().addObserver(
+        NSWorkspaceDidTerminateApplicationNotification, nullptr,
+        [&](const Notification&) { heard = windows.snapshot(true).size(); });
     world->terminate(notes->processIdentifier());
+    NotificationCenter::workspaceCenter().removeObserver(observer);
+    EXPECT_EQ(heard, 1u);
+    ASSERT_EQ(windows.snapshot(true).size(), 1u);
+    EXPECT_EQ(windows.snapshot(true)[0].ownerPID, mail->processIdentifier());
     EXPECT_TRUE(notes->isTerminated());
     EXPECT_EQ(Workspace::shared().frontmostApplication(), mail);
     world->terminate(mail->processIdentifier());
@@ -129,6 +145,24 @@ TEST_F(DesktopTest, TrustPromptsAndThePrivacyPaneAreRecorded) {
     EXPECT_TRUE(Workspace::shared().openURL("x-apple.systempreferences:com.apple.preference.security"));
     EXPECT_EQ(world->frontmost(), settings);
     EXPECT_EQ(WindowList::current().windowsOf(settings->processIdentifier()).size(), 1u);
+}
+
+// System Settings opens centred on the screen with the menu bar, cut to its
+// room where that is lower than the window.
+TEST_F(DesktopTest, SystemSettingsOpensInsideTheRoomOfTheMainScreen) {
+    struct Case {
+        Rect frame, visible, window;
+    };
+    for (const Case& c : {Case{{0, 0, 1512, 982}, {0, 0, 1512, 944}, {399, 152, 715, 640}},
+                          Case{{0, 0, 800, 600}, {0, 0, 800, 562}, {43, 0, 715, 562}}}) {
+        world = &Desktop::reset();
+        WindowList::reset();
+        world->connectDisplay(DisplayConfig(1, "Main", c.frame, c.visible));
+        auto settings = world->openSystemSettings();
+        auto windows = WindowList::current().windowsOf(settings->processIdentifier());
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]->frame, c.window) << c.frame.height();
+    }
 }
 
 struct Seen {

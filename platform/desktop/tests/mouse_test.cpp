@@ -141,5 +141,24 @@ TEST_F(MouseTest, AnotherApplicationMovesItsWindowByTheTitleBarAndResizesItFromA
     }
 }
 
+// Dragged up to the screen's top edge, a window stops with its title bar
+// under the menu bar; coming down, it is where the pointer puts it again.
+TEST_F(MouseTest, ADraggedTitleBarStaysBelowTheMenuBar) {
+    Desktop::current().connectDisplay(DisplayConfig(1, "Main", {0, 0, 1000, 800}, {0, 0, 1000, 775}));
+    Mouse::post(Type::leftMouseDown, {300, 390});
+    const std::pair<Point, double> steps[] = {
+        {{300, 799}, 475},  // would put its top at 809
+        {{320, 780}, 475},
+        {{320, 700}, 410},
+        {{320, 800}, 475},
+    };
+    for (const auto& [to, bottom] : steps) {
+        Mouse::post(Type::leftMouseDragged, to);
+        EXPECT_EQ(frame().minY(), bottom) << to.y;
+    }
+    EXPECT_EQ(frame().minX(), 120);
+    Mouse::post(Type::leftMouseUp, {320, 800});
+}
+
 }  // namespace
 }  // namespace pellucor::platform

@@ -93,6 +93,10 @@ TEST_F(MosaqPicture, ShowsTheSnapPreviewMidFade) {
     EXPECT_GT(glass[0] + glass[1] + glass[2], bare[0] + bare[1] + bare[2] + 60);
     // Far from the pane the desktop is as it was.
     EXPECT_EQ(channels("preview.png", 1400, 900), channels("bare.png", 1400, 900));
+    // Mail's title bar, held under the menu bar while the pointer reaches
+    // the edge, is drawn darker than its body under the same glass.
+    const auto titleBar = channels("preview.png", 400, 50), body = channels("preview.png", 400, 100);
+    EXPECT_LT(titleBar[0] + titleBar[1] + titleBar[2] + 30, body[0] + body[1] + body[2]);
 }
 
 // A settings frame saved on the Studio Display, restored once it is gone:
