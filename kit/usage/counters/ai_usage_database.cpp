@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "kit/usage/counters/ai_usage_files.h"
+#include "platform/foundation/sqlite_files.h"
 
 namespace pellucor::kit {
 
@@ -41,8 +42,9 @@ std::string AIUsageDatabase::uri(const std::string& path) {
 }
 
 std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path) {
-    // SQLite's own open blocks on a FIFO: only a regular file is opened, and
-    // no side file SQLite may open may be anything else.
+    // Only a regular file is opened, and no side file may be anything else.
+    // A FIFO put in place of any of them later fails SQLite's own open.
+    if (!platform::guardSQLiteFileOpens()) return nullptr;
     const int probe = aiUsageOpenRegular(path);
     if (probe < 0) return nullptr;
     close(probe);

@@ -2,7 +2,8 @@
 
 // A read-only connection to another tool's SQLite store, made for one count:
 // opened only when the file is a regular file (and its side files are
-// regular or absent), through a "file:" URI whose path is
+// regular or absent; one swapped for a FIFO after that fails to open rather
+// than blocks), through a "file:" URI whose path is
 // percent-encoded so that no character of it can add URI parameters, never
 // creating or changing anything, waiting at most 500 ms per step on the
 // writer's lock. Statements run with bound parameters only.

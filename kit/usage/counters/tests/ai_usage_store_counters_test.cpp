@@ -7,6 +7,7 @@
 #include "kit/usage/counters/ai_usage_store_counters.h"
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/model/tests/usage_test_calendar.h"
+#include "platform/foundation/tests/fifo_deadline.h"
 
 namespace pellucor::kit {
 namespace {
@@ -73,6 +74,24 @@ TEST(AIUsageDatabaseTest, WhatIsNoRegularFileReadsAsAbsent) {
         EXPECT_FALSE(AIUsageDatabase::open(home / "real.db")) << side;
         unlink(path.c_str());
     }
+}
+
+// The journal is first looked for by the query, after the connection was
+// made: a FIFO put there in between is refused by the open itself.
+TEST(AIUsageDatabaseTest, AJournalMadeAFIFOAfterTheOpenNeverHoldsTheReader) {
+    testing::UsageFixtureHome home;
+    const std::string path = home / "store.db";
+    {
+        Store store(path, "DELETE");
+        store.run("CREATE TABLE t (x INTEGER)");
+    }
+    auto database = AIUsageDatabase::open(path);
+    ASSERT_TRUE(database);
+    ASSERT_EQ(mkfifo((path + "-journal").c_str(), 0600), 0);
+    std::optional<int> code;
+    EXPECT_TRUE(platform::testing::finishesBeforeDeadline(
+        [&] { code = database->query("SELECT x FROM t", {}, [](auto&) {}); }, {path + "-journal"}));
+    EXPECT_NE(code, SQLITE_DONE);
 }
 
 class OpenCodeStore : public ::testing::Test {
