@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
@@ -69,6 +70,36 @@ TEST_F(UsageTool, PrintsEveryInstalledToolsFiguresInItsWords) {
     const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
     EXPECT_EQ(parsed["tools"][0]["rows"][0]["level"], "plenty");
     EXPECT_EQ(parsed["tools"][0]["tokens"]["week"], 150);
+}
+
+// OpenCode's store held by its writer past every wait: its figures are
+// unknown rather than zero.
+TEST_F(UsageTool, AStoreThatCannotBeReadShowsItsToolWithoutFigures) {
+    home_.write(".local/share/opencode/.keep", "");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ / ".local/share/opencode/opencode.db").c_str(), &writer), SQLITE_OK);
+    const std::string at = std::to_string(static_cast<long long>(start_.unixTime() * 1000));
+    const std::string script =
+        "CREATE TABLE session (id TEXT, time_updated INTEGER);"
+        "CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT);"
+        "INSERT INTO message VALUES ('m', 's', " +
+        at + R"(, '{"role":"assistant","tokens":{"input":300}}'); BEGIN EXCLUSIVE;)";
+    ASSERT_EQ(sqlite3_exec(writer, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto run = runPellucor({"usage"}, environment());
+    EXPECT_NE(
+        run.output.find("OpenCode\n  Limits: \u2013. No figures yet\n  Tokens: not read yet, the store is busy\n"),
+        std::string::npos)
+        << run.output;
+    const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
+    for (const auto& tool : parsed["tools"]) {
+        if (tool["tool"] == "opencode") EXPECT_TRUE(tool["tokens"].is_null()) << tool;
+    }
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_NE(runPellucor({"usage"}, environment())
+                  .output.find("OpenCode\n  Limits: \u2013. No figures yet\n  Tokens: "
+                               "today 300"),
+              std::string::npos);
 }
 
 TEST_F(UsageTool, AnEmptyHomeHasNoTools) {
