@@ -72,10 +72,11 @@ TEST_F(UsageTool, PrintsEveryInstalledToolsFiguresInItsWords) {
     EXPECT_EQ(parsed["tools"][0]["tokens"]["week"], 150);
 }
 
-// OpenCode's store held by its writer past every wait: its figures are
-// unknown rather than zero.
+// OpenCode's store held by its writer past every wait, Copilot's a folder:
+// both tools are there, their figures unknown rather than zero.
 TEST_F(UsageTool, AStoreThatCannotBeReadShowsItsToolWithoutFigures) {
     home_.write(".local/share/opencode/.keep", "");
+    home_.write(".copilot/session-store.db/.keep", "");
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open((home_ / ".local/share/opencode/opencode.db").c_str(), &writer), SQLITE_OK);
     const std::string at = std::to_string(static_cast<long long>(start_.unixTime() * 1000));
@@ -90,9 +91,13 @@ TEST_F(UsageTool, AStoreThatCannotBeReadShowsItsToolWithoutFigures) {
         run.output.find("OpenCode\n  Limits: \u2013. No figures yet\n  Tokens: not read yet, the store is busy\n"),
         std::string::npos)
         << run.output;
+    EXPECT_NE(run.output.find("Copilot CLI\n  Limits: \u2013. No figures yet\n  Tokens: cannot be read, the store is "
+                              "not a file\n"),
+              std::string::npos)
+        << run.output;
     const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
     for (const auto& tool : parsed["tools"]) {
-        if (tool["tool"] == "opencode") EXPECT_TRUE(tool["tokens"].is_null()) << tool;
+        if (tool["tool"] == "opencode" || tool["tool"] == "copilot") EXPECT_TRUE(tool["tokens"].is_null()) << tool;
     }
     sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
