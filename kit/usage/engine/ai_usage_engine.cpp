@@ -235,6 +235,8 @@ void AIUsageEngine::startWatching() {
         settings->start();
         configWatch_ = std::move(config);
         settingsWatch_ = std::move(settings);
+        claudeFolderWatch_ = std::make_unique<AIUsageFileWatch>(services_.home / ".claude", changed, loop_);
+        claudeFolderWatch_->start();
     }
     startCodexWatch();
 }
@@ -255,6 +257,7 @@ void AIUsageEngine::stopWatching() {
     watching_ = false;
     configWatch_.reset();
     settingsWatch_.reset();
+    claudeFolderWatch_.reset();
     bridgeWatch_.reset();
     seenWatch_.reset();
     bridgeState_.reset();

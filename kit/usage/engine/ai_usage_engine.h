@@ -162,6 +162,8 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     bool watching_ = false;
     std::unique_ptr<AIUsageFileWatch> configWatch_;
     std::unique_ptr<AIUsageFileWatch> settingsWatch_;
+    // ".claude" itself: Claude is installed once it is made.
+    std::unique_ptr<AIUsageFileWatch> claudeFolderWatch_;
     std::unique_ptr<AIUsageFileWatch> bridgeWatch_;
     std::unique_ptr<AIUsageFileWatch> seenWatch_;
     std::optional<AIUsageStatusLineState> bridgeState_;
