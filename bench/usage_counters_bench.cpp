@@ -1,8 +1,9 @@
 // The token counters over logs as large as heavy users keep: a first full
 // count of a 1 GiB Claude log (about 680,000 lines, replies streamed two or
-// three times) from the page cache, a count after a 1 MB append, a paced
-// first count as the product runs it, a Gemini chat log, and the incremental
-// queries of 100,000-row SQLite stores. The logs are made once per run in a
+// three times) from the page cache, a count after a 1 MB append (of replies
+// streamed so, and of replies written once), a paced first count as the
+// product runs it, a Gemini chat log, and the incremental queries of
+// 100,000-row SQLite stores. The logs are made once per run in a
 // temporary folder and removed at exit. Rates are of processor time.
 
 #include <benchmark/benchmark.h>
@@ -95,8 +96,10 @@ std::string assistantLine(unsigned reply, double at, std::int64_t output, std::s
            R"(","type":"assistant","uuid":"aa-)" + std::to_string(reply) + R"(","timestamp":")" + stamp(at) + "\"}\n";
 }
 
-// Appends lines until the file holds `bytes`; gives the lines written.
-std::size_t writeClaudeLog(const std::string& path, std::size_t bytes, unsigned firstReply) {
+// Appends lines until the file holds `bytes`; gives the lines written. Each
+// reply is streamed two or three times with growing usage, as real logs
+// hold them, or once.
+std::size_t writeClaudeLog(const std::string& path, std::size_t bytes, unsigned firstReply, bool streamed = true) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     std::size_t written = 0, lines = 0;
     unsigned reply = firstReply;
@@ -106,7 +109,7 @@ std::size_t writeClaudeLog(const std::string& path, std::size_t bytes, unsigned 
         while (block.size() < (1 << 20) && written + block.size() < bytes) {
             const double at = (reply - firstReply) * 0.01;
             block += userLine(reply, at, 900 + reply % 1400);
-            const unsigned streams = 2 + reply % 2;
+            const unsigned streams = streamed ? 2 + reply % 2 : 1;
             for (unsigned copy = 0; copy < streams; ++copy) {
                 block += assistantLine(reply, at + 0.001 * copy, 10 + 40 * copy, 300 + reply % 900);
             }
@@ -159,24 +162,26 @@ void BM_ClaudeFirstCount(benchmark::State& state) {
 }
 BENCHMARK(BM_ClaudeFirstCount)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Argument 1: each reply streamed two or three times; 0: once.
 void BM_ClaudeCountAfterAppend(benchmark::State& state) {
     const std::string& folder = claudeFolder();
-    const std::string log = folder + "/app/appended.jsonl";
-    writeClaudeLog(log, 64 << 20, 5000000);
+    const bool streamed = state.range(0) != 0;
+    const std::string log = folder + "/app/appended-" + std::to_string(state.range(0)) + ".jsonl";
+    writeClaudeLog(log, 64 << 20, 5000000, streamed);
     AIUsageClaudeCounter counter(folder);
     counter.setPaces(false);
     counter.count(std::nullopt, countNow());
     unsigned reply = 6000000;
     for (auto _ : state) {
         state.PauseTiming();
-        writeClaudeLog(log, 1 << 20, reply);
+        writeClaudeLog(log, 1 << 20, reply, streamed);
         reply += 1000;
         state.ResumeTiming();
         benchmark::DoNotOptimize(counter.count(AIUsageTokenCounter::Paths{log}, countNow()));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) << 20);
 }
-BENCHMARK(BM_ClaudeCountAfterAppend)->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_ClaudeCountAfterAppend)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // As the product runs it: paced at 0.15 of a processor, so the wall time is
 // the processor time over 0.15.

@@ -80,6 +80,10 @@ void describe(AIUsageTool tool, const AIUsageSnapshot& snapshot, Date now, Json&
         text += "  Tokens: today " + AIUsageWords::tokens(today) + ", this week " + AIUsageWords::tokens(use.week);
         if (use.lastUsed) text += ", last used " + AIUsageWords::age(*use.lastUsed, now);
         text += "\n";
+    } else if (report != snapshot.reports.end() && report->second.tokensUnread) {
+        // Counted, and nothing known: not a zero.
+        json["tokens"] = nullptr;
+        text += "  Tokens: " + AIUsageWords::unread(*report->second.tokensUnread) + "\n";
     }
     if (tool == AIUsageTool::claude) {
         json["statusLine"] = {{"connected", snapshot.claudeStatusLine.connected},

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/foundation/sqlite_files.h"
+
 namespace pellucor::kit {
 
 void ReadOnlyDatabase::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
@@ -9,6 +11,8 @@ void ReadOnlyDatabase::Close::operator()(sqlite3* database) const { sqlite3_clos
 void ReadOnlyDatabase::Statement::Finalise::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
 std::optional<ReadOnlyDatabase> ReadOnlyDatabase::open(const std::string& uri, int busyMilliseconds) {
+    // No file of the database may hold the reader, whatever is put there.
+    if (!platform::guardSQLiteFileOpens()) return std::nullopt;
     sqlite3* handle = nullptr;
     const int status =
         sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);

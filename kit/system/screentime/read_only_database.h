@@ -2,7 +2,8 @@
 
 // Another program's SQLite database, opened strictly read-only: by URI with
 // the caller's parameters, without SQLite's own mutex (one connection, one
-// thread, open to close), with a busy time-out and query-only set. Closed
+// thread, open to close), with a busy time-out and query-only set; its files
+// (the database and every side file) never block their open. Closed
 // with the object; statements are finalised with theirs.
 
 #include <cstdint>

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +74,41 @@ TEST_F(UsageTool, PrintsEveryInstalledToolsFiguresInItsWords) {
     EXPECT_EQ(parsed["tools"][0]["tokens"]["week"], 150);
 }
 
+// OpenCode's store held by its writer past every wait, Copilot's a folder:
+// both tools are there, their figures unknown rather than zero.
+TEST_F(UsageTool, AStoreThatCannotBeReadShowsItsToolWithoutFigures) {
+    home_.write(".local/share/opencode/.keep", "");
+    home_.write(".copilot/session-store.db/.keep", "");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ / ".local/share/opencode/opencode.db").c_str(), &writer), SQLITE_OK);
+    const std::string at = std::to_string(static_cast<long long>(start_.unixTime() * 1000));
+    const std::string script =
+        "CREATE TABLE session (id TEXT, time_updated INTEGER);"
+        "CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT);"
+        "INSERT INTO message VALUES ('m', 's', " +
+        at + R"(, '{"role":"assistant","tokens":{"input":300}}'); BEGIN EXCLUSIVE;)";
+    ASSERT_EQ(sqlite3_exec(writer, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto run = runPellucor({"usage"}, environment());
+    EXPECT_NE(
+        run.output.find("OpenCode\n  Limits: \u2013. No figures yet\n  Tokens: not read yet, the store is busy\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Copilot CLI\n  Limits: \u2013. No figures yet\n  Tokens: cannot be read, the store is "
+                              "not a file\n"),
+              std::string::npos)
+        << run.output;
+    const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
+    for (const auto& tool : parsed["tools"]) {
+        if (tool["tool"] == "opencode" || tool["tool"] == "copilot") EXPECT_TRUE(tool["tokens"].is_null()) << tool;
+    }
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_NE(runPellucor({"usage"}, environment())
+                  .output.find("OpenCode\n  Limits: \u2013. No figures yet\n  Tokens: "
+                               "today 300"),
+              std::string::npos);
+}
+
 TEST_F(UsageTool, AnEmptyHomeHasNoTools) {
     testing::UsageFixtureHome empty;
     const auto run = runPellucor(
@@ -78,31 +116,61 @@ TEST_F(UsageTool, AnEmptyHomeHasNoTools) {
     EXPECT_EQ(run.output, "No AI coding tools found in the home folder\n");
 }
 
-TEST_F(UsageTool, WatchFollowsALogAsItGrows) {
-    auto options = pellucorWatching({"usage"}, environment());
-    options.standardError = platform::ProcessStream::null();
-    options.grouping = platform::ProcessOptions::Grouping::processGroup;
-    auto spawned = platform::ChildProcess::spawn(options);
-    ASSERT_TRUE(spawned);
-    auto child = std::move(spawned).value();
-    std::string output;
-    // Reads until `text` has appeared, for at most 30 s of real time.
-    const auto readUntil = [&](const std::string& text) {
+// `pellucor --watch usage` running in its own process group.
+class UsageWatch {
+  public:
+    explicit UsageWatch(const DevTool::Environment& environment) {
+        auto options = pellucorWatching({"usage"}, environment);
+        options.standardError = platform::ProcessStream::null();
+        options.grouping = platform::ProcessOptions::Grouping::processGroup;
+        if (auto spawned = platform::ChildProcess::spawn(options)) child_.emplace(std::move(spawned).value());
+    }
+    ~UsageWatch() {
+        if (child_) child_->terminate(2);
+    }
+    bool started() const { return child_.has_value(); }
+    const std::string& output() const { return output_; }
+
+    // Reads until `text` has appeared after what was read before, for at
+    // most 30 s of real time.
+    bool readUntil(const std::string& text) {
+        const std::size_t from = output_.size();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd readable{child.standardOutput(), POLLIN, 0};
+        while (output_.find(text, from) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{child_->standardOutput(), POLLIN, 0};
             if (poll(&readable, 1, 1000) <= 0) continue;
             char bytes[4096];
-            const ssize_t got = read(child.standardOutput(), bytes, sizeof bytes);
+            const ssize_t got = read(child_->standardOutput(), bytes, sizeof bytes);
             if (got <= 0) break;
-            output.append(bytes, static_cast<std::size_t>(got));
+            output_.append(bytes, static_cast<std::size_t>(got));
         }
-        return output.find(text) != std::string::npos;
-    };
-    EXPECT_TRUE(readUntil("Tokens: today 150, this week 150")) << output;
+        return output_.find(text, from) != std::string::npos;
+    }
+
+  private:
+    std::optional<platform::ChildProcess> child_;
+    std::string output_;
+};
+
+TEST_F(UsageTool, WatchFollowsALogAsItGrows) {
+    UsageWatch watch(environment());
+    ASSERT_TRUE(watch.started());
+    EXPECT_TRUE(watch.readUntil("Tokens: today 150, this week 150")) << watch.output();
     home_.append(".claude/projects/app/s.jsonl", testing::claudeLine("m2", "r2", start_ + 1, 1000, 0));
-    EXPECT_TRUE(readUntil("Tokens: today 1.15K, this week 1.15K")) << output;
-    child.terminate(2);
+    EXPECT_TRUE(watch.readUntil("Tokens: today 1.15K, this week 1.15K")) << watch.output();
+}
+
+// Claude's folder made after the watch started, then its projects folder.
+TEST_F(UsageTool, WatchSeesClaudeInstalledAfterItStarted) {
+    testing::UsageFixtureHome empty;
+    UsageWatch watch(DevTool::environment(
+        {{"HOME", empty.path()}, {"XDG_DATA_HOME", empty / ".local/share"}, {"TZ", "UTC"}, {"LC_ALL", "en_US.UTF-8"}}));
+    ASSERT_TRUE(watch.started());
+    ASSERT_TRUE(watch.readUntil("No AI coding tools found")) << watch.output();
+    std::filesystem::create_directories(empty / ".claude");
+    EXPECT_TRUE(watch.readUntil("Claude Code")) << watch.output();
+    empty.write(".claude/projects/app/s.jsonl", testing::claudeLine("m1", "r1", start_, 100, 50));
+    EXPECT_TRUE(watch.readUntil("Tokens: today 150, this week 150")) << watch.output();
 }
 
 }  // namespace

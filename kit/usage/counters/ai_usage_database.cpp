@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "kit/usage/counters/ai_usage_files.h"
+#include "platform/foundation/sqlite_files.h"
 
 namespace pellucor::kit {
 
@@ -40,22 +41,33 @@ std::string AIUsageDatabase::uri(const std::string& path) {
     return out + "?mode=ro";
 }
 
-std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path) {
-    // SQLite's own open blocks on a FIFO: only a regular file is opened, and
-    // no side file SQLite may open may be anything else.
+std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path, Refusal* refusal) {
+    const auto refuse = [&](Refusal why) {
+        if (refusal) *refusal = why;
+        return nullptr;
+    };
+    // Only a regular file is opened, and no side file may be anything else.
+    // A FIFO put in place of any of them later fails SQLite's own open.
+    if (!platform::guardSQLiteFileOpens()) return refuse(Refusal::cannotOpen);
     const int probe = aiUsageOpenRegular(path);
-    if (probe < 0) return nullptr;
+    if (probe < 0) {
+        struct stat status {};
+        const bool other = stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+        return refuse(other ? Refusal::notAFile : Refusal::cannotOpen);
+    }
     close(probe);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         struct stat status {};
-        if (stat((path + suffix).c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) return nullptr;
+        if (stat((path + suffix).c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
+            return refuse(Refusal::cannotOpen);
+        }
     }
     sqlite3* handle = nullptr;
     const int opened = sqlite3_open_v2(uri(path).c_str(), &handle,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         sqlite3_close(handle);
-        return nullptr;
+        return refuse(Refusal::cannotOpen);
     }
     sqlite3_busy_timeout(handle, 500);
     sqlite3_exec(handle, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
@@ -70,28 +82,35 @@ std::string_view AIUsageDatabase::Row::text(int column) const {
     return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
-bool AIUsageDatabase::hasTable(const std::string& name) {
+std::optional<bool> AIUsageDatabase::hasTable(const std::string& name, int* code) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &statement,
-                           nullptr) != SQLITE_OK ||
-        statement == nullptr) {
+    const int prepared = sqlite3_prepare_v2(handle_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                                            -1, &statement, nullptr);
+    if (prepared != SQLITE_OK || statement == nullptr) {
         sqlite3_finalize(statement);
-        return false;
+        if (code) *code = prepared == SQLITE_OK ? SQLITE_ERROR : prepared;
+        return std::nullopt;
     }
     sqlite3_bind_text(statement, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(statement) == SQLITE_ROW;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-    }
+    int step = sqlite3_step(statement);
+    const bool found = step == SQLITE_ROW;
+    while (step == SQLITE_ROW)
+        step = sqlite3_step(statement);
     sqlite3_finalize(statement);
+    if (step != SQLITE_DONE) {
+        if (code) *code = step;
+        return std::nullopt;
+    }
     return found;
 }
 
-std::optional<int> AIUsageDatabase::query(const char* sql, const std::vector<std::int64_t>& parameters,
-                                          const std::function<void(const Row&)>& row) {
+int AIUsageDatabase::query(const char* sql, const std::vector<std::int64_t>& parameters,
+                           const std::function<void(const Row&)>& row) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle_, sql, -1, &statement, nullptr) != SQLITE_OK || statement == nullptr) {
+    const int prepared = sqlite3_prepare_v2(handle_, sql, -1, &statement, nullptr);
+    if (prepared != SQLITE_OK || statement == nullptr) {
         sqlite3_finalize(statement);
-        return std::nullopt;
+        return prepared == SQLITE_OK ? SQLITE_ERROR : prepared;
     }
     for (std::size_t index = 0; index < parameters.size(); ++index) {
         sqlite3_bind_int64(statement, static_cast<int>(index + 1), parameters[index]);

@@ -36,7 +36,35 @@ std::string folderOf(const std::string& file) {
 
 std::int64_t milliseconds(double seconds) { return static_cast<std::int64_t>(std::trunc(seconds * 1000)); }
 
+// What the code that ended a count's reading says of it: none when it
+// completed. A store of another shape (a table or column missing) completes
+// with nothing booked.
+std::optional<AIUsageUnread> outcomeOf(int code) {
+    const int primary = code & 0xff;
+    if (code == SQLITE_DONE || primary == SQLITE_ERROR) return std::nullopt;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return AIUsageUnread::storeBusy;
+    return AIUsageUnread::storeUnreadable;
+}
+
+AIUsageUnread outcomeOf(AIUsageDatabase::Refusal refusal) {
+    return refusal == AIUsageDatabase::Refusal::notAFile ? AIUsageUnread::storeNotAFile
+                                                         : AIUsageUnread::storeUnreadable;
+}
+
 }  // namespace
+
+void AIUsageStoreProgress::note(std::optional<AIUsageUnread> outcome) {
+    if (outcome) {
+        last_ = *outcome;
+    } else {
+        completed_ = true;
+    }
+}
+
+std::optional<AIUsageUnread> AIUsageStoreProgress::unread() const {
+    if (completed_) return std::nullopt;
+    return last_;
+}
 
 AIUsageOpenCodeCounter::AIUsageOpenCodeCounter(std::string database)
     : database_(std::move(database)), queue_("app.ostermere.ai-usage.opencode") {}
@@ -50,12 +78,14 @@ bool AIUsageOpenCodeCounter::isRelevant(const std::string& path) const {
 void AIUsageOpenCodeCounter::reset() {
     replies_.replies.clear();
     lastAsked_.reset();
+    progress_.reset();
 }
 
 AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& changed, Date now) {
     const double horizon = AIUsageTokenUse::countingHorizon(now);
     const std::int64_t nowMilliseconds = milliseconds(now.unixTime());
-    if (auto database = AIUsageDatabase::open(database_)) {
+    AIUsageDatabase::Refusal refusal{};
+    if (auto database = AIUsageDatabase::open(database_, &refusal)) {
         const bool full = !changed || !lastAsked_;
         // A full count is built aside and adopted only once its query ran to
         // its end: a writer's lock past the busy time-out keeps the last totals.
@@ -74,6 +104,9 @@ AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& change
             if (full) replies_ = std::move(fresh);
             lastAsked_ = nowMilliseconds;
         }
+        progress_.note(outcomeOf(code));
+    } else {
+        progress_.note(outcomeOf(refusal));
     }
     return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)),
                                         AIUsageTokenUse::startOfWeek(now));
@@ -91,33 +124,38 @@ bool AIUsageCopilotCounter::isRelevant(const std::string& path) const {
 void AIUsageCopilotCounter::reset() {
     minutes_.clear();
     lastRow_ = 0;
+    progress_.reset();
 }
 
 AIUsageTokenUse AIUsageCopilotCounter::count(const std::optional<Paths>& changed, Date now) {
     const double horizon = AIUsageTokenUse::countingHorizon(now);
-    auto database = AIUsageDatabase::open(database_);
-    if (database && database->hasTable("assistant_usage_events")) {
+    AIUsageDatabase::Refusal refusal{};
+    auto database = AIUsageDatabase::open(database_, &refusal);
+    int code = SQLITE_DONE;
+    const auto hasEvents = database ? database->hasTable("assistant_usage_events", &code) : std::nullopt;
+    // Without the table the count completes with nothing booked.
+    if (hasEvents.value_or(false)) {
         // As for OpenCode: a full count replaces the totals only once complete.
         const bool full = !changed;
         AIUsageMinutes fresh;
         std::int64_t freshRow = 0;
         AIUsageMinutes& into = full ? fresh : minutes_;
         std::int64_t& row = full ? freshRow : lastRow_;
-        const auto code = database->query(copilotEvents, {row, static_cast<std::int64_t>(std::trunc(horizon))},
-                                          [&](const AIUsageDatabase::Row& event) {
-                                              const std::int64_t tokens = event.integer(2);
-                                              if (tokens > 0) {
-                                                  auto& bucket =
-                                                      into[aiUsageUnixMinute(static_cast<double>(event.integer(1)))];
-                                                  bucket = aiUsageSaturatingAdd(bucket, tokens);
-                                              }
-                                              row = std::max(row, event.integer(0));
-                                          });
+        code = database->query(copilotEvents, {row, static_cast<std::int64_t>(std::trunc(horizon))},
+                               [&](const AIUsageDatabase::Row& event) {
+                                   const std::int64_t tokens = event.integer(2);
+                                   if (tokens > 0) {
+                                       auto& bucket = into[aiUsageUnixMinute(static_cast<double>(event.integer(1)))];
+                                       bucket = aiUsageSaturatingAdd(bucket, tokens);
+                                   }
+                                   row = std::max(row, event.integer(0));
+                               });
         if (full && code == SQLITE_DONE) {
             minutes_ = std::move(fresh);
             lastRow_ = freshRow;
         }
     }
+    progress_.note(database ? outcomeOf(code) : outcomeOf(refusal));
     minutes_.erase(minutes_.begin(), minutes_.lower_bound(aiUsageUnixMinute(horizon)));
     return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now));
 }

@@ -3,7 +3,8 @@
 // The token counters over two tools' SQLite usage stores, each reading what
 // is new since its last count through its own read-only connection:
 // OpenCode's messages (keyed by id, so a reply whose numbers grow replaces
-// its count) and Copilot CLI's append-only usage events (by row id).
+// its count) and Copilot CLI's append-only usage events (by row id). Until
+// one count has completed, what they give is no figure: `unread` says why.
 
 #include <cmath>
 #include <optional>
@@ -13,6 +14,19 @@
 #include "kit/usage/model/ai_usage_token_counter.h"
 
 namespace pellucor::kit {
+
+// Whether a store's counts have completed, and why the last one did not.
+class AIUsageStoreProgress {
+  public:
+    // None: the count completed.
+    void note(std::optional<AIUsageUnread> outcome);
+    std::optional<AIUsageUnread> unread() const;
+    void reset() { completed_ = false; }
+
+  private:
+    bool completed_ = false;
+    AIUsageUnread last_ = AIUsageUnread::storeUnreadable;
+};
 
 class AIUsageOpenCodeCounter final : public AIUsageTokenCounter {
   public:
@@ -24,6 +38,7 @@ class AIUsageOpenCodeCounter final : public AIUsageTokenCounter {
     bool isRelevant(const std::string& path) const override;
     AIUsageTokenUse count(const std::optional<Paths>& changed, platform::Date now) override;
     void reset() override;
+    std::optional<AIUsageUnread> unread() const override { return progress_.unread(); }
 
     std::optional<std::int64_t> lastAsked() const { return lastAsked_; }
 
@@ -32,6 +47,7 @@ class AIUsageOpenCodeCounter final : public AIUsageTokenCounter {
     platform::SerialQueue queue_;
     AIUsageReplies replies_;
     std::optional<std::int64_t> lastAsked_;
+    AIUsageStoreProgress progress_;
 };
 
 class AIUsageCopilotCounter final : public AIUsageTokenCounter {
@@ -44,6 +60,7 @@ class AIUsageCopilotCounter final : public AIUsageTokenCounter {
     bool isRelevant(const std::string& path) const override;
     AIUsageTokenUse count(const std::optional<Paths>& changed, platform::Date now) override;
     void reset() override;
+    std::optional<AIUsageUnread> unread() const override { return progress_.unread(); }
 
     std::int64_t lastRow() const { return lastRow_; }
 
@@ -52,6 +69,7 @@ class AIUsageCopilotCounter final : public AIUsageTokenCounter {
     platform::SerialQueue queue_;
     AIUsageMinutes minutes_;
     std::int64_t lastRow_ = 0;
+    AIUsageStoreProgress progress_;
 };
 
 }  // namespace pellucor::kit

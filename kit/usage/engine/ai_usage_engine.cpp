@@ -194,6 +194,7 @@ void AIUsageEngine::reset() {
     codexAsked_.reset();
     for (auto& [tool, slot] : slots_) {
         slot.use.reset();
+        slot.unread.reset();
         slot.changed.reset();
         auto counter = slot.counter;
         counter->queue().async([counter, loop = &loop_]() mutable {
@@ -234,6 +235,8 @@ void AIUsageEngine::startWatching() {
         settings->start();
         configWatch_ = std::move(config);
         settingsWatch_ = std::move(settings);
+        claudeFolderWatch_ = std::make_unique<AIUsageFileWatch>(services_.home / ".claude", changed, loop_);
+        claudeFolderWatch_->start();
     }
     startCodexWatch();
 }
@@ -254,6 +257,7 @@ void AIUsageEngine::stopWatching() {
     watching_ = false;
     configWatch_.reset();
     settingsWatch_.reset();
+    claudeFolderWatch_.reset();
     bridgeWatch_.reset();
     seenWatch_.reset();
     bridgeState_.reset();
@@ -342,7 +346,7 @@ void AIUsageEngine::applyLimits(const AIUsageReader::Limits& limits, long genera
         if (claudeInstalled && limits.claude) {
             AIUsageReport claude = *limits.claude;
             const auto slot = slots_.find(AIUsageTool::claude);
-            claude.tokens = slot == slots_.end() ? std::nullopt : slot->second.use;
+            if (slot != slots_.end()) showTokens(slot->second, claude);
             next.reports.insert_or_assign(AIUsageTool::claude, std::move(claude));
         } else {
             next.reports.erase(AIUsageTool::claude);
@@ -367,7 +371,7 @@ void AIUsageEngine::applyLimits(const AIUsageReader::Limits& limits, long genera
                 next.reports.erase(tool);
             } else if (!next.reports.contains(tool)) {
                 AIUsageReport placeholder = AIUsageReport::placeholder(tool);
-                if (const auto slot = slots_.find(tool); slot != slots_.end()) placeholder.tokens = slot->second.use;
+                if (const auto slot = slots_.find(tool); slot != slots_.end()) showTokens(slot->second, placeholder);
                 next.reports.emplace(tool, std::move(placeholder));
             }
         }
@@ -489,19 +493,28 @@ void AIUsageEngine::countTokens(AIUsageTool tool) {
     std::weak_ptr<AIUsageEngine> engine = weak();
     counter->queue().async([counter, engine, tool, generation, changed = std::move(changed), loop = &loop_]() mutable {
         const auto use = counter->count(changed, Date::now());
-        loop->async([engine, tool, use, generation, counter = std::move(counter)] {
-            if (auto strong = engine.lock()) strong->applyCount(tool, use, generation);
+        const auto unread = counter->unread();
+        loop->async([engine, tool, use, unread, generation, counter = std::move(counter)] {
+            if (auto strong = engine.lock()) strong->applyCount(tool, use, unread, generation);
         });
     });
 }
 
-void AIUsageEngine::applyCount(AIUsageTool tool, const AIUsageTokenUse& use, long generation) {
+void AIUsageEngine::showTokens(const TokenSlot& slot, AIUsageReport& report) {
+    report.tokens = slot.use;
+    report.tokensUnread = slot.use ? std::nullopt : slot.unread;
+}
+
+void AIUsageEngine::applyCount(AIUsageTool tool, const AIUsageTokenUse& use, std::optional<AIUsageUnread> unread,
+                               long generation) {
     const auto found = slots_.find(tool);
     if (found == slots_.end()) return;
     auto& slot = found->second;
     slot.reading = false;
     if (generation == generation_ && !demands_.empty()) {
-        slot.use = use;
+        // What a count that did not complete gives is no figure.
+        slot.use = unread ? std::nullopt : std::optional(use);
+        slot.unread = unread;
         AIUsageSnapshot next = *snapshot;
         next.counting.erase(tool);
         next.counted.insert(tool);
@@ -510,13 +523,17 @@ void AIUsageEngine::applyCount(AIUsageTool tool, const AIUsageTokenUse& use, lon
             if (report == next.reports.end()) {
                 report = next.reports.emplace(tool, AIUsageReport::placeholder(tool)).first;
             }
-            report->second.tokens = use;
+            showTokens(slot, report->second);
         }
         publish(next);
     }
     if (slot.again) {
         slot.again = false;
         scheduleCount(tool, 0);
+    } else if (unread == AIUsageUnread::storeBusy) {
+        // A lock may go without a change to watch: asked again after the
+        // watch's own gathering time.
+        scheduleCount(tool, slot.counter->latency());
     }
 }
 

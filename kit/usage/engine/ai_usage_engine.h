@@ -67,6 +67,8 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
         bool reading = false;
         bool again = false;
         std::optional<AIUsageTokenUse> use;
+        // Why `use` is none after a count: no count has completed yet.
+        std::optional<AIUsageUnread> unread;
     };
 
     struct Counts {
@@ -135,7 +137,9 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     void tokenFolderChanged(AIUsageTool tool, const std::vector<std::string>& paths, bool mustRescan);
     void scheduleCount(AIUsageTool tool, double delay);
     void countTokens(AIUsageTool tool);
-    void applyCount(AIUsageTool tool, const AIUsageTokenUse& use, long generation);
+    void applyCount(AIUsageTool tool, const AIUsageTokenUse& use, std::optional<AIUsageUnread> unread, long generation);
+    // The slot's figures, or why there are none, into the tool's report.
+    static void showTokens(const TokenSlot& slot, AIUsageReport& report);
 
     void askCodex();
     void applyCodexAnswer(const std::optional<AIUsageReport>& report, long generation);
@@ -158,6 +162,8 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     bool watching_ = false;
     std::unique_ptr<AIUsageFileWatch> configWatch_;
     std::unique_ptr<AIUsageFileWatch> settingsWatch_;
+    // ".claude" itself: Claude is installed once it is made.
+    std::unique_ptr<AIUsageFileWatch> claudeFolderWatch_;
     std::unique_ptr<AIUsageFileWatch> bridgeWatch_;
     std::unique_ptr<AIUsageFileWatch> seenWatch_;
     std::optional<AIUsageStatusLineState> bridgeState_;

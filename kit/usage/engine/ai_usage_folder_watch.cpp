@@ -169,13 +169,11 @@ AIUsageFolderWatch::~AIUsageFolderWatch() { stop(); }
 
 bool AIUsageFolderWatch::start() {
     if (stream_) return true;
-    std::vector<std::string> kept;
-    for (const auto& path : paths_) {
-        if (pathExists(path)) kept.push_back(path);
-    }
-    if (kept.empty()) return false;
+    std::vector<std::string> kept, missing;
+    for (const auto& path : paths_)
+        (pathExists(path) ? kept : missing).push_back(path);
     auto stream = std::make_shared<Stream>();
-    stream->roots = kept;
+    stream->roots = paths_;
     std::weak_ptr<Stream> weak = stream;
     RunLoop* loop = &loop_;
     const double latency = latency_;
@@ -253,6 +251,14 @@ bool AIUsageFolderWatch::start() {
     std::vector<std::string> ignored;
     for (const auto& root : kept)
         stream->watchTree(*stream->inotify, root, ignored);
+    // A root not made yet is waited for as one that went away: once it is
+    // there, its tree is watched and read anew.
+    for (const auto& root : missing)
+        stream->awaitRoot(*stream->inotify, root);
+    {
+        std::lock_guard guard(stream->lock);
+        if (stream->folders.empty() && stream->awaiting.empty()) return false;
+    }
     stream_ = std::move(stream);
     return true;
 }

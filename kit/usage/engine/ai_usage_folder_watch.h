@@ -4,9 +4,9 @@
 // changed file paths to its handler on the run loop, gathered over `latency`
 // seconds so a burst of writes arrives as one call. Lost events (the
 // kernel's queue overflowed, a watched root went away) set the must-rescan
-// flag. A root is followed by its path: deleted or moved away, it is waited
-// for from the nearest folder above it, and once it is back its tree is
-// watched again and the flag set. Main thread only.
+// flag. A root is followed by its path: not made yet, deleted or moved away,
+// it is waited for from the nearest folder above it, and once it is there
+// its tree is watched and the flag set. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +29,8 @@ class AIUsageFolderWatch {
     AIUsageFolderWatch(const AIUsageFolderWatch&) = delete;
     AIUsageFolderWatch& operator=(const AIUsageFolderWatch&) = delete;
 
-    // Whether it runs afterwards; false when none of the folders exists.
+    // Whether it runs afterwards; false when no folder could be watched or
+    // waited for.
     bool start();
     void stop();
     bool hasStream() const { return stream_ != nullptr; }

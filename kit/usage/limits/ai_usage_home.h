@@ -24,8 +24,7 @@ struct AIUsageHome {
 
 // Whether anything (file or folder) is at the path.
 bool aiUsageExists(const std::string& path);
-// Whether a regular file is at the path (a link followed): a folder or a FIFO
-// where a tool keeps its database is no store of it.
+// Whether a regular file is at the path (a link followed).
 bool aiUsageIsRegularFile(const std::string& path);
 bool aiUsageIsExecutableFile(const std::string& path);
 

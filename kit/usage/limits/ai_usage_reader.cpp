@@ -23,10 +23,11 @@ bool AIUsageReader::isInstalled(AIUsageTool tool, const AIUsageHome& home) {
             return AIUsageCodex::isInstalled(home);
         case AIUsageTool::gemini:
             return aiUsageExists(home / ".gemini/tmp");
+        // Whatever is there (a folder too): its counter says it cannot read it.
         case AIUsageTool::opencode:
-            return aiUsageIsRegularFile(home / ".local/share/opencode/opencode.db");
+            return aiUsageExists(home / ".local/share/opencode/opencode.db");
         case AIUsageTool::copilot:
-            return aiUsageIsRegularFile(home / ".copilot/session-store.db");
+            return aiUsageExists(home / ".copilot/session-store.db");
         case AIUsageTool::droid:
             return aiUsageExists(home / ".factory/sessions");
     }

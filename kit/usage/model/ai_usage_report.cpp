@@ -90,7 +90,7 @@ std::optional<Date> AIUsageReport::latestUse() const {
 bool operator==(const AIUsageReport& a, const AIUsageReport& b) {
     return a.tool == b.tool && aiUsageSameText(a.plan, b.plan) && a.limits == b.limits && a.asOf == b.asOf &&
            a.source == b.source && aiUsageSameText(a.credits, b.credits) && a.tokens == b.tokens &&
-           a.lastActive == b.lastActive;
+           a.tokensUnread == b.tokensUnread && a.lastActive == b.lastActive;
 }
 
 }  // namespace pellucor::kit

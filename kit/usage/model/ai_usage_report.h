@@ -35,6 +35,8 @@ struct AIUsageReport {
     Source source = Source::none;
     std::optional<std::string> credits;
     std::optional<AIUsageTokenUse> tokens;
+    // Why `tokens` is none for a tool that was counted.
+    std::optional<AIUsageUnread> tokensUnread;
     std::optional<platform::Date> lastActive;
 
     // A report of `tool` with nothing in it.

@@ -34,6 +34,9 @@ class AIUsageTokenCounter {
     virtual AIUsageTokenUse count(const std::optional<Paths>& changed, platform::Date now) = 0;
     // On `queue`: forgets everything, so the next count is a full pass.
     virtual void reset() = 0;
+    // On `queue`, after a count: why no figures are known yet, while none of
+    // the counts since the last reset has completed; then none.
+    virtual std::optional<AIUsageUnread> unread() const { return std::nullopt; }
 };
 
 }  // namespace pellucor::kit

@@ -14,6 +14,13 @@
 
 namespace pellucor::kit {
 
+// Why a tool's tokens are not known: none of its counts has completed yet.
+enum class AIUsageUnread {
+    storeBusy,        // its writer held the lock past the wait
+    storeNotAFile,    // a folder, FIFO or device where the store should be
+    storeUnreadable,  // damaged, not a database, or refused
+};
+
 // Unix minute → tokens booked in it.
 using AIUsageMinutes = std::map<std::int64_t, std::int64_t>;
 

@@ -87,6 +87,18 @@ std::string resets(std::optional<Date> resetsAt, Date now, bool approximate) {
     return prefix + dayAndMonth(*resetsAt);
 }
 
+std::string unread(AIUsageUnread reason) {
+    switch (reason) {
+        case AIUsageUnread::storeBusy:
+            return "not read yet, the store is busy";
+        case AIUsageUnread::storeNotAFile:
+            return "cannot be read, the store is not a file";
+        case AIUsageUnread::storeUnreadable:
+            return "cannot be read, the store is damaged or not a database";
+    }
+    return "not read yet";
+}
+
 std::string age(Date date, Date now) {
     const double ago = now - date;
     if (!std::isfinite(ago)) return dash;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/usage/model/ai_usage_token_use.h"
 #include "platform/foundation/date.h"
 
 namespace pellucor::kit::AIUsageWords {
@@ -24,6 +25,9 @@ std::string resets(std::optional<platform::Date> resetsAt, platform::Date now, b
 std::string age(platform::Date date, platform::Date now);
 // "Now", a clock time, a weekday or a day and month; "–" without a date.
 std::string resetTime(std::optional<platform::Date> date, platform::Date now);
+
+// "not read yet, the store is busy", "cannot be read, the store is not a file".
+std::string unread(AIUsageUnread reason);
 
 // The formats the texts use.
 std::string clockTime(platform::Date date);

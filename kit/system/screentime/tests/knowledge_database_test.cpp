@@ -12,6 +12,7 @@
 #include <set>
 
 #include "knowledge_fixture.h"
+#include "platform/foundation/tests/fifo_deadline.h"
 #include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
@@ -164,6 +165,37 @@ TEST_F(KnowledgeDatabaseTest, ALockedDatabaseGivesNothingRatherThanPart) {
     EXPECT_EQ(read(), std::nullopt);
     fixture.exec("COMMIT");
     EXPECT_EQ(read()->size(), 2u);
+}
+
+TEST_F(KnowledgeDatabaseTest, AFIFOInPlaceOfAnyOfTheDatabasesFilesNeverHoldsTheReader) {
+    // A journal that cannot be opened may be hot, which a read-only reader
+    // cannot roll back; a write-ahead log is opened even beside a database in
+    // rollback mode. Every read gives nothing.
+    const std::pair<const char*, const char*> cases[] = {
+        {"delete", ""}, {"delete", "-journal"}, {"wal", "-shm"}, {"wal", "-wal"}, {"delete", "-wal"}};
+    for (const auto& [journalMode, suffix] : cases) {
+        SCOPED_TRACE(std::string(journalMode) + " " + suffix);
+        {
+            KnowledgeFixture fixture(path);
+            fixture.exec(std::string("PRAGMA journal_mode = ") + journalMode);
+            fixture.add("app", 100, 200);
+        }
+        const std::string fifo = path + suffix;
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::optional<std::vector<MacScreenTimeRecord>> records{std::vector<MacScreenTimeRecord>{}};
+        std::optional<std::vector<MacKnowledgeStream>> streams{std::vector<MacKnowledgeStream>{}};
+        EXPECT_TRUE(platform::testing::finishesBeforeDeadline(
+            [&] {
+                records = read();
+                streams = MacScreenTime::readStreamCounts(path);
+            },
+            {fifo}));
+        EXPECT_EQ(records, std::nullopt);
+        EXPECT_EQ(streams, std::nullopt);
+        std::filesystem::remove(path);
+        std::filesystem::remove(fifo);
+    }
 }
 
 TEST_F(KnowledgeDatabaseTest, TheCensusCountsEveryStream) {

@@ -7,6 +7,7 @@
 #include "kit/usage/counters/ai_usage_store_counters.h"
 #include "kit/usage/counters/tests/usage_fixture_home.h"
 #include "kit/usage/model/tests/usage_test_calendar.h"
+#include "platform/foundation/tests/fifo_deadline.h"
 
 namespace pellucor::kit {
 namespace {
@@ -48,10 +49,10 @@ TEST(AIUsageDatabaseTest, OpensOnlyWhatExistsAndEncodesThePath) {
     }
     auto database = AIUsageDatabase::open(odd);
     ASSERT_TRUE(database);
-    EXPECT_TRUE(database->hasTable("t"));
-    EXPECT_FALSE(database->hasTable("u"));
+    EXPECT_EQ(database->hasTable("t"), true);
+    EXPECT_EQ(database->hasTable("u"), false);
     EXPECT_EQ(database->query("INSERT INTO t VALUES (1)", {}, [](auto&) {}), SQLITE_READONLY);
-    EXPECT_FALSE(database->query("SELECT nothing FROM nowhere", {}, [](auto&) {}));
+    EXPECT_EQ(database->query("SELECT nothing FROM nowhere", {}, [](auto&) {}), SQLITE_ERROR);
 }
 
 TEST(AIUsageDatabaseTest, WhatIsNoRegularFileReadsAsAbsent) {
@@ -73,6 +74,24 @@ TEST(AIUsageDatabaseTest, WhatIsNoRegularFileReadsAsAbsent) {
         EXPECT_FALSE(AIUsageDatabase::open(home / "real.db")) << side;
         unlink(path.c_str());
     }
+}
+
+// The journal is first looked for by the query, after the connection was
+// made: a FIFO put there in between is refused by the open itself.
+TEST(AIUsageDatabaseTest, AJournalMadeAFIFOAfterTheOpenNeverHoldsTheReader) {
+    testing::UsageFixtureHome home;
+    const std::string path = home / "store.db";
+    {
+        Store store(path, "DELETE");
+        store.run("CREATE TABLE t (x INTEGER)");
+    }
+    auto database = AIUsageDatabase::open(path);
+    ASSERT_TRUE(database);
+    ASSERT_EQ(mkfifo((path + "-journal").c_str(), 0600), 0);
+    int code = SQLITE_DONE;
+    EXPECT_TRUE(platform::testing::finishesBeforeDeadline(
+        [&] { code = database->query("SELECT x FROM t", {}, [](auto&) {}); }, {path + "-journal"}));
+    EXPECT_NE(code, SQLITE_DONE);
 }
 
 class OpenCodeStore : public ::testing::Test {
@@ -115,33 +134,83 @@ TEST_F(OpenCodeStore, GrowingRepliesReplaceTheirCountAndRecentSessionsAreReadAga
     EXPECT_EQ(counter_.count(std::nullopt, now + 2).week, 1064);
 }
 
-// A writer's exclusive lock on a store in rollback mode outlasts the busy
-// time-out: a full count then keeps the totals it had.
-TEST(AIUsageStoreCountersTest, AFullCountCutByAWritersLockKeepsTheLastTotals) {
+// Both stores in rollback mode, where a writer's exclusive lock outlasts the
+// busy time-out: OpenCode's with a reply of 300 tokens, Copilot's with an
+// event of 34.
+class RollbackStores : public ::testing::Test {
+  protected:
+    RollbackStores() {
+        const std::string at = std::to_string(static_cast<long long>((now.unixTime() - 3600) * 1000));
+        opencode_.run("CREATE TABLE session (id TEXT, time_updated INTEGER)");
+        opencode_.run("CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT)");
+        opencode_.run("INSERT INTO message VALUES ('m', 's', " + at +
+                      R"(, '{"role":"assistant","tokens":{"input":300}}'))");
+        copilot_.run(
+            "CREATE TABLE assistant_usage_events (id INTEGER PRIMARY KEY, created_at TEXT, input_tokens INTEGER, "
+            "output_tokens INTEGER)");
+        copilot_.run("INSERT INTO assistant_usage_events VALUES (1, '2026-01-01 09:00:00', 30, 4)");
+    }
+    void lock(const char* statement) {
+        opencode_.run(statement);
+        copilot_.run(statement);
+    }
+
+    testing::FixedCalendar calendar_;
+    testing::UsageFixtureHome home_;
+    Store opencode_{home_ / "opencode.db", "DELETE"};
+    Store copilot_{home_ / "session-store.db", "DELETE"};
+    AIUsageOpenCodeCounter openCodeCounter_{home_ / "opencode.db"};
+    AIUsageCopilotCounter copilotCounter_{home_ / "session-store.db"};
+};
+
+// A full count cut by the lock keeps the totals it had.
+TEST_F(RollbackStores, AFullCountCutByAWritersLockKeepsTheLastTotals) {
+    EXPECT_EQ(openCodeCounter_.count(std::nullopt, now).week, 300);
+    EXPECT_EQ(copilotCounter_.count(std::nullopt, now).week, 34);
+    lock("BEGIN EXCLUSIVE");
+    EXPECT_EQ(openCodeCounter_.count(std::nullopt, now).week, 300);
+    EXPECT_EQ(copilotCounter_.count(std::nullopt, now).week, 34);
+    EXPECT_EQ(openCodeCounter_.unread(), std::nullopt);
+    EXPECT_EQ(copilotCounter_.unread(), std::nullopt);
+    lock("COMMIT");
+    EXPECT_EQ(openCodeCounter_.count(std::nullopt, now).week, 300);
+    EXPECT_EQ(copilotCounter_.count(std::nullopt, now).week, 34);
+}
+
+// Until one count has completed, a count knows nothing: what it gives is no
+// figure, and `unread` says why.
+TEST_F(RollbackStores, AFirstCountUnderAWritersLockIsNotKnownUntilOneCompletes) {
+    lock("BEGIN EXCLUSIVE");
+    openCodeCounter_.count(std::nullopt, now);
+    copilotCounter_.count(std::nullopt, now);
+    EXPECT_EQ(openCodeCounter_.unread(), AIUsageUnread::storeBusy);
+    EXPECT_EQ(copilotCounter_.unread(), AIUsageUnread::storeBusy);
+    lock("COMMIT");
+    EXPECT_EQ(openCodeCounter_.count(AIUsageTokenCounter::Paths{}, now).week, 300);
+    EXPECT_EQ(copilotCounter_.count(AIUsageTokenCounter::Paths{}, now).week, 34);
+    EXPECT_EQ(openCodeCounter_.unread(), std::nullopt);
+    EXPECT_EQ(copilotCounter_.unread(), std::nullopt);
+}
+
+TEST(AIUsageStoreCountersTest, WhatIsNoStoreSaysWhyItCannotBeRead) {
     testing::FixedCalendar calendar;
     testing::UsageFixtureHome home;
-    const std::string at = std::to_string(static_cast<long long>((now.unixTime() - 3600) * 1000));
-    Store opencode(home / "opencode.db", "DELETE");
-    opencode.run("CREATE TABLE session (id TEXT, time_updated INTEGER)");
-    opencode.run("CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT)");
-    opencode.run("INSERT INTO message VALUES ('m', 's', " + at + R"(, '{"role":"assistant","tokens":{"input":300}}'))");
-    Store copilot(home / "session-store.db", "DELETE");
-    copilot.run(
-        "CREATE TABLE assistant_usage_events (id INTEGER PRIMARY KEY, created_at TEXT, input_tokens INTEGER, "
-        "output_tokens INTEGER)");
-    copilot.run("INSERT INTO assistant_usage_events VALUES (1, '2026-01-01 09:00:00', 30, 4)");
-    AIUsageOpenCodeCounter openCodeCounter(home / "opencode.db");
-    AIUsageCopilotCounter copilotCounter(home / "session-store.db");
-    EXPECT_EQ(openCodeCounter.count(std::nullopt, now).week, 300);
-    EXPECT_EQ(copilotCounter.count(std::nullopt, now).week, 34);
-    opencode.run("BEGIN EXCLUSIVE");
-    copilot.run("BEGIN EXCLUSIVE");
-    EXPECT_EQ(openCodeCounter.count(std::nullopt, now).week, 300);
-    EXPECT_EQ(copilotCounter.count(std::nullopt, now).week, 34);
-    opencode.run("COMMIT");
-    copilot.run("COMMIT");
-    EXPECT_EQ(openCodeCounter.count(std::nullopt, now).week, 300);
-    EXPECT_EQ(copilotCounter.count(std::nullopt, now).week, 34);
+    platform::createFolders(home / "folder.db");
+    home.write("text.db", std::string(8192, 'x'));
+    { Store empty(home / "empty.db"); }
+    const std::pair<const char*, std::optional<AIUsageUnread>> cases[] = {
+        {"folder.db", AIUsageUnread::storeNotAFile},
+        {"text.db", AIUsageUnread::storeUnreadable},
+        {"empty.db", std::nullopt},  // a store of another shape books nothing
+    };
+    for (const auto& [name, unread] : cases) {
+        AIUsageOpenCodeCounter openCode(home / name);
+        AIUsageCopilotCounter copilot(home / name);
+        EXPECT_EQ(openCode.count(std::nullopt, now).week, 0);
+        EXPECT_EQ(copilot.count(std::nullopt, now).week, 0);
+        EXPECT_EQ(openCode.unread(), unread) << name;
+        EXPECT_EQ(copilot.unread(), unread) << name;
+    }
 }
 
 TEST(AIUsageCopilotCounterTest, EventsAreReadOnceByRow) {

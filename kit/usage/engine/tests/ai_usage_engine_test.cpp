@@ -18,7 +18,8 @@ using platform::Date;
 using Tokens = AIUsageEngine::Demand::Tokens;
 using namespace std::chrono_literals;
 
-// Books a fixed number of tokens a minute ago and remembers what it was asked.
+// Books a fixed number of tokens a minute ago and remembers what it was
+// asked; its first `busyCounts` counts find its store busy.
 class FakeCounter final : public AIUsageTokenCounter {
   public:
     FakeCounter(AIUsageTool tool, std::string folder)
@@ -30,11 +31,14 @@ class FakeCounter final : public AIUsageTokenCounter {
     AIUsageTokenUse count(const std::optional<Paths>& changed, Date now) override {
         ++counts;
         fullPasses += changed ? 0 : 1;
+        unread_ = busyCounts-- > 0 ? std::optional(AIUsageUnread::storeBusy) : std::nullopt;
         return AIUsageTokenUse::fromMinutes({{aiUsageUnixMinute(now.unixTime()) - 1, 42}},
                                             AIUsageTokenUse::startOfWeek(now));
     }
     void reset() override { ++resets; }
+    std::optional<AIUsageUnread> unread() const override { return unread_; }
 
+    std::atomic<int> busyCounts{0};
     std::atomic<int> counts{0};
     std::atomic<int> fullPasses{0};
     std::atomic<int> resets{0};
@@ -43,6 +47,7 @@ class FakeCounter final : public AIUsageTokenCounter {
     AIUsageTool tool_;
     std::string folder_;
     platform::SerialQueue queue_;
+    std::optional<AIUsageUnread> unread_;
 };
 
 class EngineTest : public ::testing::Test {
@@ -143,6 +148,24 @@ TEST_F(EngineTest, ADemandPublishesTheSnapshotAndCountsTheToolsWithoutLimits) {
     EXPECT_FALSE(engine->isRunning());
     EXPECT_EQ(engine->debugLines()[1], "watching config false settings false bridge false codex false");
     EXPECT_TRUE(engine->snapshot->looked);
+}
+
+// No figure until a count completes; a busy store is asked again without a
+// change to watch.
+TEST_F(EngineTest, ACountThatFoundItsStoreBusyShowsNoFigureUntilOneCompletes) {
+    auto engine = makeEngine({AIUsageTool::gemini});
+    counters_[AIUsageTool::gemini]->busyCounts = 1;
+    engine->setDemand(AIUsageEngine::Demand{Tokens::always, false}, "view");
+    settle([&] { return engine->snapshot->counted.contains(AIUsageTool::gemini); });
+    EXPECT_TRUE(engine->hasLookedEverywhere());
+    const auto& busy = engine->snapshot->reports.at(AIUsageTool::gemini);
+    EXPECT_EQ(busy.tokens, std::nullopt);
+    EXPECT_EQ(busy.tokensUnread, AIUsageUnread::storeBusy);
+    loop_.advance(4);
+    settle([&] { return engine->snapshot->reports.at(AIUsageTool::gemini).tokens.has_value(); });
+    EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::gemini).tokens->week, 42);
+    EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::gemini).tokensUnread, std::nullopt);
+    EXPECT_EQ(counters_[AIUsageTool::gemini]->counts, 2);
 }
 
 TEST_F(EngineTest, TwoChangesWithinASecondGiveOneReadASecondLater) {

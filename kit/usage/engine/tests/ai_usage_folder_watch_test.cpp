@@ -33,10 +33,11 @@ class WatchTest : public ::testing::Test {
 TEST_F(WatchTest, FolderTreesAreWatchedAndBatchedOverTheLatency) {
     home_.write("logs/a/old.jsonl", "");
     std::vector<std::vector<std::string>> batches;
+    std::vector<bool> rescans;
     AIUsageFolderWatch watch({home_ / "logs", home_ / "missing"}, 4,
                              [&](const std::vector<std::string>& paths, bool mustRescan) {
-                                 EXPECT_FALSE(mustRescan);
                                  batches.push_back(paths);
+                                 rescans.push_back(mustRescan);
                              });
     ASSERT_TRUE(watch.start());
     home_.append("logs/a/old.jsonl", "x\n");
@@ -52,11 +53,19 @@ TEST_F(WatchTest, FolderTreesAreWatchedAndBatchedOverTheLatency) {
     const auto& paths = batches[0];
     EXPECT_NE(std::find(paths.begin(), paths.end(), home_ / "logs/a/old.jsonl"), paths.end());
     EXPECT_NE(std::find(paths.begin(), paths.end(), home_ / "logs/b/c/new.jsonl"), paths.end());
-    // The missing folder, made later, is not seen.
+    EXPECT_EQ(rescans, std::vector<bool>{false});
+    // The missing folder, made later, is watched from then on and read anew.
     home_.write("missing/x.jsonl", "");
+    pumpUntilScheduled();
     pump();
     loop_.advance(5);
-    EXPECT_EQ(batches.size(), 1u);
+    EXPECT_EQ(rescans, (std::vector<bool>{false, true}));
+    home_.append("missing/x.jsonl", "y\n");
+    pumpUntilScheduled();
+    pump();
+    loop_.advance(5);
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_NE(std::find(batches[2].begin(), batches[2].end(), home_ / "missing/x.jsonl"), batches[2].end());
     watch.stop();
     EXPECT_FALSE(watch.hasStream());
 }
@@ -71,8 +80,6 @@ TEST_F(WatchTest, ALostRootAsksForARescan) {
     pumpUntilScheduled();
     loop_.advance(1.1);
     EXPECT_TRUE(rescan);
-    AIUsageFolderWatch none({home_ / "nothing"}, 1, [](auto&, bool) {});
-    EXPECT_FALSE(none.start());
 }
 
 TEST_F(WatchTest, ARootDeletedOrMovedAndMadeAgainIsWatchedAgain) {

@@ -58,12 +58,13 @@ TEST_F(ReaderTest, InstalledTools) {
     EXPECT_EQ(reader_->readLimits({AIUsageTool::gemini}, std::nullopt).installed.size(), 1u);
 }
 
-// A folder or a FIFO where a tool keeps its database is not that tool.
-TEST_F(ReaderTest, AStoreThatIsNoRegularFileIsNoTool) {
+// A folder or a FIFO where a tool keeps its database still shows the tool
+// (its counter says it cannot read it); nothing there is opened.
+TEST_F(ReaderTest, AStoreThatIsNoRegularFileStillShowsTheTool) {
     std::filesystem::create_directories(home_ / ".local/share/opencode/opencode.db");
     std::filesystem::create_directories(home_ / ".copilot");
     ASSERT_EQ(::mkfifo((home_ / ".copilot/session-store.db").c_str(), 0600), 0);
-    EXPECT_TRUE(read().installed.empty());
+    EXPECT_EQ(read().installed, (std::set<AIUsageTool>{AIUsageTool::opencode, AIUsageTool::copilot}));
 }
 
 TEST_F(ReaderTest, TheNewerOfBridgeAndCacheWinsAndTheAccountNamesThePlan) {
