@@ -15,11 +15,11 @@
 #include "fifo_deadline.h"
 #include "temporary_folder.h"
 
-using namespace pellucor::platform;
-using pellucor::platform::testing::finishesBeforeDeadline;
-using pellucor::platform::testing::TemporaryFolder;
-
+namespace pellucor::platform {
 namespace {
+
+using testing::finishesBeforeDeadline;
+using testing::TemporaryFolder;
 
 void makeDatabase(const std::string& path, const char* journalMode) {
     sqlite3* database = nullptr;
@@ -115,3 +115,4 @@ TEST(SQLiteFilesTest, AReaderFailsRatherThanWaitsOnAFIFOInPlaceOfAnyOfItsFiles) 
 }
 
 }  // namespace
+}  // namespace pellucor::platform
