@@ -2,9 +2,13 @@
 
 // Photos and artwork decoded through the system's image loaders (PNG,
 // JPEG, HEIC, WebP, GIF, TIFF, BMP): the picture's size is read from its
-// header first, and one past the pixel bound is refused before a pixel is
+// header first, and the bound on pixels applies to what the loader would
+// hold: the JPEG loader decodes at 1/2 to 1/8 of the size, so a large photo
+// is held small, every other loader holds the whole picture. One whose
+// smallest held picture passes the bound is refused before a pixel is
 // allocated; the rest is decoded at the size the caller asks for (never
-// larger than the picture), with its stored orientation applied. Files are
+// larger than the picture, smaller when the bound asks for a coarser
+// decode), with its stored orientation applied. Files are
 // read only when regular, opened without blocking, and within a byte
 // bound. Stateless; any thread.
 
@@ -23,8 +27,8 @@ struct PixbufImageReader {
     PixbufImageReader() = delete;
 
     struct Limits {
-        // Width × height the header may give.
-        std::int64_t maxPixels = 100'000'000;
+        // Pixels a loader may hold at once (64 MB of them).
+        std::int64_t maxPixels = 16'777'216;
         // The size to decode at, from the picture's own; none: its own.
         std::function<Size(Size)> scaled;
     };
@@ -35,6 +39,11 @@ struct PixbufImageReader {
     // The header's pixel size, in the stored orientation; none when the
     // file is no picture a loader here reads.
     static std::optional<Size> pixelSize(const std::string& path);
+    // Whether the header shows a picture that decodes within `limits`.
+    static bool fits(const std::string& path, const Limits& limits);
+
+  private:
+    static std::optional<Size> headerSize(const std::string& path, const Limits* limits);
 };
 
 }  // namespace pellucor::kit

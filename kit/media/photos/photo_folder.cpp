@@ -41,6 +41,13 @@ bool startsAsPng(const std::string& path) {
     return png;
 }
 
+// Decided as `thumbnail` decodes, from the header alone.
+bool canShow(const std::string& path) {
+    if (!isRegularFile(path)) return false;
+    if (startsAsPng(path)) return platform::render::ScaledPngReader::fits(path);
+    return PixbufImageReader::fits(path, PixbufImageReader::Limits{});
+}
+
 }  // namespace
 
 bool PhotoFolder::isPhoto(const std::string& name) {
@@ -65,10 +72,8 @@ std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
 }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths) {
-    // Only pictures a loader here reads count toward the cap.
-    return filter(std::move(paths), [](const std::string& path) {
-        return isRegularFile(path) && PixbufImageReader::pixelSize(path).has_value();
-    });
+    // Only pictures a loader here shows count toward the cap.
+    return filter(std::move(paths), canShow);
 }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, const IsFile& isFile) {

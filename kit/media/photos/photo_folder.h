@@ -4,8 +4,9 @@
 // their extension's content type), listed in the file browser's name order
 // and at most 500; a bookmark that keeps the folder across launches; and
 // the downscaled, upright image of one photo (PNG, JPEG, HEIC, WebP and
-// the other raster formats of the system's image loaders; a file no loader
-// reads is not listed). Stateless; any thread (it blocks on
+// the other raster formats of the system's image loaders, decoded at about
+// the size shown; a file no loader reads, or one it would have to hold
+// larger than its bound, is not listed). Stateless; any thread (it blocks on
 // the file system and on decoding).
 
 #include <optional>

@@ -48,6 +48,19 @@ TEST(PhotoFolderTest, OnlyPicturesALoaderReadsCountTowardTheCap) {
     EXPECT_EQ(PhotoFolder::photos(photos.path()), std::vector<std::string>{real});
 }
 
+TEST(PhotoFolderTest, OnlyPicturesHeldWithinTheBoundAreListed) {
+    testing::PhotoTestFolder photos;
+    // Even at an eighth of its size this would be 7,500 × 7,500 held.
+    photos.claimedJpeg("claims.jpg", 60000, 60000);
+    const std::string large = photos.claimedJpeg("large.jpg", 16000, 12500);
+    const std::string real = photos.png("z.png");
+    EXPECT_EQ(PhotoFolder::photos(photos.path()), (std::vector<std::string>{large, real}));
+    // 200 megapixels, held as an eighth: 2,000 × 1,563.
+    auto shown = PhotoFolder::thumbnail(large, 600);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->intrinsicSize, (Size{768, 600}));
+}
+
 TEST(PhotoFolderTest, ThumbnailSizes) {
     struct Case {
         std::optional<Size> size;
