@@ -41,14 +41,13 @@ bool startsAsPng(const std::string& path) {
     return png;
 }
 
-// Decided as `thumbnail` decodes, from the header alone.
-bool canShow(const std::string& path) {
+}  // namespace
+
+bool PhotoFolder::canShow(const std::string& path) {
     if (!isRegularFile(path)) return false;
     if (startsAsPng(path)) return platform::render::ScaledPngReader::fits(path);
     return PixbufImageReader::fits(path, PixbufImageReader::Limits{});
 }
-
-}  // namespace
 
 bool PhotoFolder::isPhoto(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
@@ -58,7 +57,7 @@ bool PhotoFolder::isPhoto(const std::string& name) {
     return type && type->conformsToData && type->conformsToImage && !type->conformsToPackage;
 }
 
-std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
+std::vector<std::string> PhotoFolder::entries(const std::string& folder) {
     std::vector<std::string> entries;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
@@ -68,8 +67,10 @@ std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with('.')) entries.push_back(it->path().string());
     }
-    return filter(std::move(entries));
+    return entries;
 }
+
+std::vector<std::string> PhotoFolder::photos(const std::string& folder) { return filter(entries(folder)); }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths) {
     // Only pictures a loader here shows count toward the cap.
@@ -77,16 +78,20 @@ std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths) {
 }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, const IsFile& isFile) {
-    // Name order first, so the cap never depends on the file system's order.
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-        return platform::finderOrderLess(lastComponent(a), lastComponent(b));
-    });
     std::vector<std::string> result;
-    for (auto& path : paths) {
+    for (auto& path : inNameOrder(std::move(paths))) {
         if (result.size() >= limit) break;
         if (isPhoto(lastComponent(path)) && isFile(path)) result.push_back(std::move(path));
     }
     return result;
+}
+
+std::vector<std::string> PhotoFolder::inNameOrder(std::vector<std::string> paths) {
+    // Name order first, so the cap never depends on the file system's order.
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return platform::finderOrderLess(lastComponent(a), lastComponent(b));
+    });
+    return paths;
 }
 
 std::optional<std::string> PhotoFolder::bookmark(const std::string& folder) {

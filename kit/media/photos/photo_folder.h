@@ -33,8 +33,14 @@ struct PhotoFolder {
     static bool isPhoto(const std::string& name);
     // Direct entries only, hidden ones skipped; empty when unreadable.
     static std::vector<std::string> photos(const std::string& folder);
+    // The folder's direct entries but hidden ones, unsorted; empty when unreadable.
+    static std::vector<std::string> entries(const std::string& folder);
+    // The regular file's header is one that `thumbnail` decodes within its bound.
+    static bool canShow(const std::string& path);
     static std::vector<std::string> filter(std::vector<std::string> paths);
     static std::vector<std::string> filter(std::vector<std::string> paths, const IsFile& isFile);
+    // The order `filter` walks in.
+    static std::vector<std::string> inNameOrder(std::vector<std::string> paths);
     static std::optional<std::string> bookmark(const std::string& folder);
     static std::optional<Resolved> resolve(const std::string& bookmark);
     // `pixels` is the wanted shorter side.
