@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -21,17 +22,11 @@ constexpr std::size_t readChunk = 64u << 10;
 constexpr std::size_t headerBytes = 4u << 20;
 
 // Raster formats only: a drawing's loader would render whatever it describes.
-bool isRasterFormat(GdkPixbufLoader* loader) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    if (!format) return false;
-    gchar* name = gdk_pixbuf_format_get_name(format);
-    // Debian's HEIC and AVIF loader names itself "heif/avif".
-    static constexpr std::array<std::string_view, 7> raster = {"png", "jpeg", "heif/avif", "webp",
-                                                               "gif", "tiff", "bmp"};
-    const bool known = name && std::find(raster.begin(), raster.end(), std::string_view(name)) != raster.end();
-    g_free(name);
-    return known;
+bool isRaster(GdkPixbufFormat* format) {
+    return format && !gdk_pixbuf_format_is_scalable(format) && !gdk_pixbuf_format_is_disabled(format);
 }
+
+bool isRasterFormat(GdkPixbufLoader* loader) { return isRaster(gdk_pixbuf_loader_get_format(loader)); }
 
 struct HeaderCheck {
     const PixbufImageReader::Limits* limits = nullptr;
@@ -196,6 +191,28 @@ class PictureFile {
 };
 
 }  // namespace
+
+const std::set<std::string>& PixbufImageReader::extensions() {
+    static const std::set<std::string> known = [] {
+        std::set<std::string> all;
+        GSList* formats = gdk_pixbuf_get_formats();
+        for (GSList* item = formats; item; item = item->next) {
+            auto* format = static_cast<GdkPixbufFormat*>(item->data);
+            if (!isRaster(format)) continue;
+            gchar** names = gdk_pixbuf_format_get_extensions(format);
+            for (gchar** name = names; name && *name; ++name) {
+                std::string lower(*name);
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                all.insert(std::move(lower));
+            }
+            g_strfreev(names);
+        }
+        g_slist_free(formats);
+        return all;
+    }();
+    return known;
+}
 
 std::optional<platform::ui::Image> PixbufImageReader::decode(std::string_view bytes, const Limits& limits) {
     HeaderCheck check;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Photos and artwork decoded through the system's image loaders (PNG,
-// JPEG, HEIC, WebP, GIF, TIFF, BMP): the picture's size is read from its
+// JPEG, HEIC, AVIF, WebP, GIF, TIFF, BMP, whichever raster loaders are
+// installed): the picture's size is read from its
 // header first, and the bound on pixels applies to what the loader would
 // hold: the JPEG loader decodes at 1/2 to 1/8 of the size, so a large photo
 // is held small, every other loader holds the whole picture. One whose
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,8 @@ struct PixbufImageReader {
     // The header's pixel size, in the stored orientation; none when the
     // file is no picture a loader here reads.
     static std::optional<Size> pixelSize(const std::string& path);
+    // The file name extensions of the installed raster loaders, in lower case.
+    static const std::set<std::string>& extensions();
     // Whether the header shows a picture that decodes within `limits`.
     static bool fits(const std::string& path, const Limits& limits);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -53,8 +54,12 @@ bool PhotoFolder::isPhoto(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return false;
-    const auto type = platform::ContentType::forExtension(std::string_view(name).substr(dot + 1));
-    return type && type->conformsToData && type->conformsToImage && !type->conformsToPackage;
+    // The image types are the installed loaders'; a package is a folder however it is named.
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const auto type = platform::ContentType::forExtension(extension);
+    return PixbufImageReader::extensions().contains(extension) && !(type && type->conformsToPackage);
 }
 
 std::vector<std::string> PhotoFolder::entries(const std::string& folder) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The photos of a folder the user chose: which names count as photos (by
-// their extension's content type), listed in the file browser's name order
+// their extension: one an installed raster image loader takes), listed in the file browser's name order
 // and at most 500; a bookmark that keeps the folder across launches; and
 // the downscaled, upright image of one photo (PNG, JPEG, HEIC, WebP and
 // the other raster formats of the system's image loaders, decoded at about

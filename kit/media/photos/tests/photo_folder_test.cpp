@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "kit/media/images/pixbuf_image_reader.h"
 #include "photo_test_folder.h"
 #include "platform/foundation/security_scope.h"
 
@@ -13,8 +14,13 @@ namespace {
 TEST(PhotoFolderTest, NamesThatArePhotos) {
     for (const char* name : {"photo.jpg", "scan.png", "IMG.HEIC"})
         EXPECT_TRUE(PhotoFolder::isPhoto(name)) << name;
-    for (const char* name : {".DS_Store", ".hidden.jpg", "README", "notes.txt", "photo.", "art.imagebundle", "x.zzz"})
+    for (const char* name :
+         {".DS_Store", ".hidden.jpg", "README", "notes.txt", "photo.", "art.imagebundle", "x.zzz", "drawing.svg"})
         EXPECT_FALSE(PhotoFolder::isPhoto(name)) << name;
+    // Whatever the installed loaders read, AVIF among them here.
+    ASSERT_TRUE(PixbufImageReader::extensions().contains("avif"));
+    for (const auto& extension : PixbufImageReader::extensions())
+        EXPECT_TRUE(PhotoFolder::isPhoto("photo." + extension)) << extension;
 }
 
 TEST(PhotoFolderTest, ListingIsInNameOrderCappedAndFlat) {
