@@ -39,10 +39,7 @@ constexpr std::size_t maxZoneNameBytes = 255;
 // Zones the process keeps; names past this are built each time.
 constexpr std::size_t maxCachedZones = 1024;
 
-std::string zoneInfoFolder() {
-    const char* folder = std::getenv("TZDIR");
-    return folder && *folder ? std::string(folder) : std::string("/usr/share/zoneinfo");
-}
+std::string zoneInfoFolder() { return TimeZoneFactory::zoneInfoFolder(); }
 
 // A plain zone name ("Europe/London", "Etc/GMT+3"), never a path out of
 // the zoneinfo folder.
@@ -321,6 +318,11 @@ std::string zoneNameInFolder(std::string path) {
 }
 
 }  // namespace
+
+std::string TimeZoneFactory::zoneInfoFolder() {
+    const char* folder = std::getenv("TZDIR");
+    return folder && *folder ? std::string(folder) : std::string("/usr/share/zoneinfo");
+}
 
 std::unique_ptr<icu::TimeZone> TimeZoneFactory::zone(std::string_view name) {
     auto rules = zoneRules(name);

@@ -20,6 +20,8 @@ namespace pellucor::platform {
 
 class TimeZoneFactory {
   public:
+    // TZDIR when set, else /usr/share/zoneinfo.
+    static std::string zoneInfoFolder();
     // The zone of that IANA name, or of that rule as TZ may give one
     // ("EST5EDT,M3.2.0,M11.1.0", read as the C library reads it when no
     // zoneinfo file has the name); null for a name the system's zoneinfo
