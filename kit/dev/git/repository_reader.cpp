@@ -23,6 +23,7 @@
 #include "kit/dev/activity/dev_text.h"
 #include "kit/dev/git/repository_status_parser.h"
 #include "kit/shared/text_rules.h"
+#include "platform/foundation/files.h"
 
 namespace pellucor::kit {
 
@@ -167,24 +168,18 @@ class FilterDriverSettings {
             for (const auto& key : keys)
                 text += "\t" + key + (key == "required" ? " = false\n" : " = \"\"\n");
         }
-        std::error_code ignored;
-        std::string pattern = (std::filesystem::temp_directory_path(ignored) / "pellucor-git-XXXXXX").string();
+        // An absolute path: git takes no relative include from the command line.
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error || !folder.is_absolute()) folder = "/tmp";
+        std::string pattern = (folder / "pellucor-git-XXXXXX").string();
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
             error_ = errno;
             return;
         }
         path_ = pattern;
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(fd, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : EIO;
-                break;
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (!platform::writeAll(fd, text)) error_ = errno;
         if (::close(fd) != 0 && !error_) error_ = errno;
     }
     ~FilterDriverSettings() {
