@@ -284,12 +284,22 @@ std::vector<ZonePeriod> rulePeriods(const PosixZoneRule& rule) {
     return periods;
 }
 
-std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name) {
+// Whether `name` is what TZ holds. A rule is the host's zone only, as the
+// C library reads TZ: a calendar's or a setting's zone name that happens to
+// read as a rule ("UTC+3") stays unknown.
+bool isHostVariable(std::string_view name) {
+    const char* variable = std::getenv("TZ");
+    if (!variable) return false;
+    return name == std::string_view(*variable == ':' ? variable + 1 : variable);
+}
+
+std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name, bool mayBeRule) {
     if (isPlainZoneName(name) && (name == "UTC" || isZoneFile(name))) {
         cctz::time_zone zone;
         if (cctz::load_time_zone(name, &zone)) return rulesFromPeriods(name, zonePeriods(zone));
     }
     // What the C library reads when TZ names no file.
+    if (!mayBeRule) return nullptr;
     if (const auto rule = PosixZoneRule::parse(name)) return rulesFromPeriods(name, rulePeriods(*rule));
     return nullptr;
 }
@@ -298,13 +308,14 @@ std::shared_ptr<const ZoneRules> zoneRules(std::string_view name) {
     if (name.empty() || name.size() > maxZoneNameBytes) return nullptr;
     static std::mutex cacheMutex;
     static std::map<std::string, std::shared_ptr<const ZoneRules>, std::less<>> cache;
+    const bool mayBeRule = isHostVariable(name);
     // The cache is keyed by the folder too: a test may point TZDIR elsewhere.
-    const std::string key = zoneInfoFolder() + '\n' + std::string(name);
+    const std::string key = zoneInfoFolder() + '\n' + std::string(name) + (mayBeRule ? "\nTZ" : "");
     {
         std::lock_guard lock(cacheMutex);
         if (auto found = cache.find(key); found != cache.end()) return found->second;
     }
-    auto rules = loadZoneRules(std::string(name));
+    auto rules = loadZoneRules(std::string(name), mayBeRule);
     std::lock_guard lock(cacheMutex);
     if (cache.size() < maxCachedZones) cache.emplace(key, rules);
     return rules;

@@ -22,10 +22,10 @@ class TimeZoneFactory {
   public:
     // TZDIR when set, else /usr/share/zoneinfo.
     static std::string zoneInfoFolder();
-    // The zone of that IANA name, or of that rule as TZ may give one
-    // ("EST5EDT,M3.2.0,M11.1.0", read as the C library reads it when no
-    // zoneinfo file has the name); null for a name the system's zoneinfo
-    // does not hold that is no rule either.
+    // The zone of that IANA name, or, when the name is what TZ holds, of
+    // the rule TZ may give ("EST5EDT,M3.2.0,M11.1.0", read as the C library
+    // reads it when no zoneinfo file has the name); null for a name the
+    // system's zoneinfo does not hold that is not such a rule.
     static std::unique_ptr<icu::TimeZone> zone(std::string_view name);
     static bool isKnown(std::string_view name);
     // Whether a zone made here keeps one offset from `from` to `to` (ICU's

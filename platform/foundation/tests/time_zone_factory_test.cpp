@@ -131,11 +131,17 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
         {"ABC4DEF", 1736942400, -14400},  // no changes given: the United States'
         {"ABC4DEF", 1751328000, -10800},
     };
+    const TZVariable variable;
     for (const Case& c : cases) {
+        ::setenv("TZ", c.rule, 1);
         const auto zone = TimeZoneFactory::zone(c.rule);
         ASSERT_NE(zone, nullptr) << c.rule;
         EXPECT_EQ(offsetSeconds(*zone, c.unixTime), c.offset) << c.rule << " " << c.unixTime;
     }
+    // Only as the host's TZ: a calendar's zone named like a rule is none.
+    ::setenv("TZ", "UTC", 1);
+    EXPECT_EQ(TimeZoneFactory::zone("EST5EDT,M3.2.0,M11.1.0"), nullptr);
+    EXPECT_EQ(TimeZoneFactory::zone("UTC+3"), nullptr);
     for (const char* text :
          {"ABC", "AB1", "<+03", "<+3>-3", "EST5EDT,M3.2.0", "EST5EDT,M3.2.0,M11.1.0junk", "EST5EDT,M13.1.0,M11.1.0",
           "EST5EDT,M3.6.0,M11.1.0", "EST25", "XXX0YYY,M3.5.0/168,J1", "Europe/Londn", "EST5EDT,J0,J365"})
