@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -78,7 +77,13 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
     if (check.sizeOnly) wanted = Size{1, 1};
     std::optional<int> divisor;
     if (width > 0 && height > 0 && isRasterFormat(loader))
-        divisor = check.limits ? heldDivisor(isJpeg(loader), source, wanted, check.limits->maxPixels) : 1;
+        if (!check.limits)
+            divisor = 1;
+        else if (isJpeg(loader))
+            divisor =
+                heldDivisor(true, source, wanted, std::min(check.limits->maxPixels, check.limits->maxScaledPixels));
+        else
+            divisor = heldDivisor(false, source, wanted, check.limits->maxPixels);
     if (divisor)
         check.size = source;
     else

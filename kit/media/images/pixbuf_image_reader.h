@@ -5,7 +5,8 @@
 // installed): the picture's size is read from its
 // header first, and the bound on pixels applies to what the loader would
 // hold: the JPEG loader decodes at 1/2 to 1/8 of the size, so a large photo
-// is held small, every other loader holds the whole picture. One whose
+// is held small (within a bound of its own), every other loader holds the
+// whole picture. One whose
 // smallest held picture passes the bound is refused before a pixel is
 // allocated; the rest is decoded at the size the caller asks for (never
 // larger than the picture, smaller when the bound asks for a coarser
@@ -29,8 +30,12 @@ struct PixbufImageReader {
     PixbufImageReader() = delete;
 
     struct Limits {
-        // Pixels a loader may hold at once (64 MB of them).
-        std::int64_t maxPixels = 16'777'216;
+        // Pixels a loader may hold at once.
+        std::int64_t maxPixels = 100'000'000;
+        // What the JPEG loader may hold at the fraction it decodes at (64 MB
+        // of pixels): it still reads every block of the file, so this bounds
+        // its time too (an eighth of 16,384 × 16,384 at most).
+        std::int64_t maxScaledPixels = 16'777'216;
         // The size to decode at, from the picture's own; none: its own.
         std::function<Size(Size)> scaled;
     };

@@ -145,9 +145,12 @@ TEST(PixbufImageReaderTest, TheBoundHoldsForWhatTheLoaderHolds) {
     EXPECT_EQ(PixbufImageReader::decode(halvesPicture("jpeg"), limits)->intrinsicSize, (Size{10, 8}));
     limits.maxPixels = 8 * 6 - 1;
     EXPECT_EQ(PixbufImageReader::decode(halvesPicture("jpeg"), limits), std::nullopt);
-    // Every other loader holds the whole picture.
+    // Every other loader holds the whole picture, within its own bound.
     limits.maxPixels = 64 * 48 - 1;
     EXPECT_EQ(PixbufImageReader::decode(halvesPicture("png"), limits), std::nullopt);
+    const PixbufImageReader::Limits scaledOnly{.maxPixels = 64 * 48, .maxScaledPixels = 8 * 6};
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("png"), scaledOnly)->intrinsicSize, (Size{64, 48}));
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("jpeg"), scaledOnly)->intrinsicSize, (Size{8, 6}));
 
     platform::testing::TemporaryFolder folder;
     const std::string photo = folder / "photo.jpg";
