@@ -118,12 +118,15 @@ CalendarProgress::CalendarProgress(Period period, Date date, const icu::Calendar
             break;
         }
         case Period::month:
-        case Period::year: {
-            const auto field = period == Period::year ? UCAL_DAY_OF_YEAR : UCAL_DATE;
-            count = daysIn(*work, date, field);
-            ordinal = CalendarDays::field(*work, date, field).value_or(1);
+            count = daysIn(*work, date, UCAL_DATE);
+            ordinal = CalendarDays::field(*work, date, UCAL_DATE).value_or(1);
             break;
-        }
+        case Period::year:
+            // The days the year has, not the most a year may: 1582 lost ten.
+            count = CalendarDays::daysBetween(*work, span.first, span.second)
+                        .value_or(daysIn(*work, date, UCAL_DAY_OF_YEAR));
+            ordinal = std::min(count, CalendarDays::field(*work, date, UCAL_DAY_OF_YEAR).value_or(1));
+            break;
     }
 }
 

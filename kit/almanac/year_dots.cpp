@@ -34,12 +34,19 @@ YearDots::YearDots(Date date, const icu::Calendar& calendar) {
     today = CalendarDays::field(*work, date, UCAL_DAY_OF_YEAR).value_or(1);
 
     const Date yearStart = unitStart(*work, date, UCAL_DAY_OF_YEAR);
+    // The days the year has, not the most a year may: 1582 lost ten.
+    if (const auto nextYear = CalendarDays::adding(*work, yearStart, UCAL_YEAR, 1))
+        if (const auto actual = CalendarDays::daysBetween(*work, yearStart, *nextYear); actual && *actual > 0)
+            days = *actual;
     const auto startYear = CalendarDays::field(*work, yearStart, UCAL_EXTENDED_YEAR);
     Date cursor = yearStart;
     int firstDay = 1;
     while (static_cast<int>(months.size()) < monthLimit) {
         if (CalendarDays::field(*work, cursor, UCAL_EXTENDED_YEAR) != startYear) break;
-        const int length = CalendarDays::valueCount(*work, cursor, UCAL_DATE).value_or(30);
+        int length = CalendarDays::valueCount(*work, cursor, UCAL_DATE).value_or(30);
+        if (const auto nextMonth = CalendarDays::adding(*work, cursor, UCAL_MONTH, 1))
+            if (const auto actual = CalendarDays::daysBetween(*work, cursor, *nextMonth); actual && *actual > 0)
+                length = *actual;
         months.push_back({CalendarText::format(calendar, cursor, "MMM"),
                           CalendarText::format(calendar, cursor, "MMMMM"), firstDay, length});
         firstDay += length;

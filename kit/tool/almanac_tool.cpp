@@ -90,7 +90,11 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
     const std::string word(WordOfTheDay::word(now, *calendar));
     const auto dictionary = WordNetDictionary().dictionary();
     const auto meaning = WordOfTheDay::meaning(word, dictionary);
-    nlohmann::json wordJson{{"word", word}, {"partOfSpeech", nullptr}, {"definition", nullptr}};
+    // A word with no meaning: with no dictionary, or one that lacks it.
+    nlohmann::json wordJson{{"word", word},
+                            {"partOfSpeech", nullptr},
+                            {"definition", nullptr},
+                            {"hasDictionary", WordOfTheDay::isDictionaryAvailable(dictionary)}};
     if (meaning) {
         text += "Word\t" + word + ": " + meaning->partOfSpeech.value_or("") + (meaning->partOfSpeech ? ", " : "") +
                 meaning->definition + "\n";
@@ -114,7 +118,7 @@ int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
             json["time"] = local;
             cities.push_back(std::move(json));
         }
-        if (found.empty()) text += "City\tnone for " + ToolSession::terminalSafe(*cityQuery, true) + "\n";
+        if (found.empty()) text += "City\tnone for " + AlmanacToolOptions::quoted(*cityQuery) + "\n";
     } else {
         text += "Cities\t" + std::to_string(WorldCities::all().size()) + " in the table\n";
     }

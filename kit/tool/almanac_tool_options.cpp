@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include <unicode/gregocal.h>
+#include <unicode/utf8.h>
+
+#include <cstdio>
 
 #include "kit/almanac/calendar_text.h"
 #include "kit/shared/day_stamp.h"
+#include "kit/tool/tool_session.h"
 #include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::kit {
@@ -14,13 +18,33 @@ namespace pellucor::kit {
 namespace {
 
 std::optional<double> number(const std::string& text) {
+    // "-0" is the equator, not south of it.
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return value + 0.0;
 }
 
 }  // namespace
+
+std::string AlmanacToolOptions::quoted(std::string_view text) {
+    std::string wellFormed;
+    for (std::size_t i = 0; i < text.size();) {
+        std::int32_t used = static_cast<std::int32_t>(i);
+        UChar32 c = 0;
+        U8_NEXT(text.data(), used, static_cast<std::int32_t>(text.size()), c);
+        if (c < 0) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
+            wellFormed += escaped;
+            ++i;
+        } else {
+            wellFormed.append(text.substr(i, static_cast<std::size_t>(used) - i));
+            i = static_cast<std::size_t>(used);
+        }
+    }
+    return ToolSession::terminalSafe(wellFormed, true);
+}
 
 std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::Arguments& arguments, bool place,
                                                             std::string& problem) {
@@ -29,7 +53,7 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
     for (size_t i = 0; i < arguments.size(); i += 2) {
         const std::string& name = arguments[i];
         if (i + 1 >= arguments.size()) {
-            problem = name + " needs a value";
+            problem = quoted(name) + " needs a value";
             return std::nullopt;
         }
         const std::string& value = arguments[i + 1];
@@ -46,12 +70,12 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
             const double limit = name == "--lat" ? 90 : 180;
             if (!degrees || std::abs(*degrees) > limit) {
                 problem = name + " takes degrees from -" + std::to_string(int(limit)) + " to " +
-                          std::to_string(int(limit)) + ", not \"" + value + "\"";
+                          std::to_string(int(limit)) + ", not \"" + quoted(value) + "\"";
                 return std::nullopt;
             }
             (name == "--lat" ? options.latitude : options.longitude) = degrees;
         } else {
-            problem = "unknown option \"" + name + "\"";
+            problem = "unknown option \"" + quoted(name) + "\"";
             return std::nullopt;
         }
     }
@@ -61,7 +85,7 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
     }
     if (options.zone.empty()) options.zone = platform::TimeZoneFactory::hostZoneName();
     if (!platform::TimeZoneFactory::isKnown(options.zone)) {
-        problem = "unknown time zone \"" + options.zone + "\"";
+        problem = "unknown time zone \"" + quoted(options.zone) + "\"";
         return std::nullopt;
     }
     options.instant = platform::Date::now();
@@ -69,7 +93,7 @@ std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::A
         const bool shaped = date->size() == 10 && (*date)[4] == '-' && (*date)[7] == '-';
         auto start = shaped ? DayStamp::date(*date, DayCalendar{options.zone}) : std::nullopt;
         if (!start || DayStamp::string(*start, DayCalendar{options.zone}) != *date) {
-            problem = "--date takes a day as YYYY-MM-DD, not \"" + *date + "\"";
+            problem = "--date takes a day as YYYY-MM-DD, not \"" + quoted(*date) + "\"";
             return std::nullopt;
         }
         options.instant = *start;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <unicode/calendar.h>
 
@@ -36,6 +37,9 @@ struct AlmanacToolOptions {
     static std::string time(const std::string& zone, platform::Date date);
     std::string day(platform::Date date) const;
     std::string dayAndTime(platform::Date date) const;
+    // What the user typed, within one line of ours: controls and bytes that
+    // are no UTF-8 as \xHH.
+    static std::string quoted(std::string_view text);
 };
 
 }  // namespace pellucor::kit

@@ -49,6 +49,8 @@ int lyricsCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         }
     }
     if (words.size() != 2) return session.fail(lyricsUsage, exitUsage);
+    if (!Lyrics::LRCLIB::isServiceAddress(service))
+        return session.fail(std::string("--service needs an http or https address\n") + lyricsUsage, exitUsage);
     const Lyrics::Track track(words[0], words[1], duration);
     auto library = Lyrics::Library::make(Lyrics::LRCLIB::makeSession(service));
     std::optional<Lyrics::Library::Answer> answer;

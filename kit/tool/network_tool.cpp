@@ -2,8 +2,11 @@
 // over what, from its network path, and the Wi-Fi link (the kernel's, or one
 // read below another root); with --watch, each change of the path.
 
+#include <filesystem>
+
 #include "kit/system/network/network_connection.h"
 #include "kit/system/network/wifi_signal.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/desktop/wifi_client.h"
@@ -49,6 +52,9 @@ int networkCommand(ToolSession& session, const ToolCommand::Arguments& arguments
         wifiRoot = arguments[1];
     else if (!arguments.empty())
         return session.fail("usage: pellucor network [--wifi-root DIR]", exitUsage);
+    std::error_code error;
+    if (wifiRoot && !std::filesystem::is_directory(*wifiRoot, error))
+        return session.fail("no folder at " + outsideField(*wifiRoot) + " to read Wi-Fi from", exitFailure);
     const auto wifi = [&] {
         return wifiRoot ? WiFiSignalProbe::read(platform::WiFiClient::kernelInterface(*wifiRoot))
                         : WiFiSignalProbe::read();

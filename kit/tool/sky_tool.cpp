@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "kit/almanac/daylight_text.h"
 #include "kit/almanac/lunar_calculator.h"
@@ -12,6 +12,8 @@
 #include "kit/almanac/solar_calculator.h"
 #include "kit/tool/almanac_tool_options.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::kit {
 
@@ -38,10 +40,14 @@ std::optional<double> sexagesimal(std::string_view text, size_t degreeDigits) {
     return text[0] == '-' ? -value : value;
 }
 
+// The zone table is the zoneinfo's own, read within a bound and never
+// waited on (a FIFO in its place is refused).
 std::optional<std::pair<double, double>> zonePlace(const std::string& zone) {
-    std::ifstream table("/usr/share/zoneinfo/zone.tab");
+    const auto table = platform::readFile(platform::TimeZoneFactory::zoneInfoFolder() + "/zone.tab", 4u << 20);
+    if (!table) return std::nullopt;
+    std::istringstream lines(*table);
     std::string line;
-    while (std::getline(table, line)) {
+    while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#') continue;
         const auto first = line.find('\t'), second = line.find('\t', first + 1);
         if (first == std::string::npos || second == std::string::npos) continue;
@@ -58,17 +64,17 @@ std::optional<std::pair<double, double>> zonePlace(const std::string& zone) {
     return std::nullopt;
 }
 
-std::string degrees(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f°", value);
+// Rounded first, so a value just below zero prints as 0, not -0.
+std::string fixed(double value, int places, const char* unit = "") {
+    const double scale = std::pow(10.0, places);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f%s", places, std::round(value * scale) / scale + 0.0, unit);
     return text;
 }
 
-std::string coordinate(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
+std::string degrees(double value) { return fixed(value, 1, "°"); }
+
+std::string coordinate(double value) { return fixed(value, 3); }
 
 }  // namespace
 
@@ -80,7 +86,10 @@ int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
                             exitUsage);
     if (!options->latitude) {
         auto place = zonePlace(options->zone);
-        if (!place) return session.fail("no place is known for " + options->zone + "; give --lat and --lon", exitUsage);
+        if (!place)
+            return session.fail(
+                "no place is known for " + AlmanacToolOptions::quoted(options->zone) + "; give --lat and --lon",
+                exitUsage);
         options->latitude = place->first;
         options->longitude = place->second;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -20,6 +21,9 @@
 #include <unicode/basictz.h>
 #include <unicode/rbtz.h>
 #include <unicode/tzrule.h>
+
+#include "platform/foundation/logger.h"
+#include "platform/foundation/posix_zone_rule.h"
 
 namespace pellucor::platform {
 
@@ -35,10 +39,7 @@ constexpr std::size_t maxZoneNameBytes = 255;
 // Zones the process keeps; names past this are built each time.
 constexpr std::size_t maxCachedZones = 1024;
 
-std::string zoneInfoFolder() {
-    const char* folder = std::getenv("TZDIR");
-    return folder && *folder ? std::string(folder) : std::string("/usr/share/zoneinfo");
-}
+std::string zoneInfoFolder() { return TimeZoneFactory::zoneInfoFolder(); }
 
 // A plain zone name ("Europe/London", "Etc/GMT+3"), never a path out of
 // the zoneinfo folder.
@@ -121,8 +122,7 @@ struct ZoneRules {
     std::vector<ZoneShift> shifts;
 };
 
-std::shared_ptr<const ZoneRules> rulesFromZoneInfo(const std::string& name, const cctz::time_zone& zone) {
-    const auto periods = zonePeriods(zone);
+std::shared_ptr<const ZoneRules> rulesFromPeriods(const std::string& name, const std::vector<ZonePeriod>& periods) {
     const icu::UnicodeString id = icu::UnicodeString::fromUTF8(name);
     auto made = std::make_shared<ZoneRules>();
     const auto [firstRaw, firstSaving] = standardAndSaving(periods, 0);
@@ -268,24 +268,54 @@ class SharedRulesTimeZone : public icu::BasicTimeZone {
     std::shared_ptr<const ZoneRules> rules_;
 };
 
-std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name) {
-    if (name != "UTC" && !isZoneFile(name)) return nullptr;
-    cctz::time_zone zone;
-    if (!cctz::load_time_zone(name, &zone)) return nullptr;
-    return rulesFromZoneInfo(name, zone);
+// A rule's changes over the years the zoneinfo's are read for.
+std::vector<ZonePeriod> rulePeriods(const PosixZoneRule& rule) {
+    const int firstYear = 1800, lastYear = 2099;
+    const auto offset = [&](bool daylight) { return daylight ? rule.daylight->offset : rule.standardOffset; };
+    const bool daylight = rule.daylightAtStartOf(firstYear);
+    std::vector<ZonePeriod> periods{{INT64_MIN, offset(daylight), daylight}};
+    for (const auto& shift : rule.shifts(firstYear, lastYear)) {
+        if (shift.at >= zoneRulesUntil) break;
+        // An end and a start at one instant (daylight time all year) cancel.
+        if (periods.size() > 1 && shift.at == periods.back().start) periods.pop_back();
+        if (shift.toDaylight == periods.back().daylight) continue;
+        periods.push_back({shift.at, offset(shift.toDaylight), shift.toDaylight});
+    }
+    return periods;
+}
+
+// Whether `name` is what TZ holds. A rule is the host's zone only, as the
+// C library reads TZ: a calendar's or a setting's zone name that happens to
+// read as a rule ("UTC+3") stays unknown.
+bool isHostVariable(std::string_view name) {
+    const char* variable = std::getenv("TZ");
+    if (!variable) return false;
+    return name == std::string_view(*variable == ':' ? variable + 1 : variable);
+}
+
+std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name, bool mayBeRule) {
+    if (isPlainZoneName(name) && (name == "UTC" || isZoneFile(name))) {
+        cctz::time_zone zone;
+        if (cctz::load_time_zone(name, &zone)) return rulesFromPeriods(name, zonePeriods(zone));
+    }
+    // What the C library reads when TZ names no file.
+    if (!mayBeRule) return nullptr;
+    if (const auto rule = PosixZoneRule::parse(name)) return rulesFromPeriods(name, rulePeriods(*rule));
+    return nullptr;
 }
 
 std::shared_ptr<const ZoneRules> zoneRules(std::string_view name) {
-    if (!isPlainZoneName(name)) return nullptr;
+    if (name.empty() || name.size() > maxZoneNameBytes) return nullptr;
     static std::mutex cacheMutex;
     static std::map<std::string, std::shared_ptr<const ZoneRules>, std::less<>> cache;
+    const bool mayBeRule = isHostVariable(name);
     // The cache is keyed by the folder too: a test may point TZDIR elsewhere.
-    const std::string key = zoneInfoFolder() + '\n' + std::string(name);
+    const std::string key = zoneInfoFolder() + '\n' + std::string(name) + (mayBeRule ? "\nTZ" : "");
     {
         std::lock_guard lock(cacheMutex);
         if (auto found = cache.find(key); found != cache.end()) return found->second;
     }
-    auto rules = loadZoneRules(std::string(name));
+    auto rules = loadZoneRules(std::string(name), mayBeRule);
     std::lock_guard lock(cacheMutex);
     if (cache.size() < maxCachedZones) cache.emplace(key, rules);
     return rules;
@@ -299,6 +329,11 @@ std::string zoneNameInFolder(std::string path) {
 }
 
 }  // namespace
+
+std::string TimeZoneFactory::zoneInfoFolder() {
+    const char* folder = std::getenv("TZDIR");
+    return folder && *folder ? std::string(folder) : std::string("/usr/share/zoneinfo");
+}
 
 std::unique_ptr<icu::TimeZone> TimeZoneFactory::zone(std::string_view name) {
     auto rules = zoneRules(name);
@@ -321,7 +356,14 @@ std::string TimeZoneFactory::hostZoneName() {
     if (const char* variable = std::getenv("TZ"); variable && *variable) {
         std::string name = *variable == ':' ? variable + 1 : variable;
         if (!name.empty() && name.front() == '/') name = zoneNameInFolder(name);
-        return isKnown(name) ? name : "UTC";
+        if (isKnown(name)) return name;
+        // Said once: the C library, like us, then keeps UTC without a word.
+        static std::once_flag said;
+        std::call_once(said, [variable] {
+            std::fprintf(stderr, "%s: TZ \"%s\" is neither a time zone nor a zone rule: times are in UTC\n",
+                         program_invocation_short_name, escapedForOneLine(variable).c_str());
+        });
+        return "UTC";
     }
     char target[4096];
     const ssize_t length = ::readlink("/etc/localtime", target, sizeof target - 1);

@@ -20,16 +20,22 @@ namespace pellucor::platform {
 
 class TimeZoneFactory {
   public:
-    // The zone of that IANA name, or null for a name the system's zoneinfo
-    // does not hold (or one that is not a plain zone name).
+    // TZDIR when set, else /usr/share/zoneinfo.
+    static std::string zoneInfoFolder();
+    // The zone of that IANA name, or, when the name is what TZ holds, of
+    // the rule TZ may give ("EST5EDT,M3.2.0,M11.1.0", read as the C library
+    // reads it when no zoneinfo file has the name); null for a name the
+    // system's zoneinfo does not hold that is not such a rule.
     static std::unique_ptr<icu::TimeZone> zone(std::string_view name);
     static bool isKnown(std::string_view name);
     // Whether a zone made here keeps one offset from `from` to `to` (ICU's
     // milliseconds, both included); false for any other zone.
     static bool keepsOneOffset(const icu::TimeZone& zone, UDate from, UDate to);
 
-    // The machine's zone name: TZ when it names a zone, else the target of
-    // /etc/localtime, else /etc/timezone; "UTC" when none is known.
+    // The machine's zone name: TZ when it names a zone or is a rule (the
+    // rule is the name), else the target of /etc/localtime, else
+    // /etc/timezone; "UTC" when none is known. A TZ that is neither is said
+    // once on standard error.
     static std::string hostZoneName();
     // The zone of that name, the host's when the name is empty, UTC when the
     // name is unknown.

@@ -105,7 +105,8 @@ int targetSide(double wanted, int source) {
     return static_cast<int>(std::clamp<double>(std::lround(wanted), 1, source));
 }
 
-bool decode(Decoding& d, const ScaledPngReader::TargetSize& target, double maximumPixels) {
+// With no target, only the header is read: whether it is one that decodes.
+bool decode(Decoding& d, const ScaledPngReader::TargetSize* target, double maximumPixels) {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_init_io(d.png, d.file);
     png_set_sig_bytes(d.png, 8);
@@ -116,6 +117,7 @@ bool decode(Decoding& d, const ScaledPngReader::TargetSize& target, double maxim
     const double pixels = double(width) * height;
     const bool interlaced = png_get_interlace_type(d.png, d.info) != PNG_INTERLACE_NONE;
     if (pixels > maximumPixels || (interlaced && pixels > ScaledPngReader::maximumInterlacedPixels)) return false;
+    if (!target) return true;
 
     // Every kind of PNG as 8-bit straight RGBA.
     png_set_expand(d.png);
@@ -127,7 +129,7 @@ bool decode(Decoding& d, const ScaledPngReader::TargetSize& target, double maxim
     const std::size_t rowBytes = std::size_t(width) * 4;
     if (png_get_rowbytes(d.png, d.info) != rowBytes) return false;
 
-    const Size wanted = target ? target(Size{double(width), double(height)}) : Size{double(width), double(height)};
+    const Size wanted = *target ? (*target)(Size{double(width), double(height)}) : Size{double(width), double(height)};
     const int w = targetSide(wanted.width, width), h = targetSide(wanted.height, height);
     d.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     if (cairo_surface_status(d.surface.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -159,7 +161,8 @@ bool decode(Decoding& d, const ScaledPngReader::TargetSize& target, double maxim
 
 namespace {
 
-SurfacePointer readFile(std::FILE* file, const ScaledPngReader::TargetSize& target, double maximumPixels) {
+SurfacePointer readFile(std::FILE* file, const ScaledPngReader::TargetSize* target, double maximumPixels,
+                        bool* fits = nullptr) {
     Decoding d;
     d.file = file;
     unsigned char signature[8];
@@ -169,12 +172,16 @@ SurfacePointer readFile(std::FILE* file, const ScaledPngReader::TargetSize& targ
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
     if (d.png) d.info = png_create_info_struct(d.png);
     if (!d.info || !decode(d, target, maximumPixels)) return {nullptr, cairo_surface_destroy};
+    if (fits) *fits = true;
     return std::move(d.surface);
 }
 
 }  // namespace
 
-SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& target, double maximumPixels) {
+namespace {
+
+SurfacePointer openAndRead(const std::string& path, const ScaledPngReader::TargetSize* target, double maximumPixels,
+                           bool* fits = nullptr) {
     // O_NONBLOCK: a FIFO put at the path, even after the caller looked at
     // it, must not hang the open. Only a regular file is read, through the
     // very descriptor that was checked.
@@ -187,7 +194,19 @@ SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& 
         ::close(descriptor);
         return {nullptr, cairo_surface_destroy};
     }
-    return readFile(file, target, maximumPixels);
+    return readFile(file, target, maximumPixels, fits);
+}
+
+}  // namespace
+
+SurfacePointer ScaledPngReader::read(const std::string& path, const TargetSize& target, double maximumPixels) {
+    return openAndRead(path, &target, maximumPixels);
+}
+
+bool ScaledPngReader::fits(const std::string& path, double maximumPixels) {
+    bool fits = false;
+    openAndRead(path, nullptr, maximumPixels, &fits);
+    return fits;
 }
 
 }  // namespace pellucor::platform::render

@@ -35,6 +35,8 @@ struct ScaledPngReader {
     // file is no PNG that reads, or has more pixels than `maximumPixels`.
     static SurfacePointer read(const std::string& path, const TargetSize& target,
                                double maximumPixels = defaultMaximumPixels);
+    // Whether the header is that of a PNG `read` takes; no row is read.
+    static bool fits(const std::string& path, double maximumPixels = defaultMaximumPixels);
 };
 
 }  // namespace pellucor::platform::render

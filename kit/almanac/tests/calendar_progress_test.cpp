@@ -115,6 +115,8 @@ TEST(YearDots, MonthsAddUpToTheirYear) {
         {"en_US@calendar=chinese", "Asia/Shanghai", "2024-06-01T12:00:00Z", 12, 354},
         {"en_US@calendar=hebrew", "Asia/Jerusalem", "2024-01-15T12:00:00Z", 13, 383},
         {"en_US@calendar=gregorian", "Europe/London", "2024-06-01T12:00:00Z", 12, 366},
+        // The calendar's change skipped 5 to 14 October.
+        {"en_US@calendar=gregorian", "Etc/UTC", "1582-10-15T12:00:00Z", 12, 355},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.locale) + " " + each.day);
@@ -136,6 +138,10 @@ TEST(YearDots, MonthsAddUpToTheirYear) {
     EXPECT_EQ(leap.months[2].days, 29);
     EXPECT_EQ(leap.monthDays, 29);
     EXPECT_EQ(CalendarProgress(Period::month, at("2023-04-01T04:00:00Z"), *chinese).positionText(), "Day 11 of 29");
+    auto gregorian = platform::TimeZoneFactory::calendar("Etc/UTC", icu::Locale("en_US@calendar=gregorian"));
+    const CalendarProgress changed(Period::year, at("1582-10-15T12:00:00Z"), *gregorian);
+    EXPECT_EQ(changed.positionText(), "Day 278 of 355");
+    EXPECT_EQ(changed.remainingText(), "77 days left");
 }
 
 }  // namespace

@@ -132,8 +132,18 @@ DevTool::Environment DevTool::environment(const Overrides& overrides, Environmen
 std::optional<DevToolRun> DevTool::run(const std::string& path, const std::vector<std::string>& arguments,
                                        const std::optional<Environment>& environment,
                                        const std::optional<std::string>& input, double timeout, Timing timing) {
+    auto attempted = attempt(path, arguments, environment, input, timeout, timing);
+    if (!attempted) return std::nullopt;
+    return std::move(attempted).value();
+}
+
+platform::Result<DevToolRun, platform::OSError> DevTool::attempt(const std::string& path,
+                                                                 const std::vector<std::string>& arguments,
+                                                                 const std::optional<Environment>& environment,
+                                                                 const std::optional<std::string>& input,
+                                                                 double timeout, Timing timing) {
     // A location, never a name to look up.
-    if (path.empty() || path.front() != '/') return std::nullopt;
+    if (path.empty() || path.front() != '/') return platform::fail(platform::OSError{ENOENT, "not an absolute path"});
     platform::ProcessOptions options;
     options.executable = path;
     options.arguments.push_back(path);
@@ -144,7 +154,7 @@ std::optional<DevToolRun> DevTool::run(const std::string& path, const std::vecto
     options.standardError = platform::ProcessStream::pipe();
     options.grouping = platform::ProcessOptions::Grouping::processGroup;
     auto spawned = platform::ChildProcess::spawn(options);
-    if (!spawned) return std::nullopt;
+    if (!spawned) return platform::fail(spawned.error());
     platform::ChildProcess child = std::move(spawned).value();
     const pid_t pid = child.pid();
 

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/os_error.h"
+#include "platform/foundation/result.h"
+
 namespace pellucor::kit {
 
 struct DevToolRun {
@@ -71,6 +74,12 @@ struct DevTool {
     static std::optional<DevToolRun> run(const std::string& path, const std::vector<std::string>& arguments,
                                          const std::optional<Environment>& environment,
                                          const std::optional<std::string>& input, double timeout, Timing timing = {});
+    // As `run`, with why a child that could not be started was not.
+    static platform::Result<DevToolRun, platform::OSError> attempt(const std::string& path,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   const std::optional<Environment>& environment,
+                                                                   const std::optional<std::string>& input,
+                                                                   double timeout, Timing timing = {});
     // The same run on a thread of its own; `completion` runs on the main loop.
     static void runInBackground(std::string path, std::vector<std::string> arguments,
                                 std::optional<Environment> environment, double timeout,

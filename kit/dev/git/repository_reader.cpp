@@ -7,8 +7,15 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +23,7 @@
 #include "kit/dev/activity/dev_text.h"
 #include "kit/dev/git/repository_status_parser.h"
 #include "kit/shared/text_rules.h"
+#include "platform/foundation/files.h"
 
 namespace pellucor::kit {
 
@@ -28,18 +36,36 @@ std::string trimmedNewlines(std::string text) {
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
+platform::Result<DevToolRun, platform::OSError> attemptGit(
+    const std::string& git, const std::string& path, std::vector<std::string> command, double timeout,
+    const DevTool::Environment& environment = RepositoryReader::environment()) {
+    return DevTool::attempt(git, RepositoryReader::gitArguments(path, std::move(command)), environment, std::nullopt,
+                            timeout);
+}
+
 std::optional<DevToolRun> runGit(const std::string& git, const std::string& path, std::vector<std::string> command,
-                                 double timeout,
-                                 const DevTool::Environment& environment = RepositoryReader::environment()) {
-    return DevTool::run(git, RepositoryReader::gitArguments(path, std::move(command)), environment, std::nullopt,
-                        timeout);
+                                 double timeout) {
+    auto attempted = attemptGit(git, path, std::move(command), timeout);
+    if (!attempted) return std::nullopt;
+    return std::move(attempted).value();
+}
+
+// No git where it was: the search starts again. Any other failure to start
+// says why.
+RepositoryProblem startProblem(const platform::OSError& error) {
+    if (error.code == ENOENT) return RepositoryProblem::of(RepositoryProblem::Kind::noGit);
+    return RepositoryProblem::failed("Git couldn\u2019t be started: " + std::string(std::strerror(error.code)));
 }
 
 // What a repository's configuration files were when its filter drivers were
 // listed: a listing is reused until one of them changes.
+// Each driver's name, with those of its keys that would run something or
+// make it required ("clean", "process", "required").
+using FilterDrivers = std::map<std::string, std::set<std::string>>;
+
 struct FilterDriverListing {
     std::vector<std::string> stamps;
-    std::set<std::string> names;
+    FilterDrivers drivers;
 };
 
 std::string configurationStamp(const std::string& file) {
@@ -67,23 +93,27 @@ std::map<std::string, FilterDriverListing>& filterDriverListings() {
 
 // The names of the filter drivers the repository's own configuration (its
 // local and worktree files, includes followed) defines, from
-// `git config --show-scope -z`.
-// The listing's run when it failed (git status 1 is "none").
-std::set<std::string> repositoryFilterDrivers(const std::string& git, const std::string& path,
-                                              const std::optional<std::string>& gitFolder,
-                                              std::optional<DevToolRun>& failure) {
+// `git config --show-scope -z`; `failure` when the listing failed (git
+// status 1 is "none").
+FilterDrivers repositoryFilterDrivers(const std::string& git, const std::string& path,
+                                      const std::optional<std::string>& gitFolder,
+                                      std::optional<RepositoryProblem>& failure) {
     const auto stamps = configurationStamps(gitFolder);
     if (stamps) {
         std::lock_guard guard(filterDriverMutex);
         auto found = filterDriverListings().find(path);
-        if (found != filterDriverListings().end() && found->second.stamps == *stamps) return found->second.names;
+        if (found != filterDriverListings().end() && found->second.stamps == *stamps) return found->second.drivers;
     }
-    std::set<std::string> names;
-    auto listed = runGit(git, path, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."},
-                         RepositoryReader::shortTimeout);
-    if (!listed || listed->timedOut || (listed->status != 0 && listed->status != 1)) {
-        failure = listed ? listed : DevToolRun{.status = -1};
-        return names;
+    FilterDrivers drivers;
+    auto listed = attemptGit(git, path, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."},
+                             RepositoryReader::shortTimeout);
+    if (!listed) {
+        failure = startProblem(listed.error());
+        return drivers;
+    }
+    if (listed->timedOut || (listed->status != 0 && listed->status != 1)) {
+        failure = RepositoryReader::problem(listed->errors, listed->timedOut);
+        return drivers;
     }
     // "scope\0filter.NAME.KEY\nvalue\0" each.
     std::string_view rest = listed->output;
@@ -100,31 +130,80 @@ std::set<std::string> repositoryFilterDrivers(const std::string& git, const std:
         if ((scope != "local" && scope != "worktree") || !key.starts_with("filter.") || lastDot == std::string::npos ||
             lastDot <= 7)
             continue;
-        names.emplace(key.substr(7, lastDot - 7));
+        // Git reads the keys in any case.
+        std::string setting(key.substr(lastDot + 1));
+        std::transform(setting.begin(), setting.end(), setting.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        auto& keys = drivers[std::string(key.substr(7, lastDot - 7))];
+        if (setting == "clean" || setting == "process" || setting == "required") keys.insert(std::move(setting));
     }
     if (stamps) {
         std::lock_guard guard(filterDriverMutex);
-        filterDriverListings()[path] = {*stamps, names};
+        filterDriverListings()[path] = {*stamps, drivers};
     }
-    return names;
+    return drivers;
 }
 
-// The reader's environment, with every named filter driver given empty
-// commands (git runs nothing for one) and made optional. Through
-// GIT_CONFIG_COUNT rather than -c, as a name may hold "=".
-DevTool::Environment withoutFilterDrivers(const std::set<std::string>& names) {
-    DevTool::Environment environment = RepositoryReader::environment();
-    std::size_t count = 0;
-    for (const auto& name : names) {
-        for (const char* key : {"clean", "process", "required"}) {
-            environment["GIT_CONFIG_KEY_" + std::to_string(count)] = "filter." + name + "." + key;
-            environment["GIT_CONFIG_VALUE_" + std::to_string(count)] = std::string(key) == "required" ? "false" : "";
-            ++count;
+// The settings that give every named filter driver empty commands (git
+// runs nothing for one) and make it optional, each only where the
+// repository set it (git matches every setting to its driver by a walk of
+// all of them), in a private file that git is
+// given as one include: thousands of drivers as variables of their own would
+// pass what a process may be started with, and git would parse all of them
+// again for each. Removed when it goes.
+class FilterDriverSettings {
+  public:
+    explicit FilterDriverSettings(const FilterDrivers& drivers) {
+        std::string text;
+        for (const auto& [name, keys] : drivers) {
+            if (keys.empty()) continue;
+            // A name in quotes, its quotes and backslashes escaped; a line
+            // break cannot be in one.
+            text += "[filter \"";
+            for (char c : name) {
+                if (c == '"' || c == '\\') text += '\\';
+                text += c;
+            }
+            text += "\"]\n";
+            for (const auto& key : keys)
+                text += "\t" + key + (key == "required" ? " = false\n" : " = \"\"\n");
         }
+        // An absolute path: git takes no relative include from the command line.
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error || !folder.is_absolute()) folder = "/tmp";
+        std::string pattern = (folder / "pellucor-git-XXXXXX").string();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        path_ = pattern;
+        if (!platform::writeAll(fd, text)) error_ = errno;
+        if (::close(fd) != 0 && !error_) error_ = errno;
     }
-    if (count > 0) environment["GIT_CONFIG_COUNT"] = std::to_string(count);
-    return environment;
-}
+    ~FilterDriverSettings() {
+        if (path_) ::unlink(path_->c_str());
+    }
+    FilterDriverSettings(const FilterDriverSettings&) = delete;
+    FilterDriverSettings& operator=(const FilterDriverSettings&) = delete;
+
+    // Why the file could not be written; 0 when it was.
+    int error() const { return error_; }
+    // The reader's environment with the file included. Through
+    // GIT_CONFIG_COUNT rather than -c, as a path may hold "=".
+    DevTool::Environment environment() const {
+        DevTool::Environment environment = RepositoryReader::environment();
+        environment["GIT_CONFIG_COUNT"] = "1";
+        environment["GIT_CONFIG_KEY_0"] = "include.path";
+        environment["GIT_CONFIG_VALUE_0"] = path_.value_or("");
+        return environment;
+    }
+
+  private:
+    std::optional<std::string> path_;
+    int error_ = 0;
+};
 
 std::vector<std::string> splitPath(const char* path) {
     std::vector<std::string> folders;
@@ -216,16 +295,20 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     }
     // A filter driver the repository names would run on every changed
     // file's read: reading it must run nothing of its choosing.
-    std::optional<DevToolRun> listingFailure;
+    std::optional<RepositoryProblem> listingFailure;
     const auto filterDrivers = repositoryFilterDrivers(git, path, knownGitFolder, listingFailure);
-    if (listingFailure) {
-        if (listingFailure->status == -1 && !listingFailure->timedOut)
-            return RepositoryState::failure(RepositoryProblem::of(RepositoryProblem::Kind::noGit));
-        return RepositoryState::failure(problem(listingFailure->errors, listingFailure->timedOut));
+    if (listingFailure) return RepositoryState::failure(*listingFailure);
+    std::optional<FilterDriverSettings> settings;
+    if (!filterDrivers.empty()) {
+        settings.emplace(filterDrivers);
+        if (settings->error())
+            return RepositoryState::failure(
+                RepositoryProblem::failed("Its filters couldn\u2019t be turned off for reading: " +
+                                          std::string(std::strerror(settings->error()))));
     }
-    auto statusRun = runGit(git, path, {"status", "--porcelain=v2", "--branch", "-z"}, statusTimeout,
-                            filterDrivers.empty() ? environment() : withoutFilterDrivers(filterDrivers));
-    if (!statusRun) return RepositoryState::failure(RepositoryProblem::of(RepositoryProblem::Kind::noGit));
+    auto statusRun = attemptGit(git, path, {"status", "--porcelain=v2", "--branch", "-z"}, statusTimeout,
+                                settings ? settings->environment() : environment());
+    if (!statusRun) return RepositoryState::failure(startProblem(statusRun.error()));
     if (!statusRun->succeeded()) return RepositoryState::failure(problem(statusRun->errors, statusRun->timedOut));
     RepositoryStatus status = RepositoryStatusParser::parse(statusRun->output);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace pellucor::kit {
@@ -77,10 +78,13 @@ std::int64_t GitHubContributions::longestStreak() const {
 }
 
 std::int64_t GitHubContributions::latestWeekTotal() const {
+    // The service's counts are outside input: the sum saturates.
     std::int64_t total = 0;
     if (!weeks.empty())
         for (const auto& day : weeks.back())
-            total += day.count;
+            if (__builtin_add_overflow(total, day.count, &total))
+                total =
+                    day.count > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     return total;
 }
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -21,17 +21,11 @@ constexpr std::size_t readChunk = 64u << 10;
 constexpr std::size_t headerBytes = 4u << 20;
 
 // Raster formats only: a drawing's loader would render whatever it describes.
-bool isRasterFormat(GdkPixbufLoader* loader) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    if (!format) return false;
-    gchar* name = gdk_pixbuf_format_get_name(format);
-    // Debian's HEIC and AVIF loader names itself "heif/avif".
-    static constexpr std::array<std::string_view, 7> raster = {"png", "jpeg", "heif/avif", "webp",
-                                                               "gif", "tiff", "bmp"};
-    const bool known = name && std::find(raster.begin(), raster.end(), std::string_view(name)) != raster.end();
-    g_free(name);
-    return known;
+bool isRaster(GdkPixbufFormat* format) {
+    return format && !gdk_pixbuf_format_is_scalable(format) && !gdk_pixbuf_format_is_disabled(format);
 }
+
+bool isRasterFormat(GdkPixbufLoader* loader) { return isRaster(gdk_pixbuf_loader_get_format(loader)); }
 
 struct HeaderCheck {
     const PixbufImageReader::Limits* limits = nullptr;
@@ -40,26 +34,72 @@ struct HeaderCheck {
     std::optional<Size> size;
 };
 
+bool isJpeg(GdkPixbufLoader* loader) {
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    const bool jpeg = name && std::string_view(name) == "jpeg";
+    g_free(name);
+    return jpeg;
+}
+
+std::int64_t ceilDivided(std::int64_t value, int divisor) { return (value + divisor - 1) / divisor; }
+
+// What a loader holds to make a picture of `wanted`: the JPEG loader decodes
+// at 1/2, 1/4 or 1/8 of the size when that still covers what is wanted (the
+// same choice it makes itself); every other loader holds the whole picture.
+// The divisor is raised past the wanted size when that is what brings the
+// held pixels within `most`; none when no divisor does.
+std::optional<int> heldDivisor(bool jpeg, Size source, Size wanted, std::int64_t most) {
+    const auto width = static_cast<std::int64_t>(source.width), height = static_cast<std::int64_t>(source.height);
+    const auto held = [&](int divisor) { return ceilDivided(width, divisor) * ceilDivided(height, divisor); };
+    if (!jpeg) return held(1) <= most ? std::optional<int>(1) : std::nullopt;
+    int divisor = 1;
+    while (divisor < 8 && ceilDivided(width, divisor * 2) >= wanted.width &&
+           ceilDivided(height, divisor * 2) >= wanted.height)
+        divisor *= 2;
+    while (divisor < 8 && held(divisor) > most)
+        divisor *= 2;
+    return held(divisor) <= most ? std::optional<int>(divisor) : std::nullopt;
+}
+
 void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto& check = *static_cast<HeaderCheck*>(data);
-    const std::int64_t pixels = std::int64_t(width) * height;
-    if (width <= 0 || height <= 0 || !isRasterFormat(loader) || (check.limits && pixels > check.limits->maxPixels)) {
-        check.refused = true;
-    } else {
-        check.size = Size{double(width), double(height)};
+    const Size source{double(width), double(height)};
+    Size wanted = source;
+    if (check.limits && check.limits->scaled && !check.sizeOnly) {
+        const Size asked = check.limits->scaled(source);
+        const auto side = [](double value, int most) {
+            return std::isfinite(value) ? std::clamp(static_cast<int>(std::lround(value)), 1, most) : most;
+        };
+        wanted = Size{double(side(asked.width, width)), double(side(asked.height, height))};
     }
+    // Size only: whether the smallest picture the loader can make fits.
+    if (check.sizeOnly) wanted = Size{1, 1};
+    std::optional<int> divisor;
+    if (width > 0 && height > 0 && isRasterFormat(loader))
+        if (!check.limits)
+            divisor = 1;
+        else if (isJpeg(loader))
+            divisor =
+                heldDivisor(true, source, wanted, std::min(check.limits->maxPixels, check.limits->maxScaledPixels));
+        else
+            divisor = heldDivisor(false, source, wanted, check.limits->maxPixels);
+    if (divisor)
+        check.size = source;
+    else
+        check.refused = true;
     // A size of 0 makes the loader stop before it allocates anything.
     if (check.refused || check.sizeOnly) {
         gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
-    if (!check.limits || !check.limits->scaled) return;
-    const Size wanted = check.limits->scaled(*check.size);
-    const auto side = [](double value, int most) {
-        return std::isfinite(value) ? std::clamp(static_cast<int>(std::lround(value)), 1, most) : most;
-    };
-    const int scaledWidth = side(wanted.width, width), scaledHeight = side(wanted.height, height);
-    if (scaledWidth < width || scaledHeight < height) gdk_pixbuf_loader_set_size(loader, scaledWidth, scaledHeight);
+    // Past what is wanted only when the bound asks for a coarser decode.
+    if (*divisor > 1) {
+        wanted.width = std::min(wanted.width, double(ceilDivided(width, *divisor)));
+        wanted.height = std::min(wanted.height, double(ceilDivided(height, *divisor)));
+    }
+    if (wanted.width < width || wanted.height < height)
+        gdk_pixbuf_loader_set_size(loader, static_cast<int>(wanted.width), static_cast<int>(wanted.height));
 }
 
 platform::ui::Image imageFromPixbuf(GdkPixbuf* pixbuf) {
@@ -157,6 +197,28 @@ class PictureFile {
 
 }  // namespace
 
+const std::set<std::string>& PixbufImageReader::extensions() {
+    static const std::set<std::string> known = [] {
+        std::set<std::string> all;
+        GSList* formats = gdk_pixbuf_get_formats();
+        for (GSList* item = formats; item; item = item->next) {
+            auto* format = static_cast<GdkPixbufFormat*>(item->data);
+            if (!isRaster(format)) continue;
+            gchar** names = gdk_pixbuf_format_get_extensions(format);
+            for (gchar** name = names; name && *name; ++name) {
+                std::string lower(*name);
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                all.insert(std::move(lower));
+            }
+            g_strfreev(names);
+        }
+        g_slist_free(formats);
+        return all;
+    }();
+    return known;
+}
+
 std::optional<platform::ui::Image> PixbufImageReader::decode(std::string_view bytes, const Limits& limits) {
     HeaderCheck check;
     check.limits = &limits;
@@ -177,10 +239,17 @@ std::optional<platform::ui::Image> PixbufImageReader::decodeFile(const std::stri
     return loadPicture([&] { return file.next(); }, check);
 }
 
-std::optional<Size> PixbufImageReader::pixelSize(const std::string& path) {
+std::optional<Size> PixbufImageReader::pixelSize(const std::string& path) { return headerSize(path, nullptr); }
+
+bool PixbufImageReader::fits(const std::string& path, const Limits& limits) {
+    return headerSize(path, &limits).has_value();
+}
+
+std::optional<Size> PixbufImageReader::headerSize(const std::string& path, const Limits* limits) {
     PictureFile file(path, headerBytes);
     if (!file.isOpen()) return std::nullopt;
     HeaderCheck check;
+    check.limits = limits;
     check.sizeOnly = true;
     loadPicture([&] { return file.next(); }, check);
     if (check.refused) return std::nullopt;

@@ -1,16 +1,23 @@
 #pragma once
 
 // Photos and artwork decoded through the system's image loaders (PNG,
-// JPEG, HEIC, WebP, GIF, TIFF, BMP): the picture's size is read from its
-// header first, and one past the pixel bound is refused before a pixel is
+// JPEG, HEIC, AVIF, WebP, GIF, TIFF, BMP, whichever raster loaders are
+// installed): the picture's size is read from its
+// header first, and the bound on pixels applies to what the loader would
+// hold: the JPEG loader decodes at 1/2 to 1/8 of the size, so a large photo
+// is held small (within a bound of its own), every other loader holds the
+// whole picture. One whose
+// smallest held picture passes the bound is refused before a pixel is
 // allocated; the rest is decoded at the size the caller asks for (never
-// larger than the picture), with its stored orientation applied. Files are
+// larger than the picture, smaller when the bound asks for a coarser
+// decode), with its stored orientation applied. Files are
 // read only when regular, opened without blocking, and within a byte
 // bound. Stateless; any thread.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,8 +30,12 @@ struct PixbufImageReader {
     PixbufImageReader() = delete;
 
     struct Limits {
-        // Width × height the header may give.
+        // Pixels a loader may hold at once.
         std::int64_t maxPixels = 100'000'000;
+        // What the JPEG loader may hold at the fraction it decodes at (64 MB
+        // of pixels): it still reads every block of the file, so this bounds
+        // its time too (an eighth of 16,384 × 16,384 at most).
+        std::int64_t maxScaledPixels = 16'777'216;
         // The size to decode at, from the picture's own; none: its own.
         std::function<Size(Size)> scaled;
     };
@@ -35,6 +46,13 @@ struct PixbufImageReader {
     // The header's pixel size, in the stored orientation; none when the
     // file is no picture a loader here reads.
     static std::optional<Size> pixelSize(const std::string& path);
+    // The file name extensions of the installed raster loaders, in lower case.
+    static const std::set<std::string>& extensions();
+    // Whether the header shows a picture that decodes within `limits`.
+    static bool fits(const std::string& path, const Limits& limits);
+
+  private:
+    static std::optional<Size> headerSize(const std::string& path, const Limits* limits);
 };
 
 }  // namespace pellucor::kit

@@ -35,20 +35,57 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* sink)
     return length;
 }
 
-// The base address with the path and the query, when it parses as an
-// http or https address.
-std::optional<std::string> checkedAddress(const std::string& url) {
+struct CheckedAddress {
+    std::string url;
+    // With its port when it names one.
+    std::string host;
+};
+
+// The address when it parses as an http or https address.
+std::optional<CheckedAddress> checkedAddress(const std::string& url) {
     CURLU* parsed = curl_url();
     if (!parsed) return std::nullopt;
-    std::optional<std::string> result;
-    char* scheme = nullptr;
+    std::optional<CheckedAddress> result;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        (std::string_view(scheme) == "http" || std::string_view(scheme) == "https"))
-        result = url;
+        (std::string_view(scheme) == "http" || std::string_view(scheme) == "https") &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        result = CheckedAddress{url, host};
+        if (curl_url_get(parsed, CURLUPART_PORT, &port, 0) == CURLUE_OK) result->host += std::string(":") + port;
+    }
     curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
     curl_url_cleanup(parsed);
     return result;
+}
+
+// What failed, in words, for a transfer that did not complete.
+std::string transportProblem(CURLcode result, const std::string& host) {
+    const std::string service = "the lyrics service at " + host;
+    switch (result) {
+        case CURLE_TOO_MANY_REDIRECTS:
+            return service + " redirected too many times";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return service + " redirected to an address that is not http or https";
+        case CURLE_OPERATION_TIMEDOUT:
+            return service + " did not answer in time";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "no address was found for the lyrics service at " + host;
+        case CURLE_COULDNT_CONNECT:
+            return service + " could not be reached";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+            return service + " failed its secure connection (" + curl_easy_strerror(result) + ")";
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return service + " broke off its answer";
+        default:
+            return service + " could not be asked (" + curl_easy_strerror(result) + ")";
+    }
 }
 
 template <typename T>
@@ -87,6 +124,8 @@ LRCLIB::OverLongAnswer::OverLongAnswer()
 
 LRCLIB::Failure::Failure(long status)
     : std::runtime_error("lyrics service answered " + std::to_string(status)), status(status) {}
+
+bool LRCLIB::isServiceAddress(const std::string& baseURL) { return checkedAddress(baseURL).has_value(); }
 
 std::string LRCLIB::userAgent() {
     const auto& bundle = platform::MainBundle::current();
@@ -136,12 +175,12 @@ std::optional<std::string> LRCLIB::request(const std::string& path, const Query&
     CURL* curl = curl_easy_init();
     if (!curl) throw TransportFailure("no HTTP session");
     Body body;
-    curl_easy_setopt(curl, CURLOPT_URL, url->c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url->url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A moved service is followed, never from https down to http.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit));
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, url->starts_with("https:") ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, url->url.starts_with("https:") ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, session.userAgent.c_str());
@@ -156,7 +195,7 @@ std::optional<std::string> LRCLIB::request(const std::string& path, const Query&
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     if (body.overLong || result == CURLE_FILESIZE_EXCEEDED) throw OverLongAnswer();
-    if (result != CURLE_OK) throw TransportFailure(curl_easy_strerror(result));
+    if (result != CURLE_OK) throw TransportFailure(transportProblem(result, url->host));
     if (status == 200) return std::move(body.bytes);
     if (status == 404) return std::nullopt;
     throw Failure(status);

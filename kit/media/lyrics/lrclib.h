@@ -42,7 +42,8 @@ struct LRCLIB {
         explicit Failure(long status);
         long status;
     };
-    // The request did not complete (no network, time-out).
+    // The request did not complete (no network, time-out), in words that
+    // name the service's host and what failed.
     struct TransportFailure : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
@@ -56,6 +57,8 @@ struct LRCLIB {
     static constexpr int redirectLimit = 5;
 
     static std::string userAgent();
+    // An http or https address with a host: one a request can be sent to.
+    static bool isServiceAddress(const std::string& baseURL);
     static Session makeSession(std::string baseURL = Session::defaultBaseURL);
     // Every byte outside the unreserved set as %XX.
     static std::string percentEncoded(std::string_view text);

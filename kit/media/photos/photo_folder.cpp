@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -43,15 +44,25 @@ bool startsAsPng(const std::string& path) {
 
 }  // namespace
 
+bool PhotoFolder::canShow(const std::string& path) {
+    if (!isRegularFile(path)) return false;
+    if (startsAsPng(path)) return platform::render::ScaledPngReader::fits(path);
+    return PixbufImageReader::fits(path, PixbufImageReader::Limits{});
+}
+
 bool PhotoFolder::isPhoto(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return false;
-    const auto type = platform::ContentType::forExtension(std::string_view(name).substr(dot + 1));
-    return type && type->conformsToData && type->conformsToImage && !type->conformsToPackage;
+    // The image types are the installed loaders'; a package is a folder however it is named.
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const auto type = platform::ContentType::forExtension(extension);
+    return PixbufImageReader::extensions().contains(extension) && !(type && type->conformsToPackage);
 }
 
-std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
+std::vector<std::string> PhotoFolder::entries(const std::string& folder) {
     std::vector<std::string> entries;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
@@ -61,27 +72,31 @@ std::vector<std::string> PhotoFolder::photos(const std::string& folder) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with('.')) entries.push_back(it->path().string());
     }
-    return filter(std::move(entries));
+    return entries;
 }
 
+std::vector<std::string> PhotoFolder::photos(const std::string& folder) { return filter(entries(folder)); }
+
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths) {
-    // Only pictures a loader here reads count toward the cap.
-    return filter(std::move(paths), [](const std::string& path) {
-        return isRegularFile(path) && PixbufImageReader::pixelSize(path).has_value();
-    });
+    // Only pictures a loader here shows count toward the cap.
+    return filter(std::move(paths), canShow);
 }
 
 std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, const IsFile& isFile) {
-    // Name order first, so the cap never depends on the file system's order.
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-        return platform::finderOrderLess(lastComponent(a), lastComponent(b));
-    });
     std::vector<std::string> result;
-    for (auto& path : paths) {
+    for (auto& path : inNameOrder(std::move(paths))) {
         if (result.size() >= limit) break;
         if (isPhoto(lastComponent(path)) && isFile(path)) result.push_back(std::move(path));
     }
     return result;
+}
+
+std::vector<std::string> PhotoFolder::inNameOrder(std::vector<std::string> paths) {
+    // Name order first, so the cap never depends on the file system's order.
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return platform::finderOrderLess(lastComponent(a), lastComponent(b));
+    });
+    return paths;
 }
 
 std::optional<std::string> PhotoFolder::bookmark(const std::string& folder) {

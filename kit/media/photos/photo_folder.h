@@ -1,11 +1,12 @@
 #pragma once
 
 // The photos of a folder the user chose: which names count as photos (by
-// their extension's content type), listed in the file browser's name order
+// their extension: one an installed raster image loader takes), listed in the file browser's name order
 // and at most 500; a bookmark that keeps the folder across launches; and
 // the downscaled, upright image of one photo (PNG, JPEG, HEIC, WebP and
-// the other raster formats of the system's image loaders; a file no loader
-// reads is not listed). Stateless; any thread (it blocks on
+// the other raster formats of the system's image loaders, decoded at about
+// the size shown; a file no loader reads, or one it would have to hold
+// larger than its bound, is not listed). Stateless; any thread (it blocks on
 // the file system and on decoding).
 
 #include <optional>
@@ -32,8 +33,14 @@ struct PhotoFolder {
     static bool isPhoto(const std::string& name);
     // Direct entries only, hidden ones skipped; empty when unreadable.
     static std::vector<std::string> photos(const std::string& folder);
+    // The folder's direct entries but hidden ones, unsorted; empty when unreadable.
+    static std::vector<std::string> entries(const std::string& folder);
+    // The regular file's header is one that `thumbnail` decodes within its bound.
+    static bool canShow(const std::string& path);
     static std::vector<std::string> filter(std::vector<std::string> paths);
     static std::vector<std::string> filter(std::vector<std::string> paths, const IsFile& isFile);
+    // The order `filter` walks in.
+    static std::vector<std::string> inNameOrder(std::vector<std::string> paths);
     static std::optional<std::string> bookmark(const std::string& folder);
     static std::optional<Resolved> resolve(const std::string& bookmark);
     // `pixels` is the wanted shorter side.

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "kit/media/photos/photo_folder.h"
+#include "kit/media/photos/photo_listing.h"
 #include "platform/desktop/application_bundle.h"
 #include "platform/foundation/security_scope.h"
 
@@ -15,6 +16,8 @@ struct PhotoSlideshow::Session {
     double pixels = 0;
     bool running = false;
     std::vector<std::string> files;
+    // Used on the queue only; a folder change starts a new one.
+    std::shared_ptr<PhotoListing> listing = std::make_shared<PhotoListing>();
     platform::Timer timer;
     std::optional<platform::Date> shownAt;
     std::vector<std::string> history;
@@ -120,6 +123,7 @@ void PhotoSlideshow::changeFolder(const platform::UUID& id, Session& session, st
     session.scoped.reset();
     session.folder = std::move(folder);
     session.files.clear();
+    session.listing = std::make_shared<PhotoListing>();
     session.history.clear();
     session.position = -1;
     session.shownAt.reset();
@@ -168,12 +172,13 @@ void PhotoSlideshow::refresh(const platform::UUID& id, bool advance) {
     const Folder folder = *session->folder;
     const bool needsScope = !session->scoped;
     const long long generation = session->generation;
+    std::shared_ptr<PhotoListing> folderListing = session->listing;
     struct Listing {
         std::vector<std::string> files;
         std::optional<std::string> scoped;
     };
     onQueue<Listing>(
-        [folder, needsScope] {
+        [folder, needsScope, folderListing] {
             Listing listing;
             std::string path = folder.path;
             if (folder.bookmark) {
@@ -187,7 +192,7 @@ void PhotoSlideshow::refresh(const platform::UUID& id, bool advance) {
                     }
                 }
             }
-            listing.files = PhotoFolder::photos(path);
+            listing.files = folderListing->photos(path);
             return listing;
         },
         [id, generation, advance](PhotoSlideshow* slideshow, Listing listing) {

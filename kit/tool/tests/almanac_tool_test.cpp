@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "kit/almanac/calendar_progress.h"
 #include "kit/almanac/local_day.h"
@@ -64,6 +67,12 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
     EXPECT_TRUE(almanacPrinted(sky, "Sun         07:17 – 19:59\n")) << sky.output;
     auto unknown = almanacRun({"sky", "--zone", "Europe/London"}, {{"TZDIR", fixture.folder()}});
     EXPECT_EQ(unknown.status, exitUsage);
+    // The zone's place is in that zoneinfo's own table.
+    std::ofstream(fixture.folder() + "/zone.tab") << "# code\tcoordinates\tTZ\nXX\t+1000+04000\tFixture/Town\n";
+    auto placed = almanacRun({"sky", "--zone", town, "--date", "2025-07-01"}, {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(placed.status, 0) << placed.errors;
+    EXPECT_TRUE(almanacPrinted(placed, "Place       10.000, 40.000 (Fixture/Town)\n")) << placed.output;
+    EXPECT_TRUE(almanacPrinted(placed, "Sun         07:17 – 19:59\n")) << placed.output;
 }
 
 TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
@@ -122,9 +131,20 @@ TEST(AlmanacToolTest, AnEmptyLocaleVariableLeavesTheRealOne) {
 }
 
 TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
-    // A query is printed on one line, whatever it holds.
+    // A query is printed on one line, whatever it holds; so is a zone or a date in an error.
     auto split = almanacRun({"almanac", "--zone", "UTC", "--city", "Lon\ndon\x1b"});
     EXPECT_TRUE(almanacPrinted(split, "City\tnone for Lon\\x0adon\\x1b\n")) << split.output;
+    auto bytes = almanacRun({"almanac", "--zone", "UTC", "--city", "\xff\xfe"});
+    EXPECT_TRUE(almanacPrinted(bytes, "City\tnone for \\xff\\xfe\n")) << bytes.output;
+    auto zone = almanacRun({"almanac", "--zone", "Europe/London\nX"});
+    EXPECT_EQ(zone.status, exitUsage);
+    EXPECT_TRUE(zone.errors.starts_with("pellucor: unknown time zone \"Europe/London\\x0aX\"; usage:")) << zone.errors;
+    auto date = almanacRun({"sky", "--date", "2025-07-0\xff", "--lat", "0", "--lon", "0"});
+    EXPECT_TRUE(date.errors.starts_with("pellucor: --date takes a day as YYYY-MM-DD, not \"2025-07-0\\xff\""))
+        << date.errors;
+    // South of nothing: the equator.
+    auto equator = almanacRun({"sky", "--zone", "UTC", "--lat", "-0", "--lon", "-0.0001"});
+    EXPECT_TRUE(almanacPrinted(equator, "Place       0.000, 0.000 (UTC)\n")) << equator.output;
     // Letters without a mark to strip fold like the rest.
     for (const char* query : {"tromso", "TROMSØ", "wroclaw", "Wrocław"}) {
         auto found = almanacRun({"almanac", "--zone", "UTC", "--city", query});
@@ -147,6 +167,15 @@ TEST(AlmanacToolTest, TheWordOfTheDayWithItsMeaning) {
     EXPECT_TRUE(almanacPrinted(missing, ", not in the dictionary\n")) << missing.output;
     auto none = almanacRun({"almanac", "--zone", "UTC", "--date", "2025-07-01"}, {{"WNSEARCHDIR", "/nonexistent"}});
     EXPECT_TRUE(almanacPrinted(none, "Word\thaiku, no dictionary\n")) << none.output;
+    // JSON tells the two apart too.
+    for (const auto& [folder, hasDictionary] :
+         {std::pair{wordnet, true}, std::pair{std::string("/nonexistent"), false}}) {
+        auto json =
+            almanacRun({"--json", "almanac", "--zone", "UTC", "--date", "2025-07-02"}, {{"WNSEARCHDIR", folder}});
+        const auto word = nlohmann::json::parse(json.output)["word"];
+        EXPECT_EQ(word["hasDictionary"], hasDictionary) << folder;
+        EXPECT_TRUE(word["definition"].is_null()) << folder;
+    }
 }
 
 }  // namespace

@@ -104,10 +104,10 @@ TEST_F(MediaToolTest, LyricsPrintsTimedLines) {
     EXPECT_TRUE(output.succeeded()) << output.errors;
     EXPECT_EQ(output.output, "[0:01.50] Hello\n[1:02.00] World\n");
     EXPECT_EQ(run({"lyrics", "Song"}).status, exitUsage);
-    // A service address that does not parse finds nothing, sending nothing.
-    output = run({"lyrics", "Song", "Band", "--service", "not a url"});
-    EXPECT_TRUE(output.succeeded()) << output.errors;
-    EXPECT_EQ(output.output, "no lyrics found\n");
+    // A service address that does not parse is a mistake of the command, sending nothing.
+    output = run({"lyrics", "Song", "Band", "--service", "notaurl"});
+    EXPECT_EQ(output.status, exitUsage);
+    EXPECT_THAT(output.errors, ::testing::StartsWith("pellucor: --service needs an http or https address\n"));
 }
 
 TEST_F(MediaToolTest, LyricsReportsAServiceFailure) {
@@ -115,6 +115,11 @@ TEST_F(MediaToolTest, LyricsReportsAServiceFailure) {
     auto output = run({"lyrics", "Song", "Band", "--service", service.baseURL()});
     EXPECT_EQ(output.status, exitFailure);
     EXPECT_EQ(output.errors, "pellucor: lyrics service answered 500\n");
+    testing::LyricsTestService looping([](const std::string&) { return testing::LyricsTestReply::redirect("/api/x"); });
+    output = run({"lyrics", "Song", "Band", "--service", looping.baseURL()});
+    EXPECT_EQ(output.status, exitFailure);
+    const std::string host = looping.baseURL().substr(7, looping.baseURL().size() - 11);
+    EXPECT_EQ(output.errors, "pellucor: the lyrics service at " + host + " redirected too many times\n");
 }
 
 TEST_F(MediaToolTest, PhotosListsInNameOrderAndRunsASlideshow) {

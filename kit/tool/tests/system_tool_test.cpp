@@ -176,6 +176,9 @@ TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
             .output,
         ::testing::EndsWith("\nWi-Fi: -56 dBm (Good, 3 bars)\n"));
     EXPECT_EQ(run({"network", "--wifi-root"}).status, exitUsage);
+    const auto nowhere = run({"network", "--wifi-root", "/nonexistent"});
+    EXPECT_EQ(nowhere.status, exitFailure);
+    EXPECT_EQ(nowhere.errors, "pellucor: no folder at /nonexistent to read Wi-Fi from\n");
     const auto health = run({"health"});
     EXPECT_TRUE(health.succeeded()) << health.errors;
     EXPECT_THAT(

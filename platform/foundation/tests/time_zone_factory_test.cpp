@@ -1,5 +1,6 @@
 #include "platform/foundation/time_zone_factory.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,6 +19,25 @@ int offsetSeconds(const icu::TimeZone& zone, double unixTime) {
     EXPECT_TRUE(U_SUCCESS(status));
     return (raw + daylight) / 1000;
 }
+
+// TZ as the test found it, put back when the test ends.
+class TZVariable {
+  public:
+    TZVariable() {
+        if (const char* value = std::getenv("TZ")) before_ = value;
+    }
+    ~TZVariable() {
+        if (before_)
+            ::setenv("TZ", before_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+    }
+    TZVariable(const TZVariable&) = delete;
+    TZVariable& operator=(const TZVariable&) = delete;
+
+  private:
+    std::optional<std::string> before_;
+};
 
 // The local midnight that starts a day, as a Unix time.
 double midnight(std::string_view zone, int year, int month, int day) {
@@ -57,8 +77,7 @@ TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
 
     // TZDIR is the whole zoneinfo: a zone outside it is unknown.
     EXPECT_FALSE(TimeZoneFactory::isKnown("Europe/London"));
-    const char* before = std::getenv("TZ");
-    const std::optional<std::string> previousZone = before ? std::optional<std::string>(before) : std::nullopt;
+    const TZVariable variable;
     ::setenv("TZ", "Fixture/Town", 1);
     EXPECT_EQ(TimeZoneFactory::hostZoneName(), "Fixture/Town");
     // What ICU makes without a zone follows too, once installed.
@@ -66,11 +85,6 @@ TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
     TimeZoneFactory::installHostZoneAsDefault();
     EXPECT_EQ(offsetSeconds(*std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault()), 1751328000), 15300);
     icu::TimeZone::adoptDefault(icuDefault.release());
-    if (previousZone) {
-        ::setenv("TZ", previousZone->c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
 }
 
 TEST(TimeZoneFactoryTest, RefusesWhatIsNotAZoneOfTheSystem) {
@@ -83,6 +97,69 @@ TEST(TimeZoneFactoryTest, RefusesWhatIsNotAZoneOfTheSystem) {
     }
     // An unknown name, asked for with a fallback, is UTC.
     EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost("Fixture/Nowhere"), 1751328000), 0);
+}
+
+// Each answer is the C library's for the same TZ.
+TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
+    struct Case {
+        const char* rule;
+        double unixTime;
+        int offset;
+    };
+    const Case cases[] = {
+        {"<+0330>-3:30", 1751328000, 12600},
+        {"JST-9", 1751328000, 32400},
+        {"EST5EDT,M3.2.0,M11.1.0", 1741503599, -18000},  // 2025-03-09 01:59:59 local
+        {"EST5EDT,M3.2.0,M11.1.0", 1741503600, -14400},
+        {"EST5EDT,M3.2.0,M11.1.0", 1762063199, -14400},  // 2025-11-02 01:59:59 daylight time
+        {"EST5EDT,M3.2.0,M11.1.0", 1762063200, -18000},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 1736942400, 39600},  // daylight time across the new year
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 1743868799, 39600},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 1743868800, 36000},
+        {"XXX3YYY,J60/0,J300", 1709261999, -10800},  // J60 is March 1, in 2024 too
+        {"XXX3YYY,J60/0,J300", 1709262000, -7200},
+        {"XXX3YYY,59/0,300", 1709175599, -10800},  // day 59 is February 29 in 2024
+        {"XXX3YYY,59/0,300", 1709175600, -7200},
+        {"XXX3YYY,59/0,300", 1740797999, -10800},  // and March 1 in 2025
+        {"XXX3YYY,59/0,300", 1740798000, -7200},
+        {"XXX0YYY,M3.5.0/-1,M10.5.0/25", 1743289199, 0},  // 23:00 the day before, and 25:00
+        {"XXX0YYY,M3.5.0/-1,M10.5.0/25", 1743289200, 3600},
+        {"XXX0YYY,M3.5.0/-1,M10.5.0/25", 1761523199, 3600},
+        {"XXX0YYY,M3.5.0/-1,M10.5.0/25", 1761523200, 0},
+        {"EST5EDT4,0/0,J365/25", 1736942400, -14400},  // daylight time all year
+        {"EST5EDT4,0/0,J365/25", 1751328000, -14400},
+        {"ABC4DEF", 1736942400, -14400},  // no changes given: the United States'
+        {"ABC4DEF", 1751328000, -10800},
+    };
+    const TZVariable variable;
+    for (const Case& c : cases) {
+        ::setenv("TZ", c.rule, 1);
+        const auto zone = TimeZoneFactory::zone(c.rule);
+        ASSERT_NE(zone, nullptr) << c.rule;
+        EXPECT_EQ(offsetSeconds(*zone, c.unixTime), c.offset) << c.rule << " " << c.unixTime;
+    }
+    // Only as the host's TZ: a calendar's zone named like a rule is none.
+    ::setenv("TZ", "UTC", 1);
+    EXPECT_EQ(TimeZoneFactory::zone("EST5EDT,M3.2.0,M11.1.0"), nullptr);
+    EXPECT_EQ(TimeZoneFactory::zone("UTC+3"), nullptr);
+    for (const char* text :
+         {"ABC", "AB1", "<+03", "<+3>-3", "EST5EDT,M3.2.0", "EST5EDT,M3.2.0,M11.1.0junk", "EST5EDT,M13.1.0,M11.1.0",
+          "EST5EDT,M3.6.0,M11.1.0", "EST25", "XXX0YYY,M3.5.0/168,J1", "Europe/Londn", "EST5EDT,J0,J365"})
+        EXPECT_EQ(TimeZoneFactory::zone(text), nullptr) << text;
+}
+
+TEST(TimeZoneFactoryTest, TheHostsRuleIsItsZoneAndATZOfNeitherIsSaidOnce) {
+    const TZVariable variable;
+    ::setenv("TZ", "<+0330>-3:30", 1);
+    EXPECT_EQ(TimeZoneFactory::hostZoneName(), "<+0330>-3:30");
+    EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost(""), 1751328000), 12600);
+    ::setenv("TZ", "Europe/Londn\n", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(TimeZoneFactory::hostZoneName(), "UTC");
+    EXPECT_EQ(TimeZoneFactory::hostZoneName(), "UTC");
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::EndsWith(": TZ \"Europe/Londn\\n\" is neither a time zone nor a zone rule: times are in "
+                                    "UTC\n"));
 }
 
 TEST(TimeZoneFactoryTest, MexicoCityKeepsStandardTimeAllOf2025) {

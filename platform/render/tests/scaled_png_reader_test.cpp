@@ -114,12 +114,16 @@ TEST_F(ScaledPngReaderTest, APictureOverTheBoundOrNotAPngIsRefused) {
     const std::string path = write({.width = 300, .height = 300});
     EXPECT_FALSE(ScaledPngReader::read(path, size(30, 30), 300 * 300 - 1));
     EXPECT_TRUE(ScaledPngReader::read(path, size(30, 30), 300 * 300));
+    // The header alone tells a listing the same.
+    EXPECT_FALSE(ScaledPngReader::fits(path, 300 * 300 - 1));
+    EXPECT_TRUE(ScaledPngReader::fits(path, 300 * 300));
     // The bound holds for the default too: the header alone is read.
     EXPECT_LT(ScaledPngReader::defaultMaximumPixels, 20000.0 * 20000);
 
     const std::string text = folder + "/text.png";
     std::ofstream(text) << "not a picture";
     EXPECT_FALSE(ScaledPngReader::read(text, size(30, 30)));
+    EXPECT_FALSE(ScaledPngReader::fits(text));
     // Cut short after its header: libpng's error comes back as a refusal.
     const auto whole = std::filesystem::file_size(path);
     std::filesystem::resize_file(path, whole / 2);

@@ -123,7 +123,7 @@ TEST_F(RepositoryReaderTest, UpstreamsThatAreGoneOrLocal) {
 // none of them runs, whatever its name holds, and a user's own filters stay.
 TEST_F(RepositoryReaderTest, RunsNoFilterTheRepositoryNames) {
     const std::string repo = repos.repository("filtered");
-    const std::vector<std::string> names = {"f", "odd.name", "eq=ual"};
+    const std::vector<std::string> names = {"f", "odd.name", "eq=ual", "qu\"ote", "back\\slash"};
     std::string attributes;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string file = "file" + std::to_string(i);
@@ -148,6 +148,28 @@ TEST_F(RepositoryReaderTest, RunsNoFilterTheRepositoryNames) {
     }
     for (const auto& entry : std::filesystem::directory_iterator(repos.root))
         EXPECT_FALSE(entry.path().filename().string().starts_with("ran-")) << entry.path();
+}
+
+// As many drivers as would pass what a process may be started with, one
+// variable each: git starts, and the file it was given is gone after.
+TEST_F(RepositoryReaderTest, ThousandsOfFiltersStillRead) {
+    const std::string repo = repos.repository("many");
+    std::string config;
+    for (int i = 0; i < 12000; ++i)
+        config += "[filter \"driver" + std::to_string(i) + "\"]\n\tclean = touch ../ran; cat\n";
+    std::ofstream(repo + "/.git/config", std::ios::app) << config;
+    repos.write(repo + "/.gitattributes", "* filter=driver11999\n");
+    const auto settingsFiles = [] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            count += entry.path().filename().string().starts_with("pellucor-git-");
+        return count;
+    };
+    const int before = settingsFiles();
+    auto state = RepositoryReader::read(repo, git);
+    ASSERT_TRUE(state.status) << state.problem->sentence();
+    EXPECT_FALSE(std::filesystem::exists(repos.root + "/ran"));
+    EXPECT_EQ(settingsFiles(), before);
 }
 
 TEST_F(RepositoryReaderTest, OperationsInProgress) {
@@ -190,6 +212,10 @@ TEST_F(RepositoryReaderTest, Problems) {
     std::filesystem::create_directories(plain);
     EXPECT_EQ(RepositoryReader::read(plain, git).problem, RepositoryProblem::of(Kind::notRepository));
     EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/no-git").problem, RepositoryProblem::of(Kind::noGit));
+    // A git that is there but will not start says why.
+    repos.write(repos.root + "/not-executable", "#!/bin/sh\n");
+    EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/not-executable").problem,
+              RepositoryProblem::failed("Git couldn\u2019t be started: Permission denied"));
 
     const std::string bare = repos.root + "/bare.git";
     repos.git(repos.root, {"init", "-q", "--bare", bare});

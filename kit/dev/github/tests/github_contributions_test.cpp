@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_gh.h"
@@ -117,6 +119,9 @@ TEST(GitHubContributionsSummaryTest, Streaks) {
     }
     EXPECT_EQ(calendarOf({{{"a-b-c", 1}}, {{"a-b-c", 2}, {"a-b-c", 5}}}).latestWeekTotal(), 7);
     EXPECT_EQ(calendarOf({}).latestWeekTotal(), 0);
+    constexpr auto most = std::numeric_limits<std::int64_t>::max(), least = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(calendarOf({{{"a-b-c", most}, {"a-b-c", most}}}).latestWeekTotal(), most);
+    EXPECT_EQ(calendarOf({{{"a-b-c", least}, {"a-b-c", -5}}}).latestWeekTotal(), least);
 }
 
 TEST(GitHubContributionsSummaryTest, MonthLabelsAndColumns) {

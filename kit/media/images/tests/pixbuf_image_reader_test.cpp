@@ -133,6 +133,32 @@ TEST(PixbufImageReaderTest, APictureOfTooManyPixelsIsRefusedByItsHeader) {
     EXPECT_EQ(PixbufImageReader::pixelSize(huge), (Size{20000, 15000}));
 }
 
+TEST(PixbufImageReaderTest, TheBoundHoldsForWhatTheLoaderHolds) {
+    // The JPEG loader decodes at an eighth of the size: 8 × 6 held.
+    PixbufImageReader::Limits limits;
+    limits.maxPixels = 8 * 6;
+    auto coarse = PixbufImageReader::decode(halvesPicture("jpeg"), limits);
+    ASSERT_TRUE(coarse);
+    EXPECT_EQ(coarse->intrinsicSize, (Size{8, 6}));
+    limits.maxPixels = 16 * 12;
+    limits.scaled = [](Size) { return Size{10, 8}; };
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("jpeg"), limits)->intrinsicSize, (Size{10, 8}));
+    limits.maxPixels = 8 * 6 - 1;
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("jpeg"), limits), std::nullopt);
+    // Every other loader holds the whole picture, within its own bound.
+    limits.maxPixels = 64 * 48 - 1;
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("png"), limits), std::nullopt);
+    const PixbufImageReader::Limits scaledOnly{.maxPixels = 64 * 48, .maxScaledPixels = 8 * 6};
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("png"), scaledOnly)->intrinsicSize, (Size{64, 48}));
+    EXPECT_EQ(PixbufImageReader::decode(halvesPicture("jpeg"), scaledOnly)->intrinsicSize, (Size{8, 6}));
+
+    platform::testing::TemporaryFolder folder;
+    const std::string photo = folder / "photo.jpg";
+    std::ofstream(photo, std::ios::binary) << halvesPicture("jpeg");
+    EXPECT_TRUE(PixbufImageReader::fits(photo, {.maxPixels = 8 * 6}));
+    EXPECT_FALSE(PixbufImageReader::fits(photo, {.maxPixels = 8 * 6 - 1}));
+}
+
 TEST(PixbufImageReaderTest, FilesAreReadOnlyWhenRegular) {
     platform::testing::TemporaryFolder folder;
     const std::string photo = folder / "photo.jpg";

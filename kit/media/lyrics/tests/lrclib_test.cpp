@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "lyrics_test_service.h"
 
 namespace pellucor::kit::PellucorLyrics {
 namespace {
+
+// The words of the transport failure `call` throws; empty when none.
+std::string transportProblem(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const LRCLIB::TransportFailure& failure) {
+        return failure.what();
+    }
+    return {};
+}
 
 using Json = nlohmann::json;
 using Record = LRCLIB::Record;
@@ -88,6 +100,7 @@ class LyricsServiceTest : public ::testing::Test {
     };
     testing::LyricsTestService service{[this](const std::string& target) { return answer(target); }};
     Session session = LRCLIB::makeSession(service.baseURL());
+    std::string host() const { return service.baseURL().substr(7, service.baseURL().size() - 7 - 4); }
 };
 
 TEST_F(LyricsServiceTest, EveryByteOutsideTheUnreservedSetIsEncoded) {
@@ -177,11 +190,14 @@ TEST_F(LyricsServiceTest, RedirectsAreFollowedFiveTimesAtMost) {
         if (c.answered)
             EXPECT_EQ(LRCLIB::lyrics(Track("Song", "Band", 200), session), Content::synced({{1, "moved"}})) << c.hops;
         else
-            EXPECT_THROW(LRCLIB::lyrics(Track("Song", "Band", 200), session), LRCLIB::TransportFailure) << c.hops;
+            EXPECT_EQ(transportProblem([&] { LRCLIB::lyrics(Track("Song", "Band", 200), session); }),
+                      "the lyrics service at " + host() + " redirected too many times")
+                << c.hops;
     }
     // Nowhere but http and https.
     answer = [](const std::string&) { return testing::LyricsTestReply::redirect("file:///etc/passwd"); };
-    EXPECT_THROW(LRCLIB::search("Song", "Band", session), LRCLIB::TransportFailure);
+    EXPECT_EQ(transportProblem([&] { LRCLIB::search("Song", "Band", session); }),
+              "the lyrics service at " + host() + " redirected to an address that is not http or https");
 }
 
 TEST(LyricsTransportTest, ABaseThatDoesNotParseSendsNothingAndFindsNothing) {
@@ -193,7 +209,11 @@ TEST(LyricsTransportTest, ABaseThatDoesNotParseSendsNothingAndFindsNothing) {
 
 TEST(LyricsTransportTest, ARefusedConnectionThrows) {
     Session session = LRCLIB::makeSession("http://127.0.0.1:9/api");
-    EXPECT_THROW(LRCLIB::search("a", std::nullopt, session), LRCLIB::TransportFailure);
+    EXPECT_EQ(transportProblem([&] { LRCLIB::search("a", std::nullopt, session); }),
+              "the lyrics service at 127.0.0.1:9 could not be reached");
+    for (const char* base : {"not a url", "", "ftp://127.0.0.1/api", "http://[::1/api"})
+        EXPECT_FALSE(LRCLIB::isServiceAddress(base)) << base;
+    EXPECT_TRUE(LRCLIB::isServiceAddress("https://lyrics.example/api"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "kit/media/images/pixbuf_image_reader.h"
 #include "photo_test_folder.h"
 #include "platform/foundation/security_scope.h"
 
@@ -13,8 +14,13 @@ namespace {
 TEST(PhotoFolderTest, NamesThatArePhotos) {
     for (const char* name : {"photo.jpg", "scan.png", "IMG.HEIC"})
         EXPECT_TRUE(PhotoFolder::isPhoto(name)) << name;
-    for (const char* name : {".DS_Store", ".hidden.jpg", "README", "notes.txt", "photo.", "art.imagebundle", "x.zzz"})
+    for (const char* name :
+         {".DS_Store", ".hidden.jpg", "README", "notes.txt", "photo.", "art.imagebundle", "x.zzz", "drawing.svg"})
         EXPECT_FALSE(PhotoFolder::isPhoto(name)) << name;
+    // Whatever the installed loaders read, AVIF among them here.
+    ASSERT_TRUE(PixbufImageReader::extensions().contains("avif"));
+    for (const auto& extension : PixbufImageReader::extensions())
+        EXPECT_TRUE(PhotoFolder::isPhoto("photo." + extension)) << extension;
 }
 
 TEST(PhotoFolderTest, ListingIsInNameOrderCappedAndFlat) {
@@ -46,6 +52,19 @@ TEST(PhotoFolderTest, OnlyPicturesALoaderReadsCountTowardTheCap) {
         photos.junk("a" + std::to_string(i) + ".jpg");
     const std::string real = photos.png("z.png");
     EXPECT_EQ(PhotoFolder::photos(photos.path()), std::vector<std::string>{real});
+}
+
+TEST(PhotoFolderTest, OnlyPicturesHeldWithinTheBoundAreListed) {
+    testing::PhotoTestFolder photos;
+    // Even at an eighth of its size this would be 7,500 × 7,500 held.
+    photos.claimedJpeg("claims.jpg", 60000, 60000);
+    const std::string large = photos.claimedJpeg("large.jpg", 16000, 12500);
+    const std::string real = photos.png("z.png");
+    EXPECT_EQ(PhotoFolder::photos(photos.path()), (std::vector<std::string>{large, real}));
+    // 200 megapixels, held as an eighth: 2,000 × 1,563.
+    auto shown = PhotoFolder::thumbnail(large, 600);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->intrinsicSize, (Size{768, 600}));
 }
 
 TEST(PhotoFolderTest, ThumbnailSizes) {

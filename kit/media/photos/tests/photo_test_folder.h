@@ -5,6 +5,7 @@
 // that only look like photos by name.
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,28 @@ struct PhotoTestFolder {
         cairo_destroy(context);
         cairo_surface_write_to_png(surface, path.c_str());
         cairo_surface_destroy(surface);
+        return path;
+    }
+    // A JPEG of one colour, saved by the loaders' own writer.
+    std::string jpeg(const std::string& name, int width = 8, int height = 8) {
+        const std::string path = folder / name;
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, width, height);
+        gdk_pixbuf_fill(pixbuf, 0x336699ff);
+        gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, nullptr);
+        g_object_unref(pixbuf);
+        return path;
+    }
+    // A tiny JPEG whose header claims `width` × `height`.
+    std::string claimedJpeg(const std::string& name, int width, int height) {
+        const std::string path = jpeg(name);
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto frame = bytes.find("\xff\xc0");
+        bytes[frame + 5] = char(height >> 8);
+        bytes[frame + 6] = char(height & 255);
+        bytes[frame + 7] = char(width >> 8);
+        bytes[frame + 8] = char(width & 255);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
     }
     // An 8 × 8 PNG whose compressed pixels are garbage.
