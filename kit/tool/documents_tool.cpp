@@ -73,7 +73,7 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) 
             list.push_back({{"name", name}, {"revision", envelope ? nlohmann::json(envelope->revision) : nullptr}});
             text += name + "\t" + (envelope ? std::to_string(envelope->revision) : "unreadable") + "\n";
         }
-        session.print({{"documents", list}}, text);
+        session.print({{"documents", list}}, text.empty() ? "no documents\n" : text);
         return 0;
     }
     if (arguments.size() == 2 && arguments[0] == "show") {
