@@ -68,6 +68,10 @@ std::string toolOptionsUsage(const ToolCommand& command);
 // The table for `pellucor --json help`: each subcommand's name, usage,
 // options and line of help.
 nlohmann::json toolTableJson();
+// One row of that table, for `pellucor --json help SUBCOMMAND`.
+nlohmann::json toolCommandJson(const ToolCommand& command);
+// The help, or one subcommand's (`command` not null), as text or JSON.
+void printToolHelp(ToolSession& session, const ToolCommand* command);
 
 // Exit statuses shared by the subcommands.
 inline constexpr int exitFailure = 1;

@@ -286,41 +286,43 @@ std::string toolHelp(const ToolCommand& command) {
     return text;
 }
 
+nlohmann::json toolCommandJson(const ToolCommand& command) {
+    auto options = nlohmann::json::array();
+    for (const auto& option : command.options)
+        options.push_back(
+            {{"name", "--" + std::string(option.name)},
+             {"value", option.kind == ToolOption::Kind::flag ? nlohmann::json(nullptr) : nlohmann::json(option.value)},
+             {"help", option.help}});
+    std::string usage = std::string(command.name);
+    if (!command.usage.empty()) usage += " " + std::string(command.usage);
+    if (!command.options.empty()) usage += " " + toolOptionsUsage(command);
+    return {{"name", command.name},
+            {"usage", usage},
+            {"options", options},
+            {"help", command.help},
+            {"watches", command.watches}};
+}
+
 nlohmann::json toolTableJson() {
     auto list = nlohmann::json::array();
-    for (const auto& command : commands) {
-        auto options = nlohmann::json::array();
-        for (const auto& option : command.options)
-            options.push_back({{"name", "--" + std::string(option.name)},
-                               {"value", option.kind == ToolOption::Kind::flag ? nlohmann::json(nullptr)
-                                                                               : nlohmann::json(option.value)},
-                               {"help", option.help}});
-        std::string usage = std::string(command.name);
-        if (!command.usage.empty()) usage += " " + std::string(command.usage);
-        if (!command.options.empty()) usage += " " + toolOptionsUsage(command);
-        list.push_back({{"name", command.name},
-                        {"usage", usage},
-                        {"options", options},
-                        {"help", command.help},
-                        {"watches", command.watches}});
-    }
+    for (const auto& command : commands)
+        list.push_back(toolCommandJson(command));
     return {{"usage", "pellucor [--json] [--watch] SUBCOMMAND [ARGUMENTS]"}, {"subcommands", list}};
+}
+
+void printToolHelp(ToolSession& session, const ToolCommand* command) {
+    if (session.options.json)
+        session.print(command ? toolCommandJson(*command) : toolTableJson(), "");
+    else
+        session.printText(command ? toolHelp(*command) : toolHelp());
 }
 
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (arguments.size() > 1) return session.fail("usage: pellucor help [SUBCOMMAND]", exitUsage);
-    if (arguments.empty()) {
-        session.print(toolTableJson(), toolHelp());
-        return 0;
-    }
-    const ToolCommand* command = findToolCommand(arguments[0]);
-    if (!command) return session.fail("unknown subcommand '" + arguments[0] + "'; see pellucor help", exitUsage);
-    if (session.options.json) {
-        for (const auto& row : toolTableJson()["subcommands"])
-            if (row["name"] == command->name) session.print(row, "");
-    } else {
-        session.printText(toolHelp(*command));
-    }
+    const ToolCommand* command = arguments.empty() ? nullptr : findToolCommand(arguments[0]);
+    if (!arguments.empty() && !command)
+        return session.fail("unknown subcommand '" + arguments[0] + "'; see pellucor help", exitUsage);
+    printToolHelp(session, command);
     return 0;
 }
 

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
             std::cerr << kit::toolHelp();
             return kit::exitUsage;
         }
-        session.printText(invocation.command ? kit::toolHelp(*invocation.command) : kit::toolHelp());
+        kit::printToolHelp(session, invocation.command);
         return session.finish(0);
     }
     const kit::ToolCommand* command = invocation.command;

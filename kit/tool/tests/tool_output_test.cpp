@@ -1,5 +1,6 @@
 // Where `pellucor`'s output goes: a reader that has gone ends a run at once
-// and quietly, and a write that fails is a failure.
+// and quietly, a write that fails is a failure, and every subcommand's help
+// prints as text and as JSON.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +80,7 @@ TEST_F(ToolOutputTest, EverySubcommandFailsWhenItsOutputCannotBeWritten) {
         {">&-", {"help"}, "pellucor: write error: Bad file descriptor\n"},
         {">&-", {"stats"}, "pellucor: write error: Bad file descriptor\n"},
         {">/dev/full", {"todos", "new", "milk"}, "pellucor: write error: No space left on device\n"},
+        {">/dev/full", {"--json", "help", "stats"}, "pellucor: write error: No space left on device\n"},
         {">/dev/full", {"--help"}, "pellucor: write error: No space left on device\n"},
     };
     for (const auto& c : cases) {
@@ -110,6 +113,29 @@ TEST_F(ToolOutputTest, AWatchEndsQuietlyOnceItsReaderHasGone) {
         EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGPIPE})) << arguments[0];
         char errors[256];
         EXPECT_EQ(::read(child->standardError(), errors, sizeof errors), 0) << arguments[0];
+    }
+}
+
+// Every row's help, as text and as JSON, from `help NAME` and `NAME --help`.
+TEST_F(ToolOutputTest, EverySubcommandsHelpPrintsAsTextAndAsJson) {
+    for (const auto& command : toolCommands()) {
+        const std::string name(command.name);
+        for (const bool json : {false, true}) {
+            std::ostringstream out, errors;
+            ToolSession session({.json = json}, out, errors);
+            EXPECT_EQ(helpCommand(session, {name}), 0) << name;
+            EXPECT_EQ(errors.str(), "") << name;
+            if (json)
+                EXPECT_EQ(nlohmann::json::parse(out.str())["name"], name);
+            else
+                EXPECT_EQ(out.str().rfind("usage: pellucor " + name, 0), 0u) << out.str();
+
+            const std::vector<std::string> asked =
+                json ? std::vector<std::string>{"--json", name, "--help"} : std::vector<std::string>{name, "--help"};
+            auto run = runPellucor(asked, environment());
+            EXPECT_EQ(run.status, 0) << name << ": " << run.errors;
+            EXPECT_EQ(run.output, out.str()) << name;
+        }
     }
 }
 
