@@ -58,8 +58,8 @@ std::optional<std::int64_t> minutesFrom(const std::string& text) {
 }  // namespace
 
 int awakeCommand(ToolSession& session, const ToolCommand::Arguments& given) {
-    ToolCommand::Arguments arguments = given;
-    const bool system = std::erase(arguments, std::string("--system")) > 0;
+    const ToolCommand::Arguments& arguments = given;
+    const bool system = session.options.has("system");
     auto share = KeepAwakeShare::make();
     tellSetAside(session, share->document());
     if (!arguments.empty()) {

@@ -50,15 +50,9 @@ std::optional<std::optional<StoredEnvelope>> stored(const std::string& folder, c
 
 }  // namespace
 
-int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
-    ToolCommand::Arguments arguments = given;
-    // The command line gives the options after the words.
-    if (arguments.size() >= 2 && arguments[arguments.size() - 2] == "--namespace") {
-        const std::string name = arguments.back();
-        if (!SharedDocuments::setNamespace(name))
-            return session.fail("\"" + name + "\" is not a namespace name", exitUsage);
-        arguments.resize(arguments.size() - 2);
-    }
+int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    if (const auto name = session.options.value("namespace"); name && !SharedDocuments::setNamespace(*name))
+        return session.fail("\"" + *name + "\" is not a namespace name", exitUsage);
     const std::string folder = SharedDocuments::folderPath();
     if (arguments.size() == 1 && arguments[0] == "list") {
         nlohmann::json list = nlohmann::json::array();

@@ -136,11 +136,9 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     const char* usage = "usage: pellucor github [--gh PATH] [prs|runs|contributions]…";
     GitHubCLISetup setup;
     std::vector<std::string> sections;
-    for (size_t index = 0; index < arguments.size(); ++index) {
-        const auto& argument = arguments[index];
-        if (argument == "--gh" && index + 1 < arguments.size())
-            setup.candidates = std::vector<std::string>{arguments[++index]};
-        else if (argument == "prs" || argument == "runs" || argument == "contributions")
+    if (const auto gh = session.options.value("gh")) setup.candidates = std::vector<std::string>{*gh};
+    for (const auto& argument : arguments) {
+        if (argument == "prs" || argument == "runs" || argument == "contributions")
             sections.push_back(argument);
         else
             return session.fail(usage, exitUsage);

@@ -23,14 +23,12 @@ constexpr const char* situationNames[] = {"running", "backedUp", "notSetUp", "no
 
 const char* levelName(MacHealthLevel level) { return healthLevelNames[encoded(level)]; }
 
-// Options of the form --NAME VALUE, each allowed once; false on anything else.
-bool readPaths(const ToolCommand::Arguments& arguments, std::map<std::string, std::string>& paths) {
-    for (std::size_t at = 0; at < arguments.size(); at += 2) {
-        const auto found = paths.find(arguments[at]);
-        if (found == paths.end() || at + 1 >= arguments.size()) return false;
-        found->second = arguments[at + 1];
-    }
-    return true;
+// The options' values over `paths`' defaults; false when a word was given.
+bool readPaths(const ToolSession& session, const ToolCommand::Arguments& arguments,
+               std::map<std::string, std::string>& paths) {
+    for (const auto& [option, value] : session.options.given)
+        paths["--" + option] = value;
+    return arguments.empty();
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ int healthCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
 
 int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     std::map<std::string, std::string> paths{{"--profiler", MacAbout::reportTool}, {"--root", "/"}};
-    if (!readPaths(arguments, paths))
+    if (!readPaths(session, arguments, paths))
         return session.fail("usage: pellucor about [--profiler PATH] [--root DIR]", exitUsage);
     const auto about = MacAbout::read(paths["--profiler"], paths["--root"]);
     nlohmann::json json{{"model", about.model}, {"system", about.system}, {"symbol", about.symbol()}};
@@ -80,7 +78,7 @@ int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
 int backupsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     std::map<std::string, std::string> paths{{"--tmutil", TimeMachineProbe::tool},
                                              {"--preferences", TimeMachineProbe::preferencesPath}};
-    if (!readPaths(arguments, paths))
+    if (!readPaths(session, arguments, paths))
         return session.fail("usage: pellucor backups [--tmutil PATH] [--preferences FILE]", exitUsage);
     const auto reading = TimeMachineProbe::read({paths["--tmutil"], paths["--preferences"]});
     const auto calendar = platform::Calendar::current();

@@ -44,11 +44,8 @@ void print(ToolSession& session, const NetworkConnection& connection, const WiFi
 
 int networkCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     // --wifi-root reads the Wi-Fi link from another machine's /sys and /proc.
-    std::optional<std::string> wifiRoot;
-    if (arguments.size() == 2 && arguments[0] == "--wifi-root")
-        wifiRoot = arguments[1];
-    else if (!arguments.empty())
-        return session.fail("usage: pellucor network [--wifi-root DIR]", exitUsage);
+    const std::optional<std::string> wifiRoot = session.options.value("wifi-root");
+    if (!arguments.empty()) return session.fail("usage: pellucor network [--wifi-root DIR]", exitUsage);
     const auto wifi = [&] {
         return wifiRoot ? WiFiSignalProbe::read(platform::WiFiClient::kernelInterface(*wifiRoot))
                         : WiFiSignalProbe::read();

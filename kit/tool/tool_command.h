@@ -37,10 +37,10 @@ struct ToolOption {
 
 struct ToolCommand {
     using Arguments = std::vector<std::string>;
-    // The process's exit status. The arguments are the words the subcommand
-    // was given (after "--" too), with "--" kept where `passesCommand`, and
-    // then its options as given, each `--NAME` (and its value): parsed and
-    // checked against `options` already.
+    // The process's exit status. The arguments are the plain words the
+    // subcommand was given (after "--" too), with "--" kept where
+    // `passesCommand`; its options, parsed and checked against `options`,
+    // are the session's (`ToolOptions::given`).
     using Handler = int (*)(ToolSession& session, const Arguments& arguments);
 
     std::string_view name;

@@ -54,13 +54,12 @@ std::string invocationValue(const ToolOption& option, const std::string& value,
 }
 
 // One pass of getopt_long over `words`: the global options into `invocation`,
-// the command's own into `own` (name and value), the other words in order
+// the command's own into its `given` (name and value), the other words in order
 // into `plain`, and those after "--" into `afterDashes`. With no command,
 // it stops at the first plain word, the subcommand's name.
 std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::string>& words, const ToolCommand* command,
                                                       const std::filesystem::path& workingFolder,
-                                                      ToolInvocation& invocation, ToolCommand::Arguments& own,
-                                                      ToolCommand::Arguments& plain,
+                                                      ToolInvocation& invocation, ToolCommand::Arguments& plain,
                                                       ToolCommand::Arguments& afterDashes, bool& dashes) {
     InvocationWords vector(words);
     const auto table = invocationOptionTable(command);
@@ -99,9 +98,9 @@ std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::str
                 return ToolInvocationError{"unknown option '" + word.substr(0, word.find('=')) + "'"};
             default: {
                 const auto& option = command->options[static_cast<std::size_t>(found - optionOwn)];
-                own.push_back("--" + std::string(option.name));
-                if (option.kind != ToolOption::Kind::flag)
-                    own.push_back(invocationValue(option, optarg, workingFolder));
+                invocation.options.given.emplace_back(
+                    option.name,
+                    option.kind == ToolOption::Kind::flag ? "" : invocationValue(option, optarg, workingFolder));
             }
         }
     }
@@ -118,10 +117,9 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     ToolInvocation invocation;
     ToolCommand::Arguments head;
     {
-        ToolCommand::Arguments noOptions, afterDashes;
+        ToolCommand::Arguments afterDashes;
         bool dashes = false;
-        if (auto error =
-                readInvocationPass(words, nullptr, workingFolder, invocation, noOptions, head, afterDashes, dashes))
+        if (auto error = readInvocationPass(words, nullptr, workingFolder, invocation, head, afterDashes, dashes))
             return *error;
         head.insert(head.end(), afterDashes.begin(), afterDashes.end());
     }
@@ -129,11 +127,11 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     invocation.command = findToolCommand(head.front());
     if (!invocation.command) return ToolInvocationError{"unknown subcommand '" + head.front() + "'; see pellucor help"};
 
-    ToolCommand::Arguments own, plain, afterDashes;
+    ToolCommand::Arguments plain, afterDashes;
     bool dashes = false;
     const std::vector<std::string> rest(head.begin() + 1, head.end());
     if (auto error =
-            readInvocationPass(rest, invocation.command, workingFolder, invocation, own, plain, afterDashes, dashes))
+            readInvocationPass(rest, invocation.command, workingFolder, invocation, plain, afterDashes, dashes))
         return *error;
     if (invocation.help) return invocation;
     if (invocation.options.watch && !invocation.command->watches)
@@ -141,7 +139,6 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     invocation.arguments = plain;
     if (dashes && invocation.command->passesCommand) invocation.arguments.push_back("--");
     invocation.arguments.insert(invocation.arguments.end(), afterDashes.begin(), afterDashes.end());
-    invocation.arguments.insert(invocation.arguments.end(), own.begin(), own.end());
     return invocation;
 }
 

@@ -23,14 +23,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace pellucor::kit {
 
+// A subcommand's own options: each name without its dashes, and its value
+// ("" for a flag).
+using ToolOptionValues = std::vector<std::pair<std::string, std::string>>;
+
 struct ToolOptions {
     bool json = false;
     bool watch = false;
+    // The subcommand's own options as its table parsed them, in the order
+    // given; words after "--" are never among them.
+    ToolOptionValues given;
+
+    bool has(std::string_view name) const {
+        for (const auto& [option, value] : given)
+            if (option == name) return true;
+        return false;
+    }
+    // The value given last for `name`.
+    std::optional<std::string> value(std::string_view name) const {
+        std::optional<std::string> found;
+        for (const auto& [option, value] : given)
+            if (option == name) found = value;
+        return found;
+    }
 };
 
 // Thrown by `ToolSession::runUntil` once the run was interrupted or its

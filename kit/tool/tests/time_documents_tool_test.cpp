@@ -262,6 +262,13 @@ TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     for (const char* day : {"2001-13-01", "2026-02-30", "2026-04-31", "26-12-31", "2026-1-01", "+026-12-31"})
         EXPECT_EQ(pellucor({"countdowns", "add", day}).status, exitUsage) << day;
     EXPECT_TRUE(pellucor({"countdowns", "add", "2028-02-29"}).succeeded());
+    // After "--" a word is a title, never the option it spells.
+    EXPECT_THAT(pellucor({"countdowns", "add", "2029-12-31", "--", "--yearly"}).output, HasSubstr("\t--yearly\n"));
+    const auto stored = nlohmann::json::parse(std::ifstream(folder + "/data/Pellucor/Shared/countdowns.json"));
+    for (const auto& countdown : stored["value"]["countdowns"])
+        EXPECT_EQ(countdown["repeatsYearly"], false) << countdown;
+    EXPECT_EQ(pellucor({"awake", "start", "5", "--", "--system"}).status, exitUsage);
+    EXPECT_EQ(pellucor({"awake"}).output, "not keeping awake\n");
     const std::string list = "00000000-0000-4000-8000-000000000001";
     EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).output, HasSubstr("[ ] "));
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
