@@ -2,6 +2,7 @@
 // monitors through gh (the one at PATH, else the first one found), once or
 // watched.
 
+#include <cstdlib>
 #include <functional>
 
 #include "kit/dev/github/github_actions_monitor.h"
@@ -136,7 +137,13 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     const char* usage = "usage: pellucor github [--gh PATH] [prs|runs|contributions]…";
     GitHubCLISetup setup;
     std::vector<std::string> sections;
-    if (const auto gh = session.options.value("gh")) setup.candidates = std::vector<std::string>{*gh};
+    // A name is looked up on PATH as a shell would (its absolute folders
+    // only); a path is taken as it is.
+    if (const auto gh = session.options.value("gh")) {
+        const char* path = std::getenv("PATH");
+        setup.candidates = gh->find('/') == std::string::npos ? DevTool::searchPathCandidates(path ? path : "", *gh)
+                                                              : std::vector<std::string>{*gh};
+    }
     for (const auto& argument : arguments) {
         if (argument == "prs" || argument == "runs" || argument == "contributions")
             sections.push_back(argument);

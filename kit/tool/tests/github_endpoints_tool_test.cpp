@@ -47,6 +47,11 @@ TEST(GitHubToolTest, PrintsWhatTheMonitorsPublishThroughTheGivenGh) {
     EXPECT_EQ(parsed["prs"]["reviews"][0]["reference"], "orbit/lantern#42");
     EXPECT_FALSE(parsed.contains("runs"));
 
+    // A name without a "/" is found on PATH, not in the working folder.
+    auto named = pellucor({"github", "--gh", "gh", "prs"},
+                          {{"PATH", gh.folder + ":/usr/bin:/bin"}, {"HOME", gh.folder}, {"FAKE_GH", gh.folder}});
+    EXPECT_NE(named.output.find("pull requests: Up to date\n"), std::string::npos) << named.output;
+
     auto missing = pellucor({"github", "--gh", gh.folder + "/nothing", "runs"}, environment);
     EXPECT_NE(missing.output.find("workflow runs: GitHub CLI isn’t installed"), std::string::npos) << missing.output;
     EXPECT_EQ(pellucor({"github", "issues"}, environment).status, exitUsage);
