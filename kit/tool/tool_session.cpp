@@ -248,7 +248,9 @@ int ToolSession::finish(int status) {
         state.finished = true;
         state.changed.notify_all();
     }
-    if (const int signal = interruption()) return options.watch ? 0 : 128 + signal;
+    // The first signal's, however close a second came: that one's thread
+    // exits with the same.
+    if (const int signal = interruption()) return 128 + signal;
     write("");
     const int error = outputError_.load();
     if (error == EPIPE) return 128 + SIGPIPE;

@@ -6,10 +6,11 @@
 //
 // An interrupt (SIGINT, SIGTERM, SIGHUP) ends the run at once: a wait for a
 // first answer throws `ToolInterrupted` after ending the children's groups,
-// so nothing prints as a failure, and `finish` turns the status into 0 for a
-// watch and 128 + the signal for a one-shot run. A main loop too busy to take
-// the stop is not waited for: after `interruptGrace` the signal's thread ends
-// the children, flushes what was printed and exits with 128 + the signal.
+// so nothing prints as a failure, and `finish` turns the status into 128 +
+// the signal, watched or not (`--watch run build -- make && deploy` must not
+// deploy after a Ctrl-C). A main loop too busy to take the stop is not waited
+// for: after `interruptGrace` the signal's thread ends the children, flushes
+// what was printed and exits with 128 + the signal.
 //
 // Every write is checked. A reader that has gone (EPIPE, or a watch's pipe
 // closed by its reader while nothing prints) ends the run at once and

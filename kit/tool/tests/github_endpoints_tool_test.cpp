@@ -91,14 +91,14 @@ TEST(GitHubToolTest, OutsideFieldsStayWithinTheirLines) {
 
 // An interrupt while gh is still being asked ends the run at once: gh's
 // group goes, nothing prints as a failure, and the status says a signal
-// ended a one-shot run (a watch ends as it always does, with 0).
+// ended the run, watched or not.
 TEST(GitHubToolTest, AnInterruptEndsTheFirstReadAndTheGhItWaitsFor) {
     struct Case {
         int signal;
         bool watch;
         int status;
     };
-    for (const Case& test : {Case{SIGINT, false, 130}, Case{SIGTERM, false, 143}, Case{SIGINT, true, 0}}) {
+    for (const Case& test : {Case{SIGINT, false, 130}, Case{SIGTERM, false, 143}, Case{SIGINT, true, 130}}) {
         SCOPED_TRACE(std::to_string(test.signal) + (test.watch ? " watching" : ""));
         FakeGh gh;
         const std::string started = gh.folder + "/started";

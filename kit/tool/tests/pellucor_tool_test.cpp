@@ -153,7 +153,26 @@ TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
     ::kill(child->pid(), SIGINT);
     auto status = child->waitFor(10);
     ASSERT_TRUE(status);
-    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
+}
+
+// A watched run cut short says so as a one-shot one does, so `pellucor
+// --watch run build -- make && deploy` deploys nothing after a Ctrl-C; a
+// second signal close behind the first changes nothing.
+TEST_F(PellucorToolTest, AnInterruptedWatchExitsWithItsSignal) {
+    for (const int signals : {1, 2, 2}) {
+        auto child = watching({"run", "ticks", "--", "sh", "-c", "while :; do echo tick; sleep 0.3; done"});
+        ASSERT_TRUE(child);
+        char line[64] = {};
+        pollfd ready{child->standardOutput(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 20'000), 1);
+        ASSERT_GT(::read(child->standardOutput(), line, sizeof line - 1), 0);
+        for (int sent = 0; sent < signals; ++sent)
+            ::kill(child->pid(), sent == 0 ? SIGINT : SIGTERM);
+        auto status = child->waitFor(10);
+        ASSERT_TRUE(status) << signals;
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT})) << signals;
+    }
 }
 
 TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
@@ -225,7 +244,7 @@ TEST_F(PellucorToolTest, DevicesWatchFollowsThePowerSupplyFolder) {
     ::kill(child->pid(), SIGINT);
     auto status = child->waitFor(10);
     ASSERT_TRUE(status);
-    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
 }
 
 }  // namespace

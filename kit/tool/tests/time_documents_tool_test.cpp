@@ -81,7 +81,7 @@ class TimeDocumentsToolTest : public ::testing::Test {
         ::kill(watcher->pid(), SIGINT);
         auto status = watcher->waitFor(10);
         ASSERT_TRUE(status);
-        EXPECT_TRUE(status->succeeded());
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
     }
 
     std::string shared() const { return folder + "/data/Pellucor/Shared"; }
@@ -315,7 +315,7 @@ TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
     ::kill(holder->pid(), SIGINT);
     auto status = holder->waitFor(10);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->succeeded());
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
     EXPECT_THAT(pellucor({"camera"}).output, HasSubstr("orvik\treleased"));
     EXPECT_EQ(pellucor({"camera", "hold"}).status, exitUsage);
 }
