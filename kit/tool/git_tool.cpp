@@ -1,5 +1,6 @@
 // `pellucor git PATH…`: the repositories monitor on the given working copies.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/dev/git/repositories_monitor.h"
@@ -91,7 +92,12 @@ int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
                                         static_cast<double>(paths.size())))
         return session.fail("git did not answer in time", exitFailure);
     print();
-    if (!session.options.watch) return 0;
+    if (!session.options.watch) {
+        // As git fails on a folder it cannot read: a failure when none could be.
+        const bool noneRead = std::all_of(paths.begin(), paths.end(),
+                                          [&](const auto& path) { return monitor->states->at(path).problem; });
+        return noneRead ? exitFailure : 0;
+    }
     bool first = true;
     auto subscription = monitor->states.subscribe([&](const auto&) {
         if (!std::exchange(first, false) && complete()) print();

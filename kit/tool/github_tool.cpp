@@ -187,7 +187,14 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     if (contributions) contributions->setWanted("pellucor", true);
     if (!session.runUntil(complete, 2 * readAllowance)) return session.fail("gh did not answer in time", exitFailure);
     print();
-    if (!session.options.watch) return 0;
+    if (!session.options.watch) {
+        // A failure when no section asked for could be read (no gh, signed
+        // out, offline), though each says why.
+        const auto ready = [](const auto& monitor) {
+            return monitor && monitor->state->is(GitHubAccountState::Kind::ready);
+        };
+        return ready(pulls) || ready(actions) || ready(contributions) ? 0 : exitFailure;
+    }
     // A reading changes several values at once: one print after them all.
     bool pending = false;
     auto schedule = [&] {

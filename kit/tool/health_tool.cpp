@@ -72,7 +72,7 @@ int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
     if (about.chip) json["chip"] = *about.chip;
     session.print(json, about.model + (about.chip ? ", " + *about.chip : "") + "\n" + about.system + "\nsymbol " +
                             about.symbol() + "\n");
-    return 0;
+    return about.isFallback() ? exitFailure : 0;
 }
 
 int backupsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {

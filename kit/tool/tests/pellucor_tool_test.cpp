@@ -71,6 +71,22 @@ TEST_F(PellucorToolTest, GitPrintsEachStandingOrProblem) {
     EXPECT_EQ(pellucor({"git"}).status, exitUsage);
 }
 
+// As git fails on a folder it cannot read: when nothing asked for could be
+// read, the text still says why and the status is a failure.
+TEST_F(PellucorToolTest, NothingReadIsAFailureThatKeepsItsText) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"git", folder + "/absent"}, "  problem: Not found\n"},
+        {{"git", folder}, "  problem: Not a repository\n"},
+        {{"github", "--gh", folder + "/absent", "prs"}, "pull requests: GitHub CLI isn’t installed\n"},
+        {{"about", "--root", folder + "/absent"}, "Computer\nLinux\n"},
+    };
+    for (const auto& [arguments, printed] : cases) {
+        auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitFailure) << arguments[0] << " " << arguments[1];
+        EXPECT_NE(run.output.find(printed), std::string::npos) << run.output;
+    }
+}
+
 // A path's new line or tab prints escaped where it stands, so it never
 // reads as a line of the tool's own; the JSON keeps the path as it is.
 TEST_F(PellucorToolTest, GitEscapesEachOutsideFieldInItsLine) {
