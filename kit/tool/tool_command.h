@@ -55,6 +55,9 @@ struct ToolCommand {
     bool watches = true;
     // The words after "--" are a command of their own (`run NAME -- ls`).
     bool passesCommand = false;
+    // Its words (before "--") are titles, names, ids and numbers, which are
+    // stored and shown as text: each must be valid UTF-8.
+    bool titled = false;
 };
 
 std::span<const ToolCommand> toolCommands();

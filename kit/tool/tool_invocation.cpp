@@ -2,7 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
+
+#include "platform/foundation/utf8.h"
 
 namespace pellucor::kit {
 
@@ -136,8 +139,17 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     if (invocation.help) return invocation;
     if (invocation.options.watch && !invocation.command->watches)
         return ToolInvocationError{std::string(invocation.command->name) + " has nothing to watch"};
+    // Refused before anything runs, rather than stored with U+FFFD or left
+    // half done when its state cannot be written.
+    const bool commandFollows = dashes && invocation.command->passesCommand;
+    if (invocation.command->titled) {
+        const auto invalid = [](const std::string& word) { return !platform::isWellFormedUtf8(word); };
+        if (std::any_of(plain.begin(), plain.end(), invalid) ||
+            (!commandFollows && std::any_of(afterDashes.begin(), afterDashes.end(), invalid)))
+            return ToolInvocationError{"the title is not valid UTF-8"};
+    }
     invocation.arguments = plain;
-    if (dashes && invocation.command->passesCommand) invocation.arguments.push_back("--");
+    if (commandFollows) invocation.arguments.push_back("--");
     invocation.arguments.insert(invocation.arguments.end(), afterDashes.begin(), afterDashes.end());
     return invocation;
 }

@@ -117,6 +117,16 @@ TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     EXPECT_NE(listed.output.find("last run: failed (exit code 3)"), std::string::npos);
 }
 
+// A name that is not UTF-8 is refused before the command runs, and nothing
+// is stored.
+TEST_F(PellucorToolTest, RunRefusesANameThatIsNotUtf8BeforeRunning) {
+    auto run = pellucor({"run", "bad\xff", "--", "touch", folder + "/ran"});
+    EXPECT_EQ(run.status, exitUsage);
+    EXPECT_EQ(run.errors, "pellucor: the title is not valid UTF-8\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
+    EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
+}
+
 // The command has run when the store refuses to keep its result: the result
 // prints, the refusal is a failure.
 TEST_F(PellucorToolTest, RunSaysWhenTheStoreRefusesItsResult) {

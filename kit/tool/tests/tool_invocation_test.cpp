@@ -103,6 +103,27 @@ TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
     }
 }
 
+// A title or a name is text the store keeps and every application shows:
+// bytes that are not UTF-8 are refused before anything runs, wherever they
+// stand; a command's own words after "--" are its business.
+TEST(ToolInvocation, RefusesATitleThatIsNotUtf8) {
+    const std::string bad = "bad\xff";
+    const Words refused[] = {
+        {"timers", "add", "60", bad}, {"camera", "claim", bad},    {"run", bad, "--", "true"},
+        {"todos", "new", bad},        {"todos", "new", "--", bad}, {"countdowns", "add", "2027-02-02", bad},
+        {"stopwatches", "lap", bad},
+    };
+    for (const auto& words : refused) {
+        auto read = readToolInvocation(words, "/");
+        auto* error = std::get_if<ToolInvocationError>(&read);
+        ASSERT_NE(error, nullptr) << words[0];
+        EXPECT_EQ(error->message, "the title is not valid UTF-8");
+        EXPECT_EQ(error->status, exitUsage);
+    }
+    for (const Words& words : {Words{"run", "ok", "--", "printf", bad}, Words{"git", bad}, Words{"todos", "new", "é"}})
+        EXPECT_TRUE(std::holds_alternative<ToolInvocation>(readToolInvocation(words, "/"))) << words[0];
+}
+
 TEST(ToolInvocation, MakesPathOptionsAbsoluteAgainstTheWorkingFolder) {
     struct Case {
         Words words;
