@@ -127,6 +127,16 @@ TEST_F(PellucorToolTest, RunRefusesANameThatIsNotUtf8BeforeRunning) {
     EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
 }
 
+// A command the system cannot start for its length is refused, not kept.
+TEST_F(PellucorToolTest, RunRefusesACommandLongerThanTheSystemAllows) {
+    std::vector<std::string> arguments = {"run", "big", "--", "echo"};
+    arguments.insert(arguments.end(), 100'000, "wordword9");
+    auto run = pellucor(arguments);
+    EXPECT_EQ(run.status, exitUsage);
+    EXPECT_EQ(run.errors, "pellucor: the command is longer than the system allows (ARG_MAX)\n");
+    EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
+}
+
 // The command has run when the store refuses to keep its result: the result
 // prints, the refusal is a failure.
 TEST_F(PellucorToolTest, RunSaysWhenTheStoreRefusesItsResult) {
