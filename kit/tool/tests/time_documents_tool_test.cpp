@@ -281,6 +281,12 @@ TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByNa
     const auto id = made.output.substr(10, 36);
     EXPECT_THAT(made.output, HasSubstr(id + "\n  [ ] "));
     EXPECT_THAT(made.output, HasSubstr("\tmilk\n"));
+    // One snapshot: the list made, with the lists.
+    const auto json = pellucor({"--json", "todos", "new", "tea"});
+    ASSERT_EQ(json.output.find('\n'), json.output.size() - 1) << json.output;
+    const auto parsed = nlohmann::json::parse(json.output);
+    EXPECT_EQ(parsed["lists"].size(), 2u);
+    EXPECT_EQ(parsed["made"].get<std::string>().size(), 36u);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -330,6 +336,20 @@ TEST_F(TimeDocumentsToolTest, ACameraWatchShowsAClaimLapsing) {
     EXPECT_THAT(readUntil(watcher->standardOutput(), "no claims\n"), HasSubstr("no claims\n"));
     ::kill(watcher->pid(), SIGINT);
     ASSERT_TRUE(watcher->waitFor(10));
+}
+
+// A watch prints what there is once before it waits: the first snapshot is
+// printed whole before the interrupt is read, and nothing follows it.
+TEST_F(TimeDocumentsToolTest, AWatchPrintsItsFirstSnapshotOnce) {
+    for (const char* subcommand : {"camera", "pomodoro"}) {
+        auto watcher = watching({"--json", subcommand});
+        ASSERT_TRUE(watcher);
+        std::string printed = readUntil(watcher->standardOutput(), "\n");
+        ::kill(watcher->pid(), SIGINT);
+        printed += readUntil(watcher->standardOutput(), "\x01 to the end");
+        ASSERT_TRUE(watcher->waitFor(10));
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    }
 }
 
 TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
