@@ -158,6 +158,41 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     ASSERT_EQ(json["endpoints"].size(), 1u);
     EXPECT_EQ(json["endpoints"][0]["url"], "http://127.0.0.1:" + port + "/health");
     EXPECT_EQ(pellucor({"endpoints", "ping"}, environment).status, exitUsage);
+    // An address the list could never hold is simply not on it.
+    EXPECT_EQ(pellucor({"endpoints", "remove", "http://nothere.test/"}, environment).errors,
+              "pellucor: That address is not on the list\n");
+    // Two addresses a label would show alike show whole.
+    auto secure = pellucor({"endpoints", "add", "https://127.0.0.1:" + port + "/health"}, environment);
+    ASSERT_EQ(secure.status, 0) << secure.errors;
+    const auto both = "\n" + secure.output;
+    EXPECT_NE(both.find("\nhttp://127.0.0.1:" + port + "/health  "), std::string::npos) << both;
+    EXPECT_NE(both.find("\nhttps://127.0.0.1:" + port + "/health  "), std::string::npos) << both;
+}
+
+// A watch of an empty list waits for an address another process adds.
+TEST(EndpointsToolTest, AWatchFollowsTheListFromEmpty) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response{200}; });
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", server.folder}};
+    const std::string address = "127.0.0.1:" + std::to_string(server.port) + "/up";
+    auto watcher = platform::ChildProcess::spawn(pellucorWatching({"endpoints"}, environment));
+    ASSERT_TRUE(watcher);
+    std::string seen;
+    auto readUntil = [&](const std::string& wanted) {
+        while (seen.find(wanted) == std::string::npos) {
+            pollfd ready{watcher->standardOutput(), POLLIN, 0};
+            if (::poll(&ready, 1, 20'000) <= 0) return false;
+            char chunk[512];
+            const auto count = ::read(watcher->standardOutput(), chunk, sizeof chunk);
+            if (count <= 0) return false;
+            seen.append(chunk, static_cast<std::size_t>(count));
+        }
+        return true;
+    };
+    EXPECT_TRUE(readUntil("no endpoints")) << seen;
+    ASSERT_EQ(pellucor({"endpoints", "add", address}, environment).status, 0);
+    EXPECT_TRUE(readUntil(address + "  ")) << seen;
+    watcher->signal(SIGINT);
+    EXPECT_TRUE(watcher->waitFor(10));
 }
 
 }  // namespace

@@ -87,6 +87,21 @@ TEST_F(PellucorToolTest, NothingReadIsAFailureThatKeepsItsText) {
     }
 }
 
+// A verb acts once: under --watch it is refused before it acts.
+TEST_F(PellucorToolTest, AVerbRefusesToWatch) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--watch", "servers", "stop", "1"}, "pellucor: servers stop has nothing to watch\n"},
+        {{"--watch", "drives", "eject", folder}, "pellucor: drives eject has nothing to watch\n"},
+        {{"--watch", "endpoints", "add", "http://127.0.0.1:1/"}, "pellucor: endpoints add has nothing to watch\n"},
+    };
+    for (const auto& [arguments, errors] : cases) {
+        auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitUsage) << arguments[1];
+        EXPECT_EQ(run.errors, errors);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
 // A path's new line or tab prints escaped where it stands, so it never
 // reads as a line of the tool's own; the JSON keeps the path as it is.
 TEST_F(PellucorToolTest, GitEscapesEachOutsideFieldInItsLine) {
