@@ -48,6 +48,14 @@ std::vector<option> invocationOptionTable(const ToolCommand* command) {
     return table;
 }
 
+// The options `prefix` abbreviates.
+std::vector<std::string> abbreviated(const std::vector<option>& table, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : table)
+        if (entry.name && std::string_view(entry.name).starts_with(prefix)) names.push_back(entry.name);
+    return names;
+}
+
 std::string invocationValue(const ToolOption& option, const std::string& value,
                             const std::filesystem::path& workingFolder) {
     const bool path = option.kind == ToolOption::Kind::path ||
@@ -98,6 +106,14 @@ std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::str
                 // A known flag given a value ("--json=yes") sets optopt.
                 if (optopt)
                     return ToolInvocationError{"option '" + word.substr(0, word.find('=')) + "' takes no value"};
+                if (const auto candidates = abbreviated(table, word.substr(2, word.find('=') - 2));
+                    candidates.size() > 1) {
+                    std::string listed;
+                    for (const auto& name : candidates)
+                        listed += (listed.empty() ? "--" : ", --") + name;
+                    return ToolInvocationError{"option '" + word.substr(0, word.find('=')) + "' is ambiguous (" +
+                                               listed + ")"};
+                }
                 return ToolInvocationError{"unknown option '" + word.substr(0, word.find('=')) + "'"};
             default: {
                 const auto& option = command->options[static_cast<std::size_t>(found - optionOwn)];

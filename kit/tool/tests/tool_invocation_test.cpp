@@ -93,6 +93,7 @@ TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
         {{"stats", "--json=yes"}, "option '--json' takes no value"},
         {{"git", "--calendar-folder", "x"}, "unknown option '--calendar-folder'"},
         {{"--watch", "lyrics", "Song", "Band"}, "lyrics has nothing to watch"},
+        {{"sky", "--l", "5"}, "option '--l' is ambiguous (--lat, --lon)"},
     };
     for (const auto& c : cases) {
         auto read = readToolInvocation(c.words, "/home/user/work");
