@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* healthLevelNames[] = {"calm", "raised", "high"};
 constexpr const char* situationNames[] = {"running", "backedUp", "notSetUp", "noBackupsYet", "needsAccess"};
+// The same in words, for the text.
+constexpr const char* situationWords[] = {"backing up", "backed up", "not set up", "no backups yet",
+                                          "the backup settings cannot be read"};
 
 const char* levelName(MacHealthLevel level) { return healthLevelNames[encoded(level)]; }
 
@@ -86,7 +89,7 @@ int backupsCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     const auto situation = situationNames[static_cast<int>(reading.situation())];
 
     nlohmann::json json{{"situation", situation}, {"canReadPreferences", reading.canReadPreferences}};
-    std::string text = std::string("situation: ") + situation + "\n";
+    std::string text = std::string("situation: ") + situationWords[static_cast<int>(reading.situation())] + "\n";
     if (const auto disk = reading.diskName()) {
         json["disk"] = *disk;
         text += "disk: " + *disk + "\n";

@@ -35,8 +35,27 @@ Json resultJson(const ShellCommandResult& result) {
             {"outputTrimmed", result.outputTrimmed}};
 }
 
+// The outcome in words; JSON keeps its raw value.
+std::string_view outcomeWords(ShellCommandOutcome outcome) {
+    switch (outcome.value()) {
+        case ShellCommandOutcome::succeeded:
+            return "succeeded";
+        case ShellCommandOutcome::failed:
+            return "failed";
+        case ShellCommandOutcome::stopped:
+            return "stopped";
+        case ShellCommandOutcome::timedOut:
+            return "timed out";
+        case ShellCommandOutcome::couldNotStart:
+            return "could not start";
+        case ShellCommandOutcome::openedInTerminal:
+            return "opened in a terminal";
+    }
+    return "";
+}
+
 std::string resultSummary(const ShellCommandResult& result) {
-    return std::string(result.outcome.rawValue()) +
+    return std::string(outcomeWords(result.outcome)) +
            (result.exitCode ? " (exit code " + std::to_string(*result.exitCode) + ")" : "") + ", " +
            result.durationText();
 }

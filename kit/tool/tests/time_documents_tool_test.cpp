@@ -366,6 +366,7 @@ TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
     EXPECT_EQ(pellucor({"awake"}).output, "keeping the display awake until a time beyond any calendar\n");
     EXPECT_EQ(nlohmann::json::parse(pellucor({"--json", "awake"}).output)["session"]["until"], nullptr);
     EXPECT_EQ(pellucor({"awake", "stop"}).output, "not keeping awake\n");
+    EXPECT_THAT(pellucor({"awake", "start", "30", "--system"}).output, HasSubstr("keeping the system awake until "));
 }
 
 TEST_F(TimeDocumentsToolTest, AWatchSaysWhenTheSystemGrantsNoHold) {
