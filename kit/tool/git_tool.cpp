@@ -56,6 +56,10 @@ void describe(const std::string& path, const RepositoryState& state, Json& json,
             " new, " + countedWords(status.conflictCount, "conflict", "conflicts") + ")\n";
     for (const auto& change : status.changes)
         text += "    " + std::string(change.kind.letter()) + " " + outsideField(change.path) + "\n";
+    // The reader lists so many changes at most; the count is of them all.
+    if (status.changeCount > static_cast<std::int64_t>(status.changes.size()))
+        text += "    and " + std::to_string(status.changeCount - static_cast<std::int64_t>(status.changes.size())) +
+                " more\n";
     if (state.operation) text += "  operation: " + std::string(state.operation->title()) + "\n";
 }
 
@@ -67,9 +71,11 @@ int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     for (const auto& argument : arguments) {
         std::error_code error;
         auto absolute = std::filesystem::absolute(argument, error);
-        paths.push_back(error ? argument : absolute.lexically_normal().string());
-        while (paths.back().size() > 1 && paths.back().ends_with('/'))
-            paths.back().pop_back();
+        std::string path = error ? argument : absolute.lexically_normal().string();
+        while (path.size() > 1 && path.ends_with('/'))
+            path.pop_back();
+        // A working copy given twice is one working copy.
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
     }
     auto monitor = RepositoriesMonitor::make([] { return RepositoryReader::findGit(); });
     auto complete = [&] {

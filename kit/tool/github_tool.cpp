@@ -2,6 +2,7 @@
 // monitors through gh (the one at PATH, else the first one found), once or
 // watched.
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -45,7 +46,7 @@ void describePulls(const GitHubPullsMonitor& monitor, Json& json, std::string& t
     auto list = [&](const char* title, const char* key, const std::vector<GitHubPullRequest>& pulls,
                     std::int64_t total) {
         Json entries = Json::array();
-        text += std::string("  ") + title + " (" + std::to_string(total) + ")\n";
+        if (title) text += std::string("  ") + title + " (" + std::to_string(total) + ")\n";
         for (const auto& pull : pulls) {
             entries.push_back(
                 {{"reference", pull.reference()},
@@ -67,8 +68,11 @@ void describePulls(const GitHubPullsMonitor& monitor, Json& json, std::string& t
         json[key] = entries;
         json[std::string(key) + "Total"] = total;
     };
-    list("review requests", "reviews", *monitor.reviews, *monitor.reviewTotal);
-    list("yours", "mine", *monitor.mine, *monitor.mineTotal);
+    // Counts only from an answer: without one there are none to give.
+    const bool answered = monitor.state->is(GitHubAccountState::Kind::ready) || *monitor.checked ||
+                          *monitor.reviewTotal || *monitor.mineTotal;
+    list(answered ? "review requests" : nullptr, "reviews", *monitor.reviews, *monitor.reviewTotal);
+    list(answered ? "yours" : nullptr, "mine", *monitor.mine, *monitor.mineTotal);
     if (*monitor.partial) text += "  some of the answer is missing\n";
     text += checkedText(*monitor.checked);
 }
@@ -145,10 +149,10 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
                                                               : std::vector<std::string>{*gh};
     }
     for (const auto& argument : arguments) {
-        if (argument == "prs" || argument == "runs" || argument == "contributions")
-            sections.push_back(argument);
-        else
+        if (argument != "prs" && argument != "runs" && argument != "contributions")
             return session.fail(usage, exitUsage);
+        // A section asked for twice prints once.
+        if (std::find(sections.begin(), sections.end(), argument) == sections.end()) sections.push_back(argument);
     }
     if (sections.empty()) sections = {"prs", "runs", "contributions"};
     auto wants = [&](const char* name) { return std::find(sections.begin(), sections.end(), name) != sections.end(); };

@@ -102,6 +102,26 @@ TEST_F(PellucorToolTest, AVerbRefusesToWatch) {
     }
 }
 
+// What was asked for twice prints once, and a list cut short says how many
+// more there are.
+TEST_F(PellucorToolTest, GitAndGitHubPrintEachThingOnceAndWholly) {
+    GitRepositories repos;
+    const std::string repo = repos.repository("repo");
+    for (int file = 0; file < 300; ++file)
+        GitRepositories::write(repo + "/new-" + std::to_string(file) + ".txt", "x\n");
+    auto run = pellucor({"git", repo, repo + "/", repo});
+    EXPECT_EQ(run.output.find(repo + "\n"), 0u);
+    EXPECT_EQ(run.output.find(repo + "\n", 1), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\n    and 100 more\n")) << run.output.substr(run.output.size() - 80);
+
+    auto github = pellucor({"github", "--gh", folder + "/absent", "prs", "prs"});
+    EXPECT_EQ(github.output, "pull requests: GitHub CLI isn’t installed\n");
+    auto almanac = pellucor({"almanac", "extra"});
+    EXPECT_EQ(almanac.status, exitUsage);
+    EXPECT_EQ(almanac.errors.rfind("pellucor: unexpected argument \"extra\"; usage: pellucor almanac [--date", 0), 0u)
+        << almanac.errors;
+}
+
 // A path's new line or tab prints escaped where it stands, so it never
 // reads as a line of the tool's own; the JSON keeps the path as it is.
 TEST_F(PellucorToolTest, GitEscapesEachOutsideFieldInItsLine) {
