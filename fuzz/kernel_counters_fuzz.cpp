@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_scratch_folder.h"
 #include "kit/system/stats/kernel_counters.h"
 #include "kit/system/stats/system_stats_probe.h"
 #include "kit/system/storage/mount_table.h"
@@ -19,10 +20,9 @@
 namespace {
 
 std::filesystem::path scratchRoot() {
+    static const FuzzScratchFolder scratch("pellucor-kernel-fuzz");
     static const std::filesystem::path root = [] {
-        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/pellucor-kernel-fuzz-XXXXXX";
-        const std::filesystem::path made = ::mkdtemp(pattern.data());
+        const auto& made = scratch.path;
         for (const auto* folder : {"proc/net", "proc/pressure", "sys/class/net/eth0"})
             std::filesystem::create_directories(made / folder);
         std::ofstream(made / "sys/class/net/eth0/flags") << "0x1003\n";

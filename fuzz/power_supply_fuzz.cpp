@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_scratch_folder.h"
 #include "kit/system/batteries/mac_battery_status.h"
 #include "platform/desktop/sysfs_power_sources.h"
 
@@ -22,12 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& scratchRoot() {
-    static const fs::path root = [] {
-        const char* base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/pellucor-power-supply-fuzz-XXXXXX";
-        return fs::path(::mkdtemp(pattern.data()));
-    }();
-    return root;
+    static const FuzzScratchFolder scratch("pellucor-power-supply-fuzz");
+    return scratch.path;
 }
 
 // Only names a supply folder can have, so nothing is written outside the tree.

@@ -14,22 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_scratch_folder.h"
 #include "platform/foundation/preferences_storage.h"
 
 using namespace pellucor::platform;
 
 namespace {
 
-// In memory where the system has a RAM folder: every input is written and
-// flushed, and flushing to a disk would leave the fuzzer a few inputs a second.
+// Every input is written and flushed: in memory, where the system has a RAM folder.
 const std::string& folder() {
-    static const std::string path = [] {
-        std::string pattern =
-            (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/pellucor-fuzz-XXXXXX");
-        const char* made = mkdtemp(pattern.data());
-        if (!made) __builtin_trap();
-        return std::string(made);
-    }();
+    static const FuzzScratchFolder scratch("pellucor-fuzz");
+    static const std::string path = scratch.path.string();
     return path;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_scratch_folder.h"
 #include "kit/shared/clipboard_pins.h"
 #include "kit/shared/shared_colors.h"
 #include "kit/shared/shared_document_file.h"
@@ -55,23 +56,10 @@ std::string nestedInPin(std::string_view text, std::size_t depth) {
            std::string(depth, ']') + "}]}";
 }
 
-// A folder in memory where there is one, so files cost no disk.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        char name[] = "/dev/shm/pellucor-fuzz-XXXXXX";
-        char fallback[] = "/tmp/pellucor-fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made) made = mkdtemp(fallback);
-        if (!made) abort();
-        path = made;
-    }
-    ~ScratchFolder() { ::rmdir(path.c_str()); }
-};
-
 const std::string& folder() {
-    static const ScratchFolder scratch;
-    return scratch.path;
+    static const FuzzScratchFolder scratch("pellucor-fuzz");
+    static const std::string path = scratch.path.string();
+    return path;
 }
 
 void readThroughTheFile(std::string_view text) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_scratch_folder.h"
 #include "kit/system/apps/process_table.h"
 #include "kit/system/apps/top_apps_owner.h"
 #include "kit/system/screentime/knowledge_database.h"
@@ -20,10 +21,9 @@
 namespace {
 
 std::filesystem::path scratchRoot() {
+    static const FuzzScratchFolder scratch("pellucor-top-apps-fuzz");
     static const std::filesystem::path root = [] {
-        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/pellucor-top-apps-fuzz-XXXXXX";
-        const std::filesystem::path made = ::mkdtemp(pattern.data());
+        const auto& made = scratch.path;
         std::filesystem::create_directories(made / "7");
         return made;
     }();

@@ -2,9 +2,12 @@
 // commands (a file given as the argument, else standard input). `mosaq help`
 // lists the commands.
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +95,25 @@ int scriptFile(const std::string& rest) {
     }
     ::lseek(descriptor, 0, SEEK_SET);
     return descriptor;
+}
+
+// A copy that lingers after a relaunch (the script's `relaunch linger`)
+// stays until the new copy says it is waiting for it, or the linger ends:
+// without the word, how long the new copy takes to start would decide
+// whether it finds this one still running.
+constexpr std::string_view lingerSignalKey = "mosaqLingeringCopy";
+volatile std::sig_atomic_t newCopyWaits = 0;
+
+void lingerUntilSignalled(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!newCopyWaits && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10'000);
+}
+
+bool asksForLingerSignal() {
+    const auto arguments = pellucor::platform::UserDefaults::launchArguments();
+    const auto found = arguments.find(std::string(lingerSignalKey));
+    return found != arguments.end() && found->second.asString() && *found->second.asString() == "YES";
 }
 
 void printError(const std::string& text) {
@@ -243,6 +265,13 @@ int main(int argc, char** argv) {
         [input, leftover, sameDisplay = builtIn->arguments](std::vector<std::string> arguments,
                                                             bool) -> platform::Result<std::int32_t, std::string> {
             arguments.insert(arguments.end(), sameDisplay.begin(), sameDisplay.end());
+            // A lingering copy waits to be told that the new one waits for it.
+            if (relaunchLinger() > 0) {
+                struct sigaction told {};
+                told.sa_handler = [](int) { newCopyWaits = 1; };
+                ::sigaction(SIGUSR1, &told, nullptr);
+                arguments.insert(arguments.end(), {"-" + std::string(lingerSignalKey), "YES"});
+            }
             // Typed commands keep coming from the terminal itself.
             if (input == &std::cin && ::isatty(STDIN_FILENO))
                 return MosaqRelaunch::launchThisProgram(arguments, platform::ProcessStream::inherit());
@@ -273,6 +302,7 @@ int main(int argc, char** argv) {
             // A relaunched copy waits for the one before in real time; the
             // program's clock follows it.
             MosaqRelaunch& relaunch = MosaqRelaunch::shared();
+            if (relaunch.isWaiting() && asksForLingerSignal()) ::kill(*relaunch.relaunchedFrom(), SIGUSR1);
             while (relaunch.isWaiting()) {
                 platform::ProcessLookup::waitForExit(*relaunch.relaunchedFrom(), MosaqRelaunch::pollInterval);
                 loop.advance(MosaqRelaunch::pollInterval);
@@ -289,7 +319,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(applicationsFolder, removing);
     if (const double linger = relaunchLinger(); linger > 0) {
         std::fflush(stdout);
-        ::usleep(static_cast<useconds_t>(linger * 1e6));
+        lingerUntilSignalled(linger);
     }
     return status;
 }

@@ -36,7 +36,7 @@ std::string folderOf(const std::string& path) {
 
 std::string ClipboardPins::imagesFolder() {
     const std::string folder = SharedDocuments::folder() + "/Pinned Images";
-    createPrivateFolder(folder);
+    (void)createPrivateFolder(folder);
     return folder;
 }
 
@@ -56,7 +56,7 @@ std::optional<std::string> ClipboardPins::imageURL(const PinRecord& pin) {
 }
 
 bool ClipboardPins::writeImage(std::string_view data, const std::string& path) {
-    createPrivateFolder(folderOf(path));
+    (void)createPrivateFolder(folderOf(path));
     // The mode is the temporary file's before it is renamed into place, and a
     // failed write removes its temporary file, so nothing is left behind.
     return platform::writeFileAtomically(path, data, 0600).ok();

@@ -66,7 +66,8 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     // Applies `transform` to the newest stored value (or the fallback) under
     // the lock and writes the result. Unchanged when the result is what was
     // stored. Refused, logged once, when the lock is not had in time, the
-    // file is there but cannot be read, or the result cannot be stored:
+    // file is there but cannot be read, or the result cannot be stored or
+    // would be larger than a reader reads:
     // nothing is ever written without the lock or over such a file.
     SharedDocumentOutcome update(const std::function<void(Value&)>& transform) {
         auto keepAlive = this->shared_from_this();
@@ -76,6 +77,11 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
         if (outcome.isWritten()) SharedDocuments::postChange(name_);
         return outcome;
     }
+
+    // Why the document's file is there but cannot be read, as of the last
+    // look at it (opening, reload or update); none when it reads or nothing
+    // is stored. Every change is refused while it holds.
+    const std::optional<std::string>& unreadable() const { return unreadable_; }
 
     // Where this copy has set undecodable files aside since the last call,
     // so whoever caused it can say so once.
@@ -107,6 +113,12 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     };
 
     Loaded load(bool lockHeld) {
+        auto loaded = loadOnce(lockHeld);
+        unreadable_ = loaded.stuck;
+        return loaded;
+    }
+
+    Loaded loadOnce(bool lockHeld) {
         // A second round reads whatever replaced a file that was set aside.
         for (int round = 0; round < 2; ++round) {
             auto read = file_.read();
@@ -152,6 +164,12 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     SharedDocumentOutcome write(const std::function<void(Value&)>& transform, bool onlyWhenUnstored) {
         if (!file_.isUsable()) return SharedDocumentOutcome::refused(notChanged("its name is not a plain file name"));
         auto lock = file_.lock();
+        // The folder is made at opening; one that is not there says why it
+        // could not be made, or is made now.
+        if (!lock && (lock.error().code == ENOENT || lock.error().code == ENOTDIR)) {
+            if (auto made = SharedDocuments::makeFolder(); !made) return refuse(notChanged(made.error()));
+            lock = file_.lock();
+        }
         if (!lock) return refuse(lockRefusal(lock.error()));
         auto loaded = load(true);
         if (loaded.stuck) return refuse(notChanged(*loaded.stuck));
@@ -171,6 +189,11 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
             return refuse(notChanged("its revision is the largest there is"));
         auto bytes = encodeEnvelope(working.revision + 1, candidate.toJson());
         if (!bytes) return refuse(notChanged("its new state cannot be written as JSON"));
+        // A file past the read bound would be set aside by its next reader,
+        // losing the whole document for one change.
+        if (bytes->size() > SharedDocumentFile::maxBytes)
+            return refuse(
+                notChanged("it would be larger than " + std::to_string(SharedDocumentFile::maxBytes >> 20) + " MiB"));
         if (auto replaced = file_.replace(*bytes); !replaced) return refuse(notChanged(replaced.error().message));
         adopt(working.revision + 1, std::move(candidate));
         return SharedDocumentOutcome::written();
@@ -202,6 +225,7 @@ class SharedDocument : public std::enable_shared_from_this<SharedDocument<Value>
     SharedDocumentFile file_;
     std::int64_t revision_ = 0;
     std::optional<std::string> refusal_;
+    std::optional<std::string> unreadable_;
     std::vector<std::string> setAside_;
     std::shared_ptr<platform::DistributedNotificationCenter> center_;
     platform::DistributedNotificationCenter::Token observer_{};

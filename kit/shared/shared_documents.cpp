@@ -28,18 +28,32 @@ Settings& settings() {
 std::atomic<std::chrono::milliseconds::rep> lockWaitMilliseconds{SharedDocuments::defaultLockWait.count()};
 std::atomic<bool> lockWaitsAreCancelled{false};
 
-std::string sharedRoot() {
-    return SharedDocuments::baseOverride().value_or(SharedDocuments::applicationSupportFolder()) + "/Pellucor/Shared";
+// Where documents go when there is no home folder: never made, so every
+// write is refused.
+constexpr const char* withoutHome = "/nonexistent/.local/share";
+
+std::optional<std::string> applicationSupport() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
+    if (auto home = platform::userHomeFolder()) return *home + "/.local/share";
+    return std::nullopt;
+}
+
+std::optional<std::string> sharedRoot() {
+    auto base = SharedDocuments::baseOverride();
+    if (!base) base = applicationSupport();
+    if (!base) return std::nullopt;
+    return *base + "/Pellucor/Shared";
 }
 
 }  // namespace
 
-void createPrivateFolder(const std::string& path) {
-    (void)platform::createFolders(path, 0700);
+platform::Result<void, platform::OSError> createPrivateFolder(const std::string& path) {
+    auto made = platform::createFolders(path, 0700);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
         (info.st_mode & 077) != 0)
         ::chmod(path.c_str(), 0700);
+    return made;
 }
 
 std::optional<std::string> SharedDocuments::namespaceName() {
@@ -64,25 +78,27 @@ void SharedDocuments::setBaseOverride(std::optional<std::string> folder) {
     settings().baseOverride = std::move(folder);
 }
 
-std::string SharedDocuments::applicationSupportFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share";
+std::string SharedDocuments::applicationSupportFolder() { return applicationSupport().value_or(withoutHome); }
+
+platform::Result<std::string, std::string> SharedDocuments::makeFolder() {
+    auto shared = sharedRoot();
+    if (!shared) return platform::fail(std::string("there is no home folder to keep it in"));
+    if (auto made = createPrivateFolder(*shared); !made) return platform::fail(made.error().message);
+    if (auto name = namespaceName()) {
+        *shared += "/" + *name;
+        if (auto made = createPrivateFolder(*shared); !made) return platform::fail(made.error().message);
+    }
+    return *shared;
 }
 
 std::string SharedDocuments::folder() {
-    std::string shared = sharedRoot();
-    createPrivateFolder(shared);
-    if (auto name = namespaceName()) {
-        shared += "/" + *name;
-        createPrivateFolder(shared);
-    }
-    return shared;
+    auto made = makeFolder();
+    return made ? *made : folderPath();
 }
 
 std::string SharedDocuments::folderPath() {
     const auto name = namespaceName();
-    return sharedRoot() + (name ? "/" + *name : "");
+    return sharedRoot().value_or(std::string(withoutHome) + "/Pellucor/Shared") + (name ? "/" + *name : "");
 }
 
 std::string SharedDocuments::documentKey(std::string_view name) {

@@ -3,8 +3,9 @@
 // Where the maker's applications keep their shared documents and how they
 // tell each other of a change. Documents live in <application support>/
 // Pellucor/Shared (optionally a namespace folder below it); application
-// support is $XDG_DATA_HOME, else ~/.local/share. Set the namespace and the
-// base override before opening any document.
+// support is $XDG_DATA_HOME, else ~/.local/share, the home folder being
+// never the working or the temporary folder. Set the namespace and the base
+// override before opening any document.
 
 #include <chrono>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <string_view>
 
 #include "platform/foundation/distributed_notification_center.h"
+#include "platform/foundation/os_error.h"
+#include "platform/foundation/result.h"
 
 namespace pellucor::kit {
 
@@ -26,10 +29,15 @@ class SharedDocuments {
     static std::optional<std::string> baseOverride();
     static void setBaseOverride(std::optional<std::string> folder);
 
-    // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share.
+    // $XDG_DATA_HOME when set and absolute, else the user's home folder
+    // (platform::userHomeFolder) + .local/share; without a home, a folder
+    // under /nonexistent, where nothing is found and nothing is made.
     static std::string applicationSupportFolder();
     // The shared folder, made (mode 0700) at every call.
     static std::string folder();
+    // The same, or why it cannot be made ("there is no home folder to keep
+    // it in", "cannot create the folder …: Permission denied").
+    static platform::Result<std::string, std::string> makeFolder();
     // The same path, for looking only: nothing is made.
     static std::string folderPath();
     // namespace + "/" + name with a namespace, else the name.
@@ -60,6 +68,6 @@ class SharedDocuments {
 
 // Makes a folder and its parents; the folder itself, when we own it, is
 // tightened to 0700 since it holds private documents.
-void createPrivateFolder(const std::string& path);
+platform::Result<void, platform::OSError> createPrivateFolder(const std::string& path);
 
 }  // namespace pellucor::kit

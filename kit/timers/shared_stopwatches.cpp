@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 
 namespace pellucor::kit {
@@ -52,8 +53,13 @@ void SharedStopwatch::toggle(Date now) {
         startedAt = now;
         return;
     }
+    const bool clockBehind = now < *startedAt;
     banked = elapsed(now);
     startedAt.reset();
+    // A pause from a clock behind the start counts the run as nothing, yet
+    // the stopwatch did run: it keeps the least time there is, so it stays
+    // paused rather than reading as never started and leaving the list.
+    if (clockBehind && isIdle()) banked = std::numeric_limits<double>::denorm_min();
 }
 
 void SharedStopwatch::lap(Date now) {

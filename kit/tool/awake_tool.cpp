@@ -78,6 +78,7 @@ int awakeCommand(ToolSession& session, const ToolCommand::Arguments& given) {
             return session.fail(awakeUsage, exitUsage);
         }
     }
+    if (auto failed = unreadableToolDocument(session, share->document())) return *failed;
     if (!session.options.watch) {
         print(session, share->session().value(), nullptr);
         return 0;

@@ -70,6 +70,7 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         if (failed) return *failed;
         if (!claimed) return session.fail("no claim by " + arguments[1], exitFailure);
     }
+    if (auto failed = unreadableToolDocument(session, camera->document())) return *failed;
     if (!session.options.watch) {
         print(session, camera->document().value());
         return 0;

@@ -33,6 +33,15 @@ std::shared_ptr<SharedDocument<Value>> openToolDocument(ToolSession& session, st
     return document;
 }
 
+// A look at a document whose file is there but cannot be read fails with
+// the store's reason ("pellucor: todos cannot be read: its file is a
+// symbolic link") rather than showing the document as empty.
+template <typename Value>
+std::optional<int> unreadableToolDocument(ToolSession& session, const SharedDocument<Value>& document) {
+    if (!document.unreadable()) return std::nullopt;
+    return session.fail(document.name() + " cannot be read: " + *document.unreadable(), exitFailure);
+}
+
 // The store's refusal printed ("pellucor: timers not changed: …"), as the
 // status to exit with; none when the change went through or had nothing to
 // change.
@@ -50,6 +59,7 @@ std::optional<int> changeToolDocument(ToolSession& session, SharedDocument<Value
 template <typename Value>
 int showToolDocument(ToolSession& session, SharedDocument<Value>& document,
                      const std::function<void(const Value&)>& print) {
+    if (auto failed = unreadableToolDocument(session, document)) return *failed;
     print(document.value());
     if (!session.options.watch) return 0;
     document.onChange = [&](const Value&, const Value& value) {

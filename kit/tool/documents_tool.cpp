@@ -1,6 +1,7 @@
 // `pellucor documents [--namespace W] list | show NAME`: the shared documents
 // of the maker's applications, read without locking or changing anything.
-// The list also names the files the store set aside as undecodable.
+// The list also names the files the store set aside as undecodable, and says
+// why each document it cannot read is so.
 
 #include <algorithm>
 #include <filesystem>
@@ -24,13 +25,15 @@ struct ListedFile {
     friend auto operator<=>(const ListedFile&, const ListedFile&) = default;
 };
 
+// Every entry named as a document, whatever it is: what the store cannot
+// read is listed with its reason.
 std::vector<ListedFile> listedFiles(const std::string& folder) {
     constexpr std::string_view setAsideMark = " (unreadable ";
     std::vector<ListedFile> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string file = entry.path().filename().string();
-        if (!entry.is_regular_file() || !file.ends_with(".json")) continue;
+        if (!file.ends_with(".json")) continue;
         const auto mark = file.find(setAsideMark);
         const std::string name = file.substr(0, mark == std::string::npos ? file.size() - 5 : mark);
         if (!SharedDocuments::isValidPathPart(name)) continue;
@@ -40,12 +43,14 @@ std::vector<ListedFile> listedFiles(const std::string& folder) {
     return files;
 }
 
-// None when nothing is stored, else the envelope when it decodes.
-std::optional<std::optional<StoredEnvelope>> stored(const std::string& folder, const std::string& name) {
-    const auto read = SharedDocumentFile(folder, name).read();
+// The envelope, or why it cannot be had; none when nothing is stored.
+using StoredOrProblem = platform::Result<StoredEnvelope, std::string>;
+std::optional<StoredOrProblem> stored(const std::string& folder, const std::string& name) {
+    auto read = SharedDocumentFile(folder, name).read();
     if (read.found == SharedDocumentFile::Found::nothing) return std::nullopt;
-    if (read.found != SharedDocumentFile::Found::contents) return std::optional<StoredEnvelope>();
-    return parseEnvelope(read.bytes);
+    if (read.found != SharedDocumentFile::Found::contents) return StoredOrProblem(platform::fail(read.problem));
+    if (auto envelope = parseEnvelope(read.bytes)) return StoredOrProblem(std::move(*envelope));
+    return StoredOrProblem(platform::fail(std::string("its file is not a document the store reads")));
 }
 
 }  // namespace
@@ -63,9 +68,15 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
                 text += name + "\tset aside as " + *setAside + "\n";
                 continue;
             }
-            const auto envelope = stored(folder, name).value_or(std::nullopt);
-            list.push_back({{"name", name}, {"revision", envelope ? nlohmann::json(envelope->revision) : nullptr}});
-            text += name + "\t" + (envelope ? std::to_string(envelope->revision) : "unreadable") + "\n";
+            const auto found = stored(folder, name);
+            if (!found) continue;  // gone since the listing
+            if (!*found) {
+                list.push_back({{"name", name}, {"revision", nullptr}, {"unreadable", found->error()}});
+                text += name + "\tunreadable: " + found->error() + "\n";
+                continue;
+            }
+            list.push_back({{"name", name}, {"revision", found->value().revision}});
+            text += name + "\t" + std::to_string(found->value().revision) + "\n";
         }
         session.print({{"documents", list}}, text.empty() ? "no documents\n" : text);
         return 0;
@@ -76,11 +87,11 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
             return session.fail("\"" + name + "\" is not a document name", exitUsage);
         const auto found = stored(folder, name);
         if (!found) return session.fail("no document \"" + name + "\" in " + folder, exitMissing);
-        const auto& envelope = *found;
-        if (!envelope) return session.fail("\"" + name + "\" cannot be read", exitUnreadable);
-        session.print({{"name", name}, {"revision", envelope->revision}, {"value", envelope->value}},
-                      "name: " + name + "\nrevision: " + std::to_string(envelope->revision) + "\n" +
-                          envelope->value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        if (!*found) return session.fail("\"" + name + "\" cannot be read: " + found->error(), exitUnreadable);
+        const auto& envelope = found->value();
+        session.print({{"name", name}, {"revision", envelope.revision}, {"value", envelope.value}},
+                      "name: " + name + "\nrevision: " + std::to_string(envelope.revision) + "\n" +
+                          envelope.value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         return 0;
     }
     return session.fail("usage: pellucor documents [--namespace W] list | show NAME", exitUsage);

@@ -1,11 +1,13 @@
 // `pellucor drives [eject PATH [--force]]`: the mounted external drives with
 // their space, as the drives monitor lists them; with --watch, each change
 // of the list. `eject` unmounts and ejects a listed drive for real (udisks2,
-// else umount2), and says so only once it is done.
+// else umount2), and says so only once it is done: a forced one only once the
+// file system is gone, else what still holds it.
 
 #include "kit/system/storage/external_drives.h"
 #include "kit/system/storage/linux_volume_service.h"
-#include "kit/system/storage/startup_disk.h"
+#include "kit/tool/drives_text.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -15,17 +17,14 @@ namespace {
 
 void print(ToolSession& session, const std::vector<ExternalDrive>& drives) {
     nlohmann::json list = nlohmann::json::array();
-    std::string text = drives.empty() ? "no external drives\n" : "";
     for (const auto& drive : drives) {
         list.push_back({{"path", drive.path},
                         {"name", drive.name},
                         {"free", drive.free},
                         {"total", drive.total},
                         {"nearlyFull", drive.isNearlyFull()}});
-        text += drive.name + " (" + drive.path + "): " + StorageSizeText::size(drive.free) + " free of " +
-                StorageSizeText::size(drive.total) + (drive.isNearlyFull() ? ", nearly full" : "") + "\n";
     }
-    session.print({{"drives", list}}, text);
+    session.print({{"drives", list}}, DrivesText::list(drives));
 }
 
 int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, const std::string& path, bool force,
@@ -33,11 +32,15 @@ int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, c
     const auto drive =
         std::find_if(drives.begin(), drives.end(), [&](const ExternalDrive& each) { return each.path == path; });
     if (drive == drives.end()) return session.fail("no external drive is mounted at " + path, exitFailure);
-    const bool ejected = force ? service.startForcedEject(path) : service.unmountAndEject(path);
+    const auto forced = force ? service.forceEject(path) : ForcedEject{};
+    const bool ejected = force ? forced.outcome != ForcedEject::Outcome::refused : service.unmountAndEject(path);
     if (!ejected)
         return session.fail(
             drive->name + " was not ejected: " + service.lastRefusal() + (force ? "" : " (try --force)"), exitFailure);
-    session.print({{"ejected", path}}, drive->name + " ejected\n");
+    // A lazy detach: writes still land on the device, so pulling it loses them.
+    if (forced.outcome == ForcedEject::Outcome::detachedInUse)
+        return session.fail(ForcedEject::inUseText(drive->name, forced.holders), exitFailure);
+    session.print({{"ejected", path}}, outsideField(drive->name) + " ejected\n");
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "kit/dev/endpoints/endpoint_watch.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/preferences_storage.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -30,13 +31,14 @@ std::vector<std::string> storedList() {
     return EndpointURL::decode(platform::UserDefaults::standard().string(listKey));
 }
 
-void store(const std::vector<std::string>& list) {
+// False when the preferences could not be written: the list is then as it was.
+bool store(const std::vector<std::string>& list) {
     auto& defaults = platform::UserDefaults::standard();
     if (auto text = EndpointURL::encode(list))
         defaults.set(listKey, *text);
     else
         defaults.remove(listKey);
-    defaults.synchronize();
+    return defaults.synchronize();
 }
 
 // The addresses with their health; one with none is "Checking" only while
@@ -106,7 +108,10 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
             if (!listed) return session.fail("That address is not on the list", exitFailure);
             std::erase(list, *normalized);
         }
-        store(list);
+        if (!store(list))
+            return session.fail("the endpoint list was not changed: the preferences in " +
+                                    platform::PreferencesStorage::shared()->folder() + " cannot be written",
+                                exitFailure);
         print(session, list, {}, nullptr);
         return 0;
     }

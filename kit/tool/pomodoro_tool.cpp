@@ -10,6 +10,8 @@
 #include "kit/timers/shared_timer.h"
 #include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/user_defaults.h"
 
 namespace pellucor::kit {
 
@@ -50,7 +52,11 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
         if (arguments[0] == "skip") engine->skip(runId);
         if (arguments[0] == "reset") engine->reset(runId);
     }
-    platform::UserDefaults::standard().synchronize();
+    // A change the preferences do not take is gone when this process ends.
+    if (!platform::UserDefaults::standard().synchronize() && !arguments.empty())
+        return session.fail("the pomodoro run was not changed: the preferences in " +
+                                platform::PreferencesStorage::shared()->folder() + " cannot be written",
+                            exitFailure);
     printRun(session, engine->run(runId));
     // The run is kept; focus the store would not take is a failure all the same.
     if (!recorder->refusal().empty()) {

@@ -68,14 +68,21 @@ int sensorsCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     }
     json["fans"] = nlohmann::json::array();
     for (const auto& fan : reading.fans) {
+        const auto share = fan.share();
         json["fans"].push_back({{"index", fan.index},
                                 {"rpm", fan.rpm},
                                 {"minimum", fan.minimum},
-                                {"maximum", fan.maximum},
-                                {"share", fan.share()}});
-        char line[96];
-        std::snprintf(line, sizeof line, "fan %lld: %.0f rpm (%.0f to %.0f, %.0f%%)\n",
-                      static_cast<long long>(fan.index), fan.rpm, fan.minimum, fan.maximum, fan.share() * 100);
+                                {"maximum", fan.maximum ? nlohmann::json(*fan.maximum) : nlohmann::json()},
+                                {"share", share ? nlohmann::json(*share) : nlohmann::json()}});
+        char line[128];
+        if (fan.maximum)
+            std::snprintf(line, sizeof line, "fan %lld: %.0f rpm (%.0f to %.0f, %.0f%%)\n",
+                          static_cast<long long>(fan.index), fan.rpm, fan.minimum, *fan.maximum, *share * 100);
+        else if (fan.minimum > 0)
+            std::snprintf(line, sizeof line, "fan %lld: %.0f rpm (from %.0f)\n", static_cast<long long>(fan.index),
+                          fan.rpm, fan.minimum);
+        else
+            std::snprintf(line, sizeof line, "fan %lld: %.0f rpm\n", static_cast<long long>(fan.index), fan.rpm);
         text += line;
     }
     if (reading.fans.empty()) text += "fans: none\n";

@@ -161,6 +161,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
 int commandsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (!arguments.empty()) return session.fail("usage: pellucor commands", exitUsage);
     auto document = records(session);
+    if (auto failed = unreadableToolDocument(session, *document)) return *failed;
     auto print = [&](const ShellCommandRecords& stored) {
         Json list = Json::array();
         std::string text;

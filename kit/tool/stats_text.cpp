@@ -34,7 +34,7 @@ std::string sample(const SystemStatsReading& reading, const std::optional<DiskAc
                                 : std::string("—")) +
             " of " + Bytes::string(static_cast<std::int64_t>(reading.memoryTotal), Bytes::Style::memory) + " used (" +
             statsPercent(reading.memory()) + "), pressure " + std::string(reading.pressure.rawValue()) + ", swap " +
-            MacHealthText::bytes(reading.swapUsed, locale) + "\n";
+            (reading.swapUsed == 0 ? std::string("none") : MacHealthText::bytes(reading.swapUsed, locale)) + "\n";
     text += "network: down " + statsRate(reading.down, locale) + ", up " + statsRate(reading.up, locale) + "\n";
     if (reading.gpu) text += "gpu: " + statsPercent(reading.gpu) + "\n";
     text += "disk: read " + statsRate(disk ? std::optional(disk->read) : std::nullopt, locale) + ", write " +

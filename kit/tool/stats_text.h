@@ -1,6 +1,6 @@
 // The text `pellucor stats` prints for one sample: rates as the network
 // speed text writes them ("0 KB/s", "1.5 KB/s"), swap as the health text
-// does ("None" for nothing).
+// does, "none" for nothing.
 
 #pragma once
 

@@ -4,6 +4,8 @@
 // run marks the timers that have ended finished and removes standalone ones
 // an hour past their end, and a watch does so as each timer ends.
 
+#include <cmath>
+
 #include "kit/timers/shared_timers.h"
 #include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
@@ -50,11 +52,16 @@ bool tidyTimers(SharedTimers& value, Date now) {
 
 // One update when the stored timers need tidying, none otherwise (a plain
 // look makes no file).
-std::optional<int> tidyStoredTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
+SharedDocumentOutcome tidyStored(SharedDocument<SharedTimers>& document) {
     SharedTimers probe = document.value();
-    if (!tidyTimers(probe, Date::now())) return std::nullopt;
-    return changeToolDocument<SharedTimers>(session, document,
-                                            [](SharedTimers& value) { tidyTimers(value, Date::now()); });
+    if (!tidyTimers(probe, Date::now())) return SharedDocumentOutcome::unchanged();
+    return document.update([](SharedTimers& value) { tidyTimers(value, Date::now()); });
+}
+
+std::optional<int> tidyStoredTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
+    const auto outcome = tidyStored(document);
+    tellSetAside(session, document);
+    return refusedToolChange(session, outcome);
 }
 
 // With --watch: tidies as each timer ends or goes stale, and prints what
@@ -65,6 +72,9 @@ int watchTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
     constexpr double lateness = 0.05;
     constexpr double tolerance = 0.2;
     platform::Timer tidying;
+    // A refusal is said once, and again only when it changes: the retries
+    // would repeat it every second.
+    std::string said;
     std::function<void()> schedule = [&] {
         tidying.invalidate();
         const Date now = Date::now();
@@ -72,7 +82,10 @@ int watchTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
         if (!next) return;
         const Date when = *next > now ? *next + lateness : now + retry;
         tidying = platform::RunLoop::main().at(when, tolerance, [&] {
-            tidyStoredTimers(session, document);
+            const auto outcome = tidyStored(document);
+            tellSetAside(session, document);
+            if (outcome.refusal() != said && outcome.isRefused()) session.fail(outcome.refusal(), exitFailure);
+            said = outcome.refusal();
             schedule();
         });
     };
@@ -120,6 +133,11 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {
             auto seconds = toolSeconds(arguments[1]);
             if (!seconds) return session.fail(timersUsage, exitUsage);
+            // Lowered to the longest, it would run shorter than asked without a word.
+            if (std::round(*seconds) > longest)
+                return session.fail("a timer runs at most " + std::to_string(std::lround(longest / 3600)) + " hours (" +
+                                        std::to_string(std::lround(longest)) + " seconds)",
+                                    exitUsage);
             std::optional<std::string> label;
             if (arguments.size() == 3) label = arguments[2];
             const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
@@ -152,6 +170,7 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             if (!applied) return session.fail("cannot " + verb + " timer " + arguments[1], exitFailure);
         }
     }
+    if (auto failed = unreadableToolDocument(session, *document)) return *failed;
     print(session, document->value());
     if (!session.options.watch) return 0;
     return watchTimers(session, *document);

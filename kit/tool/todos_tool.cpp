@@ -72,8 +72,12 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& given) {
         if (known && verb != "add" && verb != "clear" && arguments.size() == 3 && !item)
             return session.fail("'" + arguments[2] + "' is not an item id; `pellucor todos` shows them", exitUsage);
         std::function<bool(SharedToDoList&)> change;
+        bool full = false;
         if (verb == "add" && list && arguments.size() == 3) {
-            change = [&](SharedToDoList& l) { return l.add(arguments[2]).has_value(); };
+            change = [&](SharedToDoList& l) {
+                full = l.items.size() >= SharedToDoList::maxItems;
+                return l.add(arguments[2]).has_value();
+            };
         } else if ((verb == "done" || verb == "open") && list && item) {
             change = [&](SharedToDoList& l) {
                 l.setDone(verb == "done", *item);
@@ -101,6 +105,10 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& given) {
                 std::erase_if(value.lists, [&](const SharedToDoList& made) { return made.id == *list; });
         });
         if (failed) return *failed;
+        if (!applied && full)
+            return session.fail("list " + arguments[1] + " is full: it holds " +
+                                    std::to_string(SharedToDoList::maxItems) + " items, the most a list holds",
+                                exitFailure);
         if (!applied)
             return session.fail(
                 "cannot " + todosRefusal(verb) + (verb == "clear" ? " list " : " in list ") + arguments[1],

@@ -190,10 +190,15 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
             escape(byte);
             escape(static_cast<unsigned char>(text[++i]));
         } else if (const std::size_t length = bidirectionalControlLength(text, i)) {
-            // Would print what follows reversed: a title could pass for another.
-            for (std::size_t end = i + length; i < end; ++i)
-                escape(static_cast<unsigned char>(text[i]));
-            --i;
+            // Would print what follows reversed: a title could pass for
+            // another. Shown by its code point, as the log's lines show it.
+            unsigned point = byte & (length == 2 ? 0x1F : 0x0F);
+            for (std::size_t next = 1; next < length; ++next)
+                point = point << 6 | (static_cast<unsigned char>(text[i + next]) & 0x3F);
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", point);
+            safe += escaped;
+            i += length - 1;
         } else {
             safe.push_back(text[i]);
         }

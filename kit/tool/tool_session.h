@@ -88,9 +88,9 @@ class ToolSession {
     // control characters escaped); returns `status`.
     int fail(const std::string& message, int status);
 
-    // C0 and C1 control characters, DEL and the bidirectional controls as
-    // \xNN, a byte each (C1 as its two bytes, a bidirectional one as its own),
-    // new lines and tabs kept unless `oneLine`.
+    // C0 and C1 control characters and DEL as \xNN, a byte each (C1 as its
+    // two bytes), the bidirectional controls as \uNNNN, new lines and tabs
+    // kept unless `oneLine`.
     static std::string terminalSafe(std::string_view text, bool oneLine = false);
 
     // The errno of the first write that failed (EPIPE once a watch's reader

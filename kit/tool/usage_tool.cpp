@@ -32,6 +32,12 @@ std::string_view windowName(AIUsageToolSummary::Row::Window window) {
     return "other";
 }
 
+// The level as the text says it; JSON keeps its case name.
+std::string_view levelWords(AIUsageLevel level) {
+    if (level == AIUsageLevel::nearlyGone) return "nearly gone";
+    return level.caseName();
+}
+
 std::string statusLineText(const AIUsageStatusLineState& state) {
     if (!state.connected) return "not connected";
     if (state.scriptMissing) return "connected, script missing";
@@ -58,7 +64,7 @@ void describe(AIUsageTool tool, const AIUsageSnapshot& snapshot, Date now, Json&
                         {"resetsAt", optionalDate(row.resetsAt)},
                         {"caption", row.caption}});
         text += "  " + row.title + ": " + row.value;
-        if (row.level) text += ", " + std::string(row.level->caseName());
+        if (row.level) text += ", " + std::string(levelWords(*row.level));
         text += ". " + row.caption + "\n";
     }
     json["rows"] = rows;

@@ -19,27 +19,39 @@ std::vector<std::uint8_t> bigEndian16(long value) {
 
 std::string firstLine(const std::filesystem::path& file) { return SysfsValue::text(file).value_or(""); }
 
+// Every look at an outside path takes its error: a link loop or a folder
+// that cannot be read is an absent file, never an exception.
+bool present(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
+// The entries of a folder, none when it cannot be read.
+template <typename Each>
+void forEachEntry(const std::filesystem::path& folder, Each each) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
+        each(at->path());
+}
+
 // The numbered inputs of a monitor ("temp3_input" is 3), in order.
 std::vector<int> inputs(const std::filesystem::path& folder, const std::string& kind) {
     std::vector<int> out;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const auto name = entry.path().filename().string();
-        if (!name.starts_with(kind) || !name.ends_with("_input")) continue;
+    forEachEntry(folder, [&](const std::filesystem::path& entry) {
+        const auto name = entry.filename().string();
+        if (!name.starts_with(kind) || !name.ends_with("_input")) return;
         int number = 0;
         const auto digits = std::string_view(name).substr(kind.size(), name.size() - kind.size() - 6);
         const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (failed == std::errc() && end == digits.data() + digits.size()) out.push_back(number);
-    }
+    });
     std::ranges::sort(out);
     return out;
 }
 
 std::vector<std::filesystem::path> sortedFolders(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> out;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        out.push_back(entry.path());
+    forEachEntry(folder, [&](const std::filesystem::path& entry) { out.push_back(entry); });
     std::ranges::sort(out);
     return out;
 }
@@ -199,9 +211,9 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
             const auto stem = monitor / ("fan" + std::to_string(input));
             const auto index = std::string(1, "0123456789"[fans]);
             add("F" + index + "Ac", "fpe2", scaled(stem.string() + "_input", 1, fpe2));
-            if (std::filesystem::exists(stem.string() + "_min"))
+            if (present(stem.string() + "_min"))
                 add("F" + index + "Mn", "fpe2", scaled(stem.string() + "_min", 1, fpe2));
-            if (std::filesystem::exists(stem.string() + "_max"))
+            if (present(stem.string() + "_max"))
                 add("F" + index + "Mx", "fpe2", scaled(stem.string() + "_max", 1, fpe2));
             ++fans;
         }
@@ -210,7 +222,7 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
     for (const auto& [battery, key] :
          {std::pair{"BAT0", "TB0T"}, std::pair{"BAT1", "TB1T"}, std::pair{"BAT2", "TB2T"}}) {
         const auto file = supplies / battery / "temp";
-        if (std::filesystem::exists(file)) add(key, "sp78", scaled(file, 10, sp78));
+        if (present(file)) add(key, "sp78", scaled(file, 10, sp78));
     }
     if (fans > 0) {
         std::lock_guard lock(controller->mutex_);

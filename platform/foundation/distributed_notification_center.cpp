@@ -1,5 +1,6 @@
 #include "platform/foundation/distributed_notification_center.h"
 
+#include "platform/foundation/files.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_name.h"
@@ -7,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -84,13 +84,6 @@ std::optional<std::string> unfitFolder(const std::string& path) {
     if (up.st_uid != getuid() && up.st_uid != 0) return parent + " belongs to another user";
     if ((up.st_mode & 022) != 0 && (up.st_mode & S_ISVTX) == 0) return "others can write in " + parent;
     return std::nullopt;
-}
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
-        return entry->pw_dir;
-    return "";
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
@@ -231,7 +224,7 @@ std::string DistributedNotificationCenter::defaultFolder() {
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/pellucor-notifications";
     // Not a shared folder such as /tmp: another user could make our folder
     // there first. The cache folder is made as the platform would (0700).
-    const std::string home = homeFolder();
+    const std::string home = userHomeFolder().value_or("");
     if (home.empty()) return "";
     const std::string cache = home + "/.cache";
     if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return "";

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,10 @@ Result<void, OSError> moveWithoutReplacing(const std::string& from, const std::s
 
 // Creates a folder and its missing parents; an existing folder is success.
 Result<void, OSError> createFolders(const std::string& path, mode_t mode = 0755);
+
+// The user's home folder: $HOME when it is an absolute path, else the
+// account's from the password database; none when neither is. Never the
+// working or the temporary folder, where another user's files could stand.
+std::optional<std::string> userHomeFolder();
 
 }  // namespace pellucor::platform

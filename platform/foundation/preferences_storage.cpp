@@ -1,6 +1,5 @@
 #include "platform/foundation/preferences_storage.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,17 +354,9 @@ PreferencesStorage::~PreferencesStorage() {
 }
 
 std::optional<std::string> PreferencesStorage::folderForHome() {
-    std::string home;
-    if (const char* variable = std::getenv("HOME"); variable && *variable) {
-        home = variable;
-    } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir) {
-        home = entry->pw_dir;
-    } else {
-        return std::nullopt;
-    }
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return home + "/Library/Preferences";
+    const auto home = userHomeFolder();
+    if (!home) return std::nullopt;
+    return *home + "/Library/Preferences";
 }
 
 std::shared_ptr<PreferencesStorage> PreferencesStorage::shared() {

@@ -4,18 +4,23 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/foundation/files.h"
 
 extern char** environ;
 
@@ -84,6 +89,8 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
 struct LiveChildren {
     std::mutex mutex;
     std::map<pid_t, bool> leadsGroup;
+    // Spawns under way, whose children are not listed yet.
+    int spawning = 0;
 
     static LiveChildren& shared() {
         // Never destroyed: a thread may end the children while the process exits.
@@ -105,6 +112,71 @@ int signalLiveChildren(int signal, Choice chosen) {
         ++sent;
     }
     return sent;
+}
+
+// A process's parent and start time, from the fields after its name in
+// /proc/PID/stat (the name may hold spaces and parentheses).
+struct ProcessStat {
+    char state = '?';
+    pid_t parent = 0;
+    unsigned long long started = 0;
+};
+
+std::optional<ProcessStat> readProcessStat(pid_t pid) {
+    const auto text = readFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!text) return std::nullopt;
+    const auto nameEnd = text->rfind(')');
+    if (nameEnd == std::string::npos) return std::nullopt;
+    // After the name: state, parent, …, the start time as the 20th field.
+    std::vector<std::string_view> fields;
+    std::string_view rest = std::string_view(*text).substr(nameEnd + 1);
+    while (fields.size() < 20) {
+        const auto start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(start);
+        const auto end = std::min(rest.find(' '), rest.size());
+        fields.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    ProcessStat stat;
+    const auto parse = [](std::string_view field, auto& value) {
+        return std::from_chars(field.data(), field.data() + field.size(), value).ec == std::errc();
+    };
+    if (fields[0].size() != 1 || !parse(fields[1], stat.parent) || !parse(fields[19], stat.started))
+        return std::nullopt;
+    stat.state = fields[0][0];
+    return stat;
+}
+
+// Our children that ChildProcess did not start, started at or after `since`
+// or already ended (an orphan of an earlier run, left to us to reap); none
+// while a spawn is under way, when one of them may be its child.
+std::optional<std::vector<pid_t>> adoptedChildren(unsigned long long since) {
+    constexpr std::size_t processLimit = 1 << 16;
+    const pid_t self = ::getpid();
+    bool spawning = false;
+    {
+        auto& children = LiveChildren::shared();
+        std::lock_guard guard(children.mutex);
+        spawning = children.spawning > 0;
+    }
+    std::vector<pid_t> found;
+    std::error_code error;
+    std::filesystem::directory_iterator entries("/proc", error), end;
+    for (std::size_t seen = 0; !error && entries != end && seen < processLimit; entries.increment(error), ++seen) {
+        const auto name = entries->path().filename().string();
+        pid_t pid = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size()) continue;
+        const auto stat = readProcessStat(pid);
+        if (stat && stat->parent == self && (stat->started >= since || stat->state == 'Z')) found.push_back(pid);
+    }
+    // With no spawn under way now, or when the scan began, every child
+    // ChildProcess started is listed.
+    auto& children = LiveChildren::shared();
+    std::lock_guard guard(children.mutex);
+    if (children.spawning > 0 || spawning) return std::nullopt;
+    std::erase_if(found, [&](pid_t pid) { return children.leadsGroup.contains(pid); });
+    return found;
 }
 
 bool childHasEnded(pid_t pid) {
@@ -139,6 +211,46 @@ void ignoreBrokenPipes() {
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGPIPE, &action, nullptr);
     });
+}
+
+void becomeChildSubreaper() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+std::optional<unsigned long long> processStartTime(pid_t pid) {
+    const auto stat = readProcessStat(pid);
+    if (!stat) return std::nullopt;
+    return stat->started;
+}
+
+int endAdoptedOrphans(unsigned long long since, double grace) {
+    const auto deadline = after(grace);
+    int ended = 0;
+    std::vector<pid_t> ending;
+    for (;;) {
+        const auto adopted = adoptedChildren(since);
+        for (const pid_t pid : adopted.value_or(std::vector<pid_t>{})) {
+            if (std::ranges::find(ending, pid) != ending.end()) continue;
+            // Only we wait for it, so its number stays its own until we reap it.
+            if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            ending.push_back(pid);
+            ++ended;
+        }
+        std::erase_if(ending, [](pid_t pid) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            return done == pid || (done < 0 && errno == ECHILD);
+        });
+        // What an orphan left comes back once it is reaped: look again.
+        if (ending.empty()) {
+            const auto left = adoptedChildren(since);
+            if (left && left->empty()) return ended;
+        }
+        if (SteadyClock::now() >= deadline) return ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 ExitStatus ExitStatus::fromWaitStatus(int status) {
@@ -218,21 +330,28 @@ Result<ChildProcess, OSError> ChildProcess::spawn(const ProcessOptions& options)
 
     pid_t pid = -1;
     bool searchPath = options.executable.find('/') == std::string::npos;
+    // Counted while it is started and not yet listed: a look for orphans
+    // meanwhile could take it for one, and waits instead.
+    auto& children = LiveChildren::shared();
+    {
+        std::lock_guard guard(children.mutex);
+        ++children.spawning;
+    }
     int result = searchPath ? ::posix_spawnp(&pid, options.executable.c_str(), &parts.actions, &parts.attributes,
                                              argv.data(), environment)
                             : ::posix_spawn(&pid, options.executable.c_str(), &parts.actions, &parts.attributes,
                                             argv.data(), environment);
     cleanUp();
+    {
+        std::lock_guard guard(children.mutex);
+        --children.spawning;
+        if (result == 0) children.leadsGroup[pid] = options.grouping != ProcessOptions::Grouping::none;
+    }
     if (result != 0) return fail(OSError::fromErrno("cannot start " + options.executable, result));
 
     child.pid_ = pid;
     child.leadsGroup_ = options.grouping != ProcessOptions::Grouping::none;
     child.pidfd_ = openPidDescriptor(pid);
-    {
-        auto& children = LiveChildren::shared();
-        std::lock_guard guard(children.mutex);
-        children.leadsGroup[pid] = child.leadsGroup_;
-    }
     return child;
 }
 

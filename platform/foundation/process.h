@@ -132,4 +132,21 @@ void endLiveChildren(double grace);
 // Makes writes to a closed pipe fail with EPIPE instead of ending the program.
 void ignoreBrokenPipes();
 
+// Makes this process a child subreaper, once: what a child of ours leaves
+// behind when it ends (a process that called setsid() to leave its group,
+// which no signal to the group reaches) comes back to us rather than to
+// init, so `endAdoptedOrphans` can end and reap it.
+void becomeChildSubreaper();
+
+// When a process started, in the kernel's ticks since boot (from
+// /proc/PID/stat); none when it cannot be read.
+std::optional<unsigned long long> processStartTime(pid_t pid);
+
+// Ends (SIGKILL, with the group it leads) and reaps every child of ours that
+// ChildProcess did not start and that started at or after `since`: what a
+// child that ended left behind. Their own children come back in turn and
+// go too, for at most `grace` seconds. Such a child that has ended already
+// is reaped whenever it started. How many were ended.
+int endAdoptedOrphans(unsigned long long since, double grace);
+
 }  // namespace pellucor::platform

@@ -104,8 +104,9 @@ constexpr ScriptSubcommand welcomeActions[] = {
 
 const ScriptCommand commands[] = {
     ScriptCommand::withSubcommands("relaunch", relaunchActions,
-                                   "start a new copy as the Accessibility grant does (this one quitting that much "
-                                   "later), or print the relaunch's log"),
+                                   "start a new copy as the Accessibility grant does (with linger, this one quits "
+                                   "once the new copy waits for it, at most that much later), or print the "
+                                   "relaunch's log"),
     ScriptCommand::withSubcommands("welcome", welcomeActions, "move through the welcome flow and print its step"),
 };
 

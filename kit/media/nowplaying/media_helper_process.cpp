@@ -102,8 +102,9 @@ void flushQueuedInput(MediaHelperProcess::Shared& shared) {
     }
 }
 
-void readHelper(std::shared_ptr<MediaHelperProcess::Shared> shared, platform::ChildProcess child, std::uint64_t serial,
-                MediaHelperProcess::Lines onLines, MediaHelperProcess::Ended onEnd) {
+void readHelper(std::shared_ptr<MediaHelperProcess::Shared> shared, platform::ChildProcess child,
+                std::optional<unsigned long long> started, std::uint64_t serial, MediaHelperProcess::Lines onLines,
+                MediaHelperProcess::Ended onEnd) {
     LineReader reader;
     std::vector<char> buffer(65536);
     const int output = child.standardOutput();
@@ -192,6 +193,8 @@ void readHelper(std::shared_ptr<MediaHelperProcess::Shared> shared, platform::Ch
     child.signal(SIGKILL);
     const platform::ExitStatus status = child.wait();
     child.closeStandardOutput();
+    // And what left the group (setsid) came back to us when the helper ended.
+    if (started) platform::endAdoptedOrphans(*started, grace);
     {
         std::lock_guard guard(shared->lock);
         ::close(shared->wake);
@@ -219,9 +222,12 @@ std::shared_ptr<MediaHelperProcess> MediaHelperProcess::start(const std::vector<
     options.standardOutput = platform::ProcessStream::pipe();
     options.standardError = platform::ProcessStream::null();
     options.grouping = platform::ProcessOptions::Grouping::processGroup;
+    platform::becomeChildSubreaper();
     auto spawned = platform::ChildProcess::spawn(options);
     if (!spawned) return nullptr;
     platform::ChildProcess child = std::move(spawned.value());
+    // What it starts starts later: the orphans to end are those.
+    const auto started = platform::processStartTime(child.pid());
 
     auto shared = std::make_shared<Shared>();
     shared->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -235,7 +241,7 @@ std::shared_ptr<MediaHelperProcess> MediaHelperProcess::start(const std::vector<
         std::lock_guard guard(liveHelpers().lock);
         ++liveHelpers().count;
     }
-    std::thread(readHelper, shared, std::move(child), serial, std::move(onLines), std::move(onEnd)).detach();
+    std::thread(readHelper, shared, std::move(child), started, serial, std::move(onLines), std::move(onEnd)).detach();
     return std::shared_ptr<MediaHelperProcess>(new MediaHelperProcess(serial, withInput, std::move(shared)));
 }
 

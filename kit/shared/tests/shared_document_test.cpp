@@ -1,11 +1,13 @@
 #include "kit/shared/shared_document.h"
 
+#include "platform/foundation/tests/environment_variable.h"
 #include "platform/foundation/tests/helper_process.h"
 #include "shared_test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,6 +283,8 @@ TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
         platform::LogStore::shared().clear();
         auto document = Document::create("counts", Tally{});
         EXPECT_EQ(document->revision(), 0) << c.what;
+        ASSERT_TRUE(document->unreadable()) << c.what;  // said from the opening on, not only by a change
+        EXPECT_EQ("counts not changed: " + *document->unreadable(), c.refusal);
         EXPECT_EQ(document->update(add("a")).refusal(), c.refusal);
         EXPECT_TRUE(document->update(add("b")).isRefused()) << c.what;
         EXPECT_EQ(document->value(), Tally{}) << c.what;
@@ -292,6 +296,8 @@ TEST_F(SharedDocumentTest, FilesThatExistButCannotBeReadAreNeverWrittenOver) {
         EXPECT_EQ(entries[0].message, c.refusal);
         ::chmod(path.c_str(), 0600);
         std::filesystem::remove(path);
+        document->reload();
+        EXPECT_FALSE(document->unreadable()) << c.what;
     }
     EXPECT_EQ(fileText("elsewhere.json"), R"({"revision":5,"value":{"target":1}})");
     EXPECT_THAT(files(), ElementsAre(".counts.lock", "elsewhere.json"));
@@ -309,6 +315,72 @@ TEST_F(SharedDocumentTest, FileLargerThanTheBoundIsSetAsideUnread) {
     const auto names = files();
     EXPECT_TRUE(std::any_of(names.begin(), names.end(),
                             [](const std::string& name) { return name.starts_with("counts (unreadable "); }));
+}
+
+TEST_F(SharedDocumentTest, AChangePastTheReadBoundIsRefusedAndTheDocumentKept) {
+    // {"revision":1,"value":{"KEY":1}} is 29 bytes around its key.
+    const std::string largest(SharedDocumentFile::maxBytes - 29, 'k');
+    auto document = Document::create("counts", Tally{});
+    ASSERT_TRUE(document->update(add(largest)));
+    EXPECT_EQ(Document::create("counts", Tally{})->revision(), 1);  // read back whole, not set aside
+
+    platform::LogStore::shared().clear();
+    EXPECT_EQ(document->update(add("b")).refusal(), "counts not changed: it would be larger than 16 MiB");
+    EXPECT_EQ(document->revision(), 1);
+    EXPECT_EQ(document->value().counts.count("b"), 0u);
+    EXPECT_THAT(platform::LogStore::shared().entries("app.ostermere.shared", "documents"), SizeIs(1));
+    auto reader = Document::create("counts", Tally{});
+    EXPECT_EQ(reader->revision(), 1);
+    EXPECT_EQ(reader->value().counts.count(largest), 1u);
+    EXPECT_THAT(files(), ElementsAre(".counts.lock", "counts.json"));
+}
+
+TEST_F(SharedDocumentTest, AFolderThatCannotBeMadeIsTheRefusalsReason) {
+    writeText("home", "a file where a folder should be");
+    const std::string home = sharedFolder() + "/home";
+    SharedDocuments::setBaseOverride(home);
+    auto document = Document::create("counts", Tally{});
+    EXPECT_EQ(document->update(add("a")).refusal(),
+              "counts not changed: cannot create the folder " + home + "/Pellucor: Not a directory");
+}
+
+TEST(SharedDocumentsTest, TheFolderFollowsTheAccountsHomeAndNeverTheTemporaryFolder) {
+    const platform::testing::EnvironmentVariable home("HOME"), data("XDG_DATA_HOME");
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account && account->pw_dir);
+    const std::string accounts = std::string(account->pw_dir) + "/.local/share";
+    const std::pair<std::optional<std::string>, std::optional<std::string>> unfit[] = {
+        {std::nullopt, std::nullopt}, {"", ""}, {"relhome", "reldata"}, {std::nullopt, "data"}};
+    for (const auto& [homeValue, dataValue] : unfit) {
+        home.set(homeValue);
+        data.set(dataValue);
+        EXPECT_EQ(SharedDocuments::applicationSupportFolder(), accounts) << homeValue.value_or("<unset>");
+        EXPECT_EQ(SharedDocuments::folderPath(), accounts + "/Pellucor/Shared");
+    }
+    data.set("/srv/data");
+    EXPECT_EQ(SharedDocuments::applicationSupportFolder(), "/srv/data");
+}
+
+// Only root can become an account without a home.
+TEST_F(SharedDocumentTest, WithoutAHomeFolderEveryChangeIsRefusedAndNothingIsMade) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SharedDocuments::setBaseOverride(std::nullopt);
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        uid_t stranger = 61000;
+        while (::getpwuid(stranger))
+            ++stranger;
+        if (::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(2);
+        auto document = Document::create("counts", Tally{});
+        const bool refused =
+            document->update(add("a")).refusal() == "counts not changed: there is no home folder to keep it in";
+        ::_exit(refused && !std::filesystem::exists(SharedDocuments::folderPath()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(SharedDocumentTest, LargestRevisionIsNeverWrappedRound) {

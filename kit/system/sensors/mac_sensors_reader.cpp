@@ -66,16 +66,17 @@ std::optional<double> MacSensorHold::update(std::optional<double> fresh, MacSens
 
 std::optional<MacFanReading> MacFanReading::make(std::int64_t index, std::optional<double> rpm,
                                                  std::optional<double> minimum, std::optional<double> maximum) {
-    if (!rpm || !maximum || !std::isfinite(*rpm)) return std::nullopt;
-    if (!std::isfinite(*maximum) || *maximum < 500 || *maximum > 12000) return std::nullopt;
-    if (*rpm < 0 || *rpm > 1.25 * *maximum) return std::nullopt;
+    if (!rpm || !std::isfinite(*rpm)) return std::nullopt;
+    if (maximum && (!std::isfinite(*maximum) || *maximum < 500 || *maximum > highestMaximum)) return std::nullopt;
+    if (*rpm < 0 || *rpm > speedMargin * maximum.value_or(highestMaximum)) return std::nullopt;
     const double least = minimum.value_or(0);
-    if (!std::isfinite(least) || least < 0 || !(*maximum > least)) return std::nullopt;
-    return MacFanReading{index, *rpm, least, *maximum};
+    if (!std::isfinite(least) || least < 0 || (maximum && !(*maximum > least))) return std::nullopt;
+    return MacFanReading{index, *rpm, least, maximum};
 }
 
-double MacFanReading::share() const {
-    const double share = rpm / maximum;
+std::optional<double> MacFanReading::share() const {
+    if (!maximum) return std::nullopt;
+    const double share = rpm / *maximum;
     return share > 0 ? std::min(share, 1.0) : 0;
 }
 
@@ -264,7 +265,7 @@ std::vector<std::string> MacSensorsReader::describe(MacSensorTime now) {
                     fixedOrNone(backend_->smcValue(MacSensorCatalog::fanCountKey)) + ")");
     for (const auto& fan : reading.fans) {
         lines.push_back("fan " + std::to_string(fan.index) + " " + fixed(fan.rpm) + " rpm, min " + fixed(fan.minimum) +
-                        ", max " + fixed(fan.maximum) + ", share " + fixed(fan.share()));
+                        ", max " + fixedOrNone(fan.maximum) + ", share " + fixedOrNone(fan.share()));
     }
     return lines;
 }

@@ -64,13 +64,20 @@ struct MacSensorHold {
 
 struct MacFanReading {
     std::int64_t index = 0;
-    double rpm = 0, minimum = 0, maximum = 0;
+    double rpm = 0, minimum = 0;
+    // Many drivers give only the speed: such a fan still shows, with no share.
+    std::optional<double> maximum;
     bool operator==(const MacFanReading&) const = default;
+
+    // The speed no fan passes, for one that gives no maximum: the highest
+    // maximum taken, with the same margin a speed may pass its own by.
+    static constexpr double highestMaximum = 12000, speedMargin = 1.25;
 
     // None for figures no fan gives.
     static std::optional<MacFanReading> make(std::int64_t index, std::optional<double> rpm,
                                              std::optional<double> minimum, std::optional<double> maximum);
-    double share() const;
+    // The speed's share of the maximum; none without one.
+    std::optional<double> share() const;
     bool isStopped() const { return rpm < 1; }
 };
 

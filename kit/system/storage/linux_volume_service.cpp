@@ -55,7 +55,7 @@ LinuxVolumeService::Outcome LinuxVolumeService::unmountThroughService(const std:
     return Outcome::refused;
 }
 
-void LinuxVolumeService::ejectThroughService(const std::string& device) {
+bool LinuxVolumeService::ejectThroughService(const std::string& device, bool powerOff) {
     std::string drive;
     const auto noDrive = platform::callBusMethod(
         {.busAddress = busAddress_,
@@ -73,21 +73,27 @@ void LinuxVolumeService::ejectThroughService(const std::string& device) {
             return true;
         },
         volumeServiceTimeout);
-    if (noDrive || drive.empty() || drive == "/") return;
+    if (noDrive || drive.empty() || drive == "/") return false;
     // Unmounted is safe already: a drive that cannot be ejected stays in.
-    (void)platform::callBusMethod(
+    (void)callDrive(drive, "Eject");
+    return powerOff && callDrive(drive, "PowerOff");
+}
+
+bool LinuxVolumeService::callDrive(const std::string& drive, const char* member) {
+    return !platform::callBusMethod(
         {.busAddress = busAddress_,
          .destination = udisksName,
          .path = drive,
          .interface = "org.freedesktop.UDisks2.Drive",
-         .member = "Eject"},
+         .member = member},
         [](sd_bus_message* call) { return appendVolumeOptions(call, false); }, [](sd_bus_message*) { return true; },
         volumeServiceTimeout);
 }
 
 bool LinuxVolumeService::unmountDirectly(const std::string& path, int flags) {
-    if (::umount2(path.c_str(), flags | UMOUNT_NOFOLLOW) == 0) return true;
-    refuse(errno == EBUSY ? "it is in use" : std::strerror(errno));
+    const int error = kernel_->unmount(path, flags | UMOUNT_NOFOLLOW);
+    if (error == 0) return true;
+    refuse(error == EBUSY ? "it is in use" : std::strerror(error));
     return false;
 }
 
@@ -103,7 +109,7 @@ bool LinuxVolumeService::unmountAndEject(const std::string& path) {
     if (const auto device = deviceOf(path)) {
         switch (unmountThroughService(*device, false)) {
             case Outcome::done:
-                ejectThroughService(*device);
+                (void)ejectThroughService(*device, false);
                 return true;
             case Outcome::refused:
                 return false;
@@ -115,13 +121,44 @@ bool LinuxVolumeService::unmountAndEject(const std::string& path) {
 }
 
 bool LinuxVolumeService::startForcedEject(const std::string& path) {
-    if (const auto device = deviceOf(path)) {
-        const auto outcome = unmountThroughService(*device, true);
-        if (outcome == Outcome::done) ejectThroughService(*device);
-        if (outcome != Outcome::noService) return outcome == Outcome::done;
+    return forceEject(path).outcome != ForcedEject::Outcome::refused;
+}
+
+ForcedEject LinuxVolumeService::forceEject(const std::string& path) {
+    // Taken before the detach, which leaves the mount point to the folder below.
+    const auto fileSystem = kernel_->fileSystemAt(path);
+    const auto device = deviceOf(path);
+    if (device) {
+        switch (unmountThroughService(*device, true)) {
+            case Outcome::done:
+                // A forced unmount may be lazy too: only a drive powered off is gone.
+                if (ejectThroughService(*device, true)) return {ForcedEject::Outcome::ejected, {}};
+                return released(device, fileSystem);
+            case Outcome::refused:
+                return {};
+            case Outcome::noService:
+                break;
+        }
     }
     // Detached now, ended once nothing holds it.
-    return unmountDirectly(path, MNT_DETACH);
+    if (!unmountDirectly(path, MNT_DETACH)) return {};
+    return released(device, fileSystem);
+}
+
+ForcedEject LinuxVolumeService::released(const std::optional<std::string>& device, std::optional<dev_t> fileSystem) {
+    if (device && kernel_->deviceIsFree(*device)) return {ForcedEject::Outcome::ejected, {}};
+    auto holders = fileSystem ? kernel_->holders(*fileSystem) : std::vector<VolumeHolder>{};
+    // With no block device to ask, nothing holding it is all there is to know.
+    if (!device && fileSystem && holders.empty()) return {ForcedEject::Outcome::ejected, {}};
+    return {ForcedEject::Outcome::detachedInUse, std::move(holders)};
+}
+
+std::string ForcedEject::inUseText(const std::string& name, const std::vector<VolumeHolder>& holders) {
+    std::string text = name + " detached but still in use";
+    for (std::size_t i = 0; i < holders.size() && i < holdersNamed; ++i)
+        text += (i == 0 ? " by " : ", ") + holders[i].program + " (" + std::to_string(holders[i].pid) + ")";
+    if (holders.size() > holdersNamed) text += " and " + std::to_string(holders.size() - holdersNamed) + " more";
+    return text + ": do not remove it yet";
 }
 
 void LinuxVolumeService::refuse(std::string why) {

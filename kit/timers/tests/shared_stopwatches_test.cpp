@@ -111,6 +111,18 @@ TEST(SharedStopwatchesTest, ChangeAddsRemovesAndShownFallsBack) {
     value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(9)); });
     value.change(stopwatchId(1), [](SharedStopwatch& s) { s.reset(); });
     EXPECT_TRUE(value.stopwatches.empty());
+    // Paused from a clock behind its start: kept, paused at nothing.
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(5)); });
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.toggle(Date(2)); });
+    ASSERT_EQ(value.stopwatches.size(), 1u);
+    const SharedStopwatch& kept = value.stopwatches[0];
+    EXPECT_FALSE(kept.isRunning());
+    EXPECT_EQ(SharedStopwatch::format(kept.elapsed(Date(2)), Precision::hundredths), "0:00.00");
+    const auto decoded = SharedStopwatches::fromJson(*parseSharedJson(*encodeSharedJson(value.toJson())));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, value);
+    value.change(stopwatchId(1), [](SharedStopwatch& s) { s.reset(); });
+    EXPECT_TRUE(value.stopwatches.empty());
 
     SharedStopwatches others({SharedStopwatch(stopwatchId(2), Date(10)), SharedStopwatch(stopwatchId(3), Date(15)),
                               SharedStopwatch(stopwatchId(4), std::nullopt, 3)},

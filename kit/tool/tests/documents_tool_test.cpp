@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
@@ -51,18 +55,35 @@ TEST_F(DocumentsToolTest, LookingMakesNoFolder) {
     EXPECT_FALSE(std::filesystem::exists(data()));
 }
 
-TEST_F(DocumentsToolTest, DocumentsThatDoNotReadAreReportedNotPrinted) {
+TEST_F(DocumentsToolTest, DocumentsThatDoNotReadAreListedWithTheirReason) {
     write("counts.json", R"({"revision":2,"value":{"a":1}})");
     write("deep.json", R"({"revision":1,"value":)" + std::string(50000, '[') + std::string(50000, ']') + "}");
     std::filesystem::create_symlink("counts.json", shared() + "/linked.json");
-    EXPECT_EQ(run({"list"}).output, "counts\t2\ndeep\tunreadable\nlinked\tunreadable\n");
+    std::filesystem::create_symlink("/dev/zero", shared() + "/zero.json");
+    ASSERT_EQ(::mkfifo((shared() + "/piped.json").c_str(), 0600), 0);
+    std::filesystem::create_directory(shared() + "/folder.json");
+    const std::pair<const char*, const char*> unreadable[] = {
+        {"deep", "its file is not a document the store reads"},
+        {"folder", "its file is not a regular file"},
+        {"linked", "its file is a symbolic link"},
+        {"piped", "its file is not a regular file"},
+        {"zero", "its file is a symbolic link"},
+    };
+    std::string listed = "counts\t2\n";
+    for (const auto& [name, why] : unreadable)
+        listed += std::string(name) + "\tunreadable: " + why + "\n";
+    EXPECT_EQ(run({"list"}).output, listed);
+    const auto json = nlohmann::json::parse(run({"--json", "list"}).output)["documents"];
+    ASSERT_EQ(json.size(), 6u);
+    EXPECT_EQ(json[3],
+              (nlohmann::json{{"name", "linked"}, {"revision", nullptr}, {"unreadable", unreadable[2].second}}));
     const auto counts = run({"show", "counts"});
     EXPECT_TRUE(counts.succeeded());
     EXPECT_THAT(counts.output, HasSubstr("revision: 2\n"));
-    for (const char* name : {"deep", "linked"}) {
+    for (const auto& [name, why] : unreadable) {
         const auto output = run({"show", name});
         EXPECT_EQ(output.status, 3) << name;
-        EXPECT_THAT(output.errors, HasSubstr("cannot be read")) << name;
+        EXPECT_EQ(output.errors, "pellucor: \"" + std::string(name) + "\" cannot be read: " + why + "\n");
     }
 }
 

@@ -17,7 +17,7 @@ TEST(StatsText, WritesRatesAsSpeedsAndNoSwapAsNone) {
         const char* swapText;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, "network: down 0 KB/s, up 0 KB/s\n", "disk: read 0 KB/s, write 0 KB/s", "swap None\n"},
+        {0, 0, 0, 0, 0, "network: down 0 KB/s, up 0 KB/s\n", "disk: read 0 KB/s, write 0 KB/s", "swap none\n"},
         {1500, 2.5e9, 1500, 0, 512ull << 20, "network: down 1.5 KB/s, up 2.5 GB/s\n",
          "disk: read 1.5 KB/s, write 0 KB/s", "swap 512 MB\n"},
     };

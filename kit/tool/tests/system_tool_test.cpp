@@ -144,7 +144,7 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
 
     EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).output,
               "cpu: 59.2 °C (normal)\nsoc: none\ngpu: 47.0 °C (normal)\nbattery: 31.2 °C (normal)\n"
-              "fan 0: 2471 rpm (1200 to 5600, 44%)\n");
+              "fan 0: 2471 rpm (1200 to 5600, 44%)\nfan 1: 0 rpm\n");
     EXPECT_EQ(run({"sensors", "--describe", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).output,
               "chip intel\n"
               "cpu 59.25 from sensor keys TC0C=58.00 TC1C=60.50\n"
@@ -152,11 +152,12 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
               "gpu 47.00 from sensor keys TG0D=47.00\n"
               "battery 31.20 from sensor keys TB0T=31.20\n"
               "fans 2 (FNum 2.00)\n"
-              "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44\n");
+              "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44\n"
+              "fan 1 0.00 rpm, min 0.00, max none, share none\n");
     // The hwmon folder itself reads the same; a folder that is not there is an error.
     EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture + "/sys/class/hwmon", "--brand", "Intel Core i7"}).output,
               "cpu: 59.2 °C (normal)\nsoc: none\ngpu: 47.0 °C (normal)\nbattery: 31.2 °C (normal)\n"
-              "fan 0: 2471 rpm (1200 to 5600, 44%)\n");
+              "fan 0: 2471 rpm (1200 to 5600, 44%)\nfan 1: 0 rpm\n");
     const auto missing = run({"sensors", "--hwmon", temporary / "none"});
     EXPECT_EQ(missing.status, exitFailure);
     EXPECT_THAT(missing.errors, ::testing::HasSubstr("no hardware monitors folder at "));

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -122,6 +123,42 @@ TEST_F(TimeDocumentsToolTest, TheStoresRefusalIsAFailureThatNamesTheDocument) {
     store("timers.json", R"({"revision":9223372036854775807,"value":{}})");
     EXPECT_EQ(pellucor({"timers", "add", "60"}).errors,
               "pellucor: timers not changed: its revision is the largest there is\n");
+}
+
+TEST_F(TimeDocumentsToolTest, ALookAtADocumentThatCannotBeReadSaysWhyAndFails) {
+    store("linked.json", R"({"revision":1,"value":{}})");
+    const std::string link = "its file is a symbolic link";
+    const std::string notRegular = "its file is not a regular file";
+    struct Case {
+        std::string subcommand;
+        std::string document;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    };
+    const auto linkTo = [](const std::string& target) {
+        return [=](const std::string& path) { std::filesystem::create_symlink(target, path); };
+    };
+    const Case cases[] = {
+        {"todos", "todos", linkTo("linked.json"), link},
+        {"todos", "todos", linkTo("/dev/zero"), link},
+        {"todos", "todos", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, notRegular},
+        {"todos", "todos", [](const std::string& path) { std::filesystem::create_directory(path); }, notRegular},
+        {"timers", "timers", linkTo("linked.json"), link},
+        {"stopwatches", "stopwatches", linkTo("linked.json"), link},
+        {"countdowns", "countdowns", linkTo("linked.json"), link},
+        {"camera", "camera-use", linkTo("linked.json"), link},
+        {"awake", "keepawake", linkTo("linked.json"), link},
+        {"commands", "shell-commands", linkTo("linked.json"), link},
+    };
+    for (const auto& c : cases) {
+        const std::string path = shared() + "/" + c.document + ".json";
+        c.make(path);
+        const auto run = pellucor({c.subcommand});
+        EXPECT_EQ(run.status, exitFailure) << c.subcommand << ": " << c.why;
+        EXPECT_EQ(run.errors, "pellucor: " + c.document + " cannot be read: " + c.why + "\n") << c.subcommand;
+        EXPECT_EQ(run.output, "") << c.subcommand;
+        std::filesystem::remove(path);
+    }
 }
 
 // Whether the process has blocked SIGINT, which pellucor does first of all
@@ -274,6 +311,53 @@ TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
 }
 
+TEST_F(TimeDocumentsToolTest, AChangePastALimitSaysTheLimit) {
+    const std::string list = "00000000-0000-4000-8000-000000000001";
+    nlohmann::json items = nlohmann::json::array();
+    for (int n = 0; n < 500; ++n) {
+        char id[40];
+        std::snprintf(id, sizeof id, "10000000-0000-4000-8000-%012d", n);
+        items.push_back({{"id", id}, {"title", "item"}, {"done", false}});
+    }
+    store("todos.json",
+          nlohmann::json{{"revision", 1}, {"value", {{"lists", {{{"id", list}, {"items", items}}}}}}}.dump());
+    const auto full = pellucor({"todos", "add", list, "milk"});
+    EXPECT_EQ(full.status, exitFailure);
+    EXPECT_EQ(full.errors, "pellucor: list " + list + " is full: it holds 500 items, the most a list holds\n");
+
+    const auto tooLong = pellucor({"timers", "add", "86401"});
+    EXPECT_EQ(tooLong.status, exitUsage);
+    EXPECT_EQ(tooLong.errors, "pellucor: a timer runs at most 24 hours (86400 seconds)\n");
+    EXPECT_THAT(pellucor({"timers", "add", "86400"}).output, HasSubstr("\t24:00:00\n"));
+}
+
+// A watch retries a refused tidying every second; it says the refusal once.
+TEST_F(TimeDocumentsToolTest, AWatchSaysARefusalOnce) {
+    nlohmann::json timers = {endedTimer(1, -1)};  // ends in a second
+    store("timers.json", nlohmann::json{{"revision", 1}, {"value", {{"timers", timers}}}}.dump());
+    std::filesystem::create_directory(shared() + "/.timers.lock");
+    auto options = pellucorWatching({"timers"}, environment());
+    options.standardError = platform::ProcessStream::pipe();
+    auto watcher = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(watcher);
+    const std::string refusal = "pellucor: timers not changed: its lock cannot be taken";
+    std::string errors = readUntil(watcher->standardError(), refusal);
+    EXPECT_THAT(errors, HasSubstr(refusal));
+    // Three retries' time: none of them says it again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd waiting{watcher->standardError(), POLLIN, 0};
+        if (::poll(&waiting, 1, 100) <= 0) continue;
+        char chunk[512];
+        const ssize_t count = ::read(watcher->standardError(), chunk, sizeof chunk);
+        if (count <= 0) break;
+        errors.append(chunk, static_cast<size_t>(count));
+    }
+    ::kill(watcher->pid(), SIGINT);
+    ASSERT_TRUE(watcher->waitFor(10));
+    EXPECT_EQ(errors.find(refusal), errors.rfind(refusal)) << errors;
+}
+
 TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByName) {
     const auto made = pellucor({"todos", "new", "milk"});
     ASSERT_TRUE(made.succeeded()) << made.errors;
@@ -413,6 +497,27 @@ TEST_F(TimeDocumentsToolTest, APomodoroSaysWhenTheStoreRefusesItsFocus) {
     EXPECT_EQ(run.status, exitFailure);
     EXPECT_EQ(run.output, "Focus\tready\t25:00\tround 1 of 4\n");
     EXPECT_EQ(run.errors, "pellucor: focus-days not changed: its file is not a regular file\n");
+}
+
+// A home where nothing can be made: each change says so and fails, and none
+// reports what it could not keep.
+TEST_F(TimeDocumentsToolTest, ChangesTheHomeCannotKeepAreRefusedWithTheirCause) {
+    const std::string home = folder + "/home";
+    ASSERT_TRUE(platform::writeFileAtomically(home, "a file where a folder should be", 0600));
+    const DevTool::Environment unwritable = {{"HOME", home}, {"PATH", "/usr/bin:/bin"}};
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"endpoints", "add", "localhost:2/z"},
+         "the endpoint list was not changed: the preferences in " + home + "/Library/Preferences cannot be written"},
+        {{"pomodoro", "start"},
+         "the pomodoro run was not changed: the preferences in " + home + "/Library/Preferences cannot be written"},
+        {{"timers", "add", "300"}, "timers not changed: cannot create the folder " + home + "/.local: Not a directory"},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const auto run = runPellucor(arguments, unwritable, 30);
+        EXPECT_EQ(run.status, exitFailure) << arguments[0];
+        EXPECT_EQ(run.errors, "pellucor: " + refusal + "\n");
+        EXPECT_EQ(run.output, "") << arguments[0];
+    }
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ namespace pellucor::kit {
 namespace {
 
 // A title holding a bidirectional control would print what follows it
-// reversed ("invoice exe.pdf"); each prints as its bytes, its neighbours as
-// they are.
+// reversed ("invoice exe.pdf"); each prints as its code point, its
+// neighbours as they are.
 TEST(ToolSessionTest, BidirectionalControlsPrintEscaped) {
     const std::pair<std::string, std::string> cases[] = {
-        {"invoice \u202efdp.exe", "invoice \\xe2\\x80\\xaefdp.exe"},
-        {"\u202a\u202e", "\\xe2\\x80\\xaa\\xe2\\x80\\xae"},
-        {"\u2066x\u2069", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
-        {"\u200e\u200f\u061c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},
+        {"invoice \u202efdp.exe", "invoice \\u202efdp.exe"},
+        {"\u202a\u202e", "\\u202a\\u202e"},
+        {"\u2066x\u2069", "\\u2066x\\u2069"},
+        {"\u200e\u200f\u061c", "\\u200e\\u200f\\u061c"},
         // Neighbours that stay: a paragraph separator, a narrow space, joiners, Arabic.
         {"\u2029\u202f\u200d\u2065\u206a\u061b", "\u2029\u202f\u200d\u2065\u206a\u061b"},
         {"cut \xe2\x80", "cut \xe2\x80"},

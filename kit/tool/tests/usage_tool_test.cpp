@@ -57,7 +57,7 @@ TEST_F(UsageTool, PrintsEveryInstalledToolsFiguresInItsWords) {
     EXPECT_NE(out.find("Claude Code (Max 5\u00d7), figures 5 min ago\n  5 hours: 43%, plenty. Resets "),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find(" \u00b7 in 3 hr\n  This week: 91%, nearlyGone. Resets "), std::string::npos) << out;
+    EXPECT_NE(out.find(" \u00b7 in 3 hr\n  This week: 91%, nearly gone. Resets "), std::string::npos) << out;
     EXPECT_NE(out.find("  Tokens: today 150, this week 150"), std::string::npos) << out;
     EXPECT_NE(out.find("  Status line: not connected\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Gemini CLI\n  Limits: \u2013. No figures yet\n  Tokens: today 12, this week 12"),

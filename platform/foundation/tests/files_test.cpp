@@ -1,17 +1,23 @@
 #include "platform/foundation/files.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "environment_variable.h"
 #include "platform/foundation/file_lock.h"
+#include "platform/foundation/preferences_storage.h"
 #include "temporary_folder.h"
 
 using namespace pellucor::platform;
+using pellucor::platform::testing::EnvironmentVariable;
 using pellucor::platform::testing::TemporaryFolder;
 
 namespace {
@@ -178,6 +184,22 @@ TEST(FilesTest, CreateFoldersMakesParentsAndAcceptsExisting) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b/c"));
     ASSERT_TRUE(writeFileAtomically(folder / "file", ""));
     EXPECT_FALSE(createFolders(folder / "file"));
+}
+
+TEST(FilesTest, TheHomeFolderIsTheAccountsUnlessHomeIsAbsolute) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account && account->pw_dir && account->pw_dir[0] == '/');
+    const std::string accounts = account->pw_dir;
+    const EnvironmentVariable home("HOME");
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, accounts}, {"", accounts}, {"relhome", accounts}, {"./x", accounts}, {"/srv/me/", "/srv/me"},
+    };
+    for (const auto& [variable, expected] : cases) {
+        home.set(variable);
+        EXPECT_EQ(userHomeFolder(), expected) << variable.value_or("<unset>");
+    }
+    home.set("relhome");
+    EXPECT_EQ(PreferencesStorage::folderForHome(), accounts + "/Library/Preferences");
 }
 
 }  // namespace

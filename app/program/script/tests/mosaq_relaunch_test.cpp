@@ -82,7 +82,7 @@ TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheS
             "welcome\n"
             "welcome next\n"
             "open settings general/access\n"
-            "relaunch linger 300ms\n"
+            "relaunch linger 10s\n"
             "welcome\n"
             "settings\n"
             "relaunch log\n");
@@ -99,7 +99,7 @@ TEST_F(MosaqRelaunchProgramTest, ASecondCopyTakesOverAndReopensTheWelcomeAndTheS
     });
     const std::vector<std::string> after(quitting, lines.end());
     EXPECT_TRUE(has(after, "relaunch: waiting for the copy before ("));
-    // Its linger is 300 ms; how much later it is gone depends on the machine's load.
+    // It lingers until the new copy waits for it, however slowly that starts.
     EXPECT_TRUE(has(after, "relaunch: the copy before quit after "));
     EXPECT_TRUE(has(after, "flag true cleared, relaunched from "));
     EXPECT_TRUE(has(after, "welcome: shortcuts"));

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -78,6 +79,21 @@ TEST_F(MediaHelperProcessTest, AnEndIsSeenWhileAChildHoldsTheOutputAndTheGroupGo
     EXPECT_EQ(lines, std::vector<std::string>{"one"});
     ASSERT_FALSE(file("child").empty());
     EXPECT_TRUE(waitFor([&] { return processGone(file("child")); }, std::chrono::seconds(2)));
+}
+
+// A child that left the helper's session is out of reach of its group's
+// signals: it comes back to us when the helper ends, and is ended and reaped
+// before the end is reported, with what it started itself.
+TEST_F(MediaHelperProcessTest, AChildThatLeftTheSessionIsEndedAndReapedWithTheHelper) {
+    auto helper = start("setsid sh -c 'sleep 30 & echo $! > \"$0\"; sleep 30' '" + (folder / "grandchild") +
+                        "' & echo $! > '" + (folder / "child") + "'; echo ready; sleep 30");
+    ASSERT_TRUE(waitFor([&] { return !lines.empty() && !file("grandchild").empty(); }));
+    helper->terminate(0.2);
+    ASSERT_TRUE(waitFor([&] { return ended.has_value(); }, std::chrono::seconds(5)));
+    for (const char* name : {"child", "grandchild"}) {
+        ASSERT_FALSE(file(name).empty()) << name;
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + file(name))) << name << " " << file(name);
+    }
 }
 
 TEST_F(MediaHelperProcessTest, AHelperThatIgnoresTerminationIsKilledAfterTheGrace) {

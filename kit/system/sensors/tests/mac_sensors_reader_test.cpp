@@ -128,12 +128,25 @@ TEST(MacSensorsReaderTest, FanCountsAndFigures) {
         std::optional<double> rpm, minimum, maximum;
         bool kept;
     };
+    // A fan that gives only its speed still shows, up to the fastest a fan may go.
     const Fan fans[] = {
-        {1000, 0, 499, false},          {1000, 0, 12001, false},        {625, 0, 500, true},
-        {1000, 0, 12000, true},         {7500, 0, 6000, true},          {7501, 0, 6000, false},
-        {-1, 0, 6000, false},           {1000, 6000, 6000, false},      {1000, std::nullopt, 6000, true},
-        {1000, -1, 6000, false},        {std::nullopt, 0, 6000, false}, {std::nan(""), 0, 6000, false},
-        {1000, 0, std::nullopt, false},
+        {1000, 0, 499, false},
+        {1000, 0, 12001, false},
+        {625, 0, 500, true},
+        {1000, 0, 12000, true},
+        {7500, 0, 6000, true},
+        {7501, 0, 6000, false},
+        {-1, 0, 6000, false},
+        {1000, 6000, 6000, false},
+        {1000, std::nullopt, 6000, true},
+        {1000, -1, 6000, false},
+        {std::nullopt, 0, 6000, false},
+        {std::nan(""), 0, 6000, false},
+        {1000, 0, std::nullopt, true},
+        {15000, 0, std::nullopt, true},
+        {15001, 0, std::nullopt, false},
+        {1000, 2000, std::nullopt, true},
+        {std::nan(""), 0, std::nullopt, false},
     };
     for (const auto& fan : fans)
         EXPECT_EQ(MacFanReading::make(0, fan.rpm, fan.minimum, fan.maximum).has_value(), fan.kept)
@@ -142,6 +155,7 @@ TEST(MacSensorsReaderTest, FanCountsAndFigures) {
     EXPECT_EQ((MacFanReading{0, 1500, 0, 6000}.share()), 0.25);
     EXPECT_EQ((MacFanReading{0, 7000, 0, 6000}.share()), 1);
     EXPECT_TRUE((MacFanReading{0, 0.5, 0, 6000}.isStopped()));
+    EXPECT_EQ((MacFanReading{0, 1500, 0, std::nullopt}.share()), std::nullopt);
 }
 
 TEST(MacSensorsReaderTest, CloseSearchesAgain) {

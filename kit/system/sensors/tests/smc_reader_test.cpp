@@ -168,19 +168,32 @@ TEST(SystemManagementControllerTest, TheHardwareMonitorsGiveKeys) {
     EXPECT_EQ(Controller::fromHardwareMonitors("/nonexistent"), nullptr);
 }
 
-TEST(SystemManagementControllerTest, AFifoInPlaceOfASensorReadsAsNoValueWithoutBlocking) {
+// What a copied or damaged hwmon tree may hold in place of a sensor, a
+// limit, a whole monitor or the battery: each reads as no value, without
+// blocking or throwing, and the rest reads as before.
+TEST(SystemManagementControllerTest, AFifoOrALinkLoopInPlaceOfASensorReadsAsNoValue) {
     platform::testing::TemporaryFolder root;
     std::filesystem::copy(SENSOR_FIXTURES "/intel-laptop", root.path(), std::filesystem::copy_options::recursive);
     const auto core0 = root / "sys/class/hwmon/hwmon1/temp2_input";
     std::filesystem::remove(core0);
     ASSERT_EQ(::mkfifo(core0.c_str(), 0644), 0);
+    for (const char* looped :
+         {"sys/class/hwmon/hwmon2/fan1_min", "sys/class/hwmon/hwmon3", "sys/class/power_supply/BAT0/temp"}) {
+        const std::filesystem::path link = root / looped;
+        std::filesystem::remove_all(link);
+        std::filesystem::create_symlink(link.filename(), link);
+    }
     DeviceRegistry entries;
     IORegistry registry(entries);
     Controller::install(Controller::fromHardwareMonitors(root.path()), registry);
     auto reader = SMCReader::open(registry);
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->value("TC0C"), std::nullopt);
-    EXPECT_EQ(reader->value("TC1C"), 60.5);
+    const std::pair<const char*, std::optional<double>> keys[] = {
+        {"TC0C", std::nullopt}, {"TC1C", 60.5},         {"F0Mn", std::nullopt}, {"F0Ac", 2471},
+        {"F0Mx", 5600},         {"TG0D", std::nullopt}, {"TC0D", 61.0},         {"TB0T", std::nullopt},
+    };
+    for (const auto& [key, value] : keys)
+        EXPECT_EQ(reader->value(key), value) << key;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A stand-in udisks2 for the tests: on the bus at its first argument it owns
 // org.freedesktop.UDisks2 with one block device, sdb1, on one drive. It
 // writes to the log at its second argument "ready" once it owns the name and
-// a line a call ("unmount force=0", "eject"). A third argument "busy"
-// refuses every unmount as a volume in use is refused.
+// a line a call ("unmount force=0", "eject", "power off"). A third argument
+// "busy" refuses every unmount as a volume in use is refused, "fixed" every
+// power-off as a drive that cannot be powered off does.
 
 #include <systemd/sd-bus.h>
 
@@ -13,6 +14,7 @@ namespace {
 
 FILE* volumeStandInLog = nullptr;
 bool volumeStandInBusy = false;
+bool volumeStandInFixed = false;
 const char* volumeStandInDrive = "/org/freedesktop/UDisks2/drives/Stick";
 
 void volumeStandInWrite(const std::string& line) {
@@ -49,6 +51,13 @@ int volumeStandInEject(sd_bus_message* call, void*, sd_bus_error*) {
     return sd_bus_reply_method_return(call, "");
 }
 
+int volumeStandInPowerOff(sd_bus_message* call, void*, sd_bus_error* error) {
+    volumeStandInForce(call);
+    volumeStandInWrite("power off");
+    if (volumeStandInFixed) return sd_bus_error_set(error, "org.freedesktop.UDisks2.Error.Failed", "No usb device");
+    return sd_bus_reply_method_return(call, "");
+}
+
 int volumeStandInDriveProperty(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
                                sd_bus_error*) {
     return sd_bus_message_append(reply, "o", volumeStandInDrive);
@@ -67,6 +76,7 @@ const sd_bus_vtable volumeStandInBlock[] = {
 const sd_bus_vtable volumeStandInDriveMethods[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("Eject", "a{sv}", "", volumeStandInEject, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("PowerOff", "a{sv}", "", volumeStandInPowerOff, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
     volumeStandInLog = std::fopen(argv[2], "a");
     if (!volumeStandInLog) return 1;
     volumeStandInBusy = argc > 3 && std::string(argv[3]) == "busy";
+    volumeStandInFixed = argc > 3 && std::string(argv[3]) == "fixed";
     sd_bus* bus = nullptr;
     if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, argv[1]) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
         sd_bus_start(bus) < 0)
