@@ -64,7 +64,7 @@ void printAgenda(ToolSession& session, const CalendarToolOptions& options, int d
 
 int agendaCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     CalendarToolOptions options;
-    if (auto error = readCalendarToolOptions(arguments, true, false, options))
+    if (auto error = readCalendarToolOptions(session.options.given, arguments, true, false, options))
         return session.fail(*error + "\nusage: pellucor agenda [--days N] [--calendar-folder DIR]", exitUsage);
     if (!loadCalendarFolder(options))
         return session.fail("no calendar folder at " + terminalText(options.folder), exitFailure);

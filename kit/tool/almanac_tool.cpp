@@ -28,21 +28,13 @@ std::string countdownText(const WeekendCountdown::Countdown& countdown) {
 
 }  // namespace
 
-int almanacCommand(ToolSession& session, const ToolCommand::Arguments& given) {
+int almanacCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     constexpr const char* usage = "; usage: pellucor almanac [--date YYYY-MM-DD] [--zone Z] [--city QUERY]";
-    ToolCommand::Arguments arguments;
-    std::optional<std::string> cityQuery;
-    for (std::size_t at = 0; at < given.size(); ++at) {
-        if (given[at] != "--city") {
-            arguments.push_back(given[at]);
-        } else if (at + 1 < given.size()) {
-            cityQuery = given[++at];
-        } else {
-            return session.fail(std::string("--city needs a query") + usage, exitUsage);
-        }
-    }
+    const std::optional<std::string> cityQuery = session.options.value("city");
+    ToolOptionValues given = session.options.given;
+    std::erase_if(given, [](const auto& option) { return option.first == "city"; });
     std::string problem;
-    auto options = AlmanacToolOptions::parse(arguments, false, problem);
+    auto options = AlmanacToolOptions::parse(given, arguments, false, problem);
     if (!options) return session.fail(problem + usage, exitUsage);
     auto calendar = options->calendar();
     if (!calendar) return session.fail("no calendar for " + options->zone, exitFailure);

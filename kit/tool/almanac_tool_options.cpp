@@ -46,17 +46,17 @@ std::string AlmanacToolOptions::quoted(std::string_view text) {
     return ToolSession::terminalSafe(wellFormed, true);
 }
 
-std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolCommand::Arguments& arguments, bool place,
+std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolOptionValues& given,
+                                                            const ToolCommand::Arguments& words, bool place,
                                                             std::string& problem) {
     AlmanacToolOptions options;
     std::optional<std::string> date;
-    for (size_t i = 0; i < arguments.size(); i += 2) {
-        const std::string& name = arguments[i];
-        if (i + 1 >= arguments.size()) {
-            problem = quoted(name) + " needs a value";
-            return std::nullopt;
-        }
-        const std::string& value = arguments[i + 1];
+    if (!words.empty()) {
+        problem = "unexpected argument \"" + quoted(words.front()) + "\"";
+        return std::nullopt;
+    }
+    for (const auto& [option, value] : given) {
+        const std::string name = "--" + option;
         if (name == "--zone") {
             if (value.empty()) {
                 problem = "--zone needs a zone name";

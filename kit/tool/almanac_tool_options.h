@@ -12,6 +12,7 @@
 #include <unicode/calendar.h>
 
 #include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
 #include "platform/foundation/date.h"
 
 namespace pellucor::kit {
@@ -24,10 +25,10 @@ struct AlmanacToolOptions {
     std::optional<double> latitude;
     std::optional<double> longitude;
 
-    // Reads --zone Z, --date YYYY-MM-DD and, when `place`, --lat L --lon L;
-    // a message for `fail` when an argument is wrong.
-    static std::optional<AlmanacToolOptions> parse(const ToolCommand::Arguments& arguments, bool place,
-                                                   std::string& problem);
+    // Reads --zone Z, --date YYYY-MM-DD and, when `place`, --lat L --lon L,
+    // and refuses any word; a message for `fail` when an argument is wrong.
+    static std::optional<AlmanacToolOptions> parse(const ToolOptionValues& given, const ToolCommand::Arguments& words,
+                                                   bool place, std::string& problem);
 
     // Gregorian, in the zone, Monday or Sunday first as the process's locale has it.
     std::unique_ptr<icu::Calendar> calendar() const;

@@ -26,8 +26,8 @@ void print(ToolSession& session, const std::optional<SharedKeepAwake::Session>& 
     if (awake) {
         const std::string mode(awake->mode.rawValue());
         json["mode"] = mode;
-        text =
-            "keeping the " + std::string(awake->mode == SharedKeepAwake::Mode::display ? "display" : "Mac") + " awake";
+        text = "keeping the " + std::string(awake->mode == SharedKeepAwake::Mode::display ? "display" : "system") +
+               " awake";
         if (awake->until) {
             const auto until = awake->until->iso8601();
             // A stored end past what a calendar writes reads as such.
@@ -58,8 +58,8 @@ std::optional<std::int64_t> minutesFrom(const std::string& text) {
 }  // namespace
 
 int awakeCommand(ToolSession& session, const ToolCommand::Arguments& given) {
-    ToolCommand::Arguments arguments = given;
-    const bool system = std::erase(arguments, std::string("--system")) > 0;
+    const ToolCommand::Arguments& arguments = given;
+    const bool system = session.options.has("system");
     auto share = KeepAwakeShare::make();
     tellSetAside(session, share->document());
     if (!arguments.empty()) {

@@ -44,8 +44,8 @@ void print(ToolSession& session, const MacBatteryStatus& status) {
 
 int batteryCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     std::string root = platform::SysfsPowerSources::kDefaultRoot;
-    if (arguments.size() == 2 && arguments[0] == "--sysfs") {
-        root = arguments[1];
+    if (const auto sysfs = session.options.value("sysfs"); sysfs && arguments.empty()) {
+        root = *sysfs;
         std::error_code error;
         if (!std::filesystem::is_directory(root, error))
             return session.fail("no power-supply folder at " + root, exitFailure);

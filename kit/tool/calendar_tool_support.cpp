@@ -19,22 +19,24 @@ constexpr int maxDays = 366;
 
 }  // namespace
 
-std::optional<std::string> readCalendarToolOptions(const ToolCommand::Arguments& arguments, bool takesDays,
+std::optional<std::string> readCalendarToolOptions(const ToolOptionValues& given,
+                                                   const ToolCommand::Arguments& arguments, bool takesDays,
                                                    bool takesMonth, CalendarToolOptions& options) {
     options.folder = defaultCalendarFolder();
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--calendar-folder" && i + 1 < arguments.size()) {
-            options.folder = arguments[++i];
+    for (const auto& [option, text] : given) {
+        if (option == "calendar-folder") {
+            options.folder = text;
             options.folderGiven = true;
-        } else if (takesDays && argument == "--days" && i + 1 < arguments.size()) {
-            const std::string& text = arguments[++i];
+        } else if (takesDays && option == "days") {
             int days = 0;
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
             if (error != std::errc() || end != text.data() + text.size() || days < 1 || days > maxDays)
                 return "--days takes a whole number from 1 to " + std::to_string(maxDays);
             options.days = days;
-        } else if (takesMonth && !options.month && !argument.starts_with("-")) {
+        }
+    }
+    for (const auto& argument : arguments) {
+        if (takesMonth && !options.month) {
             options.month = argument;
         } else {
             return "unexpected argument '" + terminalText(argument) + "'";

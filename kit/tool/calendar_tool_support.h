@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/tool/tool_command.h"
+#include "kit/tool/tool_session.h"
 #include "platform/calendar/calendar_store.h"
 
 namespace pellucor::kit {
@@ -26,9 +27,10 @@ struct CalendarToolOptions {
     std::optional<std::string> month;
 };
 
-// Reads `--days N`, `--calendar-folder DIR` and one positional argument
-// (when `positional` names it); the error text on a bad argument.
-std::optional<std::string> readCalendarToolOptions(const ToolCommand::Arguments& arguments, bool takesDays,
+// Reads `--days N`, `--calendar-folder DIR` and one word (when `takesMonth`);
+// the error text on a bad argument.
+std::optional<std::string> readCalendarToolOptions(const ToolOptionValues& given,
+                                                   const ToolCommand::Arguments& arguments, bool takesDays,
                                                    bool takesMonth, CalendarToolOptions& options);
 // The default folder: "calendars" in the kit's application support folder.
 std::string defaultCalendarFolder();

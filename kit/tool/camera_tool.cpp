@@ -86,7 +86,7 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             lapse =
                 platform::RunLoop::main().at(*next + lateness, tolerance, [&] { show(camera->document().value()); });
     };
-    show(camera->document().value());
+    // Heard at once with the value now, then with every change.
     auto changes = camera->document().published().subscribe(show);
     session.watch();
     changes.cancel();

@@ -19,7 +19,10 @@ std::string kindName(const std::optional<ContainerEngineMonitor::App>& app) { re
 void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
     Json list = Json::array();
     const std::string engine(ContainerEngineMonitor::name(*monitor.engine));
-    std::string text = "engine: " + engine + (monitor.cli() ? " (" + *monitor.cli() + ")" : "") +
+    // In words for the text; JSON keeps the raw name.
+    constexpr const char* engineWords[] = {"not known yet", "not installed", "stopped", "running"};
+    std::string text = std::string("engine: ") + engineWords[static_cast<int>(*monitor.engine)] +
+                       (monitor.cli() ? " (" + *monitor.cli() + ")" : "") +
                        (*monitor.toolFailed ? ", the docker tool could not be run" : "") + "\n";
     for (const auto& container : *monitor.containers) {
         Json ports = Json::array();

@@ -43,8 +43,8 @@ std::optional<Date> typedDay(const std::string& text, const DayCalendar& calenda
 
 int countdownsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
     auto document = openToolDocument<SharedCountdowns>(session, SharedCountdowns::documentName);
-    ToolCommand::Arguments arguments = given;
-    const bool yearly = std::erase(arguments, std::string("--yearly")) > 0;
+    const ToolCommand::Arguments& arguments = given;
+    const bool yearly = session.options.has("yearly");
     if (!arguments.empty()) {
         const std::string& verb = arguments[0];
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {

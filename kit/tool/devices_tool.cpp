@@ -75,11 +75,11 @@ void print(ToolSession& session, const std::vector<AccessoryBattery>& batteries,
 int devicesCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     auto sources = AccessoryBatteryReader::systemSources();
     std::string folder = platform::SysfsPowerSources::kDefaultRoot;
-    if (arguments.size() == 2 && arguments[0] == "--sysfs") {
+    if (const auto sysfs = session.options.value("sysfs"); sysfs && arguments.empty()) {
         std::error_code error;
-        if (!std::filesystem::is_directory(arguments[1], error))
-            return session.fail("no power-supply folder at " + arguments[1], exitFailure);
-        folder = arguments[1];
+        if (!std::filesystem::is_directory(*sysfs, error))
+            return session.fail("no power-supply folder at " + *sysfs, exitFailure);
+        folder = *sysfs;
         sources.powerSources = std::make_shared<platform::SysfsPowerSources>(folder);
     } else if (!arguments.empty()) {
         return session.fail("usage: pellucor devices [--sysfs DIR]", exitUsage);

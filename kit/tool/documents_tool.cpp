@@ -55,15 +55,9 @@ std::optional<StoredOrProblem> stored(const std::string& folder, const std::stri
 
 }  // namespace
 
-int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) {
-    ToolCommand::Arguments arguments = given;
-    // The command line gives the options after the words.
-    if (arguments.size() >= 2 && arguments[arguments.size() - 2] == "--namespace") {
-        const std::string name = arguments.back();
-        if (!SharedDocuments::setNamespace(name))
-            return session.fail("\"" + name + "\" is not a namespace name", exitUsage);
-        arguments.resize(arguments.size() - 2);
-    }
+int documentsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
+    if (const auto name = session.options.value("namespace"); name && !SharedDocuments::setNamespace(*name))
+        return session.fail("\"" + *name + "\" is not a namespace name", exitUsage);
     const std::string folder = SharedDocuments::folderPath();
     if (arguments.size() == 1 && arguments[0] == "list") {
         nlohmann::json list = nlohmann::json::array();
@@ -84,7 +78,7 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& given) 
             list.push_back({{"name", name}, {"revision", found->value().revision}});
             text += name + "\t" + std::to_string(found->value().revision) + "\n";
         }
-        session.print({{"documents", list}}, text);
+        session.print({{"documents", list}}, text.empty() ? "no documents\n" : text);
         return 0;
     }
     if (arguments.size() == 2 && arguments[0] == "show") {

@@ -48,9 +48,10 @@ int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, c
 
 int drivesCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     const bool eject = !arguments.empty() && arguments[0] == "eject";
-    const bool force = eject && arguments.size() == 3 && arguments[2] == "--force";
-    if (eject ? arguments.size() != (force ? 3u : 2u) : !arguments.empty())
+    const bool force = session.options.has("force");
+    if (eject ? arguments.size() != 2 : !arguments.empty())
         return session.fail("usage: pellucor drives [eject PATH [--force]]", exitUsage);
+    if (eject && session.options.watch) return session.fail("drives eject has nothing to watch", exitUsage);
     LinuxVolumeService service;
     const auto drives = ExternalDrivesMonitor::scanVolumes(service);
     if (!drives) return session.fail("the mounted volumes could not be listed", exitFailure);

@@ -2,6 +2,7 @@
 // the defaults (the list a widget stores), and the endpoint watch's health
 // of each, once or watched.
 
+#include <algorithm>
 #include <functional>
 
 #include "kit/dev/endpoints/endpoint_url.h"
@@ -9,6 +10,7 @@
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace pellucor::kit {
@@ -22,6 +24,8 @@ constexpr const char* listKey = "pellucor.endpoints.urls";
 constexpr size_t listLimit = 12;
 // The three probes of a check at most, and the wait between.
 constexpr double checkAllowance = 3 * EndpointProber::timeout + EndpointProber::retryDelay + 5;
+// Seconds between a watch's looks at the stored list, which another process changes.
+constexpr double listPoll = 1;
 
 std::vector<std::string> storedList() {
     return EndpointURL::decode(platform::UserDefaults::standard().string(listKey));
@@ -43,6 +47,13 @@ void print(ToolSession& session, const std::vector<std::string>& list, const End
            const std::function<bool(const std::string&)>& checking) {
     Json entries = Json::array();
     std::string text;
+    // A label drops the scheme: two addresses it would show alike show whole.
+    auto shown = [&](const std::string& url) {
+        const auto label = EndpointURL::label(url);
+        const auto alike = std::count_if(list.begin(), list.end(),
+                                         [&](const std::string& other) { return EndpointURL::label(other) == label; });
+        return alike > 1 ? url : label;
+    };
     for (const auto& url : list) {
         auto found = states.find(url);
         std::optional<EndpointHealth> health;
@@ -52,7 +63,7 @@ void print(ToolSession& session, const std::vector<std::string>& list, const End
         Json entry = {{"url", url},
                       {"label", EndpointURL::label(url)},
                       {"verdict", unchecked ? "notChecked" : std::string(caseName(verdict))}};
-        text += EndpointURL::label(url) + "  " + (unchecked ? "Not checked yet" : std::string(label(verdict)));
+        text += shown(url) + "  " + (unchecked ? "Not checked yet" : std::string(label(verdict)));
         if (health && health->verdict) {
             const auto& result = *health->verdict;
             entry["status"] = result.status ? Json(*result.status) : Json(nullptr);
@@ -80,7 +91,12 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
     auto list = storedList();
     if (!arguments.empty() && (arguments[0] == "add" || arguments[0] == "remove")) {
         if (arguments.size() != 2) return session.fail(usage, exitUsage);
+        if (session.options.watch)
+            return session.fail("endpoints " + arguments[0] + " has nothing to watch", exitUsage);
         auto normalized = EndpointURL::normalize(arguments[1]);
+        // An address the list could not hold is simply not on it.
+        if (!normalized && arguments[0] == "remove")
+            return session.fail("That address is not on the list", exitFailure);
         if (!normalized) return session.fail(EndpointURL::message(normalized.error()), exitFailure);
         const bool listed = std::find(list.begin(), list.end(), *normalized) != list.end();
         if (arguments[0] == "add") {
@@ -100,7 +116,7 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
         return 0;
     }
     if (!arguments.empty() && (arguments.size() != 1 || arguments[0] != "check")) return session.fail(usage, exitUsage);
-    if (list.empty()) {
+    if (list.empty() && !session.options.watch) {
         print(session, list, {}, nullptr);
         return 0;
     }
@@ -123,7 +139,17 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
     auto subscription = watch->states.subscribe([&](const EndpointWatch::States& states) {
         if (!std::exchange(first, false)) print(session, list, states, checking);
     });
+    // Addresses another process adds or removes, to an empty list too.
+    auto following = platform::RunLoop::main().every(listPoll, 0.2, [&] {
+        platform::UserDefaults::standard().synchronize();
+        auto now = storedList();
+        if (now == list) return;
+        list = std::move(now);
+        watch->setWanted("pellucor", list);
+        print(session, list, *watch->states, checking);
+    });
     session.watch();
+    following.invalidate();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // `pellucor git PATH…`: the repositories monitor on the given working copies.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/dev/git/repositories_monitor.h"
@@ -55,6 +56,10 @@ void describe(const std::string& path, const RepositoryState& state, Json& json,
             " new, " + countedWords(status.conflictCount, "conflict", "conflicts") + ")\n";
     for (const auto& change : status.changes)
         text += "    " + std::string(change.kind.letter()) + " " + outsideField(change.path) + "\n";
+    // The reader lists so many changes at most; the count is of them all.
+    if (status.changeCount > static_cast<std::int64_t>(status.changes.size()))
+        text += "    and " + std::to_string(status.changeCount - static_cast<std::int64_t>(status.changes.size())) +
+                " more\n";
     if (state.operation) text += "  operation: " + std::string(state.operation->title()) + "\n";
 }
 
@@ -66,9 +71,11 @@ int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     for (const auto& argument : arguments) {
         std::error_code error;
         auto absolute = std::filesystem::absolute(argument, error);
-        paths.push_back(error ? argument : absolute.lexically_normal().string());
-        while (paths.back().size() > 1 && paths.back().ends_with('/'))
-            paths.back().pop_back();
+        std::string path = error ? argument : absolute.lexically_normal().string();
+        while (path.size() > 1 && path.ends_with('/'))
+            path.pop_back();
+        // A working copy given twice is one working copy.
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
     }
     auto monitor = RepositoriesMonitor::make([] { return RepositoryReader::findGit(); });
     auto complete = [&] {
@@ -91,7 +98,12 @@ int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
                                         static_cast<double>(paths.size())))
         return session.fail("git did not answer in time", exitFailure);
     print();
-    if (!session.options.watch) return 0;
+    if (!session.options.watch) {
+        // As git fails on a folder it cannot read: a failure when none could be.
+        const bool noneRead = std::all_of(paths.begin(), paths.end(),
+                                          [&](const auto& path) { return monitor->states->at(path).problem; });
+        return noneRead ? exitFailure : 0;
+    }
     bool first = true;
     auto subscription = monitor->states.subscribe([&](const auto&) {
         if (!std::exchange(first, false) && complete()) print();

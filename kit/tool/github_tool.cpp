@@ -2,6 +2,8 @@
 // monitors through gh (the one at PATH, else the first one found), once or
 // watched.
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "kit/dev/github/github_actions_monitor.h"
@@ -44,7 +46,7 @@ void describePulls(const GitHubPullsMonitor& monitor, Json& json, std::string& t
     auto list = [&](const char* title, const char* key, const std::vector<GitHubPullRequest>& pulls,
                     std::int64_t total) {
         Json entries = Json::array();
-        text += std::string("  ") + title + " (" + std::to_string(total) + ")\n";
+        if (title) text += std::string("  ") + title + " (" + std::to_string(total) + ")\n";
         for (const auto& pull : pulls) {
             entries.push_back(
                 {{"reference", pull.reference()},
@@ -66,8 +68,11 @@ void describePulls(const GitHubPullsMonitor& monitor, Json& json, std::string& t
         json[key] = entries;
         json[std::string(key) + "Total"] = total;
     };
-    list("review requests", "reviews", *monitor.reviews, *monitor.reviewTotal);
-    list("yours", "mine", *monitor.mine, *monitor.mineTotal);
+    // Counts only from an answer: without one there are none to give.
+    const bool answered = monitor.state->is(GitHubAccountState::Kind::ready) || *monitor.checked ||
+                          *monitor.reviewTotal || *monitor.mineTotal;
+    list(answered ? "review requests" : nullptr, "reviews", *monitor.reviews, *monitor.reviewTotal);
+    list(answered ? "yours" : nullptr, "mine", *monitor.mine, *monitor.mineTotal);
     if (*monitor.partial) text += "  some of the answer is missing\n";
     text += checkedText(*monitor.checked);
 }
@@ -136,14 +141,18 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     const char* usage = "usage: pellucor github [--gh PATH] [prs|runs|contributions]…";
     GitHubCLISetup setup;
     std::vector<std::string> sections;
-    for (size_t index = 0; index < arguments.size(); ++index) {
-        const auto& argument = arguments[index];
-        if (argument == "--gh" && index + 1 < arguments.size())
-            setup.candidates = std::vector<std::string>{arguments[++index]};
-        else if (argument == "prs" || argument == "runs" || argument == "contributions")
-            sections.push_back(argument);
-        else
+    // A name is looked up on PATH as a shell would (its absolute folders
+    // only); a path is taken as it is.
+    if (const auto gh = session.options.value("gh")) {
+        const char* path = std::getenv("PATH");
+        setup.candidates = gh->find('/') == std::string::npos ? DevTool::searchPathCandidates(path ? path : "", *gh)
+                                                              : std::vector<std::string>{*gh};
+    }
+    for (const auto& argument : arguments) {
+        if (argument != "prs" && argument != "runs" && argument != "contributions")
             return session.fail(usage, exitUsage);
+        // A section asked for twice prints once.
+        if (std::find(sections.begin(), sections.end(), argument) == sections.end()) sections.push_back(argument);
     }
     if (sections.empty()) sections = {"prs", "runs", "contributions"};
     auto wants = [&](const char* name) { return std::find(sections.begin(), sections.end(), name) != sections.end(); };
@@ -182,7 +191,14 @@ int githubCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     if (contributions) contributions->setWanted("pellucor", true);
     if (!session.runUntil(complete, 2 * readAllowance)) return session.fail("gh did not answer in time", exitFailure);
     print();
-    if (!session.options.watch) return 0;
+    if (!session.options.watch) {
+        // A failure when no section asked for could be read (no gh, signed
+        // out, offline), though each says why.
+        const auto ready = [](const auto& monitor) {
+            return monitor && monitor->state->is(GitHubAccountState::Kind::ready);
+        };
+        return ready(pulls) || ready(actions) || ready(contributions) ? 0 : exitFailure;
+    }
     // A reading changes several values at once: one print after them all.
     bool pending = false;
     auto schedule = [&] {

@@ -20,17 +20,18 @@ namespace {
 
 constexpr const char* healthLevelNames[] = {"calm", "raised", "high"};
 constexpr const char* situationNames[] = {"running", "backedUp", "notSetUp", "noBackupsYet", "needsAccess"};
+// The same in words, for the text.
+constexpr const char* situationWords[] = {"backing up", "backed up", "not set up", "no backups yet",
+                                          "the backup settings cannot be read"};
 
 const char* levelName(MacHealthLevel level) { return healthLevelNames[encoded(level)]; }
 
-// Options of the form --NAME VALUE, each allowed once; false on anything else.
-bool readPaths(const ToolCommand::Arguments& arguments, std::map<std::string, std::string>& paths) {
-    for (std::size_t at = 0; at < arguments.size(); at += 2) {
-        const auto found = paths.find(arguments[at]);
-        if (found == paths.end() || at + 1 >= arguments.size()) return false;
-        found->second = arguments[at + 1];
-    }
-    return true;
+// The options' values over `paths`' defaults; false when a word was given.
+bool readPaths(const ToolSession& session, const ToolCommand::Arguments& arguments,
+               std::map<std::string, std::string>& paths) {
+    for (const auto& [option, value] : session.options.given)
+        paths["--" + option] = value;
+    return arguments.empty();
 }
 
 }  // namespace
@@ -67,20 +68,20 @@ int healthCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
 
 int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     std::map<std::string, std::string> paths{{"--profiler", MacAbout::reportTool}, {"--root", "/"}};
-    if (!readPaths(arguments, paths))
+    if (!readPaths(session, arguments, paths))
         return session.fail("usage: pellucor about [--profiler PATH] [--root DIR]", exitUsage);
     const auto about = MacAbout::read(paths["--profiler"], paths["--root"]);
     nlohmann::json json{{"model", about.model}, {"system", about.system}, {"symbol", about.symbol()}};
     if (about.chip) json["chip"] = *about.chip;
     session.print(json, about.model + (about.chip ? ", " + *about.chip : "") + "\n" + about.system + "\nsymbol " +
                             about.symbol() + "\n");
-    return 0;
+    return about.isFallback() ? exitFailure : 0;
 }
 
 int backupsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     std::map<std::string, std::string> paths{{"--tmutil", TimeMachineProbe::tool},
                                              {"--preferences", TimeMachineProbe::preferencesPath}};
-    if (!readPaths(arguments, paths))
+    if (!readPaths(session, arguments, paths))
         return session.fail("usage: pellucor backups [--tmutil PATH] [--preferences FILE]", exitUsage);
     const auto reading = TimeMachineProbe::read({paths["--tmutil"], paths["--preferences"]});
     const auto calendar = platform::Calendar::current();
@@ -88,7 +89,7 @@ int backupsCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     const auto situation = situationNames[static_cast<int>(reading.situation())];
 
     nlohmann::json json{{"situation", situation}, {"canReadPreferences", reading.canReadPreferences}};
-    std::string text = std::string("situation: ") + situation + "\n";
+    std::string text = std::string("situation: ") + situationWords[static_cast<int>(reading.situation())] + "\n";
     if (const auto disk = reading.diskName()) {
         json["disk"] = *disk;
         text += "disk: " + *disk + "\n";

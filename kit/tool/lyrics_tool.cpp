@@ -31,22 +31,15 @@ std::string timeText(double seconds) {
 }  // namespace
 
 int lyricsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    std::vector<std::string> words;
+    const auto& words = arguments;
     std::optional<double> duration;
-    std::string service = Lyrics::Session::defaultBaseURL;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--duration" && i + 1 < arguments.size()) {
-            const std::string& text = arguments[++i];
-            double value = 0;
-            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(value))
-                return session.fail(lyricsUsage, exitUsage);
-            duration = value;
-        } else if (arguments[i] == "--service" && i + 1 < arguments.size()) {
-            service = arguments[++i];
-        } else {
-            words.push_back(arguments[i]);
-        }
+    const std::string service = session.options.value("service").value_or(Lyrics::Session::defaultBaseURL);
+    if (const auto text = session.options.value("duration")) {
+        double value = 0;
+        const auto parsed = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (parsed.ec != std::errc() || parsed.ptr != text->data() + text->size() || !std::isfinite(value))
+            return session.fail(lyricsUsage, exitUsage);
+        duration = value;
     }
     if (words.size() != 2) return session.fail(lyricsUsage, exitUsage);
     if (!Lyrics::LRCLIB::isServiceAddress(service))

@@ -101,7 +101,7 @@ void printMonth(ToolSession& session, const CalendarToolOptions& options, platfo
 int monthCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     CalendarToolOptions options;
     const char* usage = "\nusage: pellucor month [YYYY-MM] [--calendar-folder DIR]";
-    if (auto error = readCalendarToolOptions(arguments, false, true, options))
+    if (auto error = readCalendarToolOptions(session.options.given, arguments, false, true, options))
         return session.fail(*error + usage, exitUsage);
     const auto calendar = platform::Calendar::current();
     std::optional<platform::Date> date = platform::Date::now();

@@ -47,11 +47,8 @@ void print(ToolSession& session, const NetworkConnection& connection, const WiFi
 
 int networkCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     // --wifi-root reads the Wi-Fi link from another machine's /sys and /proc.
-    std::optional<std::string> wifiRoot;
-    if (arguments.size() == 2 && arguments[0] == "--wifi-root")
-        wifiRoot = arguments[1];
-    else if (!arguments.empty())
-        return session.fail("usage: pellucor network [--wifi-root DIR]", exitUsage);
+    const std::optional<std::string> wifiRoot = session.options.value("wifi-root");
+    if (!arguments.empty()) return session.fail("usage: pellucor network [--wifi-root DIR]", exitUsage);
     std::error_code error;
     if (wifiRoot && !std::filesystem::is_directory(*wifiRoot, error))
         return session.fail("no folder at " + outsideField(*wifiRoot) + " to read Wi-Fi from", exitFailure);

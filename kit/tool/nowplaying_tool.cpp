@@ -68,21 +68,18 @@ int nowplayingCommand(ToolSession& session, const ToolCommand::Arguments& argume
     std::optional<std::string> command;
     std::optional<double> target;
     double wait = 2;
+    if (const auto given = session.options.value("bridge")) dependencies.helper.bridgeLibrary = *given;
+    if (const auto given = session.options.value("perl")) dependencies.helper.perl = *given;
+    if (const auto given = session.options.value("script-runner")) dependencies.helper.scriptRunner = *given;
+    if (const auto given = session.options.value("wait")) {
+        auto seconds = finiteNumber(*given);
+        if (!seconds || *seconds < 0 || *seconds > 60) return session.fail(nowplayingUsage, exitUsage);
+        wait = *seconds;
+    }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--bridge" && hasValue) {
-            dependencies.helper.bridgeLibrary = arguments[++i];
-        } else if (argument == "--perl" && hasValue) {
-            dependencies.helper.perl = arguments[++i];
-        } else if (argument == "--script-runner" && hasValue) {
-            dependencies.helper.scriptRunner = arguments[++i];
-        } else if (argument == "--wait" && hasValue) {
-            auto seconds = finiteNumber(arguments[++i]);
-            if (!seconds || *seconds < 0 || *seconds > 60) return session.fail(nowplayingUsage, exitUsage);
-            wait = *seconds;
-        } else if (!command &&
-                   (argument == "play" || argument == "pause" || argument == "next" || argument == "previous")) {
+        if (!command && (argument == "play" || argument == "pause" || argument == "next" || argument == "previous")) {
             command = argument;
         } else if (!command && argument == "seek" && hasValue) {
             command = argument;

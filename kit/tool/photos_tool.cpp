@@ -21,8 +21,8 @@ std::string name(const std::string& path) { return std::filesystem::path(path).f
 }  // namespace
 
 int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    const bool slideshow = arguments.size() == 2 && arguments[1] == "--slideshow";
-    if (arguments.size() != 1 && !slideshow) return session.fail("usage: pellucor photos DIR [--slideshow]", exitUsage);
+    const bool slideshow = session.options.has("slideshow");
+    if (arguments.size() != 1) return session.fail("usage: pellucor photos DIR [--slideshow]", exitUsage);
     const std::string& folder = arguments[0];
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return session.fail("no folder at " + folder, exitFailure);

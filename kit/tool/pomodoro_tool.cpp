@@ -3,6 +3,8 @@
 // keeps its runs), its completed focus raised in the shared "focus-days"
 // document, and the week of focus of every application.
 
+#include <utility>
+
 #include "kit/timers/focus_days.h"
 #include "kit/timers/pomodoro.h"
 #include "kit/timers/shared_timer.h"
@@ -62,8 +64,11 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
         if (!session.options.watch) return exitFailure;
     }
     if (!session.options.watch) return 0;
-    auto changes =
-        engine->runs().subscribe([&](const PomodoroEngine::Runs&) { printRun(session, engine->run(runId)); });
+    // The subscription hears the runs now at once, printed already.
+    bool first = true;
+    auto changes = engine->runs().subscribe([&](const PomodoroEngine::Runs&) {
+        if (!std::exchange(first, false)) printRun(session, engine->run(runId));
+    });
     session.watch();
     changes.cancel();
     platform::UserDefaults::standard().synchronize();

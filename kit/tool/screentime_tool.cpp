@@ -80,16 +80,11 @@ std::string dayText(const MacScreenTimeDay& day) {
 }  // namespace
 
 int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    std::optional<std::string> database;
+    const std::optional<std::string> database = session.options.value("db");
     bool week = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        if (arguments[index] == "--db" && index + 1 < arguments.size()) {
-            database = arguments[++index];
-        } else if (arguments[index] == "today" || arguments[index] == "week") {
-            week = arguments[index] == "week";
-        } else {
-            return session.fail(screentimeUsage, exitUsage);
-        }
+    for (const auto& argument : arguments) {
+        if (argument != "today" && argument != "week") return session.fail(screentimeUsage, exitUsage);
+        week = argument == "week";
     }
     std::unique_ptr<MacScreenTimeStore> own;
     if (database) own = std::make_unique<MacScreenTimeStore>(*database, platform::Clock::real());

@@ -25,18 +25,11 @@ std::string celsius(double value) {
 }  // namespace
 
 int sensorsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    bool describe = false;
-    std::optional<std::string> hwmon, brand;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        if (arguments[at] == "--describe")
-            describe = true;
-        else if (arguments[at] == "--hwmon" && at + 1 < arguments.size())
-            hwmon = arguments[++at];
-        else if (arguments[at] == "--brand" && at + 1 < arguments.size())
-            brand = arguments[++at];
-        else
-            return session.fail("usage: pellucor sensors [--describe] [--hwmon DIR] [--brand TEXT]", exitUsage);
-    }
+    const bool describe = session.options.has("describe");
+    const auto hwmon = session.options.value("hwmon");
+    const auto brand = session.options.value("brand");
+    if (!arguments.empty())
+        return session.fail("usage: pellucor sensors [--describe] [--hwmon DIR] [--brand TEXT]", exitUsage);
     const auto chip = brand ? MacChip::fromBrand(*brand, false) : MacChip::current();
     platform::DeviceRegistry entries;
     platform::IORegistry ownRegistry(entries);

@@ -81,10 +81,10 @@ int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     std::optional<int> stopPort;
     bool force = false;
     if (!arguments.empty()) {
-        if (arguments[0] != "stop" || arguments.size() < 2 || arguments.size() > 3 ||
-            (arguments.size() == 3 && arguments[2] != "--force") || !(stopPort = portArgument(arguments[1])))
+        if (arguments[0] != "stop" || arguments.size() != 2 || !(stopPort = portArgument(arguments[1])))
             return session.fail("usage: pellucor servers [stop PORT [--force]]", exitUsage);
-        force = arguments.size() == 3;
+        if (session.options.watch) return session.fail("servers stop has nothing to watch", exitUsage);
+        force = session.options.has("force");
     }
     auto monitor = LocalServersMonitor::make([] { return LocalServerScan::runLsof(); });
     monitor->refresh();

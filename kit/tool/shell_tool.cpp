@@ -35,8 +35,27 @@ Json resultJson(const ShellCommandResult& result) {
             {"outputTrimmed", result.outputTrimmed}};
 }
 
+// The outcome in words; JSON keeps its raw value.
+std::string_view outcomeWords(ShellCommandOutcome outcome) {
+    switch (outcome.value()) {
+        case ShellCommandOutcome::succeeded:
+            return "succeeded";
+        case ShellCommandOutcome::failed:
+            return "failed";
+        case ShellCommandOutcome::stopped:
+            return "stopped";
+        case ShellCommandOutcome::timedOut:
+            return "timed out";
+        case ShellCommandOutcome::couldNotStart:
+            return "could not start";
+        case ShellCommandOutcome::openedInTerminal:
+            return "opened in a terminal";
+    }
+    return "";
+}
+
 std::string resultSummary(const ShellCommandResult& result) {
-    return std::string(result.outcome.rawValue()) +
+    return std::string(outcomeWords(result.outcome)) +
            (result.exitCode ? " (exit code " + std::to_string(*result.exitCode) + ")" : "") + ", " +
            result.durationText();
 }
@@ -56,6 +75,21 @@ std::string zshWord(std::string_view word) {
     return quoted + "'";
 }
 
+// Whether zsh can be started with `command`: Linux takes no word longer
+// than 32 pages, nor words and environment together past ARG_MAX.
+bool fitsTheSystem(const std::string& command) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const long most = ::sysconf(_SC_ARG_MAX);
+    if (page > 0 && command.size() >= static_cast<std::size_t>(32 * page)) return false;
+    std::size_t total = sizeof(char*);
+    for (const auto& word : ShellCommandRunner::arguments(command, true))
+        total += word.size() + 1 + sizeof(char*);
+    total += std::string_view("/bin/zsh").size() + 1 + sizeof(char*);
+    for (char** entry = environ; *entry; ++entry)
+        total += std::string_view(*entry).size() + 1 + sizeof(char*);
+    return most <= 0 || total <= static_cast<std::size_t>(most);
+}
+
 }  // namespace
 
 int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
@@ -70,6 +104,8 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
         std::string text;
         for (size_t i = 2; i < arguments.size(); ++i)
             text += (i > 2 ? " " : "") + zshWord(arguments[i]);
+        if (!fitsTheSystem(text))
+            return session.fail("the command is longer than the system allows (ARG_MAX)", exitUsage);
         if (!command) {
             command = ShellCommand{};
             command->id = platform::UUID::random();

@@ -80,7 +80,7 @@ std::string coordinate(double value) { return fixed(value, 3); }
 
 int skyCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     std::string problem;
-    auto options = AlmanacToolOptions::parse(arguments, true, problem);
+    auto options = AlmanacToolOptions::parse(session.options.given, arguments, true, problem);
     if (!options)
         return session.fail(problem + "; usage: pellucor sky [--lat L --lon L] [--date YYYY-MM-DD] [--zone Z]",
                             exitUsage);

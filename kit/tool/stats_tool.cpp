@@ -44,11 +44,12 @@ void print(ToolSession& session, const SystemStatsReading& reading, const std::o
     session.print(json, StatsText::sample(reading, disk, platform::Calendar::current().locale()));
 }
 
-std::optional<double> interval(const ToolCommand::Arguments& arguments) {
-    if (arguments.empty()) return 1.0;
-    if (arguments.size() != 2 || arguments[0] != "--interval") return std::nullopt;
+std::optional<double> interval(const ToolSession& session, const ToolCommand::Arguments& arguments) {
+    const auto given = session.options.value("interval");
+    if (!arguments.empty()) return std::nullopt;
+    if (!given) return 1.0;
     double seconds = 0;
-    const auto& text = arguments[1];
+    const std::string& text = *given;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     if (!(seconds >= SystemStatsSampler::leastInterval && seconds <= SystemStatsSampler::mostInterval))
@@ -59,7 +60,7 @@ std::optional<double> interval(const ToolCommand::Arguments& arguments) {
 }  // namespace
 
 int statsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
-    const auto seconds = interval(arguments);
+    const auto seconds = interval(session, arguments);
     if (!seconds) return session.fail("usage: pellucor stats [--interval S] (S from 0.5 to 60)", exitUsage);
     const auto sampler = SystemStatsSampler::shared();
     DiskActivityProbe disk;

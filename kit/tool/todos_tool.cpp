@@ -5,6 +5,7 @@
 // is made by its first item.
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/timers/shared_todos.h"
 #include "kit/tool/document_tool.h"
@@ -30,7 +31,8 @@ std::string todosRefusal(const std::string& verb) {
     return "add that";
 }
 
-void print(ToolSession& session, const SharedToDos& value) {
+// `made`: the list `new` started, said with the lists in one snapshot.
+void print(ToolSession& session, const SharedToDos& value, const std::optional<platform::UUID>& made) {
     nlohmann::json lists = nlohmann::json::array();
     std::string text;
     for (const auto& list : value.lists) {
@@ -43,7 +45,10 @@ void print(ToolSession& session, const SharedToDos& value) {
         }
         lists.push_back({{"id", list.id.uuidString()}, {"items", items}});
     }
-    session.print({{"lists", lists}}, text.empty() ? "no to-do lists\n" : text);
+    nlohmann::json json = {{"lists", lists}};
+    if (made) json["made"] = made->uuidString();
+    session.print(json, (made ? "made list " + made->uuidString() + "\n" : std::string()) +
+                            (text.empty() ? "no to-do lists\n" : text));
 }
 
 }  // namespace
@@ -108,9 +113,10 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& given) {
             return session.fail(
                 "cannot " + todosRefusal(verb) + (verb == "clear" ? " list " : " in list ") + arguments[1],
                 exitFailure);
-        if (made) session.print({{"made", made->uuidString()}}, "made list " + made->uuidString() + "\n");
     }
-    return showToolDocument<SharedToDos>(session, *document, [&](const SharedToDos& value) { print(session, value); });
+    return showToolDocument<SharedToDos>(session, *document, [&](const SharedToDos& value) {
+        print(session, value, std::exchange(made, std::nullopt));
+    });
 }
 
 }  // namespace pellucor::kit

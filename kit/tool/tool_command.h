@@ -37,10 +37,10 @@ struct ToolOption {
 
 struct ToolCommand {
     using Arguments = std::vector<std::string>;
-    // The process's exit status. The arguments are the words the subcommand
-    // was given (after "--" too), with "--" kept where `passesCommand`, and
-    // then its options as given, each `--NAME` (and its value): parsed and
-    // checked against `options` already.
+    // The process's exit status. The arguments are the plain words the
+    // subcommand was given (after "--" too), with "--" kept where
+    // `passesCommand`; its options, parsed and checked against `options`,
+    // are the session's (`ToolOptions::given`).
     using Handler = int (*)(ToolSession& session, const Arguments& arguments);
 
     std::string_view name;
@@ -55,6 +55,9 @@ struct ToolCommand {
     bool watches = true;
     // The words after "--" are a command of their own (`run NAME -- ls`).
     bool passesCommand = false;
+    // Its words (before "--") are titles, names, ids and numbers, which are
+    // stored and shown as text: each must be valid UTF-8.
+    bool titled = false;
 };
 
 std::span<const ToolCommand> toolCommands();
@@ -68,6 +71,10 @@ std::string toolOptionsUsage(const ToolCommand& command);
 // The table for `pellucor --json help`: each subcommand's name, usage,
 // options and line of help.
 nlohmann::json toolTableJson();
+// One row of that table, for `pellucor --json help SUBCOMMAND`.
+nlohmann::json toolCommandJson(const ToolCommand& command);
+// The help, or one subcommand's (`command` not null), as text or JSON.
+void printToolHelp(ToolSession& session, const ToolCommand* command);
 
 // Exit statuses shared by the subcommands.
 inline constexpr int exitFailure = 1;

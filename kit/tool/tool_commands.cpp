@@ -104,7 +104,8 @@ constexpr ToolCommand commands[] = {
      .usage = "NAME [-- COMMAND…]",
      .help = "run a shell command under zsh and keep its result",
      .handler = runCommand,
-     .passesCommand = true},
+     .passesCommand = true,
+     .titled = true},
     {"commands", "", "the stored shell commands and how each last run ended", commandsCommand},
     {.name = "documents",
      .usage = "list | show NAME",
@@ -112,15 +113,32 @@ constexpr ToolCommand commands[] = {
      .handler = documentsCommand,
      .options = documentsOptions,
      .watches = false},
-    {"timers", "[add SECONDS [TITLE] | ACTION ID [SECONDS]]",
-     "the shared timers; ACTION pause, resume, restart, remove, extend, shorten", timersCommand},
-    {"stopwatches", "[start | toggle|lap|reset ID]", "the shared stopwatches, their times and laps",
-     stopwatchesCommand},
-    {"countdowns", "[add DAY [TITLE] | remove ID]", "the shared countdowns to days, in display order",
-     countdownsCommand, countdownsOptions},
-    {"todos", "[new TITLE | add LIST TITLE | ACTION LIST [ITEM]]",
-     "the shared to-do lists by id; new starts one; ACTION done, open, remove, clear", todosCommand},
-    {"camera", "[claim NAME | release NAME]", "the camera claims; --watch holds a claim", cameraCommand},
+    {.name = "timers",
+     .usage = "[add SECONDS [TITLE] | ACTION ID [SECONDS]]",
+     .help = "the shared timers; ACTION pause, resume, restart, remove, extend, shorten",
+     .handler = timersCommand,
+     .titled = true},
+    {.name = "stopwatches",
+     .usage = "[start | toggle|lap|reset ID]",
+     .help = "the shared stopwatches, their times and laps",
+     .handler = stopwatchesCommand,
+     .titled = true},
+    {.name = "countdowns",
+     .usage = "[add DAY [TITLE] | remove ID]",
+     .help = "the shared countdowns to days, in display order",
+     .handler = countdownsCommand,
+     .options = countdownsOptions,
+     .titled = true},
+    {.name = "todos",
+     .usage = "[new TITLE | add LIST TITLE | ACTION LIST [ITEM]]",
+     .help = "the shared to-do lists by id; new starts one; ACTION done, open, remove, clear",
+     .handler = todosCommand,
+     .titled = true},
+    {.name = "camera",
+     .usage = "[claim NAME | release NAME]",
+     .help = "the camera claims; --watch holds a claim",
+     .handler = cameraCommand,
+     .titled = true},
     {"awake", "[start [MINUTES] | stop]", "the shared keep-awake session; --watch holds it through logind",
      awakeCommand, awakeOptions},
     {"pomodoro", "[start | skip | reset]", "this program's pomodoro; start also pauses and resumes", pomodoroCommand},
@@ -286,41 +304,43 @@ std::string toolHelp(const ToolCommand& command) {
     return text;
 }
 
+nlohmann::json toolCommandJson(const ToolCommand& command) {
+    auto options = nlohmann::json::array();
+    for (const auto& option : command.options)
+        options.push_back(
+            {{"name", "--" + std::string(option.name)},
+             {"value", option.kind == ToolOption::Kind::flag ? nlohmann::json(nullptr) : nlohmann::json(option.value)},
+             {"help", option.help}});
+    std::string usage = std::string(command.name);
+    if (!command.usage.empty()) usage += " " + std::string(command.usage);
+    if (!command.options.empty()) usage += " " + toolOptionsUsage(command);
+    return {{"name", command.name},
+            {"usage", usage},
+            {"options", options},
+            {"help", command.help},
+            {"watches", command.watches}};
+}
+
 nlohmann::json toolTableJson() {
     auto list = nlohmann::json::array();
-    for (const auto& command : commands) {
-        auto options = nlohmann::json::array();
-        for (const auto& option : command.options)
-            options.push_back({{"name", "--" + std::string(option.name)},
-                               {"value", option.kind == ToolOption::Kind::flag ? nlohmann::json(nullptr)
-                                                                               : nlohmann::json(option.value)},
-                               {"help", option.help}});
-        std::string usage = std::string(command.name);
-        if (!command.usage.empty()) usage += " " + std::string(command.usage);
-        if (!command.options.empty()) usage += " " + toolOptionsUsage(command);
-        list.push_back({{"name", command.name},
-                        {"usage", usage},
-                        {"options", options},
-                        {"help", command.help},
-                        {"watches", command.watches}});
-    }
+    for (const auto& command : commands)
+        list.push_back(toolCommandJson(command));
     return {{"usage", "pellucor [--json] [--watch] SUBCOMMAND [ARGUMENTS]"}, {"subcommands", list}};
+}
+
+void printToolHelp(ToolSession& session, const ToolCommand* command) {
+    if (session.options.json)
+        session.print(command ? toolCommandJson(*command) : toolTableJson(), "");
+    else
+        session.printText(command ? toolHelp(*command) : toolHelp());
 }
 
 int helpCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (arguments.size() > 1) return session.fail("usage: pellucor help [SUBCOMMAND]", exitUsage);
-    if (arguments.empty()) {
-        session.print(toolTableJson(), toolHelp());
-        return 0;
-    }
-    const ToolCommand* command = findToolCommand(arguments[0]);
-    if (!command) return session.fail("unknown subcommand '" + arguments[0] + "'; see pellucor help", exitUsage);
-    if (session.options.json) {
-        for (const auto& row : toolTableJson()["subcommands"])
-            if (row["name"] == command->name) session.print(row, "");
-    } else {
-        session.printText(toolHelp(*command));
-    }
+    const ToolCommand* command = arguments.empty() ? nullptr : findToolCommand(arguments[0]);
+    if (!arguments.empty() && !command)
+        return session.fail("unknown subcommand '" + arguments[0] + "'; see pellucor help", exitUsage);
+    printToolHelp(session, command);
     return 0;
 }
 

@@ -2,7 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
+
+#include "platform/foundation/utf8.h"
 
 namespace pellucor::kit {
 
@@ -45,6 +48,14 @@ std::vector<option> invocationOptionTable(const ToolCommand* command) {
     return table;
 }
 
+// The options `prefix` abbreviates.
+std::vector<std::string> abbreviated(const std::vector<option>& table, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : table)
+        if (entry.name && std::string_view(entry.name).starts_with(prefix)) names.push_back(entry.name);
+    return names;
+}
+
 std::string invocationValue(const ToolOption& option, const std::string& value,
                             const std::filesystem::path& workingFolder) {
     const bool path = option.kind == ToolOption::Kind::path ||
@@ -54,13 +65,12 @@ std::string invocationValue(const ToolOption& option, const std::string& value,
 }
 
 // One pass of getopt_long over `words`: the global options into `invocation`,
-// the command's own into `own` (name and value), the other words in order
+// the command's own into its `given` (name and value), the other words in order
 // into `plain`, and those after "--" into `afterDashes`. With no command,
 // it stops at the first plain word, the subcommand's name.
 std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::string>& words, const ToolCommand* command,
                                                       const std::filesystem::path& workingFolder,
-                                                      ToolInvocation& invocation, ToolCommand::Arguments& own,
-                                                      ToolCommand::Arguments& plain,
+                                                      ToolInvocation& invocation, ToolCommand::Arguments& plain,
                                                       ToolCommand::Arguments& afterDashes, bool& dashes) {
     InvocationWords vector(words);
     const auto table = invocationOptionTable(command);
@@ -96,12 +106,20 @@ std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::str
                 // A known flag given a value ("--json=yes") sets optopt.
                 if (optopt)
                     return ToolInvocationError{"option '" + word.substr(0, word.find('=')) + "' takes no value"};
+                if (const auto candidates = abbreviated(table, word.substr(2, word.find('=') - 2));
+                    candidates.size() > 1) {
+                    std::string listed;
+                    for (const auto& name : candidates)
+                        listed += (listed.empty() ? "--" : ", --") + name;
+                    return ToolInvocationError{"option '" + word.substr(0, word.find('=')) + "' is ambiguous (" +
+                                               listed + ")"};
+                }
                 return ToolInvocationError{"unknown option '" + word.substr(0, word.find('=')) + "'"};
             default: {
                 const auto& option = command->options[static_cast<std::size_t>(found - optionOwn)];
-                own.push_back("--" + std::string(option.name));
-                if (option.kind != ToolOption::Kind::flag)
-                    own.push_back(invocationValue(option, optarg, workingFolder));
+                invocation.options.given.emplace_back(
+                    option.name,
+                    option.kind == ToolOption::Kind::flag ? "" : invocationValue(option, optarg, workingFolder));
             }
         }
     }
@@ -118,10 +136,9 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     ToolInvocation invocation;
     ToolCommand::Arguments head;
     {
-        ToolCommand::Arguments noOptions, afterDashes;
+        ToolCommand::Arguments afterDashes;
         bool dashes = false;
-        if (auto error =
-                readInvocationPass(words, nullptr, workingFolder, invocation, noOptions, head, afterDashes, dashes))
+        if (auto error = readInvocationPass(words, nullptr, workingFolder, invocation, head, afterDashes, dashes))
             return *error;
         head.insert(head.end(), afterDashes.begin(), afterDashes.end());
     }
@@ -129,19 +146,27 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     invocation.command = findToolCommand(head.front());
     if (!invocation.command) return ToolInvocationError{"unknown subcommand '" + head.front() + "'; see pellucor help"};
 
-    ToolCommand::Arguments own, plain, afterDashes;
+    ToolCommand::Arguments plain, afterDashes;
     bool dashes = false;
     const std::vector<std::string> rest(head.begin() + 1, head.end());
     if (auto error =
-            readInvocationPass(rest, invocation.command, workingFolder, invocation, own, plain, afterDashes, dashes))
+            readInvocationPass(rest, invocation.command, workingFolder, invocation, plain, afterDashes, dashes))
         return *error;
     if (invocation.help) return invocation;
     if (invocation.options.watch && !invocation.command->watches)
         return ToolInvocationError{std::string(invocation.command->name) + " has nothing to watch"};
+    // Refused before anything runs, rather than stored with U+FFFD or left
+    // half done when its state cannot be written.
+    const bool commandFollows = dashes && invocation.command->passesCommand;
+    if (invocation.command->titled) {
+        const auto invalid = [](const std::string& word) { return !platform::isWellFormedUtf8(word); };
+        if (std::any_of(plain.begin(), plain.end(), invalid) ||
+            (!commandFollows && std::any_of(afterDashes.begin(), afterDashes.end(), invalid)))
+            return ToolInvocationError{"the title is not valid UTF-8"};
+    }
     invocation.arguments = plain;
-    if (dashes && invocation.command->passesCommand) invocation.arguments.push_back("--");
+    if (commandFollows) invocation.arguments.push_back("--");
     invocation.arguments.insert(invocation.arguments.end(), afterDashes.begin(), afterDashes.end());
-    invocation.arguments.insert(invocation.arguments.end(), own.begin(), own.end());
     return invocation;
 }
 

@@ -1,17 +1,26 @@
 #include "kit/tool/tool_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <ostream>
 #include <thread>
 
 #include "kit/shared/shared_documents.h"
+#include "kit/tool/tool_command.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
 
@@ -46,29 +55,88 @@ struct ToolInterruption {
     }
 };
 
+// Tells when the reader of a pipe (or socket) has gone while nothing is
+// written to it: poll reports POLLERR on a pipe's writing end once no reader
+// is left. On anything else it does nothing.
+class ReaderWatch {
+  public:
+    ReaderWatch(int descriptor, std::function<void()> gone) {
+        struct stat status {};
+        if (descriptor < 0 || ::fstat(descriptor, &status) != 0 ||
+            !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+            return;
+        wake_ = ::eventfd(0, EFD_CLOEXEC);
+        if (wake_ < 0) return;
+        thread_ = std::thread([descriptor, wake = wake_, gone = std::move(gone)] {
+            pollfd watched[2] = {{descriptor, 0, 0}, {wake, POLLIN, 0}};
+            while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+            }
+            if (!(watched[1].revents & POLLIN) && (watched[0].revents & (POLLERR | POLLHUP))) gone();
+        });
+    }
+    ~ReaderWatch() {
+        if (!thread_.joinable()) return;
+        const std::uint64_t one = 1;
+        while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        thread_.join();
+        ::close(wake_);
+    }
+    ReaderWatch(const ReaderWatch&) = delete;
+    ReaderWatch& operator=(const ReaderWatch&) = delete;
+
+  private:
+    int wake_ = -1;
+    std::thread thread_;
+};
+
 }  // namespace
 
 void ToolSession::print(const nlohmann::json& json, const std::string& text) {
     if (options.json) {
-        out_ << json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    } else {
-        // A watch's snapshots each start with the local time, so a new one
-        // does not read as more of the last.
-        if (options.watch) {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            char stamp[16] = "";
-            if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-            out_ << "--- " << stamp << "\n";
-        }
-        out_ << terminalSafe(text);
+        write(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        return;
     }
-    out_.flush();
+    // A watch's snapshots each start with the local time, so a new one does
+    // not read as more of the last.
+    std::string heading;
+    if (options.watch) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        char stamp[16] = "";
+        if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+        heading = "--- " + std::string(stamp) + "\n";
+    }
+    write(heading + terminalSafe(text));
 }
 
-void ToolSession::printText(const std::string& text) {
-    out_ << terminalSafe(text);
+void ToolSession::printText(const std::string& text) { write(terminalSafe(text)); }
+
+void ToolSession::write(const std::string& text) {
+    if (outputError_.load()) return;
+    errno = 0;
+    out_ << text;
     out_.flush();
+    if (!out_) outputFailed(errno ? errno : EIO);
+}
+
+void ToolSession::outputFailed(int error) {
+    int none = 0;
+    if (!outputError_.compare_exchange_strong(none, error)) return;
+    // From a callback of the main loop's or the reader's thread alike.
+    platform::RunLoop::main().async([] { platform::RunLoop::main().stop(); });
+}
+
+void ToolSession::holdStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, so this one: those below are taken.
+        const int held = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) {
+            ::dup2(held, descriptor);
+            ::close(held);
+        }
+    }
 }
 
 int ToolSession::fail(const std::string& message, int status) {
@@ -140,10 +208,10 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
 
 bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
     bool result = false;
-    if (!interruption())
+    if (!interruption() && !outputError_.load())
         result =
             platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
-    if (const int signal = interruption()) {
+    if (const int signal = interruption(); signal || outputError_.load()) {
         // What the wait was for must not outlive it, nor keep the unwinding waiting.
         platform::endLiveChildren(childrenGrace);
         throw ToolInterrupted{signal};
@@ -152,9 +220,12 @@ bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
 }
 
 void ToolSession::watch() {
-    if (!interruption()) platform::RunLoop::main().run();
+    if (!interruption() && !outputError_.load()) {
+        ReaderWatch reader(outputDescriptor_, [this] { outputFailed(EPIPE); });
+        platform::RunLoop::main().run();
+    }
     // A poll's child still running would hold up the unwinding past the grace.
-    if (interruption()) platform::endLiveChildren(childrenGrace);
+    if (interruption() || outputError_.load()) platform::endLiveChildren(childrenGrace);
 }
 
 void ToolSession::interrupt(int signal) {
@@ -175,14 +246,20 @@ void ToolSession::interrupt(int signal) {
 
 int ToolSession::interruption() { return ToolInterruption::shared().signal.load(); }
 
-int ToolSession::finish(int status) const {
+int ToolSession::finish(int status) {
     auto& state = ToolInterruption::shared();
     {
         std::lock_guard guard(state.mutex);
         state.finished = true;
         state.changed.notify_all();
     }
-    if (const int signal = interruption()) return options.watch ? 0 : 128 + signal;
+    // The first signal's, however close a second came: that one's thread
+    // exits with the same.
+    if (const int signal = interruption()) return 128 + signal;
+    write("");
+    const int error = outputError_.load();
+    if (error == EPIPE) return 128 + SIGPIPE;
+    if (error) return fail("write error: " + std::string(std::strerror(error)), exitFailure);
     return status;
 }
 

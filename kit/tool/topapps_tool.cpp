@@ -54,21 +54,18 @@ void print(ToolSession& session, const TopAppsSample& sample, TopAppsSort sort, 
 int topappsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     TopAppsSort sort = TopAppsSort::cpu;
     std::int64_t count = 10;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const bool hasValue = index + 1 < arguments.size();
-        if (arguments[index] == "--sort" && hasValue) {
-            const auto chosen = TopAppsSort::fromRawValue(arguments[++index]);
-            if (!chosen) return session.fail(topappsUsage, exitUsage);
-            sort = *chosen;
-        } else if (arguments[index] == "--count" && hasValue) {
-            const std::string& text = arguments[++index];
-            char* end = nullptr;
-            const long long value = std::strtoll(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || value < 1 || value > 1000) return session.fail(topappsUsage, exitUsage);
-            count = value;
-        } else {
-            return session.fail(topappsUsage, exitUsage);
-        }
+    if (!arguments.empty()) return session.fail(topappsUsage, exitUsage);
+    if (const auto given = session.options.value("sort")) {
+        const auto chosen = TopAppsSort::fromRawValue(*given);
+        if (!chosen) return session.fail(topappsUsage, exitUsage);
+        sort = *chosen;
+    }
+    if (const auto given = session.options.value("count")) {
+        const std::string& text = *given;
+        char* end = nullptr;
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || value < 1 || value > 1000) return session.fail(topappsUsage, exitUsage);
+        count = value;
     }
     TopAppsProbe probe;
     probe.sample({}, runningApps());

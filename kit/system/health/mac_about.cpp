@@ -80,7 +80,7 @@ MacAbout MacAbout::read(const std::string& tool, const std::filesystem::path& ma
 MacAbout MacAbout::readMachine(const std::filesystem::path& root) {
     MacAbout about;
     about.model = machineFallbackModel;
-    about.system = "Linux";
+    about.system = machineFallbackSystem;
     for (const char* file : {"etc/os-release", "usr/lib/os-release"}) {
         if (const auto text = platform::SysfsValue::contents(root / file, osReleaseLimit)) {
             if (auto name = parseOSRelease(*text)) about.system = std::move(*name);

@@ -23,6 +23,7 @@ struct MacAbout {
     static constexpr const char* reportTool = "/usr/sbin/system_profiler";
     static constexpr const char* fallbackModel = "Mac";
     static constexpr const char* machineFallbackModel = "Computer";
+    static constexpr const char* machineFallbackSystem = "Linux";
 
     std::string model = fallbackModel;
     std::optional<std::string> chip;
@@ -31,6 +32,11 @@ struct MacAbout {
     std::optional<bool> portable;
 
     bool operator==(const MacAbout&) const = default;
+    // Whether nothing was read: every field is a fallback.
+    bool isFallback() const {
+        return !chip && !portable && (model == fallbackModel || model == machineFallbackModel) &&
+               (system.empty() || system == machineFallbackSystem);
+    }
 
     static MacAbout read();
     // The same with the report tool at another path (tests run their own),

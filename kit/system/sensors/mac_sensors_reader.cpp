@@ -251,13 +251,13 @@ std::vector<std::string> MacSensorsReader::describe(MacSensorTime now) {
             line += " from HID " + joined(backend_->hidTemperatures(found->second.names), ", ",
                                           [](const auto& entry) { return entry.name + "=" + fixed(entry.celsius); });
         } else if (found != chosen_.end()) {
-            line += " from SMC " + joined(found->second.names, " ", [&](const std::string& key) {
+            line += " from sensor keys " + joined(found->second.names, " ", [&](const std::string& key) {
                         return key + "=" + fixedOrNone(backend_->smcValue(key));
                     });
         } else if (part == MacSensorPart::soc && chosen_.contains(MacSensorPart::cpu)) {
             line += " (not needed: the cores are known)";
         } else {
-            line += " (no source on this Mac)";
+            line += " (no source on this computer)";
         }
         lines.push_back(std::move(line));
     }

@@ -4,6 +4,7 @@
 // interrupted. `pellucor help` lists them.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -22,6 +23,8 @@
 
 int main(int argc, char** argv) {
     using namespace pellucor;
+    // Before anything opens a file that could take a closed one's place.
+    kit::ToolSession::holdStandardDescriptors();
     // Before any thread exists: Ctrl-C is then read, not delivered.
     platform::prepareSignalsAtStart();
     platform::ProcessLocale::install();
@@ -35,15 +38,15 @@ int main(int argc, char** argv) {
         return session.fail(error->message, error->status);
     }
     auto& invocation = std::get<kit::ToolInvocation>(read);
-    kit::ToolSession session(invocation.options, std::cout, std::cerr);
+    kit::ToolSession session(invocation.options, std::cout, std::cerr, STDOUT_FILENO);
     if (invocation.help || !invocation.command) {
-        if (invocation.command) {
-            session.printText(kit::toolHelp(*invocation.command));
-            return 0;
-        }
         // `pellucor` alone is a usage error; asked for, the help is an answer.
-        (invocation.help ? std::cout : std::cerr) << kit::toolHelp();
-        return invocation.help ? 0 : kit::exitUsage;
+        if (!invocation.help) {
+            std::cerr << kit::toolHelp();
+            return kit::exitUsage;
+        }
+        kit::printToolHelp(session, invocation.command);
+        return session.finish(0);
     }
     const kit::ToolCommand* command = invocation.command;
     auto& arguments = invocation.arguments;

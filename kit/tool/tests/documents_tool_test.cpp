@@ -38,12 +38,19 @@ class DocumentsToolTest : public ::testing::Test {
 };
 
 TEST_F(DocumentsToolTest, LookingMakesNoFolder) {
-    const std::pair<std::vector<std::string>, int> runs[] = {
-        {{"list"}, 0}, {{"--namespace", "W", "list"}, 0}, {{"show", "counts"}, 1}, {{"frobnicate"}, 2}};
-    for (const auto& [arguments, code] : runs) {
+    struct Run {
+        std::vector<std::string> arguments;
+        int code;
+        std::string printed;
+    };
+    const Run runs[] = {{{"list"}, 0, "no documents\n"},
+                        {{"--namespace", "W", "list"}, 0, "no documents\n"},
+                        {{"show", "counts"}, 1, ""},
+                        {{"frobnicate"}, 2, ""}};
+    for (const auto& [arguments, code, printed] : runs) {
         const auto output = run(arguments);
         EXPECT_EQ(output.status, code) << arguments[0];
-        EXPECT_EQ(output.output, "") << arguments[0];
+        EXPECT_EQ(output.output, printed) << arguments[0];
     }
     EXPECT_FALSE(std::filesystem::exists(data()));
 }

@@ -47,6 +47,11 @@ TEST(GitHubToolTest, PrintsWhatTheMonitorsPublishThroughTheGivenGh) {
     EXPECT_EQ(parsed["prs"]["reviews"][0]["reference"], "orbit/lantern#42");
     EXPECT_FALSE(parsed.contains("runs"));
 
+    // A name without a "/" is found on PATH, not in the working folder.
+    auto named = pellucor({"github", "--gh", "gh", "prs"},
+                          {{"PATH", gh.folder + ":/usr/bin:/bin"}, {"HOME", gh.folder}, {"FAKE_GH", gh.folder}});
+    EXPECT_NE(named.output.find("pull requests: Up to date\n"), std::string::npos) << named.output;
+
     auto missing = pellucor({"github", "--gh", gh.folder + "/nothing", "runs"}, environment);
     EXPECT_NE(missing.output.find("workflow runs: GitHub CLI isn’t installed"), std::string::npos) << missing.output;
     EXPECT_EQ(pellucor({"github", "issues"}, environment).status, exitUsage);
@@ -86,14 +91,14 @@ TEST(GitHubToolTest, OutsideFieldsStayWithinTheirLines) {
 
 // An interrupt while gh is still being asked ends the run at once: gh's
 // group goes, nothing prints as a failure, and the status says a signal
-// ended a one-shot run (a watch ends as it always does, with 0).
+// ended the run, watched or not.
 TEST(GitHubToolTest, AnInterruptEndsTheFirstReadAndTheGhItWaitsFor) {
     struct Case {
         int signal;
         bool watch;
         int status;
     };
-    for (const Case& test : {Case{SIGINT, false, 130}, Case{SIGTERM, false, 143}, Case{SIGINT, true, 0}}) {
+    for (const Case& test : {Case{SIGINT, false, 130}, Case{SIGTERM, false, 143}, Case{SIGINT, true, 130}}) {
         SCOPED_TRACE(std::to_string(test.signal) + (test.watch ? " watching" : ""));
         FakeGh gh;
         const std::string started = gh.folder + "/started";
@@ -153,6 +158,41 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     ASSERT_EQ(json["endpoints"].size(), 1u);
     EXPECT_EQ(json["endpoints"][0]["url"], "http://127.0.0.1:" + port + "/health");
     EXPECT_EQ(pellucor({"endpoints", "ping"}, environment).status, exitUsage);
+    // An address the list could never hold is simply not on it.
+    EXPECT_EQ(pellucor({"endpoints", "remove", "http://nothere.test/"}, environment).errors,
+              "pellucor: That address is not on the list\n");
+    // Two addresses a label would show alike show whole.
+    auto secure = pellucor({"endpoints", "add", "https://127.0.0.1:" + port + "/health"}, environment);
+    ASSERT_EQ(secure.status, 0) << secure.errors;
+    const auto both = "\n" + secure.output;
+    EXPECT_NE(both.find("\nhttp://127.0.0.1:" + port + "/health  "), std::string::npos) << both;
+    EXPECT_NE(both.find("\nhttps://127.0.0.1:" + port + "/health  "), std::string::npos) << both;
+}
+
+// A watch of an empty list waits for an address another process adds.
+TEST(EndpointsToolTest, AWatchFollowsTheListFromEmpty) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response{200}; });
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", server.folder}};
+    const std::string address = "127.0.0.1:" + std::to_string(server.port) + "/up";
+    auto watcher = platform::ChildProcess::spawn(pellucorWatching({"endpoints"}, environment));
+    ASSERT_TRUE(watcher);
+    std::string seen;
+    auto readUntil = [&](const std::string& wanted) {
+        while (seen.find(wanted) == std::string::npos) {
+            pollfd ready{watcher->standardOutput(), POLLIN, 0};
+            if (::poll(&ready, 1, 20'000) <= 0) return false;
+            char chunk[512];
+            const auto count = ::read(watcher->standardOutput(), chunk, sizeof chunk);
+            if (count <= 0) return false;
+            seen.append(chunk, static_cast<std::size_t>(count));
+        }
+        return true;
+    };
+    EXPECT_TRUE(readUntil("no endpoints")) << seen;
+    ASSERT_EQ(pellucor({"endpoints", "add", address}, environment).status, 0);
+    EXPECT_TRUE(readUntil(address + "  ")) << seen;
+    watcher->signal(SIGINT);
+    EXPECT_TRUE(watcher->waitFor(10));
 }
 
 }  // namespace

@@ -71,6 +71,57 @@ TEST_F(PellucorToolTest, GitPrintsEachStandingOrProblem) {
     EXPECT_EQ(pellucor({"git"}).status, exitUsage);
 }
 
+// As git fails on a folder it cannot read: when nothing asked for could be
+// read, the text still says why and the status is a failure.
+TEST_F(PellucorToolTest, NothingReadIsAFailureThatKeepsItsText) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"git", folder + "/absent"}, "  problem: Not found\n"},
+        {{"git", folder}, "  problem: Not a repository\n"},
+        {{"github", "--gh", folder + "/absent", "prs"}, "pull requests: GitHub CLI isn’t installed\n"},
+        {{"about", "--root", folder + "/absent"}, "Computer\nLinux\n"},
+    };
+    for (const auto& [arguments, printed] : cases) {
+        auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitFailure) << arguments[0] << " " << arguments[1];
+        EXPECT_NE(run.output.find(printed), std::string::npos) << run.output;
+    }
+}
+
+// A verb acts once: under --watch it is refused before it acts.
+TEST_F(PellucorToolTest, AVerbRefusesToWatch) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--watch", "servers", "stop", "1"}, "pellucor: servers stop has nothing to watch\n"},
+        {{"--watch", "drives", "eject", folder}, "pellucor: drives eject has nothing to watch\n"},
+        {{"--watch", "endpoints", "add", "http://127.0.0.1:1/"}, "pellucor: endpoints add has nothing to watch\n"},
+    };
+    for (const auto& [arguments, errors] : cases) {
+        auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitUsage) << arguments[1];
+        EXPECT_EQ(run.errors, errors);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+// What was asked for twice prints once, and a list cut short says how many
+// more there are.
+TEST_F(PellucorToolTest, GitAndGitHubPrintEachThingOnceAndWholly) {
+    GitRepositories repos;
+    const std::string repo = repos.repository("repo");
+    for (int file = 0; file < 300; ++file)
+        GitRepositories::write(repo + "/new-" + std::to_string(file) + ".txt", "x\n");
+    auto run = pellucor({"git", repo, repo + "/", repo});
+    EXPECT_EQ(run.output.find(repo + "\n"), 0u);
+    EXPECT_EQ(run.output.find(repo + "\n", 1), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\n    and 100 more\n")) << run.output.substr(run.output.size() - 80);
+
+    auto github = pellucor({"github", "--gh", folder + "/absent", "prs", "prs"});
+    EXPECT_EQ(github.output, "pull requests: GitHub CLI isn’t installed\n");
+    auto almanac = pellucor({"almanac", "extra"});
+    EXPECT_EQ(almanac.status, exitUsage);
+    EXPECT_EQ(almanac.errors.rfind("pellucor: unexpected argument \"extra\"; usage: pellucor almanac [--date", 0), 0u)
+        << almanac.errors;
+}
+
 // A path's new line or tab prints escaped where it stands, so it never
 // reads as a line of the tool's own; the JSON keeps the path as it is.
 TEST_F(PellucorToolTest, GitEscapesEachOutsideFieldInItsLine) {
@@ -99,6 +150,26 @@ TEST_F(PellucorToolTest, RunKeepsEachCommandAndItsLastResult) {
     auto listed = pellucor({"commands"});
     EXPECT_NE(listed.output.find("greet\techo hello\n"), std::string::npos);
     EXPECT_NE(listed.output.find("last run: failed (exit code 3)"), std::string::npos);
+}
+
+// A name that is not UTF-8 is refused before the command runs, and nothing
+// is stored.
+TEST_F(PellucorToolTest, RunRefusesANameThatIsNotUtf8BeforeRunning) {
+    auto run = pellucor({"run", "bad\xff", "--", "touch", folder + "/ran"});
+    EXPECT_EQ(run.status, exitUsage);
+    EXPECT_EQ(run.errors, "pellucor: the title is not valid UTF-8\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
+    EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
+}
+
+// A command the system cannot start for its length is refused, not kept.
+TEST_F(PellucorToolTest, RunRefusesACommandLongerThanTheSystemAllows) {
+    std::vector<std::string> arguments = {"run", "big", "--", "echo"};
+    arguments.insert(arguments.end(), 100'000, "wordword9");
+    auto run = pellucor(arguments);
+    EXPECT_EQ(run.status, exitUsage);
+    EXPECT_EQ(run.errors, "pellucor: the command is longer than the system allows (ARG_MAX)\n");
+    EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
 }
 
 // The command has run when the store refuses to keep its result: the result
@@ -153,7 +224,26 @@ TEST_F(PellucorToolTest, WatchingEndsCleanlyOnAnInterrupt) {
     ::kill(child->pid(), SIGINT);
     auto status = child->waitFor(10);
     ASSERT_TRUE(status);
-    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
+}
+
+// A watched run cut short says so as a one-shot one does, so `pellucor
+// --watch run build -- make && deploy` deploys nothing after a Ctrl-C; a
+// second signal close behind the first changes nothing.
+TEST_F(PellucorToolTest, AnInterruptedWatchExitsWithItsSignal) {
+    for (const int signals : {1, 2, 2}) {
+        auto child = watching({"run", "ticks", "--", "sh", "-c", "while :; do echo tick; sleep 0.3; done"});
+        ASSERT_TRUE(child);
+        char line[64] = {};
+        pollfd ready{child->standardOutput(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 20'000), 1);
+        ASSERT_GT(::read(child->standardOutput(), line, sizeof line - 1), 0);
+        for (int sent = 0; sent < signals; ++sent)
+            ::kill(child->pid(), sent == 0 ? SIGINT : SIGTERM);
+        auto status = child->waitFor(10);
+        ASSERT_TRUE(status) << signals;
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT})) << signals;
+    }
 }
 
 TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
@@ -225,7 +315,7 @@ TEST_F(PellucorToolTest, DevicesWatchFollowsThePowerSupplyFolder) {
     ::kill(child->pid(), SIGINT);
     auto status = child->waitFor(10);
     ASSERT_TRUE(status);
-    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 0}));
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
 }
 
 }  // namespace

@@ -147,10 +147,10 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
               "fan 0: 2471 rpm (1200 to 5600, 44%)\nfan 1: 0 rpm\n");
     EXPECT_EQ(run({"sensors", "--describe", "--hwmon", sensorFixture, "--brand", "Intel Core i7"}).output,
               "chip intel\n"
-              "cpu 59.25 from SMC TC0C=58.00 TC1C=60.50\n"
+              "cpu 59.25 from sensor keys TC0C=58.00 TC1C=60.50\n"
               "soc none (not needed: the cores are known)\n"
-              "gpu 47.00 from SMC TG0D=47.00\n"
-              "battery 31.20 from SMC TB0T=31.20\n"
+              "gpu 47.00 from sensor keys TG0D=47.00\n"
+              "battery 31.20 from sensor keys TB0T=31.20\n"
               "fans 2 (FNum 2.00)\n"
               "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44\n"
               "fan 1 0.00 rpm, min 0.00, max none, share none\n");
@@ -197,7 +197,7 @@ TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
     EXPECT_EQ(run({"about", "--root", PELLUCOR_SYSTEM_FIXTURES "/health/tests/fixtures/linux-laptop"}).output,
               "LENOVO 21AH00BPUS, 12th Gen Intel(R) Core(TM) i7-1260P\nDebian GNU/Linux 12 (bookworm)\n"
               "symbol laptopcomputer\n");
-    EXPECT_EQ(run({"backups"}).output, "situation: needsAccess\n");
+    EXPECT_EQ(run({"backups"}).output, "situation: the backup settings cannot be read\n");
 
     const auto profiler = temporary / "system_profiler";
     std::ofstream(profiler) << "#!/bin/sh\ncat '" PELLUCOR_SYSTEM_FIXTURES
@@ -212,7 +212,7 @@ TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
     EXPECT_EQ(run({"about", "--profiler", profiler}).output,
               "MacBook Pro, Apple M2 Pro\nmacOS 15.0\nsymbol laptopcomputer\n");
     EXPECT_EQ(run({"backups", "--tmutil", tmutil}).output,
-              "situation: running\ndisk: Backups of Studio\nBacking up 42%, 22 GB of 52.4 GB, About 26 min left\n");
+              "situation: backing up\ndisk: Backups of Studio\nBacking up 42%, 22 GB of 52.4 GB, About 26 min left\n");
     EXPECT_EQ(run({"backups", "--tmutil"}).status, exitUsage);
 }
 

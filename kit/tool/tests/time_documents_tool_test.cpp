@@ -82,7 +82,7 @@ class TimeDocumentsToolTest : public ::testing::Test {
         ::kill(watcher->pid(), SIGINT);
         auto status = watcher->waitFor(10);
         ASSERT_TRUE(status);
-        EXPECT_TRUE(status->succeeded());
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
     }
 
     std::string shared() const { return folder + "/data/Pellucor/Shared"; }
@@ -299,6 +299,13 @@ TEST_F(TimeDocumentsToolTest, CountdownsAndToDosPrintTheirTexts) {
     for (const char* day : {"2001-13-01", "2026-02-30", "2026-04-31", "26-12-31", "2026-1-01", "+026-12-31"})
         EXPECT_EQ(pellucor({"countdowns", "add", day}).status, exitUsage) << day;
     EXPECT_TRUE(pellucor({"countdowns", "add", "2028-02-29"}).succeeded());
+    // After "--" a word is a title, never the option it spells.
+    EXPECT_THAT(pellucor({"countdowns", "add", "2029-12-31", "--", "--yearly"}).output, HasSubstr("\t--yearly\n"));
+    const auto stored = nlohmann::json::parse(std::ifstream(folder + "/data/Pellucor/Shared/countdowns.json"));
+    for (const auto& countdown : stored["value"]["countdowns"])
+        EXPECT_EQ(countdown["repeatsYearly"], false) << countdown;
+    EXPECT_EQ(pellucor({"awake", "start", "5", "--", "--system"}).status, exitUsage);
+    EXPECT_EQ(pellucor({"awake"}).output, "not keeping awake\n");
     const std::string list = "00000000-0000-4000-8000-000000000001";
     EXPECT_THAT(pellucor({"todos", "add", list, "  milk "}).output, HasSubstr("[ ] "));
     EXPECT_EQ(pellucor({"todos", "add", list, " "}).status, exitFailure);
@@ -358,6 +365,12 @@ TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByNa
     const auto id = made.output.substr(10, 36);
     EXPECT_THAT(made.output, HasSubstr(id + "\n  [ ] "));
     EXPECT_THAT(made.output, HasSubstr("\tmilk\n"));
+    // One snapshot: the list made, with the lists.
+    const auto json = pellucor({"--json", "todos", "new", "tea"});
+    ASSERT_EQ(json.output.find('\n'), json.output.size() - 1) << json.output;
+    const auto parsed = nlohmann::json::parse(json.output);
+    EXPECT_EQ(parsed["lists"].size(), 2u);
+    EXPECT_EQ(parsed["made"].get<std::string>().size(), 36u);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -392,7 +405,7 @@ TEST_F(TimeDocumentsToolTest, TwoProcessesShareTheCamera) {
     ::kill(holder->pid(), SIGINT);
     auto status = holder->waitFor(10);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->succeeded());
+    EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT}));
     EXPECT_THAT(pellucor({"camera"}).output, HasSubstr("orvik\treleased"));
     EXPECT_EQ(pellucor({"camera", "hold"}).status, exitUsage);
 }
@@ -409,6 +422,20 @@ TEST_F(TimeDocumentsToolTest, ACameraWatchShowsAClaimLapsing) {
     ASSERT_TRUE(watcher->waitFor(10));
 }
 
+// A watch prints what there is once before it waits: the first snapshot is
+// printed whole before the interrupt is read, and nothing follows it.
+TEST_F(TimeDocumentsToolTest, AWatchPrintsItsFirstSnapshotOnce) {
+    for (const char* subcommand : {"camera", "pomodoro"}) {
+        auto watcher = watching({"--json", subcommand});
+        ASSERT_TRUE(watcher);
+        std::string printed = readUntil(watcher->standardOutput(), "\n");
+        ::kill(watcher->pid(), SIGINT);
+        printed += readUntil(watcher->standardOutput(), "\x01 to the end");
+        ASSERT_TRUE(watcher->waitFor(10));
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    }
+}
+
 TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
     EXPECT_EQ(pellucor({"awake"}).output, "not keeping awake\n");
     EXPECT_THAT(pellucor({"awake", "start", "30"}).output, HasSubstr("keeping the display awake until "));
@@ -423,6 +450,7 @@ TEST_F(TimeDocumentsToolTest, AKeepAwakeSessionIsSharedUntilStopped) {
     EXPECT_EQ(pellucor({"awake"}).output, "keeping the display awake until a time beyond any calendar\n");
     EXPECT_EQ(nlohmann::json::parse(pellucor({"--json", "awake"}).output)["session"]["until"], nullptr);
     EXPECT_EQ(pellucor({"awake", "stop"}).output, "not keeping awake\n");
+    EXPECT_THAT(pellucor({"awake", "start", "30", "--system"}).output, HasSubstr("keeping the system awake until "));
 }
 
 TEST_F(TimeDocumentsToolTest, AWatchSaysWhenTheSystemGrantsNoHold) {

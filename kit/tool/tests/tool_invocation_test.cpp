@@ -11,6 +11,7 @@ namespace pellucor::kit {
 namespace {
 
 using Words = std::vector<std::string>;
+using Given = std::vector<std::pair<std::string, std::string>>;
 
 ToolInvocation invoked(const Words& words) {
     auto read = readToolInvocation(words, "/home/user/work");
@@ -21,12 +22,15 @@ ToolInvocation invoked(const Words& words) {
     return std::get<ToolInvocation>(read);
 }
 
-TEST(ToolInvocation, TakesOptionsAnywhereAndGivesTheHandlerWordsThenOptions) {
+// The handler gets the plain words; the options are the table's alone, so a
+// word after "--" is a plain word whatever it spells.
+TEST(ToolInvocation, TakesOptionsAnywhereAndGivesTheHandlerOnlyItsWords) {
     struct Case {
         Words words;
         const char* command;
         bool json, watch, help;
         Words arguments;
+        Given given = {};
     };
     const Case cases[] = {
         {{"stats", "--json"}, "stats", true, false, false, {}},
@@ -37,17 +41,26 @@ TEST(ToolInvocation, TakesOptionsAnywhereAndGivesTheHandlerWordsThenOptions) {
          false,
          false,
          false,
-         {"--calendar-folder", "/c", "--days", "3"}},
-        {{"servers", "--force", "stop", "8080"}, "servers", false, false, false, {"stop", "8080", "--force"}},
+         {},
+         {{"calendar-folder", "/c"}, {"days", "3"}}},
+        {{"servers", "--force", "stop", "8080"}, "servers", false, false, false, {"stop", "8080"}, {{"force", ""}}},
         {{"lyrics", "--duration=200", "Song", "Band"},
          "lyrics",
          false,
          false,
          false,
-         {"Song", "Band", "--duration", "200"}},
+         {"Song", "Band"},
+         {{"duration", "200"}}},
         // "--" ends the options: the command after it keeps its own.
         {{"run", "list", "--", "ls", "--json", "-l"}, "run", false, false, false, {"list", "--", "ls", "--json", "-l"}},
         {{"todos", "add", "L", "--", "--json"}, "todos", false, false, false, {"add", "L", "--json"}},
+        {{"countdowns", "add", "2026-12-31", "--", "--yearly"},
+         "countdowns",
+         false,
+         false,
+         false,
+         {"add", "2026-12-31", "--yearly"}},
+        {{"github", "prs", "--", "--gh", "x"}, "github", false, false, false, {"prs", "--gh", "x"}},
         {{"stats", "--help"}, "stats", false, false, true, {}},
         {{"-h", "git"}, "git", false, false, true, {}},
     };
@@ -58,7 +71,9 @@ TEST(ToolInvocation, TakesOptionsAnywhereAndGivesTheHandlerWordsThenOptions) {
         EXPECT_EQ(invocation.options.json, c.json) << c.words[0];
         EXPECT_EQ(invocation.options.watch, c.watch) << c.words[0];
         EXPECT_EQ(invocation.help, c.help) << c.words[0];
-        if (!c.help) EXPECT_EQ(invocation.arguments, c.arguments) << c.words[0];
+        if (c.help) continue;
+        EXPECT_EQ(invocation.arguments, c.arguments) << c.words[0];
+        EXPECT_EQ(invocation.options.given, c.given) << c.words[0];
     }
     EXPECT_EQ(invoked({"--help"}).command, nullptr);
     EXPECT_TRUE(invoked({"--help"}).help);
@@ -78,6 +93,7 @@ TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
         {{"stats", "--json=yes"}, "option '--json' takes no value"},
         {{"git", "--calendar-folder", "x"}, "unknown option '--calendar-folder'"},
         {{"--watch", "lyrics", "Song", "Band"}, "lyrics has nothing to watch"},
+        {{"sky", "--l", "5"}, "option '--l' is ambiguous (--lat, --lon)"},
     };
     for (const auto& c : cases) {
         auto read = readToolInvocation(c.words, "/home/user/work");
@@ -88,24 +104,45 @@ TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
     }
 }
 
+// A title or a name is text the store keeps and every application shows:
+// bytes that are not UTF-8 are refused before anything runs, wherever they
+// stand; a command's own words after "--" are its business.
+TEST(ToolInvocation, RefusesATitleThatIsNotUtf8) {
+    const std::string bad = "bad\xff";
+    const Words refused[] = {
+        {"timers", "add", "60", bad}, {"camera", "claim", bad},    {"run", bad, "--", "true"},
+        {"todos", "new", bad},        {"todos", "new", "--", bad}, {"countdowns", "add", "2027-02-02", bad},
+        {"stopwatches", "lap", bad},
+    };
+    for (const auto& words : refused) {
+        auto read = readToolInvocation(words, "/");
+        auto* error = std::get_if<ToolInvocationError>(&read);
+        ASSERT_NE(error, nullptr) << words[0];
+        EXPECT_EQ(error->message, "the title is not valid UTF-8");
+        EXPECT_EQ(error->status, exitUsage);
+    }
+    for (const Words& words : {Words{"run", "ok", "--", "printf", bad}, Words{"git", bad}, Words{"todos", "new", "é"}})
+        EXPECT_TRUE(std::holds_alternative<ToolInvocation>(readToolInvocation(words, "/"))) << words[0];
+}
+
 TEST(ToolInvocation, MakesPathOptionsAbsoluteAgainstTheWorkingFolder) {
     struct Case {
         Words words;
-        Words arguments;
+        Given given;
     };
     const Case cases[] = {
-        {{"screentime", "--db", "st.db"}, {"--db", "/home/user/work/st.db"}},
-        {{"screentime", "--db", "./data/../st.db"}, {"--db", "/home/user/work/st.db"}},
-        {{"screentime", "--db", "/var/st.db"}, {"--db", "/var/st.db"}},
+        {{"screentime", "--db", "st.db"}, {{"db", "/home/user/work/st.db"}}},
+        {{"screentime", "--db", "./data/../st.db"}, {{"db", "/home/user/work/st.db"}}},
+        {{"screentime", "--db", "/var/st.db"}, {{"db", "/var/st.db"}}},
         // A program without a "/" is looked up on PATH.
-        {{"github", "--gh", "./gh", "prs"}, {"prs", "--gh", "/home/user/work/gh"}},
-        {{"github", "--gh", "gh", "prs"}, {"prs", "--gh", "gh"}},
-        {{"battery", "--sysfs", "ps"}, {"--sysfs", "/home/user/work/ps"}},
+        {{"github", "--gh", "./gh", "prs"}, {{"gh", "/home/user/work/gh"}}},
+        {{"github", "--gh", "gh", "prs"}, {{"gh", "gh"}}},
+        {{"battery", "--sysfs", "ps"}, {{"sysfs", "/home/user/work/ps"}}},
         // Not a path: left as given.
-        {{"lyrics", "a", "b", "--service", "x/y"}, {"a", "b", "--service", "x/y"}},
+        {{"lyrics", "a", "b", "--service", "x/y"}, {{"service", "x/y"}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(invoked(c.words).arguments, c.arguments) << c.words[2];
+        EXPECT_EQ(invoked(c.words).options.given, c.given) << c.words[2];
 }
 
 // Every subcommand either watches or refuses --watch before it runs, and

@@ -177,16 +177,16 @@ TEST(MacSensorsReaderTest, DiagnosticLines) {
                           {"F0Ac", 2471}, {"F0Mn", 1200}, {"F0Mx", 5600}};
     EXPECT_EQ(world.reader->describe(0), (std::vector<std::string>{
                                              "chip intel",
-                                             "cpu 61.00 from SMC TC0D=61.00 TC0E=130.00",
+                                             "cpu 61.00 from sensor keys TC0D=61.00 TC0E=130.00",
                                              "soc none (not needed: the cores are known)",
-                                             "gpu none (no source on this Mac)",
-                                             "battery 31.50 from SMC TB0T=31.50",
+                                             "gpu none (no source on this computer)",
+                                             "battery 31.50 from sensor keys TB0T=31.50",
                                              "fans 1 (FNum 1.00)",
                                              "fan 0 2471.00 rpm, min 1200.00, max 5600.00, share 0.44",
                                          }));
     ReaderWorld apple(MacChip::m(2, Tier::pro));
     EXPECT_EQ(apple.reader->describe(0)[0], "chip m 2 pro");
-    EXPECT_EQ(apple.reader->describe(0)[2], "soc none (no source on this Mac)");
+    EXPECT_EQ(apple.reader->describe(0)[2], "soc none (no source on this computer)");
 }
 
 TEST(MacSensorsTest, MathAndLevels) {
