@@ -333,7 +333,8 @@ TEST_F(TimeDocumentsToolTest, AChangePastALimitSaysTheLimit) {
 
 // A watch retries a refused tidying every second; it says the refusal once.
 TEST_F(TimeDocumentsToolTest, AWatchSaysARefusalOnce) {
-    nlohmann::json timers = {endedTimer(1, -1)};  // ends in a second
+    // An array of one: braces around one value copy it under clang.
+    const auto timers = nlohmann::json::array({endedTimer(1, -1)});  // ends in a second
     store("timers.json", nlohmann::json{{"revision", 1}, {"value", {{"timers", timers}}}}.dump());
     std::filesystem::create_directory(shared() + "/.timers.lock");
     auto options = pellucorWatching({"timers"}, environment());
