@@ -38,6 +38,14 @@ class LayoutPageTest : public PagesTest {
         id = preferences->layouts().back().id;
     }
     void page() { show(LayoutInspector{id, preferences.get(), controller, router}); }
+    // The page at `size`, measured as the renderer draws it, settled.
+    void pageAsDrawn(Size size) {
+        show(LayoutInspector{id, preferences.get(), controller, router}, size);
+        host->setTextMeasurer(std::make_shared<platform::render::PangoTextMeasurer>("DejaVu Sans"));
+        update();
+        loop->advance(1);
+        update();
+    }
     std::string storedName() { return preferences->layout(id)->name; }
     void startRenaming() {
         loop->advance(1);  // the page's change of layout has settled
@@ -168,11 +176,7 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
         preferences->renameLayout(id, name);
         for (double width : {604.0, 544.0}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(int(width)));
-            show(LayoutInspector{id, preferences.get(), controller, router}, {width, 700});
-            host->setTextMeasurer(std::make_shared<platform::render::PangoTextMeasurer>("DejaVu Sans"));
-            update();
-            loop->advance(1);
-            update();
+            pageAsDrawn({width, 700});
             const platform::ui::NodeRef bringBack = label("Bring Back");
             ASSERT_TRUE(bringBack);
             std::string drawn;
@@ -192,6 +196,26 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
             // Room for no more than a letter beyond the bar's spacing.
             if (cut) EXPECT_LT(bringBack.frame().minX() - end, 12 + 9) << drawn;
         }
+    }
+}
+
+// A long name without a space stays on one line, cut with an ellipsis, so
+// Rename… and the row under it stay in sight.
+TEST_F(LayoutPageTest, ALongNameIsCutToOneLineAndLeavesRenameInSight) {
+    const std::string name(3000, 'a');
+    preferences->renameLayout(id, name);
+    pageAsDrawn({604, 700});
+    const platform::ui::NodeRef rename = find("Rename…");
+    ASSERT_TRUE(rename);
+    EXPECT_LT(rename.frame().maxY(), 700);
+    EXPECT_LE(rename.frame().maxX(), 604);
+    EXPECT_LT(find("When it’s plugged in").frame().maxY(), 700);
+    for (const platform::ui::NodeRef& text : host->findAll([](const platform::ui::Element& e) {
+             return e.kind == platform::ui::detail::NodeKind::text && e.text() && e.text()->size() > 1000;
+         })) {
+        const platform::ui::TextLayout& layout = text.element().textLayout;
+        EXPECT_EQ(layout.lines.size(), 1u) << text.frame().minY();
+        EXPECT_TRUE(layout.truncated);
     }
 }
 
