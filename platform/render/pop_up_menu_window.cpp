@@ -319,8 +319,8 @@ void PopUpMenuWindow::sendEvent(const DesktopEvent& event) {
         return;
     }
     if (event.type == T::scrollWheel && viewport_) {
-        // The wheel turned towards the user shows what is further down.
-        scrollBy(-event.deltaY);
+        // As in every other view: a positive turn shows what is further down.
+        scrollBy(event.deltaY);
         return;
     }
     if (event.type == T::keyDown) {
