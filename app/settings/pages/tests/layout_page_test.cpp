@@ -199,6 +199,24 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
     }
 }
 
+// The name field edits where its insertion point is: the arrows move it.
+TEST_F(LayoutPageTest, RenamingTypesAtTheInsertionPoint) {
+    using platform::ui::EventModifiers;
+    using platform::ui::Key;
+    page();
+    startRenaming();
+    host->press(Key::leftArrow);
+    host->press(Key::leftArrow);
+    type("X");
+    host->press(Key::leftArrow, EventModifiers::command());
+    type("My ");
+    host->press(Key::rightArrow, EventModifiers::command());
+    type("!");
+    host->press(Key::returnKey);
+    update();
+    EXPECT_EQ(storedName(), "My DeXsk!");
+}
+
 // A long name without a space stays on one line, cut with an ellipsis, so
 // Rename… and the row under it stay in sight.
 TEST_F(LayoutPageTest, ALongNameIsCutToOneLineAndLeavesRenameInSight) {
