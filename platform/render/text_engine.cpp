@@ -268,6 +268,16 @@ TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, c
         std::string rest = utf8.substr(static_cast<std::size_t>(last->start_index));
         if (auto newline = rest.find('\n'); newline != std::string::npos) rest.resize(newline);
         m.lineTexts.back() = ellipsized(rest, font, *options.maxWidth, options.truncation);
+        // As wide as what is drawn: Pango's own cut line may leave more room.
+        double widest = lineWidth(m.lineTexts.back(), font);
+        int index = 0;
+        for (GSList* at = pango_layout_get_lines_readonly(layout.get()); at && index + 1 < m.lines;
+             at = at->next, ++index) {
+            PangoRectangle line;
+            pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(at->data), nullptr, &line);
+            widest = std::max(widest, double(line.width) / PANGO_SCALE);
+        }
+        m.size.width = std::ceil(widest * 1000) / 1000;
     }
     return m;
 }

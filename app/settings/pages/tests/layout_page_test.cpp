@@ -17,6 +17,8 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/process_locale.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/text_engine.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/text_field_style.h"
 
 namespace pellucor::testing {
@@ -169,10 +171,19 @@ TEST_F(LayoutPageTest, TheScreenPictureSpansThePage) {
 }
 
 // The bar's texts at the window's first size and at its minimum: the saved
-// time stays whole, and a cut text leaves no room beside it unused.
+// time stays whole, a cut text is as wide as what it draws and leaves no
+// room beside it unused, and the summary goes rather than show a lone
+// ellipsis.
 TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
+    LayoutCapture capture = *telling->capture;
+    capture.display.name = "Built-in Retina Display";
+    capture.windows.push_back(capture.windows.front());
+    telling->capture = capture;
+    controller->saveNewLayout(std::string("Desk"), std::nullopt);
+    loop->drain();
+    id = preferences->layouts().back().id;
     const std::string saved = savedText(*preferences->layout(id), platform::Clock::current().now());
-    for (const char* name : {"Desk", "Preview, Terminal and Archive on the left"}) {
+    for (const char* name : {"Desk", "Preview, Terminal and Archive on the left", "Preview, Terminal and Archive"}) {
         preferences->renameLayout(id, name);
         for (double width : {604.0, 544.0}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(int(width)));
@@ -188,7 +199,15 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
                 const platform::ui::TextLayout& layout = text.element().textLayout;
                 if (text.frame().maxX() > bringBack.frame().minX()) continue;
                 for (const std::string& line : layout.lines)
-                    drawn += line;
+                    drawn += line + "|";
+                EXPECT_NE(layout.lines, std::vector<std::string>{"…"});
+                if (layout.truncated && layout.size.width > 0) {
+                    const auto font = platform::render::fontSpec(
+                        platform::ui::LayoutEngine::textStyle(*text.element().env), 1, "DejaVu Sans");
+                    EXPECT_NEAR(platform::render::TextEngine::shared().lineWidth(layout.lines.back(), font),
+                                text.frame().width(), 0.5)
+                        << layout.lines.back();
+                }
                 cut = cut || layout.truncated;
                 end = std::max(end, text.frame().maxX());
             }
