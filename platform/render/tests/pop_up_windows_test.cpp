@@ -181,6 +181,25 @@ TEST_F(PopUpWindowsTest, AMenuTallerThanTheRoomFillsItAndScrolls) {
     EXPECT_EQ(*chosen, std::vector<std::string>{"Entry 59"});
 }
 
+// A menu wider than the screen is cut to it: it stands on the screen and
+// its long title gives way, its key and its other rows whole.
+TEST_F(PopUpWindowsTest, AMenuWiderThanTheScreenIsCutToIt) {
+    const std::string wide(400, 'W');
+    std::vector<PopUpMenuEntry> entries{{PopUpMenuEntry::Kind::item, wide, "⌘1", false, true, [] {}},
+                                        {PopUpMenuEntry::Kind::item, "Short", "", false, true, [] {}}};
+    auto menu = PopUpMenuWindow::open(entries, {600, 700});
+    const Rect frame = menu->frame();
+    EXPECT_EQ(frame.minX(), 0);
+    EXPECT_EQ(frame.width(), 1000);
+    auto title = menu->host()->findText(wide);
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title.element().textLayout.truncated);
+    EXPECT_LE(title.frame().maxX(), frame.width());
+    EXPECT_FALSE(menu->host()->findText("⌘1").element().textLayout.truncated);
+    EXPECT_LE(menu->host()->findText("⌘1").frame().maxX(), frame.width());
+    EXPECT_FALSE(menu->host()->findText("Short").element().textLayout.truncated);
+}
+
 // One turn of the wheel, towards the end, in a pop-up menu, a panel and a
 // titled window's scroll view: each shows what is further down.
 TEST_F(PopUpWindowsTest, TheWheelTurnsEveryViewTheSameWay) {
