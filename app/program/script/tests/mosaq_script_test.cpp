@@ -746,6 +746,37 @@ TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
     }
 }
 
+// The command line: the size of the built-in display in either spelling,
+// launch defaults as -KEY VALUE, and any other option refused with the
+// usage before anything runs.
+TEST_F(MosaqProgramTest, TheCommandLineTakesItsOptionsAndRefusesOthers) {
+    std::ofstream(folder + "/state.mosaq") << "state\nquit\n";
+    const std::string usage = "usage: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT | help [COMMAND]]";
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* line;  // printed somewhere
+    };
+    const Case cases[] = {
+        {"--built-in 1024x640 state.mosaq", 0, "    \"Built-in Retina Display\" 0,0 1024\u00D7640,"},
+        {"--built-in=1024x640 state.mosaq", 0, "    \"Built-in Retina Display\" 0,0 1024\u00D7640,"},
+        {"-mosaq.gap 8 state.mosaq", 0, "> state"},
+        {"--bogus state.mosaq", 2, "mosaq: unknown option '--bogus'"},
+        {"--built-in=1024x640 --bogus state.mosaq", 2, "mosaq: unknown option '--bogus'"},
+        {"state.mosaq -mosaq.gap", 2, "mosaq: '-mosaq.gap' needs a value, as -mosaq.gap 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto lines = runArguments(std::string(c.arguments) + " < /dev/null");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_TRUE(
+            std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(c.line); }));
+        EXPECT_EQ(count(lines, usage), c.status == 2 ? 1u : 0u);
+        if (c.status == 2) EXPECT_EQ(count(lines, "> state"), 0u);
+    }
+}
+
 TEST_F(MosaqProgramTest, UpdatesStayWithinTheMajorVersionAndScheduledOnesWaitGently) {
     auto lines =
         run("update check\nupdate running 1.4/140\nupdate feed 1.5/150 2.0/200\nupdate check\nupdate scheduled\n"
