@@ -712,7 +712,7 @@ TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     using namespace std::string_literals;
     auto lines =
         run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\n"
-            "front ab\u202Ecd\nquit\n"s);
+            "front ab\u202Ecd\nconnect \"Esc\x1b[31m\"\nwait 0.3\nopen settings\nsearch a\u009b31mRED\u0085b\nquit\n"s);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count(lines, R"(> connect "Display #2")"), 1u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -722,9 +722,19 @@ TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     // A bidi control, which would reorder the line, shows by its code point.
     EXPECT_EQ(count(lines, R"(> front ab\u202ecd)"), 1u);
     EXPECT_EQ(count(lines, R"(mosaq: line 5: no application named 'ab\u202ecd')"), 1u);
+    // A C1 control, which a terminal obeys as it does an escape, shows by
+    // its code point too.
+    EXPECT_EQ(count(lines, R"(> search a\u009b31mRED\u0085b)"), 1u);
+    EXPECT_EQ(count(lines, R"(search: No page has “a\u009b31mRED\u0085b”)"), 1u);
+    // The engine's log is escaped once, as the rest.
+    EXPECT_EQ(
+        count(lines, R"(engine: displays: ["Built-in Retina Display", "Studio Display", "Display #2", "Esc\x1b[31m"])"),
+        1u);
     for (const auto& line : lines) {
         EXPECT_EQ(line.find_first_of("\x1b\0"s), std::string::npos) << line;
         EXPECT_EQ(line.find("\u202E"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u009B"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u0085"), std::string::npos) << line;
     }
 }
 
