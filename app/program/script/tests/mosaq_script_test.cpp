@@ -480,6 +480,15 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
     EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
 }
 
+// A layout of one window says so.
+TEST_F(MosaqProgramTest, ALayoutOfOneWindowSaysWindow) {
+    // Metronome's window on to the Studio Display, then to Solo.
+    auto lines =
+        run("welcome finish\nwait 1\nconnect Solo\nwait 0.3\nfront Metronome\n"
+            "press ctrl+opt+cmd+right\nwait 1\npress ctrl+opt+cmd+right\nwait 1\nsave layout One Solo\nquit\n");
+    EXPECT_EQ(count(lines, "layout One: 1 window on Solo"), 1u);
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
@@ -588,6 +597,14 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"key cmd+banana", "unknown key combination 'cmd+banana'"},
         {"hover here", "usage: hover X,Y"},
         {"answer 0", "an alert's button is 1 to 9, not '0'"},
+        {"picture /nonexistent/a.png", "could not save a picture to '/nonexistent/a.png': the file cannot be written"},
+        {"connect Huge 16384x9216", ""},
+        {"picture big.png 2x Huge",
+         "could not save a picture to 'big.png': too large to make: 32768\u00D718432 pixels, more than 32767 a side"},
+        {"disconnect Huge", ""},
+        {"disconnect \"Studio Display\"", ""},
+        {"disconnect \"Built-in Retina Display\"", ""},
+        {"picture a.png", "could not save a picture to 'a.png': no display is connected"},
     };
     std::string script;
     for (const auto& c : cases)
@@ -595,7 +612,9 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     auto lines = run(script + "lock\nquit\nlock\n");
     EXPECT_EQ(status, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u) << cases[i].line;
+        if (!cases[i].error.empty())
+            EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u)
+                << cases[i].line;
     // The clock did not run off: the lock after the refused waits is heard.
     EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
