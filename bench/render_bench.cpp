@@ -1,6 +1,7 @@
 // Laying out and drawing a panel-sized view tree (400 × 600 points at 2x):
 // a frosted card with a header and rows of symbols, two lines of text, a
-// switch and a module background each, a few hundred elements in all.
+// switch and a module background each, a few hundred elements in all; and
+// one long unbroken word wrapped and cut.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/renderer.h"
+#include "platform/render/text_engine.h"
 #include "platform/ui/view_host.h"
 #include "platform/ui/visual_effect.h"
 
@@ -128,5 +130,26 @@ void BM_LayOutAndDrawPanelAt2x(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayOutAndDrawPanelAt2x)->Unit(benchmark::kMillisecond);
+
+// One unbroken word wrapped at 400 points, as a long name is on a settings
+// page: linear in its length.
+void BM_WrapLongWord(benchmark::State& state) {
+    const std::string word(std::size_t(state.range(0)), 'a');
+    pellucor::platform::render::TextOptions options;
+    options.maxWidth = 400;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pellucor::platform::render::TextEngine::shared().measure(word, {}, options));
+}
+BENCHMARK(BM_WrapLongWord)->Arg(2560)->Arg(10240)->Arg(20480)->Unit(benchmark::kMillisecond);
+// The same word on one line cut with an ellipsis.
+void BM_CutLongWord(benchmark::State& state) {
+    const std::string word(std::size_t(state.range(0)), 'a');
+    pellucor::platform::render::TextOptions options;
+    options.maxWidth = 400;
+    options.lineLimit = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pellucor::platform::render::TextEngine::shared().measure(word, {}, options));
+}
+BENCHMARK(BM_CutLongWord)->Arg(2560)->Arg(20480)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -72,7 +72,7 @@ View MosaqRowSymbol::body() const {
 
 View MosaqSettingRow::body() const {
     View texts = VStack(HorizontalAlignment::leading, 2,
-                        {Text(title).font(Font::system(13)),
+                        {Text(title).font(Font::system(13)).lineLimit(1),
                          subtitle ? Text(*subtitle)
                                         .font(Font::system(11.5))
                                         .foregroundStyle(MosaqSettingsPalette::inkSecondary())

@@ -24,42 +24,11 @@ std::string MosaqStubEngine::timeOfDay() {
 }
 
 std::string MosaqStubEngine::quotedList(const std::vector<std::string>& names) {
+    // The names as they are: a line of the log is escaped once, where it is
+    // printed, as every other line the program prints.
     std::string out = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i) out += ", ";
-        out += '"';
-        for (unsigned char c : names[i]) {
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\0':
-                    out += "\\0";
-                    break;
-                default:
-                    if (c < 0x20 || c == 0x7F) {
-                        char code[12];
-                        std::snprintf(code, sizeof code, "\\u{%x}", c);
-                        out += code;
-                    } else {
-                        out += static_cast<char>(c);
-                    }
-            }
-        }
-        out += '"';
-    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i ? ", \"" : "\"") + names[i] + "\"";
     return out + "]";
 }
 

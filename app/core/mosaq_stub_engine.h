@@ -48,7 +48,8 @@ class MosaqStubEngine : public MosaqWindowEngine {
 
     // "HH:MM:SS.mmm" of the current time of day, UTC, as log lines begin.
     static std::string timeOfDay();
-    // A display name list as the log writes it: ["A", "B \"2\""].
+    // A display name list as the log writes it: ["A", "B 2"], each name as
+    // it is (the log is escaped where it is printed).
     static std::string quotedList(const std::vector<std::string>& names);
 
   protected:

@@ -29,13 +29,22 @@ platform::Published<bool>& HoveredAction::isHovered(WindowAction action) {
     return hovered_.try_emplace(action.value(), value() == std::optional<WindowAction>(action)).first->second;
 }
 
+double ActionTile::pictogramWidth(double aspect) {
+    constexpr double widest = 31;
+    // A 44-point tile less its 11-point glyph line and 4 points between,
+    // and 4 points of air above and below.
+    constexpr double tallest = 21;
+    // Rounded down, so the height the pictogram rounds to stays within the room.
+    return std::min(widest, std::floor(tallest * pictogramAspect(aspect)));
+}
+
 View ActionTile::body() const {
     const bool enabled = environment().isEnabled;
     // Lit from the shared action, so one tile at most is lit whatever order the trackers report in.
     const bool lit = hovered && observe(hovered->isHovered(action)) && enabled;
     Shape tile = RoundedRectangle(10);
     View label = VStack(HorizontalAlignment::center, 4,
-                        {ActionPictogram{action, aspect, 31, lit},
+                        {ActionPictogram{action, aspect, pictogramWidth(aspect), lit},
                          showsKeys ? View(MosaqPanelGlyphs{shortcut, 9, lit}) : EmptyView()})
                      .frame(Frame().maxWidth(infinity))
                      .frame(std::nullopt, showsKeys ? 44 : 30)

@@ -47,6 +47,12 @@ struct ActionTile {
     std::shared_ptr<HoveredAction> hovered;
     std::function<void()> perform;
 
+    // The pictogram's width on a screen of `aspect`: 31 points, less where
+    // the screen stands so tall that the pictogram would reach past the room
+    // the shortest tile leaves it (a 30-point tile, or a 44-point one less
+    // its glyph line), so it never covers the heading or the keys.
+    static double pictogramWidth(double aspect);
+
     platform::ui::View body() const;
 };
 

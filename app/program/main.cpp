@@ -135,6 +135,36 @@ std::vector<std::string> plainArguments(int argc, char** argv) {
     return plain;
 }
 
+constexpr std::string_view usage = "usage: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT | help [COMMAND]]";
+
+// The command line's words as the rest of the program reads them, with
+// `--built-in=WxH` as `--built-in WxH`; or what is wrong with them: an
+// option of another name, or a launch default (`-KEY VALUE`, as
+// `-mosaq.gap 8`) without its value.
+pellucor::platform::Result<std::vector<std::string>, std::string> launchWords(int argc, char** argv) {
+    static constexpr std::string_view builtIn = "--built-in";
+    std::vector<std::string> words{argc > 0 ? argv[0] : "mosaq"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.starts_with(std::string(builtIn) + "=")) {
+            words.emplace_back(builtIn);
+            words.push_back(word.substr(builtIn.size() + 1));
+        } else if (word == builtIn) {
+            words.push_back(word);
+            if (i + 1 < argc) words.emplace_back(argv[++i]);
+        } else if (word.starts_with("--")) {
+            return pellucor::platform::fail("unknown option '" + word + "'");
+        } else if (word.size() > 1 && word[0] == '-') {
+            if (i + 1 >= argc) return pellucor::platform::fail("'" + word + "' needs a value, as -mosaq.gap 8");
+            words.push_back(word);
+            words.emplace_back(argv[++i]);
+        } else {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
 // The built-in display's size as `--built-in WxH` sets it for the run (its
 // words are also what a relaunched copy is handed); none: the usual one.
 struct BuiltInDisplay {
@@ -159,10 +189,22 @@ pellucor::platform::Result<BuiltInDisplay, std::string> builtInDisplay(int argc,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int givenCount, char** given) {
     using namespace pellucor;
     // Before any thread exists, so the signal restore can read them.
     platform::prepareSignalsAtStart();
+    auto words = launchWords(givenCount, given);
+    if (!words) {
+        printError(words.error());
+        std::fprintf(stderr, "%s\n", std::string(usage).c_str());
+        return 2;
+    }
+    std::vector<char*> argumentPointers;
+    for (std::string& word : *words)
+        argumentPointers.push_back(word.data());
+    argumentPointers.push_back(nullptr);
+    const int argc = static_cast<int>(words->size());
+    char** argv = argumentPointers.data();
     platform::ProcessLocale::install();
     platform::TimeZoneFactory::installHostZoneAsDefault();
     platform::UserDefaults::setLaunchArguments(argc, argv);

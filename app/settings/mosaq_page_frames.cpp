@@ -2,6 +2,7 @@
 
 #include "app/components/mosaq_settings_palette.h"
 #include "kit/ui/house_environment.h"
+#include "platform/ui/cut_away_text.h"
 #include "platform/ui/state.h"
 
 namespace pellucor {
@@ -57,12 +58,14 @@ View MosaqDetailBar::body() const {
     std::vector<View> texts{Text(title).font(Font::system(15, Font::Weight::bold)).lineLimit(1)};
     const bool hasSubtitle = subtitle && !subtitle->empty();
     if (hasSubtitle || !subtitleEnd.empty()) {
-        // What stays whole follows the part that gives way first.
+        // What stays whole follows the part that gives way first, which
+        // takes all the room left and goes whole, with its dot, rather than
+        // shrink to a lone ellipsis.
         std::vector<View> parts;
-        if (hasSubtitle) parts.push_back(Text(*subtitle).lineLimit(1));
-        if (!subtitleEnd.empty())
-            parts.push_back(Text((hasSubtitle ? " · " : "") + subtitleEnd).lineLimit(1).fixedSize(true, false));
-        texts.push_back(HStack(VerticalAlignment::firstTextBaseline, 0, std::move(parts))
+        if (hasSubtitle)
+            parts.push_back(droppedWhenCutAway(Text(*subtitle + (subtitleEnd.empty() ? "" : " ·")).lineLimit(1)));
+        if (!subtitleEnd.empty()) parts.push_back(Text(subtitleEnd).lineLimit(1).fixedSize(true, false));
+        texts.push_back(HStack(VerticalAlignment::firstTextBaseline, 4, std::move(parts))
                             .font(Font::system(11.5))
                             .foregroundStyle(MosaqSettingsPalette::inkSecondary())
                             .contentTransition(ContentTransition::opacity()));

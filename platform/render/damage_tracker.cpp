@@ -10,6 +10,7 @@
 #include "platform/render/backdrop_value.h"
 #include "platform/render/mix_hash.h"
 #include "platform/ui/identity_hash.h"
+#include "platform/ui/identity_records.h"
 
 namespace pellucor::platform::render {
 
@@ -139,8 +140,12 @@ std::uint64_t leafSignature(std::uint64_t h, const Element& e) {
         h = mix(mix(mix(h, std::uint64_t(i.kind)), i.name), i.pixels.get());
         h = mix(mix(h, std::uint64_t(i.renderingMode)), std::uint64_t(i.templateRendering));
     }
-    // Editing state lives with the node: a new one is a change.
-    if (e.kind == NodeKind::textField) h = mix(h, e.node.get());
+    // Editing state lives with the node (a new one is a change) and the
+    // focused field's insertion point with its record.
+    if (e.kind == NodeKind::textField) {
+        h = mix(h, e.node.get());
+        if (e.record && e.record->caret) h = mix(h, std::uint64_t(*e.record->caret) + 1);
+    }
     return h;
 }
 

@@ -74,16 +74,18 @@ struct MenuRows {
         const PopUpMenuEntry& entry = entries[index];
         const Color ink = !entry.enabled ? Color::black().opacity(0.3) : lit ? Color::white() : Color::black();
         View check = entry.checked ? Symbol("checkmark").font(Font::system(11, Font::Weight::bold)) : EmptyView();
-        View label =
-            HStack(VerticalAlignment::center, 0,
-                   {check.frame(18, std::nullopt), Text(entry.title).lineLimit(1).fixedSize(), Spacer(24),
-                    Text(entry.keyEquivalent).foregroundStyle(lit ? Color::white() : Color::black().opacity(0.5))})
-                .font(Font::system(13))
-                .foregroundStyle(ink)
-                .padding(EdgeInsets{0, 4, 0, 10})
-                .frame(Frame().minHeight(PopUpMenuWindow::rowHeight).maxWidth(infinity))
-                .background(lit ? View(fill(RoundedRectangle(4), highlightColour())) : EmptyView())
-                .contentShape(Shape::rectangle());
+        View label = HStack(VerticalAlignment::center, 0,
+                            {check.frame(18, std::nullopt), Text(entry.title).lineLimit(1), Spacer(24),
+                             Text(entry.keyEquivalent)
+                                 .lineLimit(1)
+                                 .fixedSize()
+                                 .foregroundStyle(lit ? Color::white() : Color::black().opacity(0.5))})
+                         .font(Font::system(13))
+                         .foregroundStyle(ink)
+                         .padding(EdgeInsets{0, 4, 0, 10})
+                         .frame(Frame().minHeight(PopUpMenuWindow::rowHeight).maxWidth(infinity))
+                         .background(lit ? View(fill(RoundedRectangle(4), highlightColour())) : EmptyView())
+                         .contentShape(Shape::rectangle());
         auto highlight = this->highlight;
         auto choose = this->choose;
         const bool choosable = entry.isChoosable();
@@ -179,9 +181,10 @@ PopUpMenuWindow::PopUpMenuWindow(std::vector<PopUpMenuEntry> entries, double min
 
 void PopUpMenuWindow::showRows(std::optional<double> viewport) {
     auto* self = this;
-    setContentView(MenuRows{entries_, rowsWidth(entries_, minWidth_), highlight_,
-                            [self](std::size_t index) { self->choose(index); }, viewport, rowsHeight_, scroll_,
-                            [self](int direction) { self->restOnArrow(direction); }});
+    double width = rowsWidth(entries_, minWidth_);
+    if (widest_) width = std::min(width, *widest_ - 2 * inset);
+    setContentView(MenuRows{entries_, width, highlight_, [self](std::size_t index) { self->choose(index); }, viewport,
+                            rowsHeight_, scroll_, [self](int direction) { self->restOnArrow(direction); }});
 }
 
 void PopUpMenuWindow::scrollBy(double points) {
@@ -230,6 +233,13 @@ std::shared_ptr<PopUpMenuWindow> PopUpMenuWindow::open(std::vector<PopUpMenuEntr
     for (const Screen& screen : Screen::screens()) {
         if (!screen.frame.containsInclusive(topLeft)) continue;
         const Rect room = screen.visibleFrame;
+        // Wider than the room: its rows are cut to it.
+        if (frame.width() > room.width()) {
+            menu->widest_ = room.width();
+            menu->showRows(std::nullopt);
+            menu->layoutIfNeeded();
+            frame.size.width = room.width();
+        }
         if (frame.maxX() > room.maxX()) frame.origin.x = std::max(room.minX(), room.maxX() - frame.width());
         if (frame.minY() < room.minY()) frame.origin.y = room.minY();
         if (frame.maxY() > room.maxY()) frame.origin.y = room.maxY() - frame.height();
@@ -319,8 +329,8 @@ void PopUpMenuWindow::sendEvent(const DesktopEvent& event) {
         return;
     }
     if (event.type == T::scrollWheel && viewport_) {
-        // The wheel turned towards the user shows what is further down.
-        scrollBy(-event.deltaY);
+        // As in every other view: a positive turn shows what is further down.
+        scrollBy(event.deltaY);
         return;
     }
     if (event.type == T::keyDown) {

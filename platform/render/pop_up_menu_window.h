@@ -89,6 +89,8 @@ class PopUpMenuWindow : public Panel {
     void reveal(std::size_t index);
 
     double minWidth_ = 0;
+    // The room's width on a screen narrower than the widest row: the rows are cut to it.
+    std::optional<double> widest_;
     std::optional<double> viewport_;
     double rowsHeight_ = 0;
     std::shared_ptr<Published<double>> scroll_ = std::make_shared<Published<double>>(0);

@@ -14,6 +14,7 @@
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/symbols.h"
 #include "platform/render/text_engine.h"
+#include "platform/ui/identity_records.h"
 #include "platform/ui/layout_engine.h"
 #include "platform/ui/node_kind_traits.h"
 #include "platform/ui/text_field_style.h"
@@ -650,24 +651,41 @@ void Renderer::drawTextField(const Element& e) {
     std::string value = data->text.get();
     bool prompt = value.empty();
     const std::string& shown = prompt ? (data->prompt.empty() ? data->label : data->prompt) : value;
-    if (shown.empty()) return;
     ui::TextStyle style = ui::LayoutEngine::textStyle(*e.env);
     FontSpec font = fontSpec(style);
     RGBA color = leafColor(e);
-    if (prompt) color.alpha *= 0.45;
     double baseline = e.textLayout.firstBaseline > 0 ? e.textLayout.firstBaseline : f.height() / 2 + font.size * 0.35;
-    double inset = std::max(0.0, (f.width() - e.textLayout.size.width) / 2);
+    // A prompt stands centred in a field narrower than it; a value starts
+    // after the field's margin and scrolls.
+    const double inset = prompt ? std::max(0.0, (f.width() - e.textLayout.size.width) / 2) : f.width() / 2;
     double x = f.minX() + std::min(inset, 6.0);
+    // The insertion point of a focused field; an unfocused one shows its end.
+    const auto characters = ui::codePoints(value);
+    const std::size_t caret =
+        std::min(e.record && e.record->caret ? *e.record->caret : characters.size(), characters.size());
+    double caretX = 0;
     if (!prompt) {
-        // The insertion point is at the text's end: a text wider than the field
-        // scrolls so that its end stays in view, the caret's room after it.
+        // A text wider than the field scrolls so that the insertion point
+        // stays in view, the caret's room after it.
         constexpr double caretRoom = 2;
-        const double width = TextEngine::shared().lineWidth(shown, font);
-        x = std::min(x, f.maxX() - caretRoom - width);
+        std::string before;
+        for (std::size_t i = 0; i < caret; ++i)
+            before += characters[i];
+        caretX = caret == characters.size() ? TextEngine::shared().lineWidth(shown, font)
+                                            : TextEngine::shared().lineWidth(before, font);
+        x = std::min(x, f.maxX() - caretRoom - caretX);
     }
     canvas_.save();
     canvas_.clip(Path().addRect(f));
-    TextEngine::shared().drawLine(canvas_, shown, font, color, {x, f.minY() + baseline});
+    if (!shown.empty()) {
+        RGBA ink = color;
+        if (prompt) ink.alpha *= 0.45;
+        TextEngine::shared().drawLine(canvas_, shown, font, ink, {x, f.minY() + baseline});
+    }
+    if (e.record && e.record->caret) {
+        const double top = f.minY() + baseline - font.size * 0.92;
+        canvas_.fill(Path().addRect({std::round((x + caretX) * 2) / 2, top, 1, font.size * 1.18}), Paint::solid(color));
+    }
     canvas_.restore();
 }
 

@@ -242,9 +242,23 @@ std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options) {
     return canvas;
 }
 
-bool writeScreenPicture(const std::string& path, const ScreenPictureOptions& options) {
+Result<void, std::string> writeScreenPicture(const std::string& path, const ScreenPictureOptions& options) {
+    const auto& desktop = Desktop::current();
+    if (desktop.displays().empty()) return fail("no display is connected");
+    const DisplayConfig* display = options.display ? desktop.display(*options.display) : &desktop.displays().front();
+    if (!display) return fail("no such display");
+    // Cairo's images hold at most this many pixels a side.
+    constexpr double mostPixels = 32767;
+    const double width = std::ceil(display->frame.width() * options.scale);
+    const double height = std::ceil(display->frame.height() * options.scale);
+    if (!(std::max(width, height) <= mostPixels)) {
+        char size[96];
+        std::snprintf(size, sizeof size, "%.0f\u00D7%.0f pixels, more than %.0f a side", width, height, mostPixels);
+        return fail("too large to make: " + std::string(size));
+    }
     auto canvas = pictureOfScreen(options);
-    return canvas && canvas->writePng(path);
+    if (!canvas || !canvas->writePng(path)) return fail("the file cannot be written");
+    return {};
 }
 
 }  // namespace pellucor::platform::render

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/desktop/screen.h"
+#include "platform/foundation/result.h"
 #include "platform/render/canvas.h"
 #include "platform/ui/view.h"
 
@@ -33,7 +34,8 @@ void setDesktopBackdrop(std::function<ui::View()> backdrop);
 
 // None when there is no such display.
 std::unique_ptr<Canvas> pictureOfScreen(const ScreenPictureOptions& options = {});
-// False when there is no display or the file could not be written.
-bool writeScreenPicture(const std::string& path, const ScreenPictureOptions& options = {});
+// Why none was saved: no such display, a picture too large to make, or a
+// file that could not be written.
+Result<void, std::string> writeScreenPicture(const std::string& path, const ScreenPictureOptions& options = {});
 
 }  // namespace pellucor::platform::render

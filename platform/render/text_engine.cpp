@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 namespace pellucor::platform::render {
@@ -41,6 +42,61 @@ void configureContext(PangoContext* context) {
     pango_cairo_context_set_resolution(context, 72);
 }
 
+// Scripts whose letters keep their shapes beside any neighbour.
+bool shapesAlone(gunichar c) {
+    switch (g_unichar_get_script(c)) {
+        case G_UNICODE_SCRIPT_COMMON:
+        case G_UNICODE_SCRIPT_INHERITED:
+        case G_UNICODE_SCRIPT_LATIN:
+        case G_UNICODE_SCRIPT_GREEK:
+        case G_UNICODE_SCRIPT_CYRILLIC:
+        case G_UNICODE_SCRIPT_ARMENIAN:
+        case G_UNICODE_SCRIPT_GEORGIAN:
+        case G_UNICODE_SCRIPT_HAN:
+        case G_UNICODE_SCRIPT_HIRAGANA:
+        case G_UNICODE_SCRIPT_KATAKANA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Pango breaks a word too long for its line by shaping the rest of its run
+// again for every line, so a long run with no place to break costs the
+// square of its length. Within such a run an attribute ends a run every so
+// many characters, where a cursor may stand: each break then shapes one
+// short run. Only letters that shape alone are cut apart
+// (Pango misjudges the width of a joining script's line across a run's end);
+// a long word in another script keeps Pango's own cost.
+void boundLongRuns(std::string_view text, PangoAttrList* attrs) {
+    constexpr int longest = 64, piece = 32;
+    if (text.size() <= std::size_t(longest)) return;
+    const int characters = int(g_utf8_strlen(text.data(), gssize(text.size())));
+    std::vector<PangoLogAttr> logAttrs(std::size_t(characters) + 1);
+    pango_get_log_attrs(text.data(), int(text.size()), -1, pango_language_get_default(), logAttrs.data(),
+                        characters + 1);
+    std::vector<guint> bounds;
+    int sinceBreak = 0, sincePiece = 0;
+    const char* at = text.data();
+    for (std::size_t i = 0; i < std::size_t(characters); ++i, at = g_utf8_next_char(at)) {
+        const PangoLogAttr& here = logAttrs[i];
+        if (here.is_line_break || here.is_white || !shapesAlone(g_utf8_get_char(at))) sinceBreak = 0;
+        ++sinceBreak, ++sincePiece;
+        if (sinceBreak > longest && sincePiece > piece && here.is_cursor_position) {
+            bounds.push_back(guint(at - text.data()));
+            sincePiece = 0;
+        }
+    }
+    // Every other piece carries an attribute that changes no letter, so a
+    // run ends at each piece's ends.
+    for (std::size_t k = 0; k < bounds.size(); k += 2) {
+        PangoAttribute* piece = pango_attr_fallback_new(TRUE);
+        piece->start_index = bounds[k];
+        if (k + 1 < bounds.size()) piece->end_index = bounds[k + 1];
+        pango_attr_list_insert(attrs, piece);
+    }
+}
+
 LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std::string& text, const FontSpec& font,
                      const TextOptions& options) {
     LayoutPtr layout(pango_layout_new(context));
@@ -52,22 +108,29 @@ LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std
     pango_layout_set_font_description(layout.get(), desc);
     pango_font_description_free(desc);
 
+    // Pango ends a text at a NUL: one is shown as the symbol for null instead.
+    std::string shown;
+    if (text.find('\0') != std::string::npos)
+        for (char c : text)
+            shown += c == '\0' ? std::string("\u2400") : std::string(1, c);
+    const std::string& set = shown.empty() ? text : shown;
+    pango_layout_set_text(layout.get(), set.c_str(), static_cast<int>(set.size()));
+
     PangoAttrList* attrs = pango_attr_list_new();
     if (font.tracking != 0)
         pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(int(font.tracking * PANGO_SCALE)));
     if (font.monospacedDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
+    // Only a text of more than one line breaks a word again and again. What
+    // the layout holds is the text made valid UTF-8.
+    const bool wraps = options.wrap && options.lineLimit != 1;
+    if (wraps && options.maxWidth && std::isfinite(*options.maxWidth)) {
+        // Lines are drawn as their texts, which hold no hyphen: a word broken
+        // at the line's end keeps no room for one.
+        pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+        boundLongRuns(pango_layout_get_text(layout.get()), attrs);
+    }
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
-
-    // Pango ends a text at a NUL: one is shown as the symbol for null instead.
-    if (text.find('\0') != std::string::npos) {
-        std::string shown;
-        for (char c : text)
-            shown += c == '\0' ? std::string("\u2400") : std::string(1, c);
-        pango_layout_set_text(layout.get(), shown.c_str(), static_cast<int>(shown.size()));
-    } else {
-        pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
-    }
     pango_layout_set_spacing(layout.get(), int(font.lineSpacing * PANGO_SCALE));
     if (options.maxWidth && std::isfinite(*options.maxWidth)) {
         pango_layout_set_width(layout.get(), int(std::max(0.0, *options.maxWidth) * PANGO_SCALE));
@@ -102,8 +165,9 @@ TextMetrics metricsOf(PangoLayout* layout) {
                   std::ceil(double(logical.height) / PANGO_SCALE * 1000) / 1000);
     m.lines = pango_layout_get_line_count(layout);
     const char* text = pango_layout_get_text(layout);
-    for (int i = 0; i < m.lines; ++i) {
-        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+    // Walked as the list they are: asking for each line by its number walks the list from its start.
+    for (GSList* at = pango_layout_get_lines_readonly(layout); at; at = at->next) {
+        const auto* line = static_cast<const PangoLayoutLine*>(at->data);
         m.lineTexts.emplace_back(text + line->start_index, static_cast<std::size_t>(line->length));
     }
     m.truncated = pango_layout_is_ellipsized(layout);
@@ -173,11 +237,19 @@ std::string TextEngine::ellipsized(const std::string& text, const FontSpec& font
             }
         }
     };
-    // The most code points that still fit beside the ellipsis.
-    std::size_t lo = 0, hi = n;
+    // The most code points that still fit beside the ellipsis: first a
+    // bound that no longer fits, doubling from a few, so a long text costs
+    // the length of what is kept and not of itself at every step.
+    auto fits = [&](std::size_t keep) { return lineWidth(candidate(keep), font) <= width + 0.001; };
+    std::size_t lo = 0, hi = 16;
+    while (hi < n && fits(hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    hi = std::min(hi, n);
     while (lo < hi) {
         std::size_t mid = (lo + hi + 1) / 2;
-        if (lineWidth(candidate(mid), font) <= width + 0.001)
+        if (fits(mid))
             lo = mid;
         else
             hi = mid - 1;
@@ -196,6 +268,16 @@ TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, c
         std::string rest = utf8.substr(static_cast<std::size_t>(last->start_index));
         if (auto newline = rest.find('\n'); newline != std::string::npos) rest.resize(newline);
         m.lineTexts.back() = ellipsized(rest, font, *options.maxWidth, options.truncation);
+        // As wide as what is drawn: Pango's own cut line may leave more room.
+        double widest = lineWidth(m.lineTexts.back(), font);
+        int index = 0;
+        for (GSList* at = pango_layout_get_lines_readonly(layout.get()); at && index + 1 < m.lines;
+             at = at->next, ++index) {
+            PangoRectangle line;
+            pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(at->data), nullptr, &line);
+            widest = std::max(widest, double(line.width) / PANGO_SCALE);
+        }
+        m.size.width = std::ceil(widest * 1000) / 1000;
     }
     return m;
 }

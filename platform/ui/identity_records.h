@@ -2,7 +2,7 @@
 
 // What a host remembers about one identity between evaluations, in one
 // record: the view's storage, what its modifiers last saw, its animation
-// tracks and its scroll position. A record lives exactly as long as its
+// tracks, its scroll position and a focused field's insertion point. A record lives exactly as long as its
 // identity is in the tree, so a view that leaves takes all of it along.
 // Records sit in a node-based map: their addresses stay put, so the tree's
 // elements point at theirs (`Element::record`) and phases walking the tree
@@ -32,6 +32,9 @@ struct IdentityRecord {
     std::optional<std::any> changeValue;     // of an `onChange`
     std::optional<Size> reportedSize;        // last size told to an `onGeometryChange`
     Point scrollOffset;
+    // A focused text field's insertion point, in code points from the
+    // start; none while the field has no focus.
+    std::optional<std::size_t> caret;
     PropertyTracks tracks;
     std::string lastText;      // a text's content, for its content transition
     std::string outgoingText;  // the content a running content transition leaves

@@ -225,7 +225,7 @@ void InputRouter::focus(const std::string& identity) {
     const Element* field = firstInside(*e, [](const Element& x) { return x.kind == NodeKind::textField; });
     if (!field) field = e;
     if (!field->env->isEnabled) return;
-    focused_ = field->identity;
+    setFocused(field->identity);
     // Tell the focus bindings around and elsewhere.
     walk(static_cast<const Element&>(*tree_.root), [&](const Element& x) {
         if (auto f = x.effectAs<FocusEffect>(); f && f->isFocused) f->isFocused.set(isInside(field, x.identity));
@@ -233,8 +233,22 @@ void InputRouter::focus(const std::string& identity) {
     afterEvent_(false);
 }
 
+void InputRouter::setFocused(std::optional<std::string> identity) {
+    if (identity == focused_) return;
+    auto caretAt = [this](const std::optional<std::string>& of, bool focused) {
+        Element* field = of ? tree_.find(*of) : nullptr;
+        if (!field || !field->record || field->kind != NodeKind::textField) return;
+        field->record->caret.reset();
+        if (focused) field->record->caret = codePoints(field->data<TextFieldData>()->text.get()).size();
+        markChanged(*field);
+    };
+    caretAt(focused_, false);
+    focused_ = std::move(identity);
+    caretAt(focused_, true);
+}
+
 void InputRouter::resignFocus() {
-    focused_.reset();
+    setFocused(std::nullopt);
     walk(static_cast<const Element&>(*tree_.root), [&](const Element& x) {
         if (auto f = x.effectAs<FocusEffect>(); f && f->isFocused && f->isFocused.get()) f->isFocused.set(false);
     });
@@ -255,7 +269,7 @@ bool InputRouter::deliverToKeyHandlers(const Element* focusedElement, const KeyE
 
 void InputRouter::keyDown(const KeyEvent& event) {
     beforeEvent();
-    const Element* focusedElement = focused_ ? tree_.find(*focused_) : nullptr;
+    Element* focusedElement = focused_ ? tree_.find(*focused_) : nullptr;
     if (focusedElement && TextFieldEditor::handle(*focusedElement, event)) {
         afterEvent_(false);
         return;
@@ -312,10 +326,10 @@ void InputRouter::followFocusBindings(Element& root, std::uint64_t since) {
         const bool want = f->isFocused.get();
         if (want && !inside) {
             walk(e, [&](Element& x) {
-                if (x.kind == NodeKind::textField && !focusedInside(e)) focused_ = x.identity;
+                if (x.kind == NodeKind::textField && !focusedInside(e)) setFocused(x.identity);
             });
         } else if (!want && inside) {
-            focused_.reset();
+            setFocused(std::nullopt);
         }
     });
     if (focused_ && !tree_.find(*focused_)) focused_.reset();

@@ -66,6 +66,9 @@ class InputRouter {
     // A drag's start and current points in the coordinate space its gesture asks for.
     DragValue dragValue(const DragGesture& g, const std::string& identity, Point start, Point current) const;
     bool deliverToKeyHandlers(const Element* focusedElement, const KeyEvent& event);
+    // Moves the focus; the field that takes it has its insertion point at
+    // its text's end, the one that loses it none.
+    void setFocused(std::optional<std::string> identity);
 
     ViewHost& host_;
     ElementTree& tree_;

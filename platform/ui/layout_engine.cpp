@@ -5,6 +5,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "platform/ui/cut_away_text.h"
 #include "platform/ui/node_kind_traits.h"
 
 namespace pellucor::platform::ui {
@@ -180,14 +181,23 @@ struct LayoutEngine::Kinds {
     };
 
     struct Text {
-        static Size measure(const Engine& l, const Element& e, ProposedSize p) {
-            return l.measurer_.measure(*e.text(), textStyle(*e.env), p.width).size;
+        static TextLayout laidOut(const Engine& l, const Element& e, std::optional<double> width) {
+            TextLayout layout = l.measurer_.measure(*e.text(), textStyle(*e.env), width);
+            const bool cutAway =
+                layout.truncated && std::all_of(layout.lines.begin(), layout.lines.end(),
+                                                [](const std::string& line) { return line.empty() || line == "…"; });
+            if (cutAway && e.env->get(textDropsWhenCutAway)) {
+                layout.size.width = 0;
+                layout.lines = {""};
+            }
+            return layout;
         }
+        static Size measure(const Engine& l, const Element& e, ProposedSize p) { return laidOut(l, e, p.width).size; }
         static void place(const Engine& l, Element& e, Rect frame, ProposedSize) {
-            setTextLayout(e, l.measurer_.measure(*e.text(), textStyle(*e.env), frame.width()));
+            setTextLayout(e, laidOut(l, e, frame.width()));
         }
         static double baseline(const Engine& l, const Element& e, Size size) {
-            return l.measurer_.measure(*e.text(), textStyle(*e.env), size.width).firstBaseline;
+            return laidOut(l, e, size.width).firstBaseline;
         }
     };
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// Editing of the focused text field: typed characters and spaces are added,
-// delete takes away the last character (a whole code point), return submits
-// and escape cancels when the field's place handles them.
+// Editing of the focused text field at its insertion point: typed
+// characters and spaces go in there, delete takes away the character before
+// it (a whole code point) and forward delete the one after it; the arrows
+// move it, with command to the start or the end; command-delete deletes to
+// the start. Return submits and escape cancels when the field's place
+// handles them.
 
 #include "platform/ui/element.h"
 
@@ -12,7 +15,7 @@ class TextFieldEditor {
   public:
     // Whether the field took the key; keys it does not take go on to key
     // handlers and shortcuts.
-    static bool handle(const Element& field, const KeyEvent& event);
+    static bool handle(Element& field, const KeyEvent& event);
 };
 
 }  // namespace pellucor::platform::ui

@@ -36,7 +36,7 @@ TEST(MosaqStubEngineTest, LogsEveryCallWithItsTimeOfDay) {
     std::vector<std::string> expected = {
         "active true",
         "active false, paused: noAccessibility",
-        R"(displays changed: ["Built-in", "LG \"Ultra\"\\\n"])",
+        "displays changed: [\"Built-in\", \"LG \"Ultra\"\\\n\"]",
         "displays changed: []",
         "todo toggleTodo",
         "size picker",
@@ -51,7 +51,8 @@ TEST(MosaqStubEngineTest, LogsEveryCallWithItsTimeOfDay) {
         EXPECT_TRUE(std::regex_match(engine.log()[i].substr(0, 12), std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d)")));
         EXPECT_EQ(text(engine.log()[i]), expected[i]);
     }
-    EXPECT_EQ(MosaqStubEngine::quotedList({std::string("a\x01", 2)}), "[\"a\\u{1}\"]");
+    // Names as they are: the printed line is escaped once, as every other.
+    EXPECT_EQ(MosaqStubEngine::quotedList({std::string("a\x01", 2), "b"}), std::string("[\"a\x01\", \"b\"]"));
 }
 
 TEST(MosaqStubEngineTest, TimeOfDayComesFromTheClockForAnyDate) {

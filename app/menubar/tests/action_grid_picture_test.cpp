@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/components/action_pictogram.h"
+#include "kit/ui/tests/kit_test_support.h"
 #include "panel_fixture.h"
-#include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
 #include "platform/render/renderer.h"
 
@@ -22,12 +23,7 @@ using render::Path;
 
 TEST_F(PanelTest, ReferencePictureOfTheSizeAndPlaceRows) {
     publish(ready());
-    open();
-    host->setTextMeasurer(std::make_shared<render::PangoTextMeasurer>("DejaVu Sans"));
-    host->setSize(host->fittingSize());
-    update();
-    loop->advance(1);
-    update();
+    openAsDrawn();
 
     Rect rows = Rect::null();
     std::vector<Rect> symbols;
@@ -71,6 +67,49 @@ TEST_F(PanelTest, ReferencePictureOfTheSizeAndPlaceRows) {
     }
     const auto reference = std::filesystem::path(__FILE__).parent_path() / "reference_size_and_place_rows.png";
     EXPECT_EQ(render::mismatchWithReference(picture, reference.string()), "");
+}
+
+// On a portrait main display every pictogram stays inside its tile, so the
+// headings and the key caps are drawn whole: none of their pixels takes the
+// pictograms' blue.
+TEST_F(PanelTest, OnAPortraitDisplayThePictogramsFitTheirTilesAndLeaveHeadingsAndKeysWhole) {
+    MosaqState s = ready();
+    s.displays = {MosaqDisplay{.uuid = "portrait",
+                               .displayID = 1,
+                               .name = "Built-in",
+                               .frame = {0, 0, 1080, 1920},
+                               .visibleFrame = {0, 0, 1080, 1888},
+                               .isMain = true,
+                               .isBuiltIn = true}};
+    publish(s);
+    openAsDrawn();
+
+    std::vector<Rect> whole;  // the headings and key caps
+    for (const char* heading : {"Halves", "Corners", "Thirds", "Fourths", "Sixths", "Size", "Place"}) {
+        ASSERT_TRUE(find(heading)) << heading;
+        whole.push_back(find(heading).frame());
+    }
+    for (WindowAction action : WindowAction::allCases()) {
+        SCOPED_TRACE(action.title());
+        auto tile = label(std::string(action.title()));
+        ASSERT_TRUE(tile);
+        const Element* pictogram = component<ActionPictogram>(tile.element());
+        ASSERT_TRUE(pictogram);
+        EXPECT_TRUE(tile.frame().insetBy(2, 2).contains(pictogram->frame)) << pictogram->frame.height();
+        if (auto keys = tile.findKind("text")) {
+            EXPECT_TRUE(tile.frame().contains(keys.frame()));
+            EXPECT_FALSE(keys.frame().intersects(pictogram->frame));
+            if (!keys.text().empty() && keys.text() != " ") whole.push_back(keys.frame());
+        }
+    }
+
+    auto picture = render::renderHost(*host, 2);
+    for (const Rect& text : whole)
+        for (double y = text.minY(); y < text.maxY(); y += 0.5)
+            for (double x = text.minX(); x < text.maxX(); x += 0.5) {
+                const render::Pixel p = picture->pixelAt({x, y});
+                ASSERT_FALSE(p.a > 128 && p.b - p.r > 100) << "blue at " << x << "," << y;
+            }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/core/tests/core_fixture.h"
 #include "app/menubar/menu_bar_panel_view.h"
+#include "platform/render/pango_text_measurer.h"
 #include "platform/ui/view_host.h"
 
 namespace pellucor::testing {
@@ -76,6 +77,15 @@ class PanelTest : public CoreTest {
         host = std::make_unique<platform::ui::ViewHost>(
             MenuBarPanelView{[this] { ++settingsOpened; }, [this] { ++hideAsked; }, [this] { ++quitAsked; },
                              [this] { ++closed; }, [this] { ++resizes; }, controller});
+        update();
+    }
+    // Opens the panel measured as the renderer draws it, at its fitting size, settled.
+    void openAsDrawn() {
+        open();
+        host->setTextMeasurer(std::make_shared<platform::render::PangoTextMeasurer>("DejaVu Sans"));
+        host->setSize(host->fittingSize());
+        update();
+        loop->advance(1);
         update();
     }
     void update() {

@@ -104,8 +104,8 @@ Outcome picture(ScriptSession& session, const Arguments& arguments) {
         }
     }
     session.flush();
-    if (!platform::render::writeScreenPicture(arguments[0], options))
-        return platform::fail("could not save a picture to '" + arguments[0] + "'");
+    if (auto written = platform::render::writeScreenPicture(arguments[0], options); !written)
+        return platform::fail("could not save a picture to '" + arguments[0] + "': " + written.error());
     session.print("picture saved to " + arguments[0]);
     return {};
 }

@@ -89,7 +89,8 @@ Outcome saveLayout(ScriptSession& session, const Arguments& arguments) {
     }
     const auto saved = layoutNamed(controller.preferences(), name);
     if (saved && restores) controller.preferences().setRestoresOnConnect(saved->id, true);
-    session.print("layout " + name + ": " + std::to_string(saved ? saved->windows.size() : 0) + " windows on " +
+    const std::size_t windows = saved ? saved->windows.size() : 0;
+    session.print("layout " + name + ": " + std::to_string(windows) + (windows == 1 ? " window on " : " windows on ") +
                   (saved ? saved->display.name : std::string("?")));
     return {};
 }

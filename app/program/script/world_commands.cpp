@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "app/core/mosaq_controller.h"
 #include "app/program/script/display_size.h"
@@ -38,11 +39,26 @@ Outcome accessibilityTrusted(ScriptSession& session, const Arguments&) {
     return {};
 }
 
+// A display's name is bounded as an application's is.
+constexpr std::size_t longestDisplayName = 255;
+
+// A word meant as a size: numbers, signed or not, either side of an x.
+bool sizeShaped(std::string_view word) {
+    auto number = [](std::string_view side) {
+        if (!side.empty() && (side.front() == '-' || side.front() == '+')) side.remove_prefix(1);
+        return std::any_of(side.begin(), side.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+               std::all_of(side.begin(), side.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    };
+    const std::size_t x = word.find_first_of("xX");
+    return x != std::string_view::npos && number(word.substr(0, x)) && number(word.substr(x + 1));
+}
+
 Outcome connect(ScriptSession& session, const Arguments& arguments) {
     // A last word written as a size is the display's size, not its name.
     std::optional<Size> size;
     std::size_t nameWords = arguments.size();
-    if (arguments.size() > 1 && DisplaySize::looksLikeSize(arguments.back())) {
+    if (sizeShaped(arguments.back())) {
+        if (arguments.size() == 1) return platform::fail("a display's name comes before its size");
         auto parsed = DisplaySize::parse(arguments.back());
         if (!parsed) return platform::fail(parsed.error());
         size = *parsed;
@@ -50,6 +66,9 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     }
     const std::string name =
         joinedArguments(Arguments(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(nameWords)));
+    if (name.empty() || name.size() > longestDisplayName) return platform::fail("a display's name has 1 to 255 bytes");
+    if (name.find_first_not_of(" \t") == std::string::npos)
+        return platform::fail("a display's name needs more than spaces");
     if (session.findDisplay(name)) return platform::fail("display '" + name + "' is connected already");
     auto& gone = session.disconnectedDisplays();
     const auto& connected = session.world().displays();

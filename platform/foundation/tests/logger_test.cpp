@@ -39,11 +39,13 @@ TEST_F(LoggerTest, StderrLineIsOneLineWhateverTheMessage) {
               "2026-03-04T05:06:07.089Z app.ostermere.mosaq[access] error: two\\nlines\\x1b[31m \\\\ ok ·");
 }
 
-// Bidi controls would reorder the terminal's line: each shows by its code
-// point. Other letters, right-to-left ones too, and bytes that are no UTF-8
-// pass as they are.
-TEST(EscapedForOneLine, ShowsBidiControlsByTheirCodePoints) {
+// Bidi controls would reorder the terminal's line and C1 controls drive it:
+// each shows by its code point. Other letters, right-to-left ones too, and
+// bytes that are no UTF-8 pass as they are.
+TEST(EscapedForOneLine, ShowsBidiAndC1ControlsByTheirCodePoints) {
     const std::pair<std::string, std::string> cases[] = {
+        {"a\u009b31mRED\u0085b", "a\\u009b31mRED\\u0085b"},
+        {"\u0080\u009f\u00a0", "\\u0080\\u009f\u00a0"},
         {"ab\u202Ecd", "ab\\u202ecd"},
         {"\u061C\u200E\u200F", "\\u061c\\u200e\\u200f"},
         {"\u202A\u202B\u202C\u202D", "\\u202a\\u202b\\u202c\\u202d"},

@@ -66,6 +66,37 @@ TEST(PangoTextMeasurer, WrapsAndCutsToTheProposedWidth) {
     }
 }
 
+// A word far longer than its line breaks where a short one does, on every
+// line (a joining script's line ends in a final form, so there it breaks
+// only within the width); no letter is lost or doubled.
+TEST(PangoTextMeasurer, ALongUnbrokenWordBreaksAtTheWidthOnEveryLine) {
+    auto repeated = [](const std::string& unit, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += unit;
+        return out;
+    };
+    struct Case {
+        std::string unit;
+        bool linesAsShort;
+    };
+    for (const Case& c : {Case{"a", true}, Case{"e\u0301", true}, Case{"\u0628", false}}) {
+        SCOPED_TRACE(c.unit);
+        const auto shortWord = measurer.measure(repeated(c.unit, 40), style(13), 120.0);
+        ASSERT_GT(shortWord.lines.size(), 1u);
+        const std::string word = repeated(c.unit, 3000);
+        const auto wrapped = measurer.measure(word, style(13), 120.0);
+        std::string joined;
+        for (std::size_t i = 0; i < wrapped.lines.size(); ++i) {
+            if (c.linesAsShort && i + 1 < wrapped.lines.size())
+                ASSERT_EQ(wrapped.lines[i], shortWord.lines.front()) << "line " << i;
+            joined += wrapped.lines[i];
+        }
+        EXPECT_EQ(joined, word);
+        EXPECT_LE(wrapped.size.width, 120);
+    }
+}
+
 TEST(PangoTextMeasurer, ShrinksTowardsTheMinimumScaleBeforeCutting) {
     const std::string text = "Almost Maximize";
     double full = measurer.measure(text, style(13), std::nullopt).size.width;

@@ -162,7 +162,7 @@ TEST_F(PopUpWindowsTest, AMenuTallerThanTheRoomFillsItAndScrolls) {
     DesktopEvent wheel;
     wheel.type = T::scrollWheel;
     wheel.location = middle(frame);
-    wheel.deltaY = -44;
+    wheel.deltaY = 44;
     WindowList::current().post(wheel);
     loop.drain();
     EXPECT_EQ(menu->scrolled(), 44);
@@ -179,6 +179,62 @@ TEST_F(PopUpWindowsTest, AMenuTallerThanTheRoomFillsItAndScrolls) {
     EXPECT_NEAR(menu->rowFrame(59).minY(), frame.minY() + 5, 0.5);
     click(middle(menu->rowFrame(59)));
     EXPECT_EQ(*chosen, std::vector<std::string>{"Entry 59"});
+}
+
+// A menu wider than the screen is cut to it: it stands on the screen and
+// its long title gives way, its key and its other rows whole.
+TEST_F(PopUpWindowsTest, AMenuWiderThanTheScreenIsCutToIt) {
+    const std::string wide(400, 'W');
+    std::vector<PopUpMenuEntry> entries{{PopUpMenuEntry::Kind::item, wide, "⌘1", false, true, [] {}},
+                                        {PopUpMenuEntry::Kind::item, "Short", "", false, true, [] {}}};
+    auto menu = PopUpMenuWindow::open(entries, {600, 700});
+    const Rect frame = menu->frame();
+    EXPECT_EQ(frame.minX(), 0);
+    EXPECT_EQ(frame.width(), 1000);
+    auto title = menu->host()->findText(wide);
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title.element().textLayout.truncated);
+    EXPECT_LE(title.frame().maxX(), frame.width());
+    EXPECT_FALSE(menu->host()->findText("⌘1").element().textLayout.truncated);
+    EXPECT_LE(menu->host()->findText("⌘1").frame().maxX(), frame.width());
+    EXPECT_FALSE(menu->host()->findText("Short").element().textLayout.truncated);
+}
+
+// One turn of the wheel, towards the end, in a pop-up menu, a panel and a
+// titled window's scroll view: each shows what is further down.
+TEST_F(PopUpWindowsTest, TheWheelTurnsEveryViewTheSameWay) {
+    std::vector<PopUpMenuEntry> entries;
+    std::vector<View> rows;
+    for (int i = 0; i < 60; ++i) {
+        const std::string title = "Entry " + std::to_string(i);
+        entries.push_back({PopUpMenuEntry::Kind::item, title, "", false, true, [] {}});
+        rows.push_back(Text(title).frame(200, 22));
+    }
+    auto wheel = [&](Point at) {
+        DesktopEvent event;
+        event.type = T::scrollWheel;
+        event.location = at;
+        event.deltaY = 44;
+        WindowList::current().post(event);
+        loop.drain();
+    };
+    auto menu = PopUpMenuWindow::open(entries, {100, 700});
+    wheel(middle(menu->frame()));
+    EXPECT_EQ(menu->scrolled(), 44);
+    PopUpMenuWindow::closeCurrent();
+    loop.drain();
+
+    for (unsigned style : {WindowStyle::borderless | WindowStyle::nonactivatingPanel, WindowStyle::titled}) {
+        SCOPED_TRACE(style);
+        Window window({300, 100, 300, 400}, style);
+        window.setContentView(ui::ScrollView(ui::Axis::vertical, VStack(rows)), false);
+        window.makeKeyAndOrderFront();
+        window.host()->update();
+        const double top = window.host()->findText("Entry 0").frame().minY();
+        wheel(middle(window.contentRect()));
+        window.host()->update();
+        EXPECT_EQ(window.host()->findText("Entry 0").frame().minY(), top - 44);
+    }
 }
 
 TEST_F(PopUpWindowsTest, APressOutsideTheMenuClosesItAndGoesNowhereElse) {

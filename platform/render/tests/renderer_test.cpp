@@ -11,6 +11,7 @@
 #include "platform/foundation/virtual_main_loop.h"
 #include "platform/render/pango_text_measurer.h"
 #include "platform/render/picture_difference.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/text_field_style.h"
 #include "platform/ui/visual_effect.h"
 
@@ -260,6 +261,47 @@ TEST_F(RendererTest, MatchesTheReferencePanel) {
     ASSERT_TRUE(difference) << reference;
     EXPECT_LT(difference->meanDifference, 1.0);
     EXPECT_LT(difference->differingChannels, 200);
+}
+
+}  // namespace
+}  // namespace pellucor::platform::render
+
+namespace pellucor::platform::render {
+namespace {
+
+// A focused field draws its caret at the insertion point and shows the part
+// of its text around it: at the end of a text wider than the field, then at
+// its start, where the text is drawn as a short one is.
+TEST_F(RendererTest, AFocusedFieldDrawsItsCaretWhereItsInsertionPointIs) {
+    const std::string wide = "Wide text that runs past the field";
+    std::string text = wide;
+    ui::Binding<std::string> binding([&] { return text; }, [&](std::string v) { text = std::move(v); });
+    ViewHost host(ui::TextField("Name", binding).frame(160, 24), Size{160, 24});
+    host.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+    host.update();
+    auto dark = [](Pixel p) { return p.a == 255 && p.r < 110 && p.g < 110 && p.b < 110; };
+    const double middle = 12;
+    EXPECT_FALSE(dark(renderHost(host, 2)->pixelAt({158.5, middle})));  // no caret without focus
+
+    host.focus(host.findLabel("Name").identity());
+    EXPECT_TRUE(dark(renderHost(host, 2)->pixelAt({158.5, middle})));  // at the end, in the caret's room
+
+    host.keyDown({ui::Key::leftArrow, "", ui::EventModifiers::command()});
+    for (int i = 0; i < 4; ++i)
+        host.keyDown({ui::Key::rightArrow, "", {}});
+    auto focused = renderHost(host, 2);
+    // After "Wide", in the space before "text".
+    const FontSpec font = fontSpec(ui::LayoutEngine::textStyle(*host.element(*host.focusedIdentity())->env));
+    const double caret = 6 + TextEngine::shared().lineWidth("Wide", font);
+    EXPECT_TRUE(dark(focused->pixelAt({caret + 0.5, middle})));
+
+    std::string shortWords = "Wide text";
+    ui::Binding<std::string> shortBinding([&] { return shortWords; }, [](std::string) {});
+    ViewHost unfocused(ui::TextField("Name", shortBinding).frame(160, 24), Size{160, 24});
+    unfocused.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+    auto shortText = renderHost(unfocused, 2);
+    EXPECT_FALSE(dark(shortText->pixelAt({caret + 0.5, middle})));
+    EXPECT_EQ(focused->pixelKey({0, 0, caret - 0.5, 24}), shortText->pixelKey({0, 0, caret - 0.5, 24}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/identity_records.h"
 #include "platform/ui/view_host.h"
 #include "platform/ui/window_presenter.h"
 
@@ -210,6 +211,49 @@ TEST(Interaction, TextFieldTakesTypingSubmitAndCancel) {
     host.invalidate();
     host.update();
     EXPECT_FALSE(host.focusedIdentity());
+}
+
+// Keys edit at the insertion point, which the arrows move (with command to
+// either end) and which stays within the text.
+TEST(Interaction, TextFieldEditsAtItsInsertionPoint) {
+    const KeyEvent left{Key::leftArrow, "", {}}, right{Key::rightArrow, "", {}};
+    const KeyEvent start{Key::leftArrow, "", EventModifiers::command()};
+    const KeyEvent end{Key::rightArrow, "", EventModifiers::command()};
+    const KeyEvent back{Key::deleteKey, "", {}}, forward{Key::forwardDelete, "", {}};
+    const KeyEvent toStart{Key::deleteKey, "", EventModifiers::command()};
+    const KeyEvent x{Key::character, "X", {}};
+    struct Case {
+        const char* name;
+        std::vector<KeyEvent> keys;
+        const char* text;
+        std::size_t caret;
+    };
+    const Case cases[] = {
+        {"typed at the end", {x}, "DéskX", 5},
+        {"two to the left", {left, left, x}, "DéXsk", 3},
+        {"past the start", std::vector<KeyEvent>(58, left), "Désk", 0},
+        {"past the start, then typed", {left, left, left, left, left, left, x}, "XDésk", 1},
+        {"to the start", {start, x}, "XDésk", 1},
+        {"to the start and back to the end", {start, end, x}, "DéskX", 5},
+        {"past the end", {start, right, right, right, right, right, x}, "DéskX", 5},
+        {"delete before it", {left, back}, "Dék", 2},
+        {"delete after it", {start, forward, forward}, "sk", 0},
+        {"delete to the start", {left, left, toStart}, "sk", 0},
+        {"delete at the start", {start, back}, "Désk", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "Désk";
+        Binding<std::string> binding([&] { return text; }, [&](std::string v) { text = std::move(v); });
+        ViewHost host(TextField("Name", binding), Size{200, 30});
+        host.focus(host.findLabel("Name").identity());
+        for (const KeyEvent& key : c.keys)
+            host.keyDown(key);
+        EXPECT_EQ(text, c.text);
+        const Element* field = host.element(*host.focusedIdentity());
+        ASSERT_TRUE(field && field->record);
+        EXPECT_EQ(field->record->caret, std::optional<std::size_t>(c.caret));
+    }
 }
 
 TEST(Interaction, DefaultActionShortcutPressesItsButton) {

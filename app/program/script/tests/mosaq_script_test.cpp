@@ -596,6 +596,15 @@ TEST_F(MosaqProgramTest, ABuiltInDisplaySmallerThanTheWindowsIsRefused) {
     EXPECT_EQ(status, 0);
 }
 
+// A layout of one window says so.
+TEST_F(MosaqProgramTest, ALayoutOfOneWindowSaysWindow) {
+    // Metronome's window on to the Studio Display, then to Solo.
+    auto lines =
+        run("welcome finish\nwait 1\nconnect Solo\nwait 0.3\nfront Metronome\n"
+            "press ctrl+opt+cmd+right\nwait 1\npress ctrl+opt+cmd+right\nwait 1\nsave layout One Solo\nquit\n");
+    EXPECT_EQ(count(lines, "layout One: 1 window on Solo"), 1u);
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
@@ -664,6 +673,11 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"connect Wall 99999999999999999999999x640",
          "'99999999999999999999999x640' is not a size a display has: each side up to 16384 points"},
         {"connect \"Studio Display\" 800x600", "display 'Studio Display' is connected already"},
+        {"connect 0x0", "a display's name comes before its size"},
+        {"connect Neg -5x100", "'-5x100' is not a display size: WxH in points, as 1920x1080"},
+        {"connect \"\"", "a display's name has 1 to 255 bytes"},
+        {"connect \"   \"", "a display's name needs more than spaces"},
+        {"connect " + std::string(256, 'W'), "a display's name has 1 to 255 bytes"},
         {"rename-app Nobody Somebody", "no application named 'Nobody'"},
         {"rename-app Mail \"\"", "an application's name has 1 to 255 bytes"},
         {"recreate Nobody", "no application named 'Nobody'"},
@@ -701,6 +715,14 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"key cmd+banana", "unknown key combination 'cmd+banana'"},
         {"hover here", "usage: hover X,Y"},
         {"answer 0", "an alert's button is 1 to 9, not '0'"},
+        {"picture /nonexistent/a.png", "could not save a picture to '/nonexistent/a.png': the file cannot be written"},
+        {"connect Huge 16384x9216", ""},
+        {"picture big.png 2x Huge",
+         "could not save a picture to 'big.png': too large to make: 32768\u00D718432 pixels, more than 32767 a side"},
+        {"disconnect Huge", ""},
+        {"disconnect \"Studio Display\"", ""},
+        {"disconnect \"Built-in Retina Display\"", ""},
+        {"picture a.png", "could not save a picture to 'a.png': no display is connected"},
     };
     std::string script;
     for (const auto& c : cases)
@@ -708,7 +730,9 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     auto lines = run(script + "lock\nquit\nlock\n");
     EXPECT_EQ(status, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u) << cases[i].line;
+        if (!cases[i].error.empty())
+            EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u)
+                << cases[i].line;
     // The clock did not run off: the lock after the refused waits is heard.
     EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
@@ -825,7 +849,7 @@ TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     using namespace std::string_literals;
     auto lines =
         run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\n"
-            "front ab\u202Ecd\nquit\n"s);
+            "front ab\u202Ecd\nconnect \"Esc\x1b[31m\"\nwait 0.3\nopen settings\nsearch a\u009b31mRED\u0085b\nquit\n"s);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count(lines, R"(> connect "Display #2")"), 1u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -835,9 +859,19 @@ TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     // A bidi control, which would reorder the line, shows by its code point.
     EXPECT_EQ(count(lines, R"(> front ab\u202ecd)"), 1u);
     EXPECT_EQ(count(lines, R"(mosaq: line 5: no application named 'ab\u202ecd')"), 1u);
+    // A C1 control, which a terminal obeys as it does an escape, shows by
+    // its code point too.
+    EXPECT_EQ(count(lines, R"(> search a\u009b31mRED\u0085b)"), 1u);
+    EXPECT_EQ(count(lines, R"(search: No page has “a\u009b31mRED\u0085b”)"), 1u);
+    // The engine's log is escaped once, as the rest.
+    EXPECT_EQ(
+        count(lines, R"(engine: displays: ["Built-in Retina Display", "Studio Display", "Display #2", "Esc\x1b[31m"])"),
+        1u);
     for (const auto& line : lines) {
         EXPECT_EQ(line.find_first_of("\x1b\0"s), std::string::npos) << line;
         EXPECT_EQ(line.find("\u202E"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u009B"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u0085"), std::string::npos) << line;
     }
 }
 
@@ -856,6 +890,37 @@ TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
         auto lines = runPath(path);
         EXPECT_NE(status, 0) << path;
         EXPECT_EQ(lines, std::vector<std::string>{"mosaq: cannot read " + path + ": " + reason});
+    }
+}
+
+// The command line: the size of the built-in display in either spelling,
+// launch defaults as -KEY VALUE, and any other option refused with the
+// usage before anything runs.
+TEST_F(MosaqProgramTest, TheCommandLineTakesItsOptionsAndRefusesOthers) {
+    std::ofstream(folder + "/state.mosaq") << "state\nquit\n";
+    const std::string usage = "usage: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT | help [COMMAND]]";
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* line;  // printed somewhere
+    };
+    const Case cases[] = {
+        {"--built-in 1024x640 state.mosaq", 0, "    \"Built-in Retina Display\" 0,0 1024\u00D7640,"},
+        {"--built-in=1024x640 state.mosaq", 0, "    \"Built-in Retina Display\" 0,0 1024\u00D7640,"},
+        {"-mosaq.gap 8 state.mosaq", 0, "> state"},
+        {"--bogus state.mosaq", 2, "mosaq: unknown option '--bogus'"},
+        {"--built-in=1024x640 --bogus state.mosaq", 2, "mosaq: unknown option '--bogus'"},
+        {"state.mosaq -mosaq.gap", 2, "mosaq: '-mosaq.gap' needs a value, as -mosaq.gap 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto lines = runArguments(std::string(c.arguments) + " < /dev/null");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_TRUE(
+            std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(c.line); }));
+        EXPECT_EQ(count(lines, usage), c.status == 2 ? 1u : 0u);
+        if (c.status == 2) EXPECT_EQ(count(lines, "> state"), 0u);
     }
 }
 

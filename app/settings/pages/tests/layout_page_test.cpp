@@ -17,6 +17,8 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/process_locale.h"
 #include "platform/render/pango_text_measurer.h"
+#include "platform/render/text_engine.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/text_field_style.h"
 
 namespace pellucor::testing {
@@ -38,6 +40,14 @@ class LayoutPageTest : public PagesTest {
         id = preferences->layouts().back().id;
     }
     void page() { show(LayoutInspector{id, preferences.get(), controller, router}); }
+    // The page at `size`, measured as the renderer draws it, settled.
+    void pageAsDrawn(Size size) {
+        show(LayoutInspector{id, preferences.get(), controller, router}, size);
+        host->setTextMeasurer(std::make_shared<platform::render::PangoTextMeasurer>("DejaVu Sans"));
+        update();
+        loop->advance(1);
+        update();
+    }
     std::string storedName() { return preferences->layout(id)->name; }
     void startRenaming() {
         loop->advance(1);  // the page's change of layout has settled
@@ -161,18 +171,23 @@ TEST_F(LayoutPageTest, TheScreenPictureSpansThePage) {
 }
 
 // The bar's texts at the window's first size and at its minimum: the saved
-// time stays whole, and a cut text leaves no room beside it unused.
+// time stays whole, a cut text is as wide as what it draws and leaves no
+// room beside it unused, and the summary goes rather than show a lone
+// ellipsis.
 TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
+    LayoutCapture capture = *telling->capture;
+    capture.display.name = "Built-in Retina Display";
+    capture.windows.push_back(capture.windows.front());
+    telling->capture = capture;
+    controller->saveNewLayout(std::string("Desk"), std::nullopt);
+    loop->drain();
+    id = preferences->layouts().back().id;
     const std::string saved = savedText(*preferences->layout(id), platform::Clock::current().now());
-    for (const char* name : {"Desk", "Preview, Terminal and Archive on the left"}) {
+    for (const char* name : {"Desk", "Preview, Terminal and Archive on the left", "Preview, Terminal and Archive"}) {
         preferences->renameLayout(id, name);
         for (double width : {604.0, 544.0}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(int(width)));
-            show(LayoutInspector{id, preferences.get(), controller, router}, {width, 700});
-            host->setTextMeasurer(std::make_shared<platform::render::PangoTextMeasurer>("DejaVu Sans"));
-            update();
-            loop->advance(1);
-            update();
+            pageAsDrawn({width, 700});
             const platform::ui::NodeRef bringBack = label("Bring Back");
             ASSERT_TRUE(bringBack);
             std::string drawn;
@@ -184,7 +199,15 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
                 const platform::ui::TextLayout& layout = text.element().textLayout;
                 if (text.frame().maxX() > bringBack.frame().minX()) continue;
                 for (const std::string& line : layout.lines)
-                    drawn += line;
+                    drawn += line + "|";
+                EXPECT_NE(layout.lines, std::vector<std::string>{"…"});
+                if (layout.truncated && layout.size.width > 0) {
+                    const auto font = platform::render::fontSpec(
+                        platform::ui::LayoutEngine::textStyle(*text.element().env), 1, "DejaVu Sans");
+                    EXPECT_NEAR(platform::render::TextEngine::shared().lineWidth(layout.lines.back(), font),
+                                text.frame().width(), 0.5)
+                        << layout.lines.back();
+                }
                 cut = cut || layout.truncated;
                 end = std::max(end, text.frame().maxX());
             }
@@ -192,6 +215,44 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
             // Room for no more than a letter beyond the bar's spacing.
             if (cut) EXPECT_LT(bringBack.frame().minX() - end, 12 + 9) << drawn;
         }
+    }
+}
+
+// The name field edits where its insertion point is: the arrows move it.
+TEST_F(LayoutPageTest, RenamingTypesAtTheInsertionPoint) {
+    using platform::ui::EventModifiers;
+    using platform::ui::Key;
+    page();
+    startRenaming();
+    host->press(Key::leftArrow);
+    host->press(Key::leftArrow);
+    type("X");
+    host->press(Key::leftArrow, EventModifiers::command());
+    type("My ");
+    host->press(Key::rightArrow, EventModifiers::command());
+    type("!");
+    host->press(Key::returnKey);
+    update();
+    EXPECT_EQ(storedName(), "My DeXsk!");
+}
+
+// A long name without a space stays on one line, cut with an ellipsis, so
+// Rename… and the row under it stay in sight.
+TEST_F(LayoutPageTest, ALongNameIsCutToOneLineAndLeavesRenameInSight) {
+    const std::string name(3000, 'a');
+    preferences->renameLayout(id, name);
+    pageAsDrawn({604, 700});
+    const platform::ui::NodeRef rename = find("Rename…");
+    ASSERT_TRUE(rename);
+    EXPECT_LT(rename.frame().maxY(), 700);
+    EXPECT_LE(rename.frame().maxX(), 604);
+    EXPECT_LT(find("When it’s plugged in").frame().maxY(), 700);
+    for (const platform::ui::NodeRef& text : host->findAll([](const platform::ui::Element& e) {
+             return e.kind == platform::ui::detail::NodeKind::text && e.text() && e.text()->size() > 1000;
+         })) {
+        const platform::ui::TextLayout& layout = text.element().textLayout;
+        EXPECT_EQ(layout.lines.size(), 1u) << text.frame().minY();
+        EXPECT_TRUE(layout.truncated);
     }
 }
 
