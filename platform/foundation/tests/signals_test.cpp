@@ -11,11 +11,11 @@
 #include "platform/foundation/user_defaults.h"
 #include "temporary_folder.h"
 
-using namespace pellucor::platform;
-using pellucor::platform::testing::builtTool;
-using pellucor::platform::testing::TemporaryFolder;
-
+namespace pellucor::platform {
 namespace {
+
+using testing::builtTool;
+using testing::TemporaryFolder;
 
 TEST(SignalsTest, TerminationSignalReachesItsHandlerOnTheSignalQueue) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -57,3 +57,4 @@ TEST(SignalsTest, SignalOutsideTheSignalSetGivesNoSource) {
 }
 
 }  // namespace
+}  // namespace pellucor::platform
