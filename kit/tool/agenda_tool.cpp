@@ -26,7 +26,7 @@ nlohmann::json eventJson(const AgendaEvent& event, const std::string& detail) {
 }
 
 void printAgenda(ToolSession& session, const CalendarToolOptions& options, int dayCount) {
-    const auto calendar = platform::Calendar::current();
+    const auto calendar = platform::Calendar::current().withZoneNamed();
     const std::string locale = calendar.locale();
     const platform::Date now = platform::Date::now();
     const auto window = CalendarStoreReader::days(dayCount)();
