@@ -195,6 +195,23 @@ struct EventSeries {
     size_t order = 0;
 };
 
+// A rule as a read starts it: its property, with the changes the read makes
+// to its end and count, where its walk begins, and where it starts again.
+// Its iterator is made only when the walk first needs it.
+struct RuleStart {
+    icalproperty* property = nullptr;
+    icaltimetype until = icaltime_null_time();
+    int count = 0;
+    icaltimetype first = icaltime_null_time();
+    std::optional<icaltimetype> restart;
+};
+
+// Rule iterators alive at once in one read (libical's hold kilobytes each).
+struct LiveIterators {
+    static constexpr size_t max = 4096;
+    size_t count = 0;
+};
+
 // A source of one series' starts, in time order: its rule, or a list of
 // dates (its RDATEs, or its DTSTART alone).
 class StartStream {
@@ -203,11 +220,9 @@ class StartStream {
         : series_(series), dates_(std::move(dates)) {
         std::sort(dates_.begin(), dates_.end());
     }
-    StartStream(EventSeries& series, icalrecur_iterator* iterator, bool isDate)
-        : series_(series), iterator_(iterator), isDate_(isDate) {}
-    ~StartStream() {
-        if (iterator_) icalrecur_iterator_free(iterator_);
-    }
+    StartStream(EventSeries& series, const RuleStart& rule, LiveIterators& live)
+        : series_(series), rule_(rule), live_(&live) {}
+    ~StartStream() { end(); }
     StartStream(const StartStream&) = delete;
     StartStream& operator=(const StartStream&) = delete;
 
@@ -219,24 +234,55 @@ class StartStream {
     enum class Advance { moved, ended, outOfSteps };
     // Dates of a list cost no steps: the file's size bounds them.
     Advance advance(IcsReadBudget& budget) {
-        if (iterator_ && !budget.take()) return Advance::outOfSteps;
-        started_ = true;
-        if (!iterator_) {
+        if (!rule_) {
+            started_ = true;
             if (next_ >= dates_.size()) return Advance::ended;
             std::tie(at_, wall_) = dates_[next_++];
             return Advance::moved;
         }
+        if (done_) return Advance::ended;
+        if (!iterator_ && live_->count >= LiveIterators::max) return Advance::outOfSteps;
+        if (!budget.take()) return Advance::outOfSteps;
+        started_ = true;
+        if (!iterator_ && !begin()) return Advance::ended;
         const icaltimetype next = icalrecur_iterator_next(iterator_);
-        if (!icsIsReadableTime(next)) return Advance::ended;
+        if (!icsIsReadableTime(next)) {
+            end();
+            return Advance::ended;
+        }
         wall_ = icsWallSeconds(next);
-        at_ = series_.clock->moment(isDate_ ? icsWallDay(wall_) * 86400 : wall_);
+        at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
         return Advance::moved;
+    }
+    // Lets its iterator go, once the walk needs no more of it.
+    void end() {
+        done_ = true;
+        if (!iterator_) return;
+        icalrecur_iterator_free(iterator_);
+        iterator_ = nullptr;
+        --live_->count;
     }
 
   private:
+    bool begin() {
+        icalrecurrencetype rule = icalproperty_get_rrule(rule_->property);
+        rule.until = rule_->until;
+        rule.count = rule_->count;
+        iterator_ = icalrecur_iterator_new(rule, rule_->first);
+        if (!iterator_) {
+            done_ = true;
+            return false;
+        }
+        ++live_->count;
+        if (rule_->restart) icalrecur_iterator_set_start(iterator_, *rule_->restart);
+        return true;
+    }
+
     EventSeries& series_;
+    std::optional<RuleStart> rule_;
+    LiveIterators* live_ = nullptr;
     icalrecur_iterator* iterator_ = nullptr;
-    bool isDate_ = false;
+    bool done_ = false;
     bool started_ = false;
     std::vector<std::pair<long long, long long>> dates_;
     size_t next_ = 0;
@@ -260,11 +306,14 @@ class SeriesWalk {
     SeriesWalk(EventSeries& series, long long spanStart, long long spanEnd)
         : series_(series), spanStart_(spanStart), spanEnd_(spanEnd) {}
 
-    void add(std::unique_ptr<StartStream> stream) {
+    void add(std::unique_ptr<StartStream> stream, bool isRule = false) {
+        hasRules_ = hasRules_ || isRule;
         waiting_.push_back(stream.get());
         streams_.push_back(std::move(stream));
     }
     EventSeries& series() const { return series_; }
+    // Whether a rule of its may still take steps (lists of dates take none).
+    bool hasRules() const { return hasRules_; }
 
     // True once the series has nothing more in the span, or is full.
     bool walk(IcsReadBudget& budget, std::vector<FoundOccurrence>& found) {
@@ -286,7 +335,11 @@ class SeriesWalk {
             if (heap_.empty()) return true;
             StartStream* stream = heap_.front();
             const long long at = stream->at();
-            if (at >= spanEnd_) return true;
+            if (at >= spanEnd_) {
+                for (const auto& each : streams_)
+                    each->end();
+                return true;
+            }
             EventSeries& one = series_;
             const long long day = icsWallDay(stream->wall());
             const bool repeated = one.lastSeen == at;
@@ -296,6 +349,8 @@ class SeriesWalk {
             const bool shown = !repeated && !dropped && (end > spanStart_ || at >= spanStart_);
             if (shown && found_ >= IcsLimits::maxOccurrences) {
                 full_ = true;
+                for (const auto& each : streams_)
+                    each->end();
                 return true;
             }
             std::pop_heap(heap_.begin(), heap_.end(), later);
@@ -331,6 +386,7 @@ class SeriesWalk {
     std::vector<StartStream*> waiting_;
     std::vector<StartStream*> heap_;
     size_t found_ = 0;
+    bool hasRules_ = false;
     bool shortOfTime_ = false;
     bool full_ = false;
 };
@@ -481,6 +537,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         replaced[uid].add(zones.moment(property, time, seriesClock), time, *seriesClock);
     }
 
+    LiveIterators liveIterators;
     std::vector<std::unique_ptr<EventSeries>> series;
     std::vector<std::unique_ptr<SeriesWalk>> walks;
     size_t index = 0;
@@ -592,14 +649,13 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                         first = icsWallFields(startWall + skipped * step, false);
                     }
                 }
-                icalrecur_iterator* iterator = icalrecur_iterator_new(rule, first);
-                if (!iterator) continue;
+                RuleStart ruleStart{p, rule.until, rule.count, first, std::nullopt};
                 // Without a count the rule may start again just before the
                 // span, so an old daily event costs no steps for its past.
                 const long long restart = spanStart - one->length - (one->lengthDays + 2) * 86400LL;
                 if (!plainSubDaily && rule.count == 0 && restart > *startMoment)
-                    icalrecur_iterator_set_start(iterator, icsWallFields(one->clock->wall(restart), start.is_date));
-                walk->add(std::make_unique<StartStream>(*one, iterator, static_cast<bool>(start.is_date)));
+                    ruleStart.restart = icsWallFields(one->clock->wall(restart), start.is_date);
+                walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators), true);
             }
         }
         walks.push_back(std::move(walk));
@@ -628,7 +684,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
             const size_t sharers = walking.size() - k;
             size_t steps = outOfTime ? 0 : stepsLeft / sharers;
             double deadline = until;
-            if (steps > 0) {
+            if (steps > 0 && walking[k]->hasRules()) {
                 const double now = clock.uptime();
                 outOfTime = now >= until;
                 if (outOfTime) steps = 0;

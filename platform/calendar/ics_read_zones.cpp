@@ -114,7 +114,7 @@ size_t instancesPerPeriod(const icalrecurrencetype& rule) {
     size_t product = 1;
     for (const auto& [values, size] : lists) {
         const size_t count = listedCount(values, size);
-        if (count > 1) product = std::min<size_t>(product * count, IcsLimits::maxSteps + 1);
+        if (count > 1) product = std::min<size_t>(product * count, IcsLimits::maxZoneSteps + 1);
     }
     return product;
 }
@@ -128,7 +128,7 @@ IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
                             recurrenceListed(rule.by_year_day) || recurrenceListed(rule.by_month_day) ||
                             recurrenceListed(rule.by_day) || recurrenceListed(rule.by_set_pos);
     if (subDaily && dayFilters) return IcsRuleWalk::refused;
-    if (instancesPerPeriod(rule) > IcsLimits::maxSteps) return IcsRuleWalk::refused;
+    if (instancesPerPeriod(rule) > IcsLimits::maxZoneSteps) return IcsRuleWalk::refused;
     if (recurrenceListed(rule.by_month_day) && !recurrenceListed(rule.by_day) && !recurrenceListed(rule.by_year_day) &&
         !recurrenceListed(rule.by_week_no) && !monthDaysFit(rule))
         return IcsRuleWalk::never;

@@ -33,9 +33,11 @@ bool icsIsReadableTime(const icaltimetype& time);
 // passes the rule's day filters (BYMONTH, BYMONTHDAY, BYDAY, …), and at every
 // day for a filter no day passes, all within one step: a sub-daily rule with
 // day filters is refused, and one whose month days no month has never
-// repeats. A rule whose lists make one period more instances than a read
-// takes steps (a yearly rule of every month, weekday, hour, minute and
-// second) is the sub-daily rule it is, with day filters: refused too.
+// repeats. A rule whose lists make one period more instances than a zone's
+// steps (a yearly rule of every month, weekday, hour and minute) is the
+// sub-daily rule it is, with day filters: refused too. libical expands a
+// period's instances at each step, so such a rule costs the read
+// milliseconds a step.
 enum class IcsRuleWalk { walk, never, refused };
 IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
 // Seconds between a rule's repeats at its finest (BYSECOND makes a yearly
@@ -56,7 +58,7 @@ class IcsReadBudget {
     // One step; false once the steps or the time are spent.
     bool take() {
         if (steps_ == 0 || outOfTime_) return false;
-        if (spent_ % 8 == 7 && clock_.uptime() >= deadline_) {
+        if (spent_ % 8 == 0 && clock_.uptime() >= deadline_) {
             outOfTime_ = true;
             return false;
         }
