@@ -302,7 +302,9 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
                  p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
                 icalrecurrencetype rule = icalproperty_get_rrule(p);
                 const IcsRuleWalk walk = icsRuleWalk(rule);
-                if (walk == IcsRuleWalk::refused) return std::nullopt;
+                // An offset that changes every hour or more often has more
+                // onsets over the span than one zone's steps.
+                if (walk == IcsRuleWalk::refused || icsRulePeriod(rule) > 0) return std::nullopt;
                 if (walk == IcsRuleWalk::never) continue;
                 if (icsIsReadableTime(rule.until)) {
                     const long long until = icsWallSeconds(rule.until) + (icaltime_is_utc(rule.until) ? offsetFrom : 0);
