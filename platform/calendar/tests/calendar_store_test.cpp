@@ -22,8 +22,13 @@ std::string ics(const std::string& body, const std::string& head = "X-WR-CALNAME
 
 class CalendarStoreTest : public testing::Test {
   protected:
-    void SetUp() override { store.setTimeZone("Europe/Berlin"); }
+    // Reads on a clock that stands still: a test never runs out of time.
+    void SetUp() override {
+        store.setTimeZone("Europe/Berlin");
+        store.setReadClock(&still);
+    }
     std::vector<StoreEvent> read(const char* from, const char* to) { return store.events(utc(from), utc(to)); }
+    VirtualClock still;
     CalendarStore store;
 };
 
@@ -256,7 +261,6 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Own/65", "own.ics", Reason::tooManyZones, from, 0}},
          {}},
     };
-    VirtualClock still;
     TickingClock ticking;
     const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-shapes";
     for (const auto& test : cases) {
@@ -277,7 +281,6 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                                                                     [](const auto& p) { return !p.partlyRead(); })))
             << test.shape;
     }
-    store.setReadClock(nullptr);
 }
 
 TEST_F(CalendarStoreTest, AccessIsAskedOnce) {

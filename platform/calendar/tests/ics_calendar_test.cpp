@@ -15,10 +15,16 @@ std::string event(const std::string& uid, const std::string& fields) {
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + uid + "\r\n" + fields + "END:VEVENT\r\n";
 }
 
+// Reads on a clock that stands still: a test never runs out of time.
+const Clock& stillClock() {
+    static const VirtualClock clock;
+    return clock;
+}
+
 IcsCalendar::Occurrences read(const std::string& body, const char* from, const char* to) {
     auto calendar = IcsCalendar::parse(calendarText(body), "test");
     if (!calendar) return {};
-    return calendar->occurrences({at(from), at(to)}, {"Europe/Berlin", {}});
+    return calendar->occurrences({at(from), at(to)}, {"Europe/Berlin", {}, &stillClock()});
 }
 
 // Each occurrence as "title start".
@@ -145,7 +151,8 @@ TEST(IcsCalendar, TextValuesUndoTheirEscapesAndKeepABackslashThatEscapesNothing)
                 calendarText("BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:" + std::string(written) + "\r\nLOCATION:" + written +
                              "\r\nDTSTART:20260410T080000Z\r\nEND:VEVENT\r\n"),
                 "test")
-                ->occurrences({at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}});
+                ->occurrences({at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")},
+                              {"UTC", {}, &stillClock()});
         ASSERT_EQ(occurrences.events.size(), 1u) << written;
         EXPECT_EQ(occurrences.events[0].title(), read) << written;
         EXPECT_EQ(occurrences.events[0].location(), read) << written;
