@@ -107,6 +107,10 @@ std::string seriesWords(const platform::StoreLeftOutSeries& series) {
                                               : " repeats by a rule one read cannot follow");
         case Reason::tooSlow:
             return named + " repeats by a rule that takes longer than one read allows";
+        case Reason::pastOccurrenceCap:
+            return named + ", past the " +
+                   platform::DateFormats::groupedInteger(platform::IcsLimits::maxOccurrences, "") +
+                   " events one read of a calendar shows";
         case Reason::zoneRules:
             return "events in the time zone '" + terminalText(series.title) + "'" + file +
                    ", whose rules one read cannot follow";
@@ -128,16 +132,22 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string omissionsText(const platform::StoreOmissions& omissions, const platform::Calendar& calendar) {
     std::string text;
-    for (const auto& series : omissions.series) {
+    // A few by name; the JSON has all the store named.
+    constexpr size_t namedLines = 8;
+    for (size_t i = 0; i < omissions.series.size() && i < namedLines; ++i) {
+        const auto& series = omissions.series[i];
         text += "not shown: " + seriesWords(series);
         // Rules cut part way say from when; the rest are left out whole.
         using Reason = platform::StoreLeftOutSeries::Reason;
-        if (series.from && (series.reason == Reason::repeatsTooOften || series.reason == Reason::tooSlow))
+        if (series.from && (series.reason == Reason::repeatsTooOften || series.reason == Reason::tooSlow ||
+                            series.reason == Reason::pastOccurrenceCap))
             text += ", from " + platform::DateFormats::relativeDateTime(*series.from, calendar) + " on";
         text += "\n";
     }
-    if (omissions.moreSeries > 0)
-        text += "not shown: " + std::to_string(omissions.moreSeries) + " more series past what one read takes\n";
+    const size_t more = omissions.series.size() - std::min(omissions.series.size(), namedLines) + omissions.moreSeries;
+    if (more > 0)
+        text += "not shown: " + platform::DateFormats::groupedInteger(static_cast<long long>(more), "") +
+                " more events or series past what one read takes\n";
     if (omissions.eventsFrom && omissions.series.empty() && omissions.moreSeries == 0)
         text += "not shown: events from " + platform::DateFormats::relativeDateTime(*omissions.eventsFrom, calendar) +
                 " on, past what one read of a calendar takes\n";

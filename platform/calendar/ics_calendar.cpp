@@ -718,9 +718,10 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         const EventSeries& one = walk->series();
         const auto left = cut.find(&one);
         if (left == cut.end()) continue;
-        leaveOut(one.shared.title().value_or(""),
-                 slow[&one] ? StoreLeftOutSeries::Reason::tooSlow : StoreLeftOutSeries::Reason::repeatsTooOften,
-                 left->second, one.period);
+        const auto reason = slow[&one]         ? StoreLeftOutSeries::Reason::tooSlow
+                            : walk->hasRules() ? StoreLeftOutSeries::Reason::repeatsTooOften
+                                               : StoreLeftOutSeries::Reason::pastOccurrenceCap;
+        leaveOut(one.shared.title().value_or(""), reason, left->second, one.period);
     }
 
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {

@@ -136,9 +136,10 @@ IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
 }
 
 long long icsRulePeriod(const icalrecurrencetype& rule) {
-    if (rule.freq == ICAL_SECONDLY_RECURRENCE || listedCount(rule.by_second, ICAL_BY_SECOND_SIZE) > 1) return 1;
-    if (rule.freq == ICAL_MINUTELY_RECURRENCE || listedCount(rule.by_minute, ICAL_BY_MINUTE_SIZE) > 1) return 60;
-    if (rule.freq == ICAL_HOURLY_RECURRENCE || listedCount(rule.by_hour, ICAL_BY_HOUR_SIZE) > 1) return 3600;
+    // A list counts when it holds at least half of its unit's values.
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE || listedCount(rule.by_second, ICAL_BY_SECOND_SIZE) >= 30) return 1;
+    if (rule.freq == ICAL_MINUTELY_RECURRENCE || listedCount(rule.by_minute, ICAL_BY_MINUTE_SIZE) >= 30) return 60;
+    if (rule.freq == ICAL_HOURLY_RECURRENCE || listedCount(rule.by_hour, ICAL_BY_HOUR_SIZE) >= 12) return 3600;
     return 0;
 }
 

@@ -40,8 +40,9 @@ bool icsIsReadableTime(const icaltimetype& time);
 // milliseconds a step.
 enum class IcsRuleWalk { walk, never, refused };
 IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
-// Seconds between a rule's repeats at its finest (BYSECOND makes a yearly
-// rule repeat every second): 1, 60 or 3600; 0 for a daily or rarer rule.
+// Seconds between a rule's repeats at its finest (a BYSECOND of most
+// seconds makes a yearly rule repeat every second): 1, 60 or 3600; 0 for a
+// rule that repeats daily or less often, or a few times a day.
 long long icsRulePeriod(const icalrecurrencetype& rule);
 
 // The processor time of the calling thread, as a clock's uptime.

@@ -88,6 +88,9 @@ struct StoreLeftOutSeries {
         ruleNotFollowed,
         // Its repeats took more than its share of one read's time.
         tooSlow,
+        // An event that does not repeat, past the occurrences one read
+        // shows (more events than that in the span).
+        pastOccurrenceCap,
         // The events in a time zone of the file's own whose rules one read
         // cannot follow (`title` is the zone's name).
         zoneRules,

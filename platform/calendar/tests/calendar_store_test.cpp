@@ -206,6 +206,15 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                     vevent(zone, "DTSTART;TZID=" + zone + ":20260410T100000\r\nDURATION:PT30M\r\n");
         if (i <= int(IcsLimits::maxZones)) inOwnZones[zone] = 1;
     }
+    // Two more single events in the day than one read shows.
+    std::string singles;
+    for (size_t i = 0; i < IcsLimits::maxOccurrences + 2; ++i) {
+        const Date start = utc("2026-04-10T00:00:00Z") + double(i);
+        singles += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) +
+                   "\r\nSUMMARY:single\r\nDTSTART:" + start.iso8601().substr(0, 4) + start.iso8601().substr(5, 2) +
+                   start.iso8601().substr(8, 5) + start.iso8601().substr(14, 2) + start.iso8601().substr(17, 2) +
+                   "Z\r\nEND:VEVENT\r\n";
+    }
     using Reason = StoreLeftOutSeries::Reason;
     using Kind = StoreFileProblem::Kind;
     const Date from = utc("2026-04-10T00:00:00Z");
@@ -253,6 +262,13 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"after", 1}, {"good", 1}, {"whole", 1}},
          {},
          {{"b.ics", Kind::damaged, ""}, {"c.ics", Kind::cutOff, ""}, {"d.ics", Kind::notCalendar, ""}}},
+        {"more single events than one read shows: the earliest",
+         {{"many.ics", ics(singles)}},
+         false,
+         {{"single", IcsLimits::maxOccurrences}},
+         {{"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences), 0},
+          {"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences + 1), 0}},
+         {}},
         {"80 events in 80 of the system's zones", {{"zones.ics", ics(systemZones)}}, false, inSystemZones, {}, {}},
         {"65 zones of the file's own",
          {{"own.ics", ics(ownZones)}},
