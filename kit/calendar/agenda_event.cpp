@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -192,7 +193,17 @@ bool AgendaEvent::isOrderedBefore(const AgendaEvent& lhs, const AgendaEvent& rhs
 }
 
 void sortInAgendaOrder(std::vector<AgendaEvent>& events) {
-    std::stable_sort(events.begin(), events.end(), AgendaEvent::isOrderedBefore);
+    // Sorted by place, then moved once each: an event is hundreds of bytes
+    // and a read gives thousands.
+    std::vector<size_t> order(events.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return AgendaEvent::isOrderedBefore(events[a], events[b]); });
+    std::vector<AgendaEvent> sorted;
+    sorted.reserve(events.size());
+    for (const size_t index : order)
+        sorted.push_back(std::move(events[index]));
+    events = std::move(sorted);
 }
 
 }  // namespace pellucor::kit

@@ -44,6 +44,7 @@ std::pair<AgendaAccess, std::vector<AgendaEvent>> CalendarStoreReader::readEvent
 
 std::vector<AgendaEvent> CalendarStoreReader::agendaEvents(const std::vector<platform::StoreEvent>& storeEvents) {
     std::vector<AgendaEvent> events;
+    events.reserve(storeEvents.size());
     // Occurrences of one event share its texts: each is cleaned and searched
     // for a link once.
     std::map<const platform::StoreEventTexts*, AgendaEventTexts> worked;

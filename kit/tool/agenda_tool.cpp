@@ -26,7 +26,7 @@ nlohmann::json eventJson(const AgendaEvent& event, const std::string& detail) {
 }
 
 void printAgenda(ToolSession& session, const CalendarToolOptions& options, int dayCount) {
-    const auto calendar = platform::Calendar::current();
+    const auto calendar = platform::Calendar::current().withZoneNamed();
     const std::string locale = calendar.locale();
     const platform::Date now = platform::Date::now();
     const auto window = CalendarStoreReader::days(dayCount)();
@@ -47,7 +47,8 @@ void printAgenda(ToolSession& session, const CalendarToolOptions& options, int d
                 text += "  " + std::string(event.call->service.title()) + " " +
                         terminalText(event.call->url.absoluteString());
             text += "\n";
-            dayEvents.push_back(eventJson(event, detail));
+            // Thousands of rows: each object only when it is asked for.
+            if (session.options.json) dayEvents.push_back(eventJson(event, detail));
         }
         days.push_back({{"date", day.date.iso8601()}, {"day", name}, {"events", dayEvents}});
     }

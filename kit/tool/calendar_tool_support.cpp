@@ -63,16 +63,106 @@ std::optional<std::string> missingFolderText(const CalendarToolOptions& options)
            " (.ics files); --calendar-folder DIR reads another folder";
 }
 
+namespace {
+
+std::string fileProblemWords(const platform::StoreFileProblem& problem) {
+    using Kind = platform::StoreFileProblem::Kind;
+    switch (problem.kind) {
+        case Kind::tooLarge:
+            return "over " + std::to_string(platform::IcsLimits::maxBytes / (1024 * 1024)) + " MiB";
+        case Kind::unreadable:
+            return problem.detail.empty() ? "cannot be read" : problem.detail;
+        case Kind::notCalendar:
+            return "not a calendar file";
+        case Kind::cutOff:
+            return "cut off";
+        case Kind::damaged:
+            return "an event not ended";
+    }
+    return "cannot be read";
+}
+
+std::string repeatWords(long long period) {
+    switch (period) {
+        case 1:
+            return "every second";
+        case 60:
+            return "every minute";
+        case 3600:
+            return "every hour";
+        default:
+            return "more often than one read shows";
+    }
+}
+
+// What one cut series or zone is, and why it was cut.
+std::string seriesWords(const platform::StoreLeftOutSeries& series) {
+    using Reason = platform::StoreLeftOutSeries::Reason;
+    const std::string file = " (" + terminalText(series.file) + ")";
+    const std::string named =
+        series.title.empty() ? "an untitled event" + file : "'" + terminalText(series.title) + "'" + file;
+    switch (series.reason) {
+        case Reason::repeatsTooOften:
+            return named + " repeats " + repeatWords(series.period);
+        case Reason::ruleNotFollowed:
+            return named + (series.period > 0 ? " repeats " + repeatWords(series.period) + " on some days only"
+                                              : " repeats by a rule one read cannot follow");
+        case Reason::tooSlow:
+            return named + " repeats by a rule that takes longer than one read allows";
+        case Reason::pastOccurrenceCap:
+            return named + ", past the " +
+                   platform::DateFormats::groupedInteger(platform::IcsLimits::maxOccurrences, "") +
+                   " events one read of a calendar shows";
+        case Reason::zoneRules:
+            return "events in the time zone '" + terminalText(series.title) + "'" + file +
+                   ", whose rules one read cannot follow";
+        case Reason::tooManyZones:
+            return "events in the time zone '" + terminalText(series.title) + "'" + file + ", past the " +
+                   std::to_string(platform::IcsLimits::maxZones) + " zones of its own one read makes";
+    }
+    return named;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+}  // namespace
+
 std::string omissionsText(const platform::StoreOmissions& omissions, const platform::Calendar& calendar) {
     std::string text;
-    if (omissions.eventsFrom)
+    // A few by name; the JSON has all the store named.
+    constexpr size_t namedLines = 8;
+    for (size_t i = 0; i < omissions.series.size() && i < namedLines; ++i) {
+        const auto& series = omissions.series[i];
+        text += "not shown: " + seriesWords(series);
+        // Rules cut part way say from when; the rest are left out whole.
+        using Reason = platform::StoreLeftOutSeries::Reason;
+        if (series.from && (series.reason == Reason::repeatsTooOften || series.reason == Reason::tooSlow ||
+                            series.reason == Reason::pastOccurrenceCap))
+            text += ", from " + platform::DateFormats::relativeDateTime(*series.from, calendar) + " on";
+        text += "\n";
+    }
+    const size_t more = omissions.series.size() - std::min(omissions.series.size(), namedLines) + omissions.moreSeries;
+    if (more > 0)
+        text += "not shown: " + platform::DateFormats::groupedInteger(static_cast<long long>(more), "") +
+                " more events or series past what one read takes\n";
+    if (omissions.eventsFrom && omissions.series.empty() && omissions.moreSeries == 0)
         text += "not shown: events from " + platform::DateFormats::relativeDateTime(*omissions.eventsFrom, calendar) +
                 " on, past what one read of a calendar takes\n";
-    if (omissions.filesNotRead > 0)
-        text += "not read: " + std::to_string(omissions.filesNotRead) +
-                (omissions.filesNotRead == 1 ? " calendar file" : " calendar files") + " past the first " +
-                std::to_string(platform::CalendarStore::maxFiles) + " in name order or over " +
-                std::to_string(platform::IcsLimits::maxBytes / (1024 * 1024)) + " MiB\n";
+    std::vector<std::string> notRead, partly;
+    for (const auto& problem : omissions.files)
+        (problem.partlyRead() ? partly : notRead)
+            .push_back(terminalText(problem.file) + " (" + fileProblemWords(problem) + ")");
+    const size_t pastCount = omissions.filesNotRead - std::min(omissions.filesNotRead, notRead.size());
+    if (pastCount > 0)
+        notRead.push_back(std::to_string(pastCount) + (pastCount == 1 ? " calendar file" : " calendar files") +
+                          " past the first " + std::to_string(platform::CalendarStore::maxFiles) + " in name order");
+    if (!notRead.empty()) text += "not read: " + joined(notRead) + "\n";
+    if (!partly.empty()) text += "read in part: " + joined(partly) + "\n";
     return text;
 }
 
@@ -80,6 +170,23 @@ nlohmann::json omissionsJson(const platform::StoreOmissions& omissions) {
     nlohmann::json json = nlohmann::json::object();
     if (omissions.eventsFrom) json["eventsFrom"] = omissions.eventsFrom->iso8601();
     if (omissions.filesNotRead > 0) json["filesNotRead"] = omissions.filesNotRead;
+    if (!omissions.series.empty()) {
+        nlohmann::json series = nlohmann::json::array();
+        for (const auto& one : omissions.series) {
+            nlohmann::json entry = {{"title", one.title}, {"file", one.file}, {"why", seriesWords(one)}};
+            if (one.from) entry["from"] = one.from->iso8601();
+            series.push_back(entry);
+        }
+        json["series"] = series;
+    }
+    if (omissions.moreSeries > 0) json["moreSeries"] = omissions.moreSeries;
+    if (!omissions.files.empty()) {
+        nlohmann::json files = nlohmann::json::array();
+        for (const auto& problem : omissions.files)
+            files.push_back(
+                {{"file", problem.file}, {"why", fileProblemWords(problem)}, {"readInPart", problem.partlyRead()}});
+        json["files"] = files;
+    }
     return json;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/time_zone_factory.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include <unicode/calendar.h>
@@ -72,6 +73,11 @@ Calendar Calendar::withLocale(std::string locale) const {
     return Calendar(identifier_, timeZone_, std::move(locale), firstWeekday_);
 }
 
+Calendar Calendar::withZoneNamed() const {
+    return Calendar(identifier_, timeZone_.empty() ? TimeZoneFactory::hostZoneName() : timeZone_, locale_,
+                    firstWeekday_);
+}
+
 Calendar Calendar::current() {
     {
         std::lock_guard lock(installedMutex);
@@ -96,12 +102,29 @@ icu::Locale Calendar::icuLocale() const {
     return locale;
 }
 
+std::string Calendar::identity() const {
+    return std::string(keyword(identifier_)) + '\n' +
+           (timeZone_.empty() ? TimeZoneFactory::hostZoneName() : timeZone_) + '\n' +
+           (locale_.empty() ? icu::Locale::getDefault().getName() : locale_) + '\n' +
+           std::to_string(firstWeekday_.value_or(0));
+}
+
 std::unique_ptr<icu::Calendar> Calendar::makeICUCalendar() const {
-    auto calendar = TimeZoneFactory::calendar(timeZone_, icuLocale());
-    if (!calendar) return nullptr;
-    if (firstWeekday_) calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(*firstWeekday_));
-    calendar->setLenient(true);
-    return calendar;
+    // Making one loads its locale's data: each thread keeps the few it made
+    // and hands out copies.
+    constexpr size_t kept = 16;
+    thread_local std::map<std::string, std::unique_ptr<icu::Calendar>> made;
+    const std::string key = identity();
+    auto found = made.find(key);
+    if (found == made.end()) {
+        auto calendar = TimeZoneFactory::calendar(timeZone_, icuLocale());
+        if (!calendar) return nullptr;
+        if (firstWeekday_) calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(*firstWeekday_));
+        calendar->setLenient(true);
+        if (made.size() >= kept) made.clear();
+        found = made.emplace(key, std::move(calendar)).first;
+    }
+    return std::unique_ptr<icu::Calendar>(found->second->clone());
 }
 
 int Calendar::firstWeekday() const {

@@ -49,6 +49,9 @@ class Calendar {
     static std::optional<Calendar> installCurrent(std::optional<Calendar> calendar);
     // The same calendar in another locale.
     Calendar withLocale(std::string locale) const;
+    // The same calendar with the machine's zone named, for one that is used
+    // many times over (the machine's zone is looked up on every use).
+    Calendar withZoneNamed() const;
 
     Identifier identifier() const { return identifier_; }
     const std::string& timeZone() const { return timeZone_; }
@@ -73,6 +76,9 @@ class Calendar {
     // rule (for the formatters).
     std::unique_ptr<icu::Calendar> makeICUCalendar() const;
     icu::Locale icuLocale() const;
+    // What makes two calendars the same: system, zone, locale, first
+    // weekday (the machine's zone and the default locale as they are now).
+    std::string identity() const;
 
   private:
     int component(int icuField, Date date, int fallback) const;

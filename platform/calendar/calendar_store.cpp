@@ -1,6 +1,8 @@
 #include "platform/calendar/calendar_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -50,12 +52,19 @@ FolderStamps stampsOf(const std::string& folder) {
     return stamps;
 }
 
-// Regular files only, never blocking: a FIFO put in place after the folder
-// was listed is refused, not waited on.
-std::optional<std::string> readBounded(const std::string& path) {
-    auto bytes = readFile(path, IcsLimits::maxBytes);
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+// Why a file could not be read, in words.
+std::string unreadableReason(const OSError& error) {
+    switch (error.code) {
+        case EACCES:
+        case EPERM:
+            return "no read permission";
+        case EINVAL:
+            return "not a regular file";
+        case ENOENT:
+            return "gone while being read";
+        default:
+            return std::strerror(error.code);
+    }
 }
 
 }  // namespace
@@ -86,6 +95,11 @@ void CalendarStore::setTimeZone(std::string zone) {
     timeZone_ = std::move(zone);
 }
 
+void CalendarStore::setReadClock(const Clock* clock) {
+    std::lock_guard lock(mutex_);
+    readClock_ = clock;
+}
+
 void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) {
     std::lock_guard lock(mutex_);
     currentUserAddresses_ = std::move(addresses);
@@ -94,16 +108,32 @@ void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) 
 size_t CalendarStore::loadFolder(const std::string& path) {
     auto stamps = stampsOf(path);
     std::vector<std::shared_ptr<IcsCalendar>> calendars;
+    std::vector<StoreFileProblem> problems;
     size_t notRead = stamps.more;
     for (const auto& [file, stamp] : stamps.files) {
+        const std::filesystem::path name(file);
+        auto problem = [&](StoreFileProblem::Kind kind, std::string detail = {}) {
+            problems.push_back({name.filename().string(), kind, std::move(detail)});
+            if (!problems.back().partlyRead()) ++notRead;
+        };
         if (stamp.first > static_cast<long long>(IcsLimits::maxBytes)) {
-            ++notRead;
+            problem(StoreFileProblem::Kind::tooLarge);
             continue;
         }
-        auto text = readBounded(file);
-        if (!text) continue;
-        if (auto calendar = IcsCalendar::parse(*text, std::filesystem::path(file).stem().string()))
-            calendars.push_back(std::move(calendar));
+        // Regular files only, never blocking: a FIFO put in place after the
+        // folder was listed is refused, not waited on.
+        auto text = readFile(file, IcsLimits::maxBytes);
+        if (!text) {
+            if (text.error().code == EFBIG)
+                problem(StoreFileProblem::Kind::tooLarge);
+            else
+                problem(StoreFileProblem::Kind::unreadable, unreadableReason(text.error()));
+            continue;
+        }
+        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string());
+        if (parsed.problem || !parsed.calendar)
+            problem(parsed.calendar ? *parsed.problem : StoreFileProblem::Kind::notCalendar);
+        if (parsed.calendar) calendars.push_back(std::move(parsed.calendar));
     }
     const size_t count = calendars.size();
     {
@@ -111,6 +141,7 @@ size_t CalendarStore::loadFolder(const std::string& path) {
         folder_ = path;
         folderStamps_ = std::move(stamps.files);
         folderFilesNotRead_ = notRead;
+        folderProblems_ = std::move(problems);
         folderMore_ = stamps.more;
         folderCalendars_ = std::move(calendars);
     }
@@ -156,6 +187,7 @@ void CalendarStore::removeAll() {
         folder_.clear();
         folderStamps_.clear();
         folderFilesNotRead_ = 0;
+        folderProblems_.clear();
         folderMore_ = 0;
         folderCalendars_.clear();
         addedCalendars_.clear();
@@ -172,15 +204,16 @@ CalendarStore::Read CalendarStore::read(Date start, Date end) const {
     }
     ++reads_;
     std::lock_guard lock(mutex_);
-    const IcsCalendar::Reading reading{timeZone_, currentUserAddresses_};
+    const IcsCalendar::Reading reading{timeZone_, currentUserAddresses_, readClock_};
     Read out;
     out.omissions.filesNotRead = folderFilesNotRead_;
+    out.omissions.files = folderProblems_;
     for (const auto* list : {&folderCalendars_, &addedCalendars_})
         for (const auto& calendar : *list) {
             auto occurrences = calendar->occurrences({start, end}, reading);
             out.events.insert(out.events.end(), std::make_move_iterator(occurrences.events.begin()),
                               std::make_move_iterator(occurrences.events.end()));
-            out.omissions.add({occurrences.leftOutFrom, 0});
+            out.omissions.add(occurrences.leftOut);
         }
     for (const auto& event : addedEvents_) {
         if (!event.startDate || !event.endDate ||

@@ -47,11 +47,15 @@ class CalendarStore {
     // machine's).
     void setTimeZone(std::string zone);
     void setCurrentUserAddresses(std::vector<std::string> addresses);
+    // The clock each read's time budget is measured on; none for the
+    // reading thread's processor time.
+    void setReadClock(const Clock* clock);
 
     // Reads the ".ics" files of the folder (not its subfolders), the first
     // `maxFiles` in name order, replacing what an earlier folder gave. Files
-    // that do not read are skipped; those past the count or too large are
-    // told in each read's omissions. A folder not there gives no calendars
+    // that cannot be read or hold no calendar are skipped, a damaged one
+    // read for its whole events; each read's omissions name them, and count
+    // those past the count. A folder not there gives no calendars
     // and is read again once it comes. Returns the number of calendars read.
     static constexpr size_t maxFiles = 256;
     size_t loadFolder(const std::string& path);
@@ -93,6 +97,8 @@ class CalendarStore {
     std::string folder_;
     std::map<std::string, std::pair<long long, long long>> folderStamps_;
     size_t folderFilesNotRead_ = 0;
+    std::vector<StoreFileProblem> folderProblems_;
+    const Clock* readClock_ = nullptr;
     size_t folderMore_ = 0;
     std::vector<std::shared_ptr<IcsCalendar>> folderCalendars_;
     std::vector<std::shared_ptr<IcsCalendar>> addedCalendars_;

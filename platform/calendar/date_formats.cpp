@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,10 +33,38 @@ icu::Locale plainLocale(const std::string& locale) {
     return locale.empty() ? icu::Locale::getDefault() : icu::Locale::createCanonical(locale.c_str());
 }
 
-std::string format(std::unique_ptr<icu::DateFormat> format, Date date, const Calendar& calendar) {
-    auto icuCalendar = calendar.makeICUCalendar();
-    if (!format || !icuCalendar) return "";
-    format->adoptCalendar(icuCalendar.release());
+// Formats cost far more to make than to use (a list of events words
+// thousands of times): each thread keeps the few it made, by kind and
+// calendar. None when it cannot be made.
+template <class Format>
+Format* madeOnce(const std::string& kind, const Calendar& calendar,
+                 const std::function<std::unique_ptr<Format>()>& make) {
+    constexpr size_t kept = 32;
+    thread_local std::map<std::string, std::unique_ptr<icu::Format>> made;
+    const std::string key = kind + '\n' + calendar.identity();
+    auto found = made.find(key);
+    if (found == made.end()) {
+        std::unique_ptr<icu::Format> format = make();
+        if (made.size() >= kept) made.clear();
+        found = made.emplace(key, std::move(format)).first;
+    }
+    return static_cast<Format*>(found->second.get());
+}
+
+// A date format in the calendar's system and zone.
+icu::DateFormat* dateFormat(const std::string& kind, const Calendar& calendar,
+                            const std::function<icu::DateFormat*()>& make) {
+    return madeOnce<icu::DateFormat>(kind, calendar, [&]() -> std::unique_ptr<icu::DateFormat> {
+        std::unique_ptr<icu::DateFormat> format(make());
+        auto icuCalendar = calendar.makeICUCalendar();
+        if (!format || !icuCalendar) return nullptr;
+        format->adoptCalendar(icuCalendar.release());
+        return format;
+    });
+}
+
+std::string format(icu::DateFormat* format, Date date) {
+    if (!format) return "";
     icu::UnicodeString text;
     format->format(icuDate(date), text);
     return utf8(text);
@@ -43,18 +73,24 @@ std::string format(std::unique_ptr<icu::DateFormat> format, Date date, const Cal
 }  // namespace
 
 std::string DateFormats::shortTime(Date date, const Calendar& calendar) {
-    return format(std::unique_ptr<icu::DateFormat>(
-                      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, calendar.icuLocale())),
-                  date, calendar);
+    return format(
+        dateFormat("short time", calendar,
+                   [&] { return icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, calendar.icuLocale()); }),
+        date);
 }
 
 std::string DateFormats::timeRange(Date start, Date end, const Calendar& calendar) {
+    auto* format = madeOnce<icu::DateIntervalFormat>("time range", calendar, [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateIntervalFormat> made(
+            icu::DateIntervalFormat::createInstance(icu::UnicodeString("jm"), calendar.icuLocale(), status));
+        auto icuCalendar = calendar.makeICUCalendar();
+        if (U_FAILURE(status) || !made || !icuCalendar) return std::unique_ptr<icu::DateIntervalFormat>();
+        made->setTimeZone(icuCalendar->getTimeZone());
+        return made;
+    });
+    if (!format) return "";
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateIntervalFormat> format(
-        icu::DateIntervalFormat::createInstance(icu::UnicodeString("jm"), calendar.icuLocale(), status));
-    auto icuCalendar = calendar.makeICUCalendar();
-    if (U_FAILURE(status) || !format || !icuCalendar) return "";
-    format->setTimeZone(icuCalendar->getTimeZone());
     icu::DateInterval interval(icuDate(start), icuDate(end));
     icu::UnicodeString text;
     icu::FieldPosition position;
@@ -63,10 +99,14 @@ std::string DateFormats::timeRange(Date start, Date end, const Calendar& calenda
 }
 
 std::string DateFormats::weekdayName(Date date, const Calendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto pattern = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("EEEE"), calendar.icuLocale(), status);
-    if (U_FAILURE(status)) return "";
-    return format(std::move(pattern), date, calendar);
+    return format(dateFormat("weekday", calendar,
+                             [&]() -> icu::DateFormat* {
+                                 UErrorCode status = U_ZERO_ERROR;
+                                 auto pattern = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("EEEE"),
+                                                                                        calendar.icuLocale(), status);
+                                 return U_SUCCESS(status) ? pattern.release() : nullptr;
+                             }),
+                  date);
 }
 
 std::string DateFormats::duration(long long minutes, const std::string& locale) {
@@ -132,21 +172,27 @@ std::string DateFormats::decimal(double value, int fewest, int most, const std::
 }
 
 std::string DateFormats::skeleton(Date date, const Calendar& calendar, const std::string& skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> pattern(icu::DateFormat::createInstanceForSkeleton(
-        icu::UnicodeString::fromUTF8(skeleton), calendar.icuLocale(), status));
-    if (U_FAILURE(status)) return "";
-    return format(std::move(pattern), date, calendar);
+    return format(dateFormat("skeleton " + skeleton, calendar,
+                             [&]() -> icu::DateFormat* {
+                                 UErrorCode status = U_ZERO_ERROR;
+                                 std::unique_ptr<icu::DateFormat> pattern(icu::DateFormat::createInstanceForSkeleton(
+                                     icu::UnicodeString::fromUTF8(skeleton), calendar.icuLocale(), status));
+                                 return U_SUCCESS(status) ? pattern.release() : nullptr;
+                             }),
+                  date);
 }
 
 std::string DateFormats::relativeDateTime(Date date, const Calendar& calendar) {
-    std::unique_ptr<icu::DateFormat> relative(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMediumRelative, icu::DateFormat::kShort, calendar.icuLocale()));
-    if (!relative) return "";
-    // The text stands alone: "Today", not "today".
-    UErrorCode status = U_ZERO_ERROR;
-    relative->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
-    return format(std::move(relative), date, calendar);
+    return format(dateFormat("relative date and time", calendar,
+                             [&]() -> icu::DateFormat* {
+                                 icu::DateFormat* relative = icu::DateFormat::createDateTimeInstance(
+                                     icu::DateFormat::kMediumRelative, icu::DateFormat::kShort, calendar.icuLocale());
+                                 // The text stands alone: "Today", not "today".
+                                 UErrorCode status = U_ZERO_ERROR;
+                                 if (relative) relative->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
+                                 return relative;
+                             }),
+                  date);
 }
 
 }  // namespace pellucor::platform

@@ -6,13 +6,13 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <queue>
 #include <set>
 #include <tuple>
 
 #include <libical/ical.h>
 
 #include "platform/calendar/ics_read_zones.h"
+#include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
 
 namespace pellucor::platform {
@@ -189,6 +189,27 @@ struct EventSeries {
     OccurrenceKeys excluded;
     const OccurrenceKeys* replaced = nullptr;
     std::optional<long long> lastSeen;
+    // Seconds between the repeats of its finest rule; 0 when daily or rarer.
+    long long period = 0;
+    // Its place in the file: occurrences at one moment keep file order.
+    size_t order = 0;
+};
+
+// A rule as a read starts it: its property, with the changes the read makes
+// to its end and count, where its walk begins, and where it starts again.
+// Its iterator is made only when the walk first needs it.
+struct RuleStart {
+    icalproperty* property = nullptr;
+    icaltimetype until = icaltime_null_time();
+    int count = 0;
+    icaltimetype first = icaltime_null_time();
+    std::optional<icaltimetype> restart;
+};
+
+// Rule iterators alive at once in one read (libical's hold kilobytes each).
+struct LiveIterators {
+    static constexpr size_t max = 4096;
+    size_t count = 0;
 };
 
 // A source of one series' starts, in time order: its rule, or a list of
@@ -199,65 +220,265 @@ class StartStream {
         : series_(series), dates_(std::move(dates)) {
         std::sort(dates_.begin(), dates_.end());
     }
-    StartStream(EventSeries& series, icalrecur_iterator* iterator, bool isDate)
-        : series_(series), iterator_(iterator), isDate_(isDate) {}
-    ~StartStream() {
-        if (iterator_) icalrecur_iterator_free(iterator_);
-    }
+    StartStream(EventSeries& series, const RuleStart& rule, LiveIterators& live)
+        : series_(series), rule_(rule), live_(&live) {}
+    ~StartStream() { end(); }
     StartStream(const StartStream&) = delete;
     StartStream& operator=(const StartStream&) = delete;
 
-    EventSeries& series() const { return series_; }
     long long at() const { return at_; }
-    // Starts at one moment come in file order.
-    size_t order = 0;
     long long wall() const { return wall_; }
+    // Whether it has given a start yet.
+    bool started() const { return started_; }
 
     enum class Advance { moved, ended, outOfSteps };
-    Advance advance(IcsStepBudget& budget) {
-        if (!budget.take()) return Advance::outOfSteps;
-        if (!iterator_) {
+    // Dates of a list cost no steps: the file's size bounds them.
+    Advance advance(IcsReadBudget& budget) {
+        if (!rule_) {
+            started_ = true;
             if (next_ >= dates_.size()) return Advance::ended;
             std::tie(at_, wall_) = dates_[next_++];
             return Advance::moved;
         }
+        if (done_) return Advance::ended;
+        if (!iterator_ && live_->count >= LiveIterators::max) return Advance::outOfSteps;
+        if (!budget.take()) return Advance::outOfSteps;
+        started_ = true;
+        if (!iterator_ && !begin()) return Advance::ended;
         const icaltimetype next = icalrecur_iterator_next(iterator_);
-        if (!icsIsReadableTime(next)) return Advance::ended;
+        if (!icsIsReadableTime(next)) {
+            end();
+            return Advance::ended;
+        }
         wall_ = icsWallSeconds(next);
-        at_ = series_.clock->moment(isDate_ ? icsWallDay(wall_) * 86400 : wall_);
+        at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
         return Advance::moved;
+    }
+    // Lets its iterator go, once the walk needs no more of it.
+    void end() {
+        done_ = true;
+        if (!iterator_) return;
+        icalrecur_iterator_free(iterator_);
+        iterator_ = nullptr;
+        --live_->count;
     }
 
   private:
+    bool begin() {
+        icalrecurrencetype rule = icalproperty_get_rrule(rule_->property);
+        rule.until = rule_->until;
+        rule.count = rule_->count;
+        iterator_ = icalrecur_iterator_new(rule, rule_->first);
+        if (!iterator_) {
+            done_ = true;
+            return false;
+        }
+        ++live_->count;
+        if (rule_->restart) icalrecur_iterator_set_start(iterator_, *rule_->restart);
+        return true;
+    }
+
     EventSeries& series_;
+    std::optional<RuleStart> rule_;
+    LiveIterators* live_ = nullptr;
     icalrecur_iterator* iterator_ = nullptr;
-    bool isDate_ = false;
+    bool done_ = false;
+    bool started_ = false;
     std::vector<std::pair<long long, long long>> dates_;
     size_t next_ = 0;
     long long at_ = 0;
     long long wall_ = 0;
 };
 
+// One occurrence found in the span.
+struct FoundOccurrence {
+    long long at;
+    long long end;
+    const EventSeries* series;
+};
+
+// The starts of one series in time order over a span, its streams merged,
+// walked in turns: each turn goes on until the span is passed, the turn's
+// share of steps or time is spent, or the series alone has as many
+// occurrences as a read shows.
+class SeriesWalk {
+  public:
+    SeriesWalk(EventSeries& series, long long spanStart, long long spanEnd)
+        : series_(series), spanStart_(spanStart), spanEnd_(spanEnd) {}
+
+    void add(std::unique_ptr<StartStream> stream, bool isRule = false) {
+        hasRules_ = hasRules_ || isRule;
+        waiting_.push_back(stream.get());
+        streams_.push_back(std::move(stream));
+    }
+    EventSeries& series() const { return series_; }
+    // Whether a rule of its may still take steps (lists of dates take none).
+    bool hasRules() const { return hasRules_; }
+
+    // True once the series has nothing more in the span, or is full.
+    bool walk(IcsReadBudget& budget, std::vector<FoundOccurrence>& found) {
+        for (;;) {
+            // Streams whose start was taken move on first.
+            while (!waiting_.empty()) {
+                StartStream* stream = waiting_.back();
+                const auto moved = stream->advance(budget);
+                if (moved == StartStream::Advance::outOfSteps) {
+                    shortOfTime_ = budget.outOfTime();
+                    return false;
+                }
+                waiting_.pop_back();
+                if (moved == StartStream::Advance::moved) {
+                    heap_.push_back(stream);
+                    std::push_heap(heap_.begin(), heap_.end(), later);
+                }
+            }
+            if (heap_.empty()) return true;
+            StartStream* stream = heap_.front();
+            const long long at = stream->at();
+            if (at >= spanEnd_) {
+                for (const auto& each : streams_)
+                    each->end();
+                return true;
+            }
+            EventSeries& one = series_;
+            const long long day = icsWallDay(stream->wall());
+            const bool repeated = one.lastSeen == at;
+            const bool dropped = one.excluded.matches(at, day, one.allDay) ||
+                                 (one.replaced && one.replaced->matches(at, day, one.allDay));
+            const long long end = one.allDay ? one.clock->moment((day + one.lengthDays) * 86400) : at + one.length;
+            const bool shown = !repeated && !dropped && (end > spanStart_ || at >= spanStart_);
+            if (shown && found_ >= IcsLimits::maxOccurrences) {
+                full_ = true;
+                for (const auto& each : streams_)
+                    each->end();
+                return true;
+            }
+            std::pop_heap(heap_.begin(), heap_.end(), later);
+            heap_.pop_back();
+            one.lastSeen = at;
+            if (shown) {
+                found.push_back({at, end, &one});
+                ++found_;
+            }
+            waiting_.push_back(stream);
+        }
+    }
+    // Why the last turn stopped short: its time, else its steps.
+    bool shortOfTime() const { return shortOfTime_; }
+    // Whether it stopped with as many occurrences as a read shows.
+    bool full() const { return full_; }
+    // From when on the series' occurrences are missing when it stops here.
+    long long missingFrom() const {
+        long long from = heap_.empty() ? spanEnd_ : heap_.front()->at();
+        for (const StartStream* stream : waiting_)
+            from = std::min(from, stream->started() ? stream->at() : spanStart_);
+        return std::max(from, spanStart_);
+    }
+
+  private:
+    static bool later(const StartStream* a, const StartStream* b) { return a->at() > b->at(); }
+
+    EventSeries& series_;
+    long long spanStart_;
+    long long spanEnd_;
+    std::vector<std::unique_ptr<StartStream>> streams_;
+    // Streams to move on before their next start is known.
+    std::vector<StartStream*> waiting_;
+    std::vector<StartStream*> heap_;
+    size_t found_ = 0;
+    bool hasRules_ = false;
+    bool shortOfTime_ = false;
+    bool full_ = false;
+};
+
+// Each series' occurrences kept under a cap of `cap` in all: every series
+// as many as the level that fits, the level the highest that does, and
+// what the level leaves to the series whose next occurrence is earliest.
+// `found` is in each series' time order, the series in file order; gives,
+// for each series cut, the moment of its first occurrence left out.
+std::map<const EventSeries*, long long> keepUnderCap(std::vector<FoundOccurrence>& found, size_t cap) {
+    std::map<const EventSeries*, long long> cut;
+    if (found.size() <= cap) return cut;
+    std::vector<size_t> counts;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (i == 0 || found[i].series != found[i - 1].series)
+            counts.push_back(1);
+        else
+            ++counts.back();
+    std::vector<size_t> sorted = counts;
+    std::sort(sorted.begin(), sorted.end());
+    size_t level = 0, left = cap;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const size_t sharers = sorted.size() - i;
+        if (sorted[i] * sharers > left) {
+            level = left / sharers;
+            break;
+        }
+        left -= sorted[i];
+        level = sorted[i];
+    }
+    size_t kept = 0;
+    for (const size_t count : counts)
+        kept += std::min(count, level);
+    // The level's remainder, to the earliest occurrences past the level.
+    std::vector<std::pair<long long, size_t>> next;
+    size_t begin = 0;
+    for (const size_t count : counts) {
+        if (count > level) next.emplace_back(found[begin + level].at, begin + level);
+        begin += count;
+    }
+    std::sort(next.begin(), next.end());
+    std::vector<bool> keep(found.size(), false);
+    for (size_t i = 0; i < next.size() && kept < cap; ++i, ++kept)
+        keep[next[i].second] = true;
+    begin = 0;
+    for (const size_t count : counts) {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t at = begin + i;
+            if (i < level) keep[at] = true;
+            if (!keep[at] && !cut.count(found[at].series)) cut[found[at].series] = found[at].at;
+        }
+        begin += count;
+    }
+    size_t to = 0;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (keep[i]) found[to++] = found[i];
+    found.resize(to);
+    return cut;
+}
+
+bool listsAny(const icalrecurrencetype& rule) {
+    for (const short* values : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                                rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos})
+        if (values[0] != ICAL_RECURRENCE_ARRAY_MAX) return true;
+    return false;
+}
+
 }  // namespace
 
 IcsCalendar::~IcsCalendar() = default;
 
-std::shared_ptr<IcsCalendar> IcsCalendar::parse(std::string_view text, const std::string& fallbackTitle) {
-    if (text.size() > IcsLimits::maxBytes) return nullptr;
+IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& fallbackTitle,
+                                      const std::string& source) {
+    Parsed out;
+    if (text.size() > IcsLimits::maxBytes) {
+        out.problem = StoreFileProblem::Kind::tooLarge;
+        return out;
+    }
     quietLibical();
-    // libical reads up to a NUL: the bytes after one are read all the same.
-    std::string terminated;
-    terminated.reserve(text.size());
-    std::copy_if(text.begin(), text.end(), std::back_inserter(terminated), [](char c) { return c != '\0'; });
-    icalcomponent* parsed = icalparser_parse_string(terminated.c_str());
-    if (!parsed) return nullptr;
+    IcsText prepared = icsPreparedText(text);
+    out.problem = prepared.problem;
+    if (prepared.problem == StoreFileProblem::Kind::notCalendar) return out;
+    icalcomponent* parsed = icalparser_parse_string(prepared.text.c_str());
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
     calendar->root_ = std::make_unique<Component>();
     calendar->root_->value = parsed;
     icalcomponent* root = parsed;
-    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) {
+    if (root && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
         root = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT);
-        if (!root) return nullptr;
+    if (!root) {
+        out.problem = StoreFileProblem::Kind::notCalendar;
+        return out;
     }
     auto store = std::make_shared<StoreCalendar>();
     auto name = namedProperty(root, "X-WR-CALNAME");
@@ -267,26 +488,30 @@ std::shared_ptr<IcsCalendar> IcsCalendar::parse(std::string_view text, const std
     else if (auto cssColor = namedProperty(root, "COLOR"))
         store->color = parseColor(*cssColor);
     calendar->calendar_ = store;
-    return calendar;
+    calendar->source_ = source.empty() ? store->title : source;
+    out.calendar = std::move(calendar);
+    return out;
 }
 
 IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Reading& reading) const {
     Occurrences out;
     icalcomponent* root = root_->value;
-    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
+    if (root && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
         root = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
     if (!root) return out;
 
     const long long spanStart = static_cast<long long>(std::floor(span.start.unixTime()));
     const long long spanEnd = static_cast<long long>(std::ceil(span.end.unixTime()));
+    const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
+    const double readStart = clock.uptime();
+    // The file's zones may take half of the read; its events the rest.
+    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + IcsLimits::maxReadSeconds / 2);
     // Zones are followed a year before the span, for events that began
     // before it, and two days past it.
-    IcsStepBudget budget;
-    IcsReadZones zones(root, reading.timeZone, spanStart - 400 * 86400LL, spanEnd + 2 * 86400LL, budget);
-    if (!zones.floating()) return out;
-    auto cut = [&](long long at) {
-        const long long from = std::max(at, spanStart);
-        if (!out.leftOutFrom || from < out.leftOutFrom->unixTime()) out.leftOutFrom = Date::fromUnixTime(from);
+    IcsReadZones zones(root, reading.timeZone, spanStart - 400 * 86400LL, spanEnd + 2 * 86400LL, zoneBudget);
+    auto leaveOut = [&](std::string title, StoreLeftOutSeries::Reason reason, long long from, long long period) {
+        out.leftOut.addSeries({std::move(title), source_, reason,
+                               Date::fromUnixTime(static_cast<double>(std::max(from, spanStart))), period});
     };
 
     std::vector<icalcomponent*> events;
@@ -312,33 +537,27 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         replaced[uid].add(zones.moment(property, time, seriesClock), time, *seriesClock);
     }
 
+    LiveIterators liveIterators;
     std::vector<std::unique_ptr<EventSeries>> series;
-    std::vector<std::unique_ptr<StartStream>> streams;
+    std::vector<std::unique_ptr<SeriesWalk>> walks;
     size_t index = 0;
     for (icalcomponent* event : events) {
         auto one = std::make_unique<EventSeries>();
+        one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
         one->allDay = start.is_date;
         const std::string tzid = tzidOf(startProperty);
         one->clock = one->allDay || tzid.empty() || icaltime_is_utc(start) ? zones.floating() : zones.named(tzid);
+        // Its zone is named once, with what it left out.
+        if (!one->clock) continue;
         std::optional<long long> startMoment;
-        if (one->clock && icsIsReadableTime(start))
+        if (icsIsReadableTime(start))
             startMoment = icaltime_is_utc(start) ? icsWallSeconds(start) : one->clock->moment(icsWallSeconds(start));
         if (!startMoment) {
-            if (!one->clock) {
-                icsLog().notice("the time zone " + tzid + " of the calendar " + calendar_->title +
-                                " does not fit the bounds of one read: its events are left out");
-                cut(spanStart);
-                continue;
-            }
             // Kept, for the caller to drop: the store gives what it holds.
-            if (out.events.size() >= IcsLimits::maxOccurrences) {
-                cut(spanStart);
-                continue;
-            }
-            out.events.push_back(one->shared);
+            if (out.events.size() < IcsLimits::maxOccurrences) out.events.push_back(one->shared);
             continue;
         }
         // Times in UTC keep to UTC; the rest to the start's own zone.
@@ -361,10 +580,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 one->length = seconds;
         }
 
+        auto walk = std::make_unique<SeriesWalk>(*one, spanStart, spanEnd);
         const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
         const long long startWall = icsWallSeconds(start);
         const long long firstAt = one->allDay ? one->clock->moment(icsWallDay(startWall) * 86400) : *startMoment;
-        streams.push_back(
+        walk->add(
             std::make_unique<StartStream>(*one, std::vector<std::pair<long long, long long>>{{firstAt, startWall}}));
         if (!isOverride) {
             const auto own = replaced.find(one->shared.calendarItemIdentifier);
@@ -388,16 +608,17 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                     dates.emplace_back(*moment, one->clock->wall(*moment));
                 }
             }
-            if (!dates.empty()) streams.push_back(std::make_unique<StartStream>(*one, std::move(dates)));
+            if (!dates.empty()) walk->add(std::make_unique<StartStream>(*one, std::move(dates)));
             for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
                  p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
                 icalrecurrencetype rule = icalproperty_get_rrule(p);
-                const IcsRuleWalk walk = icsRuleWalk(rule);
-                if (walk == IcsRuleWalk::never) continue;
-                if (walk == IcsRuleWalk::refused) {
-                    icsLog().notice("a rule of the calendar " + calendar_->title +
-                                    " repeats more often than daily on some days only: its repeats are left out");
-                    cut(spanStart);
+                const IcsRuleWalk ruleWalk = icsRuleWalk(rule);
+                if (ruleWalk == IcsRuleWalk::never) continue;
+                const long long period = icsRulePeriod(rule);
+                if (period > 0 && (one->period == 0 || period < one->period)) one->period = period;
+                if (ruleWalk == IcsRuleWalk::refused) {
+                    leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::ruleNotFollowed, spanStart,
+                             period);
                     continue;
                 }
                 // The rule walks wall times of the series' zone, never
@@ -409,72 +630,115 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                     }
                     rule.until.zone = nullptr;
                 }
-                icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
-                if (!iterator) continue;
+                // A rule of plain seconds, minutes or hours starts again just
+                // before the span, its count less what it skips: its past
+                // costs no steps.
+                icaltimetype first = start;
+                const bool plainSubDaily = period > 0 && !listsAny(rule) && !start.is_date;
+                if (plainSubDaily) {
+                    const long long step = std::max<long long>(1, rule.interval) * period;
+                    // The earliest wall time of a start that can reach the span:
+                    // a clock put back within the hour after repeats some.
+                    const long long reach = spanStart - one->length;
+                    const long long target =
+                        std::min(one->clock->wall(reach), one->clock->wall(reach + 3600) - 3600) - step;
+                    if (target > startWall) {
+                        const long long skipped = (target - startWall) / step;
+                        if (rule.count > 0 && skipped >= rule.count) continue;
+                        if (rule.count > 0) rule.count -= static_cast<int>(skipped);
+                        first = icsWallFields(startWall + skipped * step, false);
+                    }
+                }
+                RuleStart ruleStart{p, rule.until, rule.count, first, std::nullopt};
                 // Without a count the rule may start again just before the
                 // span, so an old daily event costs no steps for its past.
                 const long long restart = spanStart - one->length - (one->lengthDays + 2) * 86400LL;
-                if (rule.count == 0 && restart > *startMoment)
-                    icalrecur_iterator_set_start(iterator, icsWallFields(one->clock->wall(restart), start.is_date));
-                streams.push_back(std::make_unique<StartStream>(*one, iterator, static_cast<bool>(start.is_date)));
+                if (!plainSubDaily && rule.count == 0 && restart > *startMoment)
+                    ruleStart.restart = icsWallFields(one->clock->wall(restart), start.is_date);
+                walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators), true);
             }
         }
+        walks.push_back(std::move(walk));
         series.push_back(std::move(one));
     }
+    for (const auto& [tzid, reason] : zones.refused())
+        leaveOut(tzid, reason, spanStart, 0);
 
-    // The starts of every series in time order: the cap keeps the earliest.
-    auto later = [](const StartStream* a, const StartStream* b) {
-        return a->at() != b->at() ? a->at() > b->at() : a->order > b->order;
-    };
-    std::priority_queue<StartStream*, std::vector<StartStream*>, decltype(later)> heap(later);
-    bool outOfSteps = false;
-    for (const auto& stream : streams) {
-        stream->order = static_cast<size_t>(&stream - streams.data());
-        const auto moved = stream->advance(budget);
-        if (moved == StartStream::Advance::moved) heap.push(stream.get());
-        if (moved == StartStream::Advance::outOfSteps) outOfSteps = true;
-    }
-    if (outOfSteps) cut(heap.empty() ? spanStart : heap.top()->at());
-    while (!heap.empty() && !outOfSteps) {
-        StartStream* stream = heap.top();
-        if (stream->at() >= spanEnd) break;
-        heap.pop();
-        EventSeries& one = stream->series();
-        const long long at = stream->at();
-        const long long day = icsWallDay(stream->wall());
-        const bool repeated = one.lastSeen == at;
-        one.lastSeen = at;
-        const bool dropped =
-            one.excluded.matches(at, day, one.allDay) || (one.replaced && one.replaced->matches(at, day, one.allDay));
-        if (!repeated && !dropped) {
-            const long long end = one.allDay ? one.clock->moment((day + one.lengthDays) * 86400) : at + one.length;
-            if (at < spanEnd && (end > spanStart || at >= spanStart)) {
-                if (out.events.size() >= IcsLimits::maxOccurrences) {
-                    cut(at);
-                    break;
-                }
-                StoreEvent occurrence = one.shared;
-                occurrence.startDate = Date::fromUnixTime(static_cast<double>(at));
-                occurrence.endDate = Date::fromUnixTime(static_cast<double>(end));
-                occurrence.isAllDay = one.allDay;
-                out.events.push_back(std::move(occurrence));
+    // Each series walks in turns with an equal share of what is left of the
+    // read's steps and time; what one does not use goes to the others, so
+    // no series starves the rest.
+    std::vector<SeriesWalk*> walking;
+    for (const auto& walk : walks)
+        walking.push_back(walk.get());
+    size_t stepsLeft = IcsLimits::maxSteps - std::min(IcsLimits::maxSteps, zoneBudget.spent());
+    const double until = readStart + IcsLimits::maxReadSeconds;
+    std::vector<FoundOccurrence> found;
+    constexpr int maxTurns = 32;
+    bool outOfTime = false;
+    for (int turn = 0; turn < maxTurns && !walking.empty(); ++turn) {
+        // Lists of dates cost no steps: they end in the first turn.
+        if (turn > 0 && (stepsLeft == 0 || outOfTime)) break;
+        std::vector<SeriesWalk*> unfinished;
+        bool moved = false;
+        for (size_t k = 0; k < walking.size(); ++k) {
+            const size_t sharers = walking.size() - k;
+            size_t steps = outOfTime ? 0 : stepsLeft / sharers;
+            double deadline = until;
+            if (steps > 0 && walking[k]->hasRules()) {
+                const double now = clock.uptime();
+                outOfTime = now >= until;
+                if (outOfTime) steps = 0;
+                deadline = now + (until - now) / static_cast<double>(sharers);
             }
+            IcsReadBudget share(clock, steps, deadline);
+            const size_t before = found.size();
+            const bool done = walking[k]->walk(share, found);
+            stepsLeft -= share.spent();
+            moved = moved || share.spent() > 0 || found.size() > before;
+            if (!done) unfinished.push_back(walking[k]);
         }
-        switch (stream->advance(budget)) {
-            case StartStream::Advance::moved:
-                heap.push(stream);
-                break;
-            case StartStream::Advance::ended:
-                break;
-            case StartStream::Advance::outOfSteps:
-                outOfSteps = true;
-                cut(heap.empty() ? at : std::min(at, heap.top()->at()));
-                break;
-        }
+        walking.swap(unfinished);
+        if (!moved) break;
     }
-    if (out.leftOutFrom)
+    // Every series' own share of the occurrences, then what was cut.
+    std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
+        return a.series->order < b.series->order;
+    });
+    auto cut = keepUnderCap(found, IcsLimits::maxOccurrences - out.events.size());
+    std::map<const EventSeries*, bool> slow;
+    const std::set<const SeriesWalk*> unfinished(walking.begin(), walking.end());
+    for (const auto& walk : walks) {
+        if (!walk->full() && !unfinished.count(walk.get())) continue;
+        const EventSeries* one = &walk->series();
+        const long long from = walk->missingFrom();
+        if (!cut.count(one) || from < cut[one]) cut[one] = from;
+        slow[one] = !walk->full() && (walk->shortOfTime() || outOfTime);
+    }
+    for (const auto& walk : walks) {
+        const EventSeries& one = walk->series();
+        const auto left = cut.find(&one);
+        if (left == cut.end()) continue;
+        const auto reason = slow[&one]         ? StoreLeftOutSeries::Reason::tooSlow
+                            : walk->hasRules() ? StoreLeftOutSeries::Reason::repeatsTooOften
+                                               : StoreLeftOutSeries::Reason::pastOccurrenceCap;
+        leaveOut(one.shared.title().value_or(""), reason, left->second, one.period);
+    }
+
+    std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
+        return a.at != b.at ? a.at < b.at : a.series->order < b.series->order;
+    });
+    out.events.reserve(out.events.size() + found.size());
+    for (const auto& occurrence : found) {
+        const EventSeries& one = *occurrence.series;
+        StoreEvent event = one.shared;
+        event.startDate = Date::fromUnixTime(static_cast<double>(occurrence.at));
+        event.endDate = Date::fromUnixTime(static_cast<double>(occurrence.end));
+        event.isAllDay = one.allDay;
+        out.events.push_back(std::move(event));
+    }
+    if (out.leftOut.eventsFrom)
         icsLog().notice("the calendar " + calendar_->title + " holds more than one read takes: occurrences from " +
-                        out.leftOutFrom->iso8601() + " on are left out");
+                        out.leftOut.eventsFrom->iso8601() + " on are left out");
     return out;
 }
 

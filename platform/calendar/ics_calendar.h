@@ -4,7 +4,10 @@
 // its title and colour, and its events expanded over a span. The text is
 // outside input: it is bounded in size, and one read follows the repeating
 // rules of its events and of its own time zones for a bounded number of
-// steps, so no file can make a read run long. A zone the platform knows by
+// steps and for a bounded time, each of its series its own share of both, so
+// no file can make a read run long and no series hides the others. A text
+// damaged on the way (cut off, an event not ended) keeps its whole events.
+// A zone the platform knows by
 // name is the platform's, whatever rules the file gives it; the file's own
 // rules serve only for names the platform does not know.
 
@@ -16,6 +19,7 @@
 
 #include "platform/calendar/calendar.h"
 #include "platform/calendar/store_event.h"
+#include "platform/foundation/clock.h"
 
 namespace pellucor::platform {
 
@@ -27,17 +31,31 @@ struct IcsLimits {
     static constexpr size_t maxSteps = 200000;
     // Of those, steps of one zone of the file's own.
     static constexpr size_t maxZoneSteps = 10000;
-    // Time zones one read of one calendar names.
+    // Time zones of the file's own one read of one calendar makes (the
+    // platform's zones are not counted).
     static constexpr size_t maxZones = 64;
+    // Processor seconds of one read of one calendar spent on repeating
+    // rules, the events' and the zones' together.
+    static constexpr double maxReadSeconds = 0.5;
     // Occurrences of one calendar per read, the earliest kept.
     static constexpr size_t maxOccurrences = 20000;
 };
 
 class IcsCalendar {
   public:
-    // None when the text is too long or holds no VCALENDAR. The title is
-    // the calendar's own name, else `fallbackTitle`.
-    static std::shared_ptr<IcsCalendar> parse(std::string_view text, const std::string& fallbackTitle);
+    struct Parsed {
+        // None when the text is too long or holds no calendar.
+        std::shared_ptr<IcsCalendar> calendar;
+        // What was wrong with the text, when something was.
+        std::optional<StoreFileProblem::Kind> problem;
+    };
+    // The title is the calendar's own name, else `fallbackTitle`; `source`
+    // names the calendar in what a read leaves out (its file's name; the
+    // title when empty).
+    static Parsed read(std::string_view text, const std::string& fallbackTitle, const std::string& source = {});
+    static std::shared_ptr<IcsCalendar> parse(std::string_view text, const std::string& fallbackTitle) {
+        return read(text, fallbackTitle).calendar;
+    }
     ~IcsCalendar();
     IcsCalendar(const IcsCalendar&) = delete;
     IcsCalendar& operator=(const IcsCalendar&) = delete;
@@ -50,12 +68,16 @@ class IcsCalendar {
         std::string timeZone;
         // Addresses ("someone@example.com") of the user, for attendees.
         std::vector<std::string> currentUserAddresses;
+        // The time budget of a read is measured on this clock's uptime; the
+        // reading thread's processor time when none is given.
+        const Clock* clock = nullptr;
     };
     struct Occurrences {
         // In the order of their starts.
         std::vector<StoreEvent> events;
-        // Where a bound cut the read.
-        std::optional<Date> leftOutFrom;
+        // What the bounds cut: from when on occurrences are missing, and
+        // the series cut, by name.
+        StoreOmissions leftOut;
     };
     // The occurrences that overlap [start, end), one per event and moment.
     // Not thread-safe: libical walks a component with iterators of its own.
@@ -67,6 +89,7 @@ class IcsCalendar {
 
     std::unique_ptr<Component> root_;
     std::shared_ptr<const StoreCalendar> calendar_;
+    std::string source_;
 };
 
 }  // namespace pellucor::platform

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include <unicode/gregocal.h>
+#include <time.h>
+
+#include <unicode/basictz.h>
 #include <unicode/timezone.h>
 
 #include "platform/foundation/time_zone_factory.h"
@@ -91,6 +93,34 @@ bool monthDaysFit(const icalrecurrencetype& rule) {
 
 }  // namespace
 
+namespace {
+
+size_t listedCount(const short* values, size_t size) {
+    size_t count = 0;
+    while (count < size && values[count] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++count;
+    return count;
+}
+
+// The instances the rule's lists make of one period: the product of their
+// lengths.
+size_t instancesPerPeriod(const icalrecurrencetype& rule) {
+    const std::pair<const short*, size_t> lists[] = {
+        {rule.by_second, ICAL_BY_SECOND_SIZE},      {rule.by_minute, ICAL_BY_MINUTE_SIZE},
+        {rule.by_hour, ICAL_BY_HOUR_SIZE},          {rule.by_day, ICAL_BY_DAY_SIZE},
+        {rule.by_month_day, ICAL_BY_MONTHDAY_SIZE}, {rule.by_year_day, ICAL_BY_YEARDAY_SIZE},
+        {rule.by_week_no, ICAL_BY_WEEKNO_SIZE},     {rule.by_month, ICAL_BY_MONTH_SIZE},
+    };
+    size_t product = 1;
+    for (const auto& [values, size] : lists) {
+        const size_t count = listedCount(values, size);
+        if (count > 1) product = std::min<size_t>(product * count, IcsLimits::maxZoneSteps + 1);
+    }
+    return product;
+}
+
+}  // namespace
+
 IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
     const bool subDaily = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
                           rule.freq == ICAL_HOURLY_RECURRENCE;
@@ -98,43 +128,73 @@ IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
                             recurrenceListed(rule.by_year_day) || recurrenceListed(rule.by_month_day) ||
                             recurrenceListed(rule.by_day) || recurrenceListed(rule.by_set_pos);
     if (subDaily && dayFilters) return IcsRuleWalk::refused;
+    if (instancesPerPeriod(rule) > IcsLimits::maxZoneSteps) return IcsRuleWalk::refused;
     if (recurrenceListed(rule.by_month_day) && !recurrenceListed(rule.by_day) && !recurrenceListed(rule.by_year_day) &&
         !recurrenceListed(rule.by_week_no) && !monthDaysFit(rule))
         return IcsRuleWalk::never;
     return IcsRuleWalk::walk;
 }
 
+long long icsRulePeriod(const icalrecurrencetype& rule) {
+    // A list counts when it holds at least half of its unit's values.
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE || listedCount(rule.by_second, ICAL_BY_SECOND_SIZE) >= 30) return 1;
+    if (rule.freq == ICAL_MINUTELY_RECURRENCE || listedCount(rule.by_minute, ICAL_BY_MINUTE_SIZE) >= 30) return 60;
+    if (rule.freq == ICAL_HOURLY_RECURRENCE || listedCount(rule.by_hour, ICAL_BY_HOUR_SIZE) >= 12) return 3600;
+    return 0;
+}
+
 namespace {
 
-// A zone of the platform's, through one ICU calendar for the whole read.
+class ThreadTimeClock final : public Clock {
+  public:
+    Date now() const override { return Clock::real().now(); }
+    double uptime() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+};
+
+}  // namespace
+
+const Clock& icsThreadTimeClock() {
+    static const ThreadTimeClock clock;
+    return clock;
+}
+
+namespace {
+
+// A zone of the platform's. Its rules are read once per process (the
+// factory keeps them); wall times are read as a calendar reads them, a
+// skipped one with the offset before the change, a repeated one with the
+// offset after it.
 class PlatformWallClock final : public IcsWallClock {
   public:
-    explicit PlatformWallClock(std::unique_ptr<icu::TimeZone> zone) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_ = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
-        if (U_FAILURE(status)) calendar_.reset();
-    }
-    bool valid() const { return calendar_ != nullptr; }
+    explicit PlatformWallClock(std::unique_ptr<icu::TimeZone> zone)
+        : zone_(std::move(zone)), basic_(dynamic_cast<const icu::BasicTimeZone*>(zone_.get())) {}
 
     long long moment(long long wall) const override {
-        const icaltimetype fields = icsWallFields(wall, false);
+        int32_t raw = 0, daylight = 0;
         UErrorCode status = U_ZERO_ERROR;
-        calendar_->clear();
-        calendar_->set(fields.year, fields.month - 1, fields.day, fields.hour, fields.minute, fields.second);
-        const UDate value = calendar_->getTime(status);
+        const UDate local = static_cast<UDate>(wall) * 1000.0;
+        if (basic_)
+            basic_->getOffsetFromLocal(local, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, raw, daylight, status);
+        else
+            zone_->getOffset(local, true, raw, daylight, status);
         if (U_FAILURE(status)) return wall;
-        return static_cast<long long>(std::floor(value / 1000.0));
+        return wall - (raw + daylight) / 1000;
     }
     long long wall(long long moment) const override {
         int32_t raw = 0, daylight = 0;
         UErrorCode status = U_ZERO_ERROR;
-        calendar_->getTimeZone().getOffset(static_cast<UDate>(moment) * 1000.0, false, raw, daylight, status);
+        zone_->getOffset(static_cast<UDate>(moment) * 1000.0, false, raw, daylight, status);
         if (U_FAILURE(status)) return moment;
         return moment + (raw + daylight) / 1000;
     }
 
   private:
-    std::unique_ptr<icu::GregorianCalendar> calendar_;
+    std::unique_ptr<icu::TimeZone> zone_;
+    const icu::BasicTimeZone* basic_;
 };
 
 class UtcWallClock final : public IcsWallClock {
@@ -204,7 +264,7 @@ long long ruleLookback(const icalrecurrencetype& rule) {
 
 // The onsets of a VTIMEZONE's observances over [from, to], and the one in
 // force at `from`; none when the steps ran out, the zone's own or the read's.
-std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long long to, IcsStepBudget& budget) {
+std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long long to, IcsReadBudget& budget) {
     size_t zoneSteps = 0;
     struct Onset {
         long long at;
@@ -243,7 +303,9 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
                  p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
                 icalrecurrencetype rule = icalproperty_get_rrule(p);
                 const IcsRuleWalk walk = icsRuleWalk(rule);
-                if (walk == IcsRuleWalk::refused) return std::nullopt;
+                // An offset that changes every hour or more often has more
+                // onsets over the span than one zone's steps.
+                if (walk == IcsRuleWalk::refused || icsRulePeriod(rule) > 0) return std::nullopt;
                 if (walk == IcsRuleWalk::never) continue;
                 if (icsIsReadableTime(rule.until)) {
                     const long long until = icsWallSeconds(rule.until) + (icaltime_is_utc(rule.until) ? offsetFrom : 0);
@@ -281,12 +343,11 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
 }  // namespace
 
 IcsReadZones::IcsReadZones(icalcomponent* root, const std::string& readingZone, long long from, long long to,
-                           IcsStepBudget& budget)
+                           IcsReadBudget& budget)
     : from_(from), to_(to), budget_(budget), utc_(std::make_unique<UtcWallClock>()) {
     auto zone = platformZone(readingZone);
     if (!zone) zone.reset(icu::TimeZone::getGMT()->clone());
-    auto floating = std::make_unique<PlatformWallClock>(std::move(zone));
-    if (floating->valid()) floating_ = std::move(floating);
+    floating_ = std::make_unique<PlatformWallClock>(std::move(zone));
     for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); c;
          c = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
@@ -300,20 +361,22 @@ IcsReadZones::~IcsReadZones() = default;
 const IcsWallClock* IcsReadZones::named(const std::string& tzid) {
     if (auto found = resolved_.find(tzid); found != resolved_.end()) return found->second;
     const IcsWallClock* clock = floating();
-    if (resolved_.size() >= IcsLimits::maxZones) return nullptr;
     if (auto zone = platformZone(tzid)) {
         auto platform = std::make_unique<PlatformWallClock>(std::move(zone));
-        if (platform->valid()) {
-            clock = platform.get();
-            owned_.push_back(std::move(platform));
-        }
+        clock = platform.get();
+        owned_.push_back(std::move(platform));
     } else if (auto own = fileZones_.find(tzid); own != fileZones_.end()) {
-        if (auto expanded = fileZone(own->second, from_, to_, budget_)) {
+        // Only the file's own zones cost the read their rules' steps.
+        if (ownZones_ >= IcsLimits::maxZones) {
+            clock = nullptr;
+            refused_.emplace_back(tzid, StoreLeftOutSeries::Reason::tooManyZones);
+        } else if (++ownZones_; auto expanded = fileZone(own->second, from_, to_, budget_)) {
             auto file = std::make_unique<FileWallClock>(std::move(*expanded));
             clock = file.get();
             owned_.push_back(std::move(file));
         } else {
             clock = nullptr;
+            refused_.emplace_back(tzid, StoreLeftOutSeries::Reason::zoneRules);
         }
     }
     resolved_.emplace(tzid, clock);

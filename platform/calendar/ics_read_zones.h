@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/calendar/ics_calendar.h"
+#include "platform/foundation/clock.h"
 
 namespace pellucor::platform {
 
@@ -32,21 +33,50 @@ bool icsIsReadableTime(const icaltimetype& time);
 // passes the rule's day filters (BYMONTH, BYMONTHDAY, BYDAY, …), and at every
 // day for a filter no day passes, all within one step: a sub-daily rule with
 // day filters is refused, and one whose month days no month has never
-// repeats.
+// repeats. A rule whose lists make one period more instances than a zone's
+// steps (a yearly rule of every month, weekday, hour and minute) is the
+// sub-daily rule it is, with day filters: refused too. libical expands a
+// period's instances at each step, so such a rule costs the read
+// milliseconds a step.
 enum class IcsRuleWalk { walk, never, refused };
 IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
+// Seconds between a rule's repeats at its finest (a BYSECOND of most
+// seconds makes a yearly rule repeat every second): 1, 60 or 3600; 0 for a
+// rule that repeats daily or less often, or a few times a day.
+long long icsRulePeriod(const icalrecurrencetype& rule);
 
-// The steps one read may take through repeating rules, events' and zones'.
-class IcsStepBudget {
+// The processor time of the calling thread, as a clock's uptime.
+const Clock& icsThreadTimeClock();
+
+// Steps and time a walk of repeating rules may spend: one step of libical's
+// iterator each, the time measured on a clock's uptime (every few steps:
+// a step takes microseconds).
+class IcsReadBudget {
   public:
+    // Until the clock's uptime reaches `deadline`.
+    IcsReadBudget(const Clock& clock, size_t steps, double deadline)
+        : clock_(clock), steps_(steps), deadline_(deadline) {}
+    // One step; false once the steps or the time are spent.
     bool take() {
-        if (left_ == 0) return false;
-        --left_;
+        if (steps_ == 0 || outOfTime_) return false;
+        if (spent_ % 8 == 0 && clock_.uptime() >= deadline_) {
+            outOfTime_ = true;
+            return false;
+        }
+        --steps_;
+        ++spent_;
         return true;
     }
+    size_t spent() const { return spent_; }
+    // Whether the time ran out before the steps did.
+    bool outOfTime() const { return outOfTime_; }
 
   private:
-    size_t left_ = IcsLimits::maxSteps;
+    const Clock& clock_;
+    size_t steps_;
+    size_t spent_ = 0;
+    double deadline_;
+    bool outOfTime_ = false;
 };
 
 // Wall-clock times of one zone to moments (seconds since 1970) and back.
@@ -61,9 +91,9 @@ class IcsWallClock {
 // one per TZID, made once.
 class IcsReadZones {
   public:
-    // Zones of the file's own are followed over [from, to].
+    // Zones of the file's own are followed over [from, to], within the budget.
     IcsReadZones(icalcomponent* root, const std::string& readingZone, long long from, long long to,
-                 IcsStepBudget& budget);
+                 IcsReadBudget& budget);
     ~IcsReadZones();
     IcsReadZones(const IcsReadZones&) = delete;
     IcsReadZones& operator=(const IcsReadZones&) = delete;
@@ -73,8 +103,11 @@ class IcsReadZones {
     const IcsWallClock* utc() const { return utc_.get(); }
     // The clock of a TZID: the platform's zone of that name, else the
     // file's zone of that name, else the floating one; none when the
-    // file's rules ran out of steps or the read names too many zones.
+    // file's rules ran out of steps or the read makes too many of the
+    // file's zones.
     const IcsWallClock* named(const std::string& tzid);
+    // The file's zones a read could not make, in the order met, and why.
+    const std::vector<std::pair<std::string, StoreLeftOutSeries::Reason>>& refused() const { return refused_; }
     // The moment of a time property's value: UTC, in its TZID's zone, else
     // in `otherwise`; none when it does not read.
     std::optional<long long> moment(icalproperty* property, const icaltimetype& time, const IcsWallClock* otherwise);
@@ -82,7 +115,9 @@ class IcsReadZones {
   private:
     long long from_;
     long long to_;
-    IcsStepBudget& budget_;
+    IcsReadBudget& budget_;
+    size_t ownZones_ = 0;
+    std::vector<std::pair<std::string, StoreLeftOutSeries::Reason>> refused_;
     std::unique_ptr<IcsWallClock> floating_;
     std::unique_ptr<IcsWallClock> utc_;
     std::map<std::string, icalcomponent*> fileZones_;

@@ -76,19 +76,98 @@ struct StoreEvent {
     }
 };
 
+// A series, or the events of a time zone, that a bound of one read cut,
+// named so that what is missing can be told.
+struct StoreLeftOutSeries {
+    enum class Reason {
+        // Its repeats took more than its share of one read's steps or
+        // occurrences.
+        repeatsTooOften,
+        // A rule of its repeats more often than daily on some days only,
+        // which is not followed.
+        ruleNotFollowed,
+        // Its repeats took more than its share of one read's time.
+        tooSlow,
+        // An event that does not repeat, past the occurrences one read
+        // shows (more events than that in the span).
+        pastOccurrenceCap,
+        // The events in a time zone of the file's own whose rules one read
+        // cannot follow (`title` is the zone's name).
+        zoneRules,
+        // The events in a zone of the file's own past the count one read
+        // makes (`title` is the zone's name).
+        tooManyZones,
+    };
+    std::string title;
+    // The calendar's file name ("work.ics"), or its title when it was not
+    // read from a file.
+    std::string file;
+    Reason reason = Reason::repeatsTooOften;
+    // Its occurrences from this moment on are missing.
+    std::optional<Date> from;
+    // Seconds between repeats of the rule that was cut (1, 60, 3600), 0
+    // when it repeats daily or less often.
+    long long period = 0;
+    friend bool operator==(const StoreLeftOutSeries&, const StoreLeftOutSeries&) = default;
+};
+
+// A calendar file that was not read, or read only in part.
+struct StoreFileProblem {
+    enum class Kind {
+        // Larger than one file may be.
+        tooLarge,
+        // Could not be opened or read (`detail` says why).
+        unreadable,
+        // Holds no calendar.
+        notCalendar,
+        // Ends inside an event, as a write cut short leaves it: the whole
+        // events before it are read.
+        cutOff,
+        // An event that is not ended before the next begins, or an end with
+        // no beginning: the whole events around it are read.
+        damaged,
+    };
+    std::string file;
+    Kind kind = Kind::notCalendar;
+    std::string detail;
+    // Read in part: its whole events are kept.
+    bool partlyRead() const { return kind == Kind::cutOff || kind == Kind::damaged; }
+    friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
+};
+
 // What a read left out where one of its bounds cut it.
 struct StoreOmissions {
+    // Named series are kept up to this count; the rest are counted.
+    static constexpr size_t maxNamedSeries = 32;
+
     // Occurrences from this moment on are missing: a calendar held more
     // occurrences, or rule steps, than one read takes.
     std::optional<Date> eventsFrom;
-    // Calendar files not read: past the count of files read, or too large.
+    // Calendar files not read at all: past the count of files read, too
+    // large, unreadable or no calendar.
     size_t filesNotRead = 0;
+    // The series cut, by name, and how many more were.
+    std::vector<StoreLeftOutSeries> series;
+    size_t moreSeries = 0;
+    // The files among those read that were not read, or read in part.
+    std::vector<StoreFileProblem> files;
 
-    bool any() const { return eventsFrom || filesNotRead > 0; }
-    // The earlier cut of the two and the sum of the files.
+    bool any() const { return eventsFrom || filesNotRead > 0 || !series.empty() || moreSeries > 0 || !files.empty(); }
+    // The earlier cut of the two, the sum of the files, both lists.
     void add(const StoreOmissions& other) {
         if (other.eventsFrom && (!eventsFrom || *other.eventsFrom < *eventsFrom)) eventsFrom = other.eventsFrom;
         filesNotRead += other.filesNotRead;
+        for (const auto& one : other.series)
+            addSeries(one);
+        moreSeries += other.moreSeries;
+        files.insert(files.end(), other.files.begin(), other.files.end());
+    }
+    void addSeries(StoreLeftOutSeries one) {
+        if (one.from && (!eventsFrom || *one.from < *eventsFrom)) eventsFrom = one.from;
+        if (series.size() < maxNamedSeries)
+            series.push_back(std::move(one));
+        else
+            ++moreSeries;
     }
 };
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 
 namespace pellucor::platform {
@@ -20,8 +22,13 @@ std::string ics(const std::string& body, const std::string& head = "X-WR-CALNAME
 
 class CalendarStoreTest : public testing::Test {
   protected:
-    void SetUp() override { store.setTimeZone("Europe/Berlin"); }
+    // Reads on a clock that stands still: a test never runs out of time.
+    void SetUp() override {
+        store.setTimeZone("Europe/Berlin");
+        store.setReadClock(&still);
+    }
     std::vector<StoreEvent> read(const char* from, const char* to) { return store.events(utc(from), utc(to)); }
+    VirtualClock still;
     CalendarStore store;
 };
 
@@ -87,11 +94,11 @@ TEST_F(CalendarStoreTest, OutsideInputIsBounded) {
                                       "DTEND:19900101T000001Z\r\nRRULE:FREQ=SECONDLY;COUNT=100000000\r\n"
                                       "END:VEVENT\r\n"),
                                   "x"));
-    // A rule of every second since 1990 costs its steps up to the span: a
-    // read ends, and says from when on it left occurrences out.
+    // A rule of every second since 1990 is counted to the span, not walked:
+    // its count ran out in 1993.
     auto late = store.read(utc("2026-04-01T00:00:00Z"), utc("2026-04-02T00:00:00Z"));
     EXPECT_TRUE(late.events.empty());
-    EXPECT_EQ(late.omissions.eventsFrom, utc("2026-04-01T00:00:00Z"));
+    EXPECT_FALSE(late.omissions.any());
     auto early = store.read(utc("1990-01-01T00:00:00Z"), utc("1990-01-02T00:00:00Z"));
     EXPECT_EQ(early.events.size(), IcsLimits::maxOccurrences);
     EXPECT_EQ(early.omissions.eventsFrom, utc("1990-01-01T00:00:00Z") + double(IcsLimits::maxOccurrences));
@@ -147,6 +154,149 @@ TEST_F(CalendarStoreTest, AFolderOfTooManyFilesIsReadInNameOrderAndSaysHowManyIt
     EXPECT_EQ(*titles.rbegin(), "c255");
     EXPECT_EQ(read.omissions.filesNotRead, 2u);
     EXPECT_FALSE(read.omissions.eventsFrom);
+}
+
+// A clock whose every look moves it on a millisecond: a read that looks at
+// it often enough runs out of time.
+class TickingClock final : public Clock {
+  public:
+    Date now() const override { return Date(uptime()); }
+    double uptime() const override { return seconds_ += 0.001; }
+
+  private:
+    mutable double seconds_ = 0;
+};
+
+std::string vevent(const std::string& title, const std::string& fields) {
+    return "BEGIN:VEVENT\r\nUID:" + title + "\r\nSUMMARY:" + title + "\r\n" + fields + "END:VEVENT\r\n";
+}
+
+TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLeftOutIsNamed) {
+    const std::string everyList =
+        "FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,"
+        "13,14,15,16,17,18,19,20,21,22,23;BYMINUTE=" +
+        [] {
+            std::string list;
+            for (int i = 0; i < 60; ++i)
+                list += (i ? "," : "") + std::to_string(i);
+            return list + ";BYSECOND=" + list;
+        }();
+    const std::string meetings = vevent("09", "DTSTART:20260410T090000Z\r\nDURATION:PT1H\r\n") +
+                                 vevent("11", "DTSTART:20260410T110000Z\r\nDURATION:PT1H\r\n") +
+                                 vevent("15", "DTSTART:20260410T150000Z\r\nDURATION:PT1H\r\n");
+    // One event at 10:00 in each zone: every one of the system's shown, 64
+    // of the file's own.
+    std::string systemZones, ownZones;
+    std::map<std::string, size_t> inSystemZones, inOwnZones;
+    std::error_code error;
+    std::set<std::string> america;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/zoneinfo/America", error))
+        if (entry.is_regular_file()) america.insert("America/" + entry.path().filename().string());
+    for (const auto& zone : america) {
+        if (inSystemZones.size() == 80) break;
+        systemZones += vevent(zone, "DTSTART;TZID=" + zone + ":20260410T100000\r\nDURATION:PT30M\r\n");
+        inSystemZones[zone] = 1;
+    }
+    ASSERT_EQ(inSystemZones.size(), 80u);
+    for (int i = 1; i <= 65; ++i) {
+        const std::string zone = "Own/" + std::to_string(i);
+        ownZones += "BEGIN:VTIMEZONE\r\nTZID:" + zone +
+                    "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\n"
+                    "END:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                    vevent(zone, "DTSTART;TZID=" + zone + ":20260410T100000\r\nDURATION:PT30M\r\n");
+        if (i <= int(IcsLimits::maxZones)) inOwnZones[zone] = 1;
+    }
+    // Two more single events in the day than one read shows.
+    std::string singles;
+    for (size_t i = 0; i < IcsLimits::maxOccurrences + 2; ++i) {
+        const Date start = utc("2026-04-10T00:00:00Z") + double(i);
+        singles += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) +
+                   "\r\nSUMMARY:single\r\nDTSTART:" + start.iso8601().substr(0, 4) + start.iso8601().substr(5, 2) +
+                   start.iso8601().substr(8, 5) + start.iso8601().substr(14, 2) + start.iso8601().substr(17, 2) +
+                   "Z\r\nEND:VEVENT\r\n";
+    }
+    using Reason = StoreLeftOutSeries::Reason;
+    using Kind = StoreFileProblem::Kind;
+    const Date from = utc("2026-04-10T00:00:00Z");
+    struct Case {
+        const char* shape;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool ticking;
+        // Each title shown, with how many times.
+        std::map<std::string, size_t> shown;
+        std::vector<StoreLeftOutSeries> series;
+        std::vector<StoreFileProblem> problems;
+    };
+    const Case cases[] = {
+        {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
+         {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
+                        everyList + "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                        vevent("Evil", "DTSTART;TZID=Evil/Zone:20260410T100000\r\nDURATION:PT1H\r\n") +
+                        vevent("Rule", "DTSTART:20200101T000000Z\r\nRRULE:" + everyList + "\r\n") +
+                        vevent("Plain", "DTSTART:20260410T120000Z\r\nDURATION:PT1H\r\n"))}},
+         false,
+         {{"Plain", 1}},
+         {{"Rule", "z.ics", Reason::ruleNotFollowed, from, 1}, {"Evil/Zone", "z.ics", Reason::zoneRules, from, 0}},
+         {}},
+        {"every second beside three meetings",
+         {{"cal.ics", ics(meetings + vevent("Invitation", "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n"))}},
+         false,
+         {{"09", 1}, {"11", 1}, {"15", 1}, {"Invitation", IcsLimits::maxOccurrences - 3}},
+         {{"Invitation", "cal.ics", Reason::repeatsTooOften, from + double(IcsLimits::maxOccurrences - 3), 1}},
+         {}},
+        {"a rule whose steps outlast the read's time",
+         {{"slow.ics", ics(meetings + vevent("Slow",
+                                             "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;BYSECOND=0,"
+                                             "10,20,30,40,50\r\n"))}},
+         true,
+         {{"09", 1}, {"11", 1}, {"15", 1}},
+         {{"Slow", "slow.ics", Reason::tooSlow, from, 1}},
+         {}},
+        {"damaged files: an event not ended, a write cut short, no calendar",
+         {{"b.ics", ics(vevent("good", "DTSTART:20260410T080000Z\r\n") + "BEGIN:VEVENT\r\nUID:stray\r\n" +
+                        vevent("after", "DTSTART:20260410T090000Z\r\n"))},
+          {"c.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + vevent("whole", "DTSTART:20260410T100000Z\r\n") +
+                        "BEGIN:VEVENT\r\nUID:cut\r\nSUMMARY:cut\r\nDTST"},
+          {"d.ics", "not a calendar"}},
+         false,
+         {{"after", 1}, {"good", 1}, {"whole", 1}},
+         {},
+         {{"b.ics", Kind::damaged, ""}, {"c.ics", Kind::cutOff, ""}, {"d.ics", Kind::notCalendar, ""}}},
+        {"more single events than one read shows: the earliest",
+         {{"many.ics", ics(singles)}},
+         false,
+         {{"single", IcsLimits::maxOccurrences}},
+         {{"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences), 0},
+          {"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences + 1), 0}},
+         {}},
+        {"80 events in 80 of the system's zones", {{"zones.ics", ics(systemZones)}}, false, inSystemZones, {}, {}},
+        {"65 zones of the file's own",
+         {{"own.ics", ics(ownZones)}},
+         false,
+         inOwnZones,
+         {{"Own/65", "own.ics", Reason::tooManyZones, from, 0}},
+         {}},
+    };
+    TickingClock ticking;
+    const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-shapes";
+    for (const auto& test : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, text] : test.files)
+            std::ofstream(folder / name) << text;
+        store.setReadClock(test.ticking ? static_cast<const Clock*>(&ticking) : &still);
+        store.loadFolder(folder.string());
+        const auto read = store.read(from, utc("2026-04-11T00:00:00Z"));
+        std::map<std::string, size_t> seen;
+        for (const auto& event : read.events)
+            ++seen[event.title().value_or("")];
+        EXPECT_EQ(seen, test.shown) << test.shape;
+        EXPECT_EQ(read.omissions.series, test.series) << test.shape;
+        EXPECT_EQ(read.omissions.files, test.problems) << test.shape;
+        EXPECT_EQ(read.omissions.filesNotRead, size_t(std::count_if(test.problems.begin(), test.problems.end(),
+                                                                    [](const auto& p) { return !p.partlyRead(); })))
+            << test.shape;
+    }
 }
 
 TEST_F(CalendarStoreTest, AccessIsAskedOnce) {

@@ -15,10 +15,16 @@ std::string event(const std::string& uid, const std::string& fields) {
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + uid + "\r\n" + fields + "END:VEVENT\r\n";
 }
 
+// Reads on a clock that stands still: a test never runs out of time.
+const Clock& stillClock() {
+    static const VirtualClock clock;
+    return clock;
+}
+
 IcsCalendar::Occurrences read(const std::string& body, const char* from, const char* to) {
     auto calendar = IcsCalendar::parse(calendarText(body), "test");
     if (!calendar) return {};
-    return calendar->occurrences({at(from), at(to)}, {"Europe/Berlin", {}});
+    return calendar->occurrences({at(from), at(to)}, {"Europe/Berlin", {}, &stillClock()});
 }
 
 // Each occurrence as "title start".
@@ -65,7 +71,7 @@ TEST(IcsCalendar, AZoneWhoseRuleNeverEndsCostsBoundedStepsAndOnlyItsOwnEvents) {
             event("plain", "DTSTART:20260410T100000Z\r\nDURATION:PT1H\r\n");
         const auto occurrences = read(body, "2026-04-10T00:00:00.000Z", "2026-04-11T00:00:00.000Z");
         EXPECT_EQ(listed(occurrences), std::vector<std::string>{"plain 2026-04-10T10:00:00.000Z"}) << frequency;
-        EXPECT_EQ(occurrences.leftOutFrom, at("2026-04-10T00:00:00.000Z")) << frequency;
+        EXPECT_EQ(occurrences.leftOut.eventsFrom, at("2026-04-10T00:00:00.000Z")) << frequency;
     }
 }
 
@@ -96,7 +102,7 @@ TEST(IcsCalendar, RulesAndDatesGiveEachOccurrenceOnceAndACountedRuleReachesTheSp
                                         "counted 2026-04-10T23:00:00.000Z", "dates 2026-04-11T08:00:00.000Z",
                                         "both 2026-04-11T09:00:00.000Z", "both 2026-04-11T11:00:00.000Z",
                                         "counted 2026-04-11T23:00:00.000Z"}));
-    EXPECT_FALSE(occurrences.leftOutFrom);
+    EXPECT_FALSE(occurrences.leftOut.eventsFrom);
 }
 
 TEST(IcsCalendar, TheOccurrenceCapKeepsTheEarliestAcrossEvents) {
@@ -109,7 +115,7 @@ TEST(IcsCalendar, TheOccurrenceCapKeepsTheEarliestAcrossEvents) {
     EXPECT_EQ(std::count_if(occurrences.events.begin(), occurrences.events.end(),
                             [](const StoreEvent& e) { return e.title() == "meeting"; }),
               1);
-    EXPECT_EQ(occurrences.leftOutFrom, at("2026-04-01T00:00:00.000Z") + 60.0 * (IcsLimits::maxOccurrences - 1));
+    EXPECT_EQ(occurrences.leftOut.eventsFrom, at("2026-04-01T00:00:00.000Z") + 60.0 * (IcsLimits::maxOccurrences - 1));
     // One copy of the event's texts serves every occurrence.
     EXPECT_EQ(occurrences.events.front().texts.get(), occurrences.events.back().texts.get());
 }
@@ -127,7 +133,29 @@ TEST(IcsCalendar, RulesLibicalWouldWalkWithoutEndAreNotWalked) {
         const auto occurrences = read(event("never", std::string("DTSTART:20260410T080000Z\r\nRRULE:") + rule + "\r\n"),
                                       "2026-04-10T00:00:00.000Z", "2026-04-20T00:00:00.000Z");
         EXPECT_EQ(listed(occurrences), std::vector<std::string>{"never 2026-04-10T08:00:00.000Z"}) << rule;
-        EXPECT_EQ(occurrences.leftOutFrom.has_value(), cut) << rule;
+        EXPECT_EQ(occurrences.leftOut.eventsFrom.has_value(), cut) << rule;
+    }
+}
+
+TEST(IcsCalendar, TextValuesUndoTheirEscapesAndKeepABackslashThatEscapesNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Path C:\\ecommerce", "Path C:\\ecommerce"},
+        {"a\\, b\\; c\\\\d\\ne\\Nf", "a, b; c\\d\ne\nf"},
+        {"ends in \\", "ends in \\"},
+        // Folded lines are one value.
+        {"fol\r\n ded C:\\\r\n x", "folded C:\\x"},
+    };
+    for (const auto& [written, read] : cases) {
+        const auto occurrences =
+            IcsCalendar::parse(
+                calendarText("BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:" + std::string(written) + "\r\nLOCATION:" + written +
+                             "\r\nDTSTART:20260410T080000Z\r\nEND:VEVENT\r\n"),
+                "test")
+                ->occurrences({at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")},
+                              {"UTC", {}, &stillClock()});
+        ASSERT_EQ(occurrences.events.size(), 1u) << written;
+        EXPECT_EQ(occurrences.events[0].title(), read) << written;
+        EXPECT_EQ(occurrences.events[0].location(), read) << written;
     }
 }
 
