@@ -53,7 +53,9 @@ TEST(SolarCalculator, PolesAtTheEquinoxesFollowTheHourAngleNotTheSigns) {
         auto day = SolarCalculator::day(at(each.date), "UTC", each.latitude, 0);
         ASSERT_TRUE(day);
         EXPECT_EQ(day->kind, each.kind) << each.date << " at " << each.latitude;
-        if (each.kind == SolarDay::Kind::polarDay) EXPECT_EQ(day->dayLength(), 86400) << each.date;
+        if (each.kind == SolarDay::Kind::polarDay) {
+            EXPECT_EQ(day->dayLength(), 86400) << each.date;
+        }
     }
 }
 

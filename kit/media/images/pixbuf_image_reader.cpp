@@ -76,7 +76,7 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
     // Size only: whether the smallest picture the loader can make fits.
     if (check.sizeOnly) wanted = Size{1, 1};
     std::optional<int> divisor;
-    if (width > 0 && height > 0 && isRasterFormat(loader))
+    if (width > 0 && height > 0 && isRasterFormat(loader)) {
         if (!check.limits)
             divisor = 1;
         else if (isJpeg(loader))
@@ -84,6 +84,7 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
                 heldDivisor(true, source, wanted, std::min(check.limits->maxPixels, check.limits->maxScaledPixels));
         else
             divisor = heldDivisor(false, source, wanted, check.limits->maxPixels);
+    }
     if (divisor)
         check.size = source;
     else

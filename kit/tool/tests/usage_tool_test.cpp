@@ -99,7 +99,9 @@ TEST_F(UsageTool, AStoreThatCannotBeReadShowsItsToolWithoutFigures) {
         << run.output;
     const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
     for (const auto& tool : parsed["tools"]) {
-        if (tool["tool"] == "opencode" || tool["tool"] == "copilot") EXPECT_TRUE(tool["tokens"].is_null()) << tool;
+        if (tool["tool"] == "opencode" || tool["tool"] == "copilot") {
+            EXPECT_TRUE(tool["tokens"].is_null()) << tool;
+        }
     }
     sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(writer);

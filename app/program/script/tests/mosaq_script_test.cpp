@@ -730,9 +730,10 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
     auto lines = run(script + "lock\nquit\nlock\n");
     EXPECT_EQ(status, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        if (!cases[i].error.empty())
+        if (!cases[i].error.empty()) {
             EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 1) + ": " + cases[i].error), 1u)
                 << cases[i].line;
+        }
     // The clock did not run off: the lock after the refused waits is heard.
     EXPECT_EQ(count(lines, "engine: paused: locked"), 1u);
     // Nothing runs after quit.
@@ -920,7 +921,9 @@ TEST_F(MosaqProgramTest, TheCommandLineTakesItsOptionsAndRefusesOthers) {
         EXPECT_TRUE(
             std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(c.line); }));
         EXPECT_EQ(count(lines, usage), c.status == 2 ? 1u : 0u);
-        if (c.status == 2) EXPECT_EQ(count(lines, "> state"), 0u);
+        if (c.status == 2) {
+            EXPECT_EQ(count(lines, "> state"), 0u);
+        }
     }
 }
 

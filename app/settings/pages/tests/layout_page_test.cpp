@@ -213,7 +213,9 @@ TEST_F(LayoutPageTest, TheBarKeepsTheSavedTimeWholeAndUsesItsRoom) {
             }
             EXPECT_NE(drawn.find(saved), std::string::npos) << drawn;
             // Room for no more than a letter beyond the bar's spacing.
-            if (cut) EXPECT_LT(bringBack.frame().minX() - end, 12 + 9) << drawn;
+            if (cut) {
+                EXPECT_LT(bringBack.frame().minX() - end, 12 + 9) << drawn;
+            }
         }
     }
 }

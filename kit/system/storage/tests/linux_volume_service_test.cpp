@@ -164,10 +164,12 @@ TEST(LinuxVolumeService, AForcedDetachIsAnEjectOnlyOnceTheDeviceIsFree) {
         EXPECT_EQ(result.outcome, each.outcome) << each.text;
         EXPECT_EQ(result.holders, each.holding) << each.text;
         EXPECT_EQ(kernel->calls.front(), "unmount " + stick + " detach");
-        if (each.outcome == ForcedEject::Outcome::detachedInUse)
+        if (each.outcome == ForcedEject::Outcome::detachedInUse) {
             EXPECT_EQ(ForcedEject::inUseText("USB STICK", result.holders), each.text);
-        if (each.outcome == ForcedEject::Outcome::refused)
+        }
+        if (each.outcome == ForcedEject::Outcome::refused) {
             EXPECT_EQ(service.lastRefusal(), std::string(std::strerror(EPERM)));
+        }
         const auto started = each.outcome == ForcedEject::Outcome::ejected ? VolumeService::ForcedStart::started
                              : each.outcome == ForcedEject::Outcome::detachedInUse
                                  ? VolumeService::ForcedStart::stillInUse

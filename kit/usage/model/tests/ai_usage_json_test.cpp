@@ -70,7 +70,9 @@ TEST(AIUsageJSONScannerTest, LongStringsEndWhereAWalkOverTheEscapesEndsThem) {
         const auto range = scanner.scanString();
         const auto expected = walked(text);
         ASSERT_EQ(range.has_value(), expected.has_value()) << text;
-        if (range) EXPECT_EQ(range->end, *expected) << text;
+        if (range) {
+            EXPECT_EQ(range->end, *expected) << text;
+        }
     }
 }
 
