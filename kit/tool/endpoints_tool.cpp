@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "kit/dev/endpoints/endpoint_prober.h"
 #include "kit/dev/endpoints/endpoint_url.h"
 #include "kit/dev/endpoints/endpoint_watch.h"
 #include "kit/tool/tool_command.h"
@@ -24,6 +25,8 @@ constexpr const char* listKey = "pellucor.endpoints.urls";
 constexpr size_t listLimit = 12;
 // The three probes of a check at most, and the wait between.
 constexpr double checkAllowance = 3 * EndpointProber::timeout + EndpointProber::retryDelay + 5;
+// Seconds the probes under way have to end once the run is over.
+constexpr double probesEndAllowance = 2;
 // Seconds between a watch's looks at the stored list, which another process changes.
 constexpr double listPoll = 1;
 
@@ -120,6 +123,10 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
         print(session, list, {}, nullptr);
         return 0;
     }
+    // However the run ends, no probe thread outlives it.
+    struct ProbesEnded {
+        ~ProbesEnded() { EndpointProber::endProbes(probesEndAllowance); }
+    } probesEnded;
     auto watch = EndpointWatch::make(
         [](const std::string& url, bool useGET, bool retry, EndpointProber::Completion completion) {
             EndpointProber::check(url, useGET, retry, std::move(completion));

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,25 @@ namespace pellucor::kit {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The probe threads under way, for `endProbes`; never destroyed, as a
+// thread may end after main.
+struct ProbeThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    std::atomic<bool> ending{false};
+
+    static ProbeThreads& shared() {
+        static auto* threads = new ProbeThreads;
+        return *threads;
+    }
+};
+
+// libcurl asks this through every transfer, waiting too; non-zero aborts it.
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return ProbeThreads::shared().ending.load() ? 1 : 0;
+}
 
 void initialiseCurl() {
     static std::once_flag once;
@@ -140,6 +161,7 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         if (left <= 0) return {std::nullopt, std::nullopt, EndpointCheckFailure::timedOut};
+        if (ProbeThreads::shared().ending.load()) return {std::nullopt, std::nullopt, EndpointCheckFailure::other};
         std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
         if (!curl) return {std::nullopt, std::nullopt, EndpointCheckFailure::other};
         Head head;
@@ -166,6 +188,8 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         const CURLcode code = curl_easy_perform(handle);
         if (!head.complete) {
             long osError = 0;
@@ -204,9 +228,17 @@ void EndpointProber::check(const std::string& url, bool useGET, bool retry, Comp
     // Runs one probe on a thread of its own and hands its outcome to the
     // main loop.
     auto run = [](std::shared_ptr<State> state, std::string method, std::function<void(Outcome)> then) {
-        std::thread([state, method = std::move(method), then = std::move(then)] {
+        auto& threads = ProbeThreads::shared();
+        {
+            std::lock_guard lock(threads.mutex);
+            ++threads.running;
+        }
+        std::thread([&threads, state, method = std::move(method), then = std::move(then)] {
             Outcome outcome = state->probe(state->url, method);
             platform::RunLoop::main().async([then, outcome] { then(outcome); });
+            std::lock_guard lock(threads.mutex);
+            --threads.running;
+            threads.ended.notify_all();
         }).detach();
     };
     auto finish = [](const std::shared_ptr<State>& state, const Outcome& outcome) {
@@ -228,6 +260,16 @@ void EndpointProber::check(const std::string& url, bool useGET, bool retry, Comp
             secondChance(state, got);
         });
     });
+}
+
+bool EndpointProber::endProbes(double seconds) {
+    auto& threads = ProbeThreads::shared();
+    threads.ending = true;
+    std::unique_lock lock(threads.mutex);
+    const bool ended =
+        threads.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return threads.running == 0; });
+    threads.ending = false;
+    return ended;
 }
 
 }  // namespace pellucor::kit

@@ -34,6 +34,12 @@ struct EndpointProber {
     using Completion = std::function<void(EndpointCheckResult result, bool usedGET)>;
     // Main thread; the completion runs on the main loop.
     static void check(const std::string& url, bool useGET, bool retry, Completion completion, Probe probe = {});
+
+    // Before the process ends: every probe under way is cut short, and this
+    // waits for their threads, at most `seconds`; whether none is left. A
+    // probe thread outliving main would meet the TLS library's state freed
+    // by its exit handler.
+    static bool endProbes(double seconds);
 };
 
 }  // namespace pellucor::kit

@@ -192,7 +192,14 @@ TEST(EndpointsToolTest, AWatchFollowsTheListFromEmpty) {
     ASSERT_EQ(pellucor({"endpoints", "add", address}, environment).status, 0);
     EXPECT_TRUE(readUntil(address + "  ")) << seen;
     watcher->signal(SIGINT);
-    EXPECT_TRUE(watcher->waitFor(10));
+    const auto ended = watcher->waitFor(10);
+    EXPECT_TRUE(ended);
+    // A watch that hangs must not hold the suite's output open.
+    if (!ended) {
+        watcher->signal(SIGKILL);
+        watcher->waitFor(10);
+    }
+    EXPECT_EQ(ended ? ended->value : -1, 128 + SIGINT);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "loopback_http_server.h"
 #include "platform/foundation/virtual_main_loop.h"
@@ -139,6 +141,26 @@ TEST_F(EndpointProberTest, StallsTimeOutAndUntrustedCertificatesFail) {
     EXPECT_EQ(EndpointProber::probe(secure.url(), "HEAD").failure, EndpointCheckFailure::insecure);
     EXPECT_TRUE(secure.requests().empty());
     EXPECT_EQ(EndpointProber::probe("ftp://127.0.0.1/", "HEAD").failure, EndpointCheckFailure::other);
+}
+
+// At the end of a run a stalled probe is cut short and its thread waited
+// for, well before its own time-out, so no probe outlives the process's
+// exit; the probes after it run as before.
+TEST_F(EndpointProberTest, EndingTheProbesCutsShortOneUnderWay) {
+    LoopbackHttpServer stalling([](const Request&) { return Response{.stall = true}; });
+    std::optional<EndpointCheckResult> result;
+    EndpointProber::check(stalling.url(), false, false, [&](EndpointCheckResult checked, bool) { result = checked; });
+    // The probe's thread posts nothing while it waits: watched here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stalling.requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE(stalling.requests().empty());
+    EXPECT_TRUE(EndpointProber::endProbes(EndpointProber::timeout / 2));
+    EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(result->failure, EndpointCheckFailure::other);
+
+    LoopbackHttpServer answering([](const Request&) { return Response{200}; });
+    EXPECT_EQ(check(answering.url(), false, false).result->status, 200);
 }
 
 }  // namespace
