@@ -13,6 +13,16 @@ namespace pellucor::kit {
 
 using platform::Date;
 
+namespace {
+
+// Never below the last lap: a clock behind the one that marked it would
+// otherwise store a mark that reading drops as going backwards.
+double markedElapsed(const SharedStopwatch& stopwatch, Date now) {
+    return std::max(stopwatch.elapsed(now), stopwatch.laps.empty() ? 0.0 : stopwatch.laps.back());
+}
+
+}  // namespace
+
 std::optional<SharedStopwatch> SharedStopwatch::fromJson(const Json& json) {
     auto id = uuidFromJson(member(json, "id"));
     if (!json.is_object() || !id) return std::nullopt;
@@ -54,7 +64,7 @@ void SharedStopwatch::toggle(Date now) {
         return;
     }
     const bool clockBehind = now < *startedAt;
-    banked = elapsed(now);
+    banked = markedElapsed(*this, now);
     startedAt.reset();
     // A pause from a clock behind the start counts the run as nothing, yet
     // the stopwatch did run: it keeps the least time there is, so it stays
@@ -63,7 +73,7 @@ void SharedStopwatch::toggle(Date now) {
 }
 
 void SharedStopwatch::lap(Date now) {
-    if (startedAt) laps.push_back(elapsed(now));
+    if (startedAt) laps.push_back(markedElapsed(*this, now));
 }
 
 void SharedStopwatch::reset() {

@@ -26,6 +26,10 @@ constexpr double longest = 24 * 3600;
 constexpr double leastLeft = 1;
 constexpr std::int64_t shownAtMost = 16;
 
+// Cut to the longest, a timer would run shorter than asked without a word.
+const std::string longestText = "a timer runs at most " + std::to_string(std::lround(longest / 3600)) + " hours (" +
+                                std::to_string(std::lround(longest)) + " seconds)";
+
 void print(ToolSession& session, const SharedTimers& value) {
     const Date now = Date::now();
     nlohmann::json list = nlohmann::json::array();
@@ -133,11 +137,7 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {
             auto seconds = toolSeconds(arguments[1]);
             if (!seconds) return session.fail(timersUsage, exitUsage);
-            // Lowered to the longest, it would run shorter than asked without a word.
-            if (std::round(*seconds) > longest)
-                return session.fail("a timer runs at most " + std::to_string(std::lround(longest / 3600)) + " hours (" +
-                                        std::to_string(std::lround(longest)) + " seconds)",
-                                    exitUsage);
+            if (std::round(*seconds) > longest) return session.fail(longestText, exitUsage);
             std::optional<std::string> label;
             if (arguments.size() == 3) label = arguments[2];
             const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
@@ -161,12 +161,19 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             auto change = changeFor(arguments);
             auto id = arguments.size() >= 2 ? toolIdentifier(arguments[1]) : std::nullopt;
             if (!change || !id) return session.fail(timersUsage, exitUsage);
+            bool pastLongest = false;
             const auto failed = changeToolDocument<SharedTimers>(session, *document, [&](SharedTimers& value) {
                 const Date now = Date::now();
                 tidyTimers(value, now);
-                applied = value.modify(*id, [&](SharedTimer& timer) { return (*change)(timer, now); });
+                applied = value.modify(*id, [&](SharedTimer& timer) {
+                    pastLongest = verb == "extend" &&
+                                  timer.remainingSeconds(now) + std::round(*toolSeconds(arguments[2])) > longest;
+                    return !pastLongest && (*change)(timer, now);
+                });
             });
             if (failed) return *failed;
+            if (pastLongest)
+                return session.fail("cannot extend timer " + arguments[1] + ": " + longestText, exitFailure);
             if (!applied) return session.fail("cannot " + verb + " timer " + arguments[1], exitFailure);
         }
     }

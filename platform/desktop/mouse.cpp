@@ -66,11 +66,24 @@ std::optional<ForeignDrag> foreignGrip(const WindowInfo& w, Point p) {
 }
 
 // The top a moved window may reach with the pointer at `p`: the bottom of
-// the menu bar of the display the pointer is on; none off every display.
+// the menu bar of the display the pointer is on. Off every display (where
+// the window server would have kept the pointer on one) it is that of the
+// nearest display above or below the pointer, else of the nearest; none
+// without a display.
 std::optional<double> titleBarCeiling(Point p) {
-    for (const DisplayConfig& display : Desktop::current().displays())
-        if (display.frame.containsInclusive(p)) return display.visibleFrame.maxY();
-    return std::nullopt;
+    std::optional<double> ceiling;
+    std::pair<bool, double> nearest;
+    for (const DisplayConfig& display : Desktop::current().displays()) {
+        const Rect& f = display.frame;
+        const double dx = std::max({f.minX() - p.x, 0.0, p.x - f.maxX()});
+        const double dy = std::max({f.minY() - p.y, 0.0, p.y - f.maxY()});
+        const std::pair<bool, double> distance{dx > 0, dx * dx + dy * dy};
+        if (!ceiling || distance < nearest) {
+            ceiling = display.visibleFrame.maxY();
+            nearest = distance;
+        }
+    }
+    return ceiling;
 }
 
 Rect followed(ForeignDrag& drag, Point p, const WindowInfo& w) {

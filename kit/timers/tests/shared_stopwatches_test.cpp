@@ -70,6 +70,13 @@ TEST(SharedStopwatchesTest, ToggleLapResetAndTheirReadings) {
     EXPECT_THAT(laps.numberedLaps(), ElementsAre(SharedStopwatch::Lap{1, 10}, SharedStopwatch::Lap{2, 15}));
     EXPECT_EQ(laps.currentLap(Date(130)), 5);
     EXPECT_EQ(laps.elapsed(Date(97)), 0);
+    // From a clock behind the start, a lap or a pause counts nothing more:
+    // no mark falls below the last, so none is dropped when read again.
+    laps.lap(Date(97));
+    laps.toggle(Date(96));
+    EXPECT_THAT(laps.laps, ElementsAre(10, 25, 25));
+    EXPECT_EQ(laps.banked, 25);
+    EXPECT_THAT(SharedStopwatch::fromJson(laps.toJson())->laps, ElementsAre(10, 25, 25));
 }
 
 TEST(SharedStopwatchesTest, TimeBeyondAnyClockIsHeldAtTheBoundSoItCanBeWritten) {

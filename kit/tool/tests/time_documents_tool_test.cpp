@@ -329,6 +329,14 @@ TEST_F(TimeDocumentsToolTest, AChangePastALimitSaysTheLimit) {
     EXPECT_EQ(tooLong.status, exitUsage);
     EXPECT_EQ(tooLong.errors, "pellucor: a timer runs at most 24 hours (86400 seconds)\n");
     EXPECT_THAT(pellucor({"timers", "add", "86400"}).output, HasSubstr("\t24:00:00\n"));
+    // An extension past the longest is refused too, not cut to it.
+    const std::string id = nlohmann::json::parse(pellucor({"--json", "timers"}).output)["timers"][0]["id"];
+    const auto extended = pellucor({"timers", "extend", id, "60"});
+    EXPECT_EQ(extended.status, exitFailure);
+    EXPECT_EQ(extended.errors,
+              "pellucor: cannot extend timer " + id + ": a timer runs at most 24 hours (86400 seconds)\n");
+    ASSERT_EQ(pellucor({"timers", "shorten", id, "60"}).status, 0);
+    EXPECT_THAT(pellucor({"timers", "extend", id, "60"}).output, HasSubstr("\t24:00:00\n"));
 }
 
 // A watch retries a refused tidying every second; it says the refusal once.

@@ -145,12 +145,16 @@ TEST_F(MouseTest, AnotherApplicationMovesItsWindowByTheTitleBarAndResizesItFromA
 // under the menu bar; coming down, it is where the pointer puts it again.
 TEST_F(MouseTest, ADraggedTitleBarStaysBelowTheMenuBar) {
     Desktop::current().connectDisplay(DisplayConfig(1, "Main", {0, 0, 1000, 800}, {0, 0, 1000, 775}));
+    Desktop::current().connectDisplay(DisplayConfig(2, "Tall", {1000, 0, 1000, 1200}, {1000, 0, 1000, 1175}));
     Mouse::post(Type::leftMouseDown, {300, 390});
     const std::pair<Point, double> steps[] = {
-        {{300, 799}, 475},  // would put its top at 809
+        // would put its top at 809
+        {{300, 799}, 475},
         {{320, 780}, 475},
         {{320, 700}, 410},
         {{320, 800}, 475},
+        // above every display: held by the one below, not the nearer corner of the other
+        {{320, 2000}, 475},
     };
     for (const auto& [to, bottom] : steps) {
         Mouse::post(Type::leftMouseDragged, to);
