@@ -127,7 +127,8 @@ std::optional<GitHubWorkflowRun> GitHubActionsReader::workflowRun(const Json& ru
     GitHubWorkflowRun converted;
     converted.id = *id;
     const Json* repository = Answer::object(run, "repository");
-    if (auto name = repository ? Answer::text(*repository, "full_name") : std::nullopt) {
+    // An empty name names nothing: the page's path says which repository.
+    if (auto name = repository ? Answer::text(*repository, "full_name") : std::nullopt; name && !name->empty()) {
         converted.repository = std::move(*name);
     } else {
         std::vector<std::string> pieces;

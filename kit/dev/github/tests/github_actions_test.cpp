@@ -109,10 +109,15 @@ TEST(GitHubActionsReaderTest, DecodesRunsAndDropsTheUnusableOnes) {
     shortPage.erase("repository");
     shortPage["html_url"] = "https://github.com/only";
     Json bare = {{"id", 6}, {"html_url", "https://github.com/o/r/actions/runs/6"}};
-    runs.insert(runs.end(), {http, noId, fromPage, shortPage, bare, noHost});
+    // An empty name is no name: the page's path names the repository.
+    Json emptyName = run(8, "completed", "success", now);
+    emptyName["repository"] = {{"full_name", ""}};
+    emptyName["html_url"] = "https://github.com/o/e/actions/runs/8";
+    runs.insert(runs.end(), {http, noId, fromPage, shortPage, bare, noHost, emptyName});
     auto decoded = GitHubActionsReader::decodeRuns(Json({{"workflow_runs", runs}}).dump());
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->size(), 3u);
+    ASSERT_EQ(decoded->size(), 4u);
+    EXPECT_EQ((*decoded)[3].repository, "o/e");
     EXPECT_EQ((*decoded)[0].status, Status::passed);
     EXPECT_EQ((*decoded)[1].repository, "o/r");
     EXPECT_EQ((*decoded)[1].started, *platform::Date::fromISO8601("2026-05-30T10:00:00Z"));
