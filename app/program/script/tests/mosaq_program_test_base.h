@@ -1,0 +1,61 @@
+#pragma once
+
+// The program itself, run as the shell runs it, with a home and a
+// notification bus of its own: its output as lines, engine lines without
+// their time of day.
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_home_test_base.h"
+
+namespace pellucor {
+
+class MosaqProgramTest : public ProgramHomeTest {
+  protected:
+    std::vector<std::string> run(const std::string& script) {
+        std::string path = folder + "/script.mosaq";
+        std::ofstream(path) << script;
+        return runPath(path);
+    }
+    std::vector<std::string> runPath(const std::string& path) { return runArguments("'" + path + "'"); }
+    // The arguments as the shell reads them.
+    std::vector<std::string> runArguments(const std::string& arguments) {
+        std::string command = "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
+                              "/run' '" PELLUCOR_MOSAQ "' " + arguments + " 2>&1";
+        std::vector<std::string> lines;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return lines;
+        char buffer[4096];
+        std::string all;
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            all.append(buffer, n);
+        status = pclose(pipe);
+        std::istringstream in(all);
+        for (std::string line; std::getline(in, line);) {
+            // Engine lines carry a time of day; drop it.
+            const std::string prefix = "  engine: ";
+            if (line.rfind(prefix, 0) == 0) line = "engine: " + line.substr(prefix.size() + 13);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    static std::size_t count(const std::vector<std::string>& lines, const std::string& line) {
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    static std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line, std::size_t from = 0) {
+        from = std::min(from, lines.size());
+        return static_cast<std::size_t>(
+            std::find(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), line) - lines.begin());
+    }
+
+    int status = -1;
+};
+
+}  // namespace pellucor

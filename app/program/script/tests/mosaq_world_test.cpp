@@ -1,0 +1,185 @@
+// The program's simulated world: displays that come, go and come back,
+// applications that quit or are renamed, and the least display the windows
+// need.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "mosaq_program_test_base.h"
+#include "platform/geometry/geometry.h"
+
+namespace pellucor {
+namespace {
+
+// The world's displays take the sizes the script gives, its applications
+// can be renamed and recreate their windows, and a gone display's windows
+// move onto the main one, inside its visible frame.
+TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
+    std::ofstream(folder + "/world.mosaq")
+        << "connect \"Big Display\" 5120x2880\nwait 0.3\nstate\nwindows\n"
+           "rename-app Mail \"Mailbox Organiser\"\nopen settings apps/com.example.mail\n"
+           "recreate Terminal\n"
+           "disconnect \"Studio Display\"\nwindows\nsave layout After\nquit\n";
+    auto lines = runArguments("--built-in 1024x640 world.mosaq");
+    EXPECT_EQ(status, 0);
+    auto starting = [&](const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    // Visible frames are the frames less the menu bar.
+    EXPECT_EQ(starting("    \"Built-in Retina Display\" 0,0 1024\u00D7640, visible 0,0 1024\u00D7602, main, built in"),
+              1);
+    EXPECT_EQ(starting("    \"Studio Display\" 1024,0 2560\u00D71440, visible 1024,0 2560\u00D71415 ("), 1);
+    EXPECT_EQ(starting("    \"Big Display\" 3584,0 5120\u00D72880, visible 3584,0 5120\u00D72855 ("), 1);
+    // The windows stand in the smaller built-in display's room, and the
+    // Studio Display's on it as before.
+    const auto before = indexOf(lines, "> windows");
+    const auto after = indexOf(lines, "> windows", before + 1);
+    ASSERT_LT(after, lines.size());
+    const std::vector<std::string> first(lines.begin() + static_cast<std::ptrdiff_t>(before) + 1,
+                                         lines.begin() + static_cast<std::ptrdiff_t>(after));
+    for (const char* line :
+         {"  Mail \"Inbox\" 80,42 760\u00D7560", "  Notes \"Shopping list\" 504,140 520\u00D7460",
+          "  Metronome \"Metronome\" 764,80 260\u00D7320", "  Notes \"Colours\" 804,302 220\u00D7300",
+          "  Preview \"Harbour.png\" 1212,300 900\u00D7700",
+          "  Terminal \"shell \u2014 80\u00D724\" 1812,600 570\u00D7384"})
+        EXPECT_EQ(count(first, line), 1u) << line;
+    EXPECT_EQ(count(lines, "Terminal closed and reopened 1 window"), 1u);
+    // The bundle is renamed too: the Apps page reads its name from there.
+    const auto opened = indexOf(lines, "> open settings apps/com.example.mail");
+    ASSERT_LT(opened + 1, lines.size());
+    EXPECT_EQ(lines[opened + 1].rfind("settings: Apps \u203A Mailbox Organiser (apps/com.example.mail)", 0), 0u)
+        << lines[opened + 1];
+    // Renamed, Mail's window is listed under its new name; the Studio
+    // Display's windows stand on the built-in one, each where it stood from
+    // the top-left corner as far as the room allows.
+    for (const char* line :
+         {"  Mailbox Organiser \"Inbox\" 80,42 760\u00D7560", "  Preview \"Harbour.png\" 124,0 900\u00D7602",
+          "  Terminal \"shell \u2014 80\u00D724\" 454,0 570\u00D7384", "  Archive \"Backups\" 324,0 700\u00D7500"})
+        EXPECT_EQ(
+            count(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(after), lines.end()), line), 1u)
+            << line;
+    EXPECT_EQ(count(lines, "layout After: 6 windows on Built-in Retina Display"), 1u);
+}
+
+// The windows the first `windows` lists, one line each.
+std::vector<std::string> listedWindows(const std::vector<std::string>& lines) {
+    auto line = std::find(lines.begin(), lines.end(), "windows, front to back:");
+    std::vector<std::string> windows;
+    while (line != lines.end() && ++line != lines.end() && line->rfind("  ", 0) == 0)
+        windows.push_back(*line);
+    return windows;
+}
+
+// A display unplugged while a window glides toward it (or while the main
+// display goes, taking the top-left space with it), while the size picker
+// is open on it or while a drag shows a snap area on it: every window ends
+// on a display that is still there, the one on its way where a window
+// resting on the gone display is gathered.
+TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
+    const Rect builtIn(0, 0, 1512, 982), studio(1512, 0, 2560, 1440);
+    struct Case {
+        std::string script;
+        std::vector<Rect> left;
+        const char* moved;
+    };
+    const std::string welcomed = "welcome finish\nwait 1\n";
+    const std::string unplugged = "disconnect \"Studio Display\"\n";
+    const Case cases[] = {
+        {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+return\nwait 0.05\n" + unplugged,
+         {builtIn},
+         "  Preview \"Harbour.png\" 0,0 1512\u00D7944"},
+        {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+left\nwait 0.05\ndisconnect \"Built-in Retina Display\"\n",
+         {studio},
+         "  Preview \"Harbour.png\" 1512,0 1280\u00D71415"},
+        {"connect Big 5120x2880\n" + welcomed +
+             "front Preview\nwait 0.3\npress ctrl+opt+cmd+right\nwait 0.05\ndisconnect Big\n",
+         {builtIn, studio},
+         "  Preview \"Harbour.png\" 612,0 900\u00D7700"},
+        {welcomed + "front Preview\nwait 0.3\npress ctrl+opt+space\nwait 0.5\n" + unplugged + "wait 1\nkey return\n",
+         {builtIn},
+         "  Preview \"Harbour.png\" 188,0 900\u00D7700"},
+        {welcomed + "mouse down 150,810\nmouse move 250,900\nmouse move 2000,1439\nwait 0.3\n" + unplugged +
+             "wait 0.5\nmouse up\n",
+         {builtIn},
+         "  Mail \"Inbox\" 418,384 760\u00D7560"},
+    };
+    const std::regex listed(R"(  .* (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+))"
+                            "\u00D7"
+                            R"(([0-9.]+)(, .*)?)");
+    for (const Case& c : cases) {
+        auto lines = run(c.script + "wait 1\nwindows\nquit\n");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        const auto windows = listedWindows(lines);
+        EXPECT_EQ(windows.size(), 7u) << c.script;
+        for (const auto& window : windows) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(window, m, listed)) << window;
+            const Rect frame(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]));
+            EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(), [&](const Rect& d) { return d.contains(frame); }))
+                << window << "\n"
+                << c.script;
+        }
+    }
+}
+
+// A display connected again takes its old place where that is free, else
+// goes right of the displays connected, at the size it comes back with.
+TEST_F(MosaqProgramTest, AReturningDisplayTakesItsOldPlaceOnlyWhereItIsFree) {
+    auto lines =
+        run("connect A\ndisconnect A\nconnect C\nconnect A\nconnect D 1000x1000\ndisconnect D\nconnect D\n"
+            "disconnect \"Studio Display\"\nconnect \"Studio Display\" 3000x1440\nwait 0.3\nstate\nquit\n");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> displays;
+    for (const auto& line : lines)
+        if (line.rfind("    \"", 0) == 0) displays.push_back(line.substr(0, line.find(", visible")));
+    EXPECT_EQ(displays, (std::vector<std::string>{"    \"Built-in Retina Display\" 0,0 1512\u00D7982",
+                                                  "    \"C\" 4072,0 1920\u00D71080", "    \"A\" 5992,0 1920\u00D71080",
+                                                  "    \"D\" 7912,0 1000\u00D71000",
+                                                  "    \"Studio Display\" 8912,0 3000\u00D71440"}));
+}
+
+TEST_F(MosaqProgramTest, AQuitApplicationsWindowsLeaveTheList) {
+    auto lines = run("quit-app Mail\nwait 0.5\nwindows\nquit\n");
+    EXPECT_EQ(status, 0);
+    const auto windows = listedWindows(lines);
+    EXPECT_EQ(windows.size(), 6u);
+    for (const auto& window : windows)
+        EXPECT_EQ(window.find("Mail"), std::string::npos) << window;
+}
+
+// A new name another running application has, or a blank one, is refused;
+// what shows the front application reads its new name at once.
+TEST_F(MosaqProgramTest, ARenameTakesNoOtherApplicationsNameNorABlankOne) {
+    auto lines =
+        run("front Mail\nwait 0.3\nrename-app Mail Preview\nrename-app Mail PREVIEW\nrename-app Notes \" \t \"\n"
+            "rename-app Mail MAIL\nrename-app Mail Post\nstate\nquit\n");
+    EXPECT_EQ(status, 0);
+    for (const char* line : {"mosaq: line 3: another running application is named 'Preview'",
+                             "mosaq: line 4: another running application is named 'PREVIEW'",
+                             "mosaq: line 5: an application's name is not only white space",
+                             "  front app: Post (com.example.mail, pid 501)"})
+        EXPECT_EQ(count(lines, line), 1u) << line;
+    EXPECT_EQ(count(lines, "mosaq: line 6: another running application is named 'MAIL'"), 0u);
+}
+
+// A built-in display with less room than the windows need is refused with
+// one line, and the run does not start.
+TEST_F(MosaqProgramTest, ABuiltInDisplaySmallerThanTheWindowsIsRefused) {
+    std::ofstream(folder + "/quit.mosaq") << "quit\n";
+    for (const char* size : {"640x480", "320x320", "600x800"}) {
+        EXPECT_EQ(runArguments(std::string("--built-in ") + size + " quit.mosaq"),
+                  std::vector<std::string>{std::string("mosaq: --built-in: '") + size +
+                                           "' is smaller than 800x600 points, the least the windows need"});
+        EXPECT_NE(status, 0);
+    }
+    EXPECT_EQ(count(runArguments("--built-in 800x600 quit.mosaq"), "> quit"), 1u);
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace pellucor
