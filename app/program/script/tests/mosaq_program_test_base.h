@@ -17,6 +17,18 @@
 
 namespace pellucor {
 
+// The program's output as lines; an engine line's time of day dropped.
+inline std::vector<std::string> programLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        const std::string prefix = "  engine: ";
+        if (line.rfind(prefix, 0) == 0) line = "engine: " + line.substr(prefix.size() + 13);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class MosaqProgramTest : public ProgramHomeTest {
   protected:
     std::vector<std::string> run(const std::string& script) {
@@ -29,22 +41,14 @@ class MosaqProgramTest : public ProgramHomeTest {
     std::vector<std::string> runArguments(const std::string& arguments) {
         std::string command = "cd '" + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
                               "/run' '" PELLUCOR_MOSAQ "' " + arguments + " 2>&1";
-        std::vector<std::string> lines;
         FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return lines;
+        if (!pipe) return {};
         char buffer[4096];
         std::string all;
         while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             all.append(buffer, n);
         status = pclose(pipe);
-        std::istringstream in(all);
-        for (std::string line; std::getline(in, line);) {
-            // Engine lines carry a time of day; drop it.
-            const std::string prefix = "  engine: ";
-            if (line.rfind(prefix, 0) == 0) line = "engine: " + line.substr(prefix.size() + 13);
-            lines.push_back(line);
-        }
-        return lines;
+        return programLines(all);
     }
     static std::size_t count(const std::vector<std::string>& lines, const std::string& line) {
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));

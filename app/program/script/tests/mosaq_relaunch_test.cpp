@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "mosaq_program_test_base.h"
 #include "platform/foundation/process.h"
-#include "program_home_test_base.h"
 
 namespace pellucor {
 namespace {
@@ -59,14 +59,7 @@ class MosaqRelaunchProgramTest : public ProgramHomeTest {
             all.append(buffer, static_cast<std::size_t>(n));
         }
         firstStatus = child->waitFor(5);
-        std::vector<std::string> lines;
-        std::istringstream in(all);
-        for (std::string line; std::getline(in, line);) {
-            const std::string prefix = "  engine: ";
-            if (line.rfind(prefix, 0) == 0) line = "engine: " + line.substr(prefix.size() + 13);
-            lines.push_back(line);
-        }
-        return lines;
+        return programLines(all);
     }
     static bool has(const std::vector<std::string>& lines, const std::string& text) {
         return std::any_of(lines.begin(), lines.end(),
