@@ -154,10 +154,12 @@ ForcedEject LinuxVolumeService::forceEject(const std::string& path) {
 }
 
 ForcedEject LinuxVolumeService::released(const std::optional<std::string>& device, std::optional<dev_t> fileSystem) {
-    if (device && kernel_->deviceIsFree(*device)) return {ForcedEject::Outcome::ejected, {}};
+    const std::optional<bool> free = device ? kernel_->deviceIsFree(*device) : std::nullopt;
+    if (free == true) return {ForcedEject::Outcome::ejected, {}};
     auto holders = fileSystem ? kernel_->holders(*fileSystem) : std::vector<VolumeHolder>{};
-    // With no block device to ask, nothing holding it is all there is to know.
-    if (!device && fileSystem && holders.empty()) return {ForcedEject::Outcome::ejected, {}};
+    // With no block device this user may ask, nothing holding it is all
+    // there is to know.
+    if (!free && fileSystem && holders.empty()) return {ForcedEject::Outcome::ejected, {}};
     return {ForcedEject::Outcome::detachedInUse, std::move(holders)};
 }
 

@@ -38,11 +38,14 @@ std::optional<dev_t> VolumeKernel::fileSystemAt(const std::string& mountPoint) {
     return facts.st_dev;
 }
 
-bool VolumeKernel::deviceIsFree(const std::string& device) {
+std::optional<bool> VolumeKernel::deviceIsFree(const std::string& device) {
     // On a block device O_EXCL without O_CREAT asks for it alone: EBUSY
     // while a file system (even a detached one) still has it.
     const int descriptor = ::open(device.c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return errno == ENOENT || errno == ENXIO || errno == ENODEV;
+    if (descriptor < 0) {
+        if (errno == EACCES || errno == EPERM) return std::nullopt;
+        return errno == ENOENT || errno == ENXIO || errno == ENODEV || errno == ENOMEDIUM;
+    }
     struct stat facts {};
     const bool block = ::fstat(descriptor, &facts) == 0 && S_ISBLK(facts.st_mode);
     ::close(descriptor);

@@ -33,8 +33,9 @@ class VolumeKernel {
     // The device number of the file system mounted at `mountPoint`.
     virtual std::optional<dev_t> fileSystemAt(const std::string& mountPoint);
     // True once no mount, lazy ones included, holds the block device (or
-    // the device has gone); false while one does or when it cannot be told.
-    virtual bool deviceIsFree(const std::string& device);
+    // the device or its medium has gone); false while one does; none when
+    // this user may not ask (the device is not theirs to open).
+    virtual std::optional<bool> deviceIsFree(const std::string& device);
     // The processes with a file open on `fileSystem` or their working
     // folder in it, by process number, each once.
     virtual std::vector<VolumeHolder> holders(dev_t fileSystem);

@@ -95,7 +95,7 @@ TEST_F(LinuxVolumeServiceTest, AForcedEjectDetachesABusyVolumeAndSaysWhatHoldsIt
 
 // A kernel that plays the stick after its lazy detach.
 struct HeldStick : VolumeKernel {
-    bool free = false;
+    std::optional<bool> free = false;
     int unmountError = 0;
     std::vector<VolumeHolder> holding;
     std::vector<std::string> calls;
@@ -104,7 +104,7 @@ struct HeldStick : VolumeKernel {
         return unmountError;
     }
     std::optional<dev_t> fileSystemAt(const std::string&) override { return 2065; }
-    bool deviceIsFree(const std::string& device) override {
+    std::optional<bool> deviceIsFree(const std::string& device) override {
         calls.push_back("free " + device);
         return free;
     }
@@ -130,7 +130,7 @@ TEST(LinuxVolumeService, AForcedDetachIsAnEjectOnlyOnceTheDeviceIsFree) {
     const std::vector<VolumeHolder> writers{
         {4242, "writer"}, {4250, "cat"}, {4251, "tail"}, {4300, "less"}, {4301, "vi"}};
     struct Case {
-        bool free;
+        std::optional<bool> free;
         int unmountError;
         std::vector<VolumeHolder> holding;
         ForcedEject::Outcome outcome;
@@ -153,6 +153,13 @@ TEST(LinuxVolumeService, AForcedDetachIsAnEjectOnlyOnceTheDeviceIsFree) {
          ForcedEject::Outcome::detachedInUse,
          "USB STICK detached but still in use: do not remove it yet"},
         {true, EPERM, {}, ForcedEject::Outcome::refused, ""},
+        // A device this user may not open says nothing: the holders decide.
+        {std::nullopt, 0, {}, ForcedEject::Outcome::ejected, ""},
+        {std::nullopt,
+         0,
+         {writers[0]},
+         ForcedEject::Outcome::detachedInUse,
+         "USB STICK detached but still in use by writer (4242): do not remove it yet"},
     };
     for (const auto& each : cases) {
         auto kernel = std::make_shared<HeldStick>();
@@ -202,8 +209,8 @@ TEST(VolumeKernel, NamesTheProcessesWithAFileOnTheFileSystem) {
     EXPECT_EQ(*kernel.fileSystemAt(folder), facts.st_dev);
     EXPECT_FALSE(kernel.fileSystemAt(folder / "fifo"));
     // A device that has gone is free; what is not a block device cannot tell.
-    EXPECT_TRUE(kernel.deviceIsFree(folder / "sdz9"));
-    EXPECT_FALSE(kernel.deviceIsFree(folder / "fifo"));
+    EXPECT_EQ(kernel.deviceIsFree(folder / "sdz9"), true);
+    EXPECT_EQ(kernel.deviceIsFree(folder / "fifo"), false);
     std::filesystem::remove_all(folder);
 }
 
