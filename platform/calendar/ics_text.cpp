@@ -70,6 +70,9 @@ void appendKeepingBackslashes(std::string& out, std::string_view value) {
 
 }  // namespace
 
+// How deep components may stand: real calendars go three deep.
+constexpr size_t icsOpenDepthLimit = 8;
+
 IcsText icsPreparedText(std::string_view text) {
     IcsText out;
     out.text.reserve(text.size() + 32);
@@ -80,6 +83,10 @@ IcsText icsPreparedText(std::string_view text) {
     // The components open at a line, the calendar's first; empty outside a
     // calendar, where lines are not read.
     std::vector<Open> open;
+    // Components begun past the depth a calendar has (a calendar, an event,
+    // an alarm: three), dropped with all they hold; counted, so their lines
+    // cost nothing and libical never gets the depth.
+    size_t tooDeep = 0;
     bool sawCalendar = false;
     bool damaged = false;
     // Drops the components open above the calendar, lines and all.
@@ -110,6 +117,11 @@ IcsText icsPreparedText(std::string_view text) {
         const std::string_view property = content.substr(
             0, std::min(valueAt == std::string_view::npos ? content.size() : valueAt - 1, content.find(';')));
         const std::string_view value = valueAt == std::string_view::npos ? std::string_view() : content.substr(valueAt);
+        if (tooDeep > 0) {
+            if (sameWord(property, "BEGIN")) ++tooDeep;
+            if (sameWord(property, "END")) --tooDeep;
+            continue;
+        }
         if (sameWord(property, "BEGIN")) {
             const std::string_view component = trimmed(value);
             if (sameWord(component, "VCALENDAR")) {
@@ -126,6 +138,10 @@ IcsText icsPreparedText(std::string_view text) {
             } else if (standsAlone(component) && open.size() > 1) {
                 damaged = true;
                 dropOpenEvents(1);
+            } else if (open.size() >= icsOpenDepthLimit) {
+                damaged = true;
+                tooDeep = 1;
+                continue;
             }
             open.push_back({std::string(component), out.text.size()});
             out.text += content;

@@ -6,7 +6,9 @@
 // bytes are dropped; a backslash that escapes nothing in a text value
 // (SUMMARY:Path C:\ecommerce) is kept as written; an event not ended before
 // the next one begins, or one a write cut short, is dropped, so the whole
-// events around it are read. Internal to the calendar files' reading.
+// events around it are read; components nested deeper than a calendar
+// goes (eight) are dropped with what they hold. Internal to the calendar
+// files' reading.
 
 #include <optional>
 #include <string>
