@@ -106,7 +106,9 @@ std::string Calendar::identity() const {
     return std::string(keyword(identifier_)) + '\n' +
            (timeZone_.empty() ? TimeZoneFactory::hostZoneName() : timeZone_) + '\n' +
            (locale_.empty() ? icu::Locale::getDefault().getName() : locale_) + '\n' +
-           std::to_string(firstWeekday_.value_or(0));
+           std::to_string(firstWeekday_.value_or(0)) + '\n' +
+           // The same zone name reads other rules from another zoneinfo folder.
+           TimeZoneFactory::zoneInfoFolder();
 }
 
 std::unique_ptr<icu::Calendar> Calendar::makeICUCalendar() const {
