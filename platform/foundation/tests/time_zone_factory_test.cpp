@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/tests/environment_variable.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
 
 namespace pellucor::platform {
@@ -19,25 +20,6 @@ int offsetSeconds(const icu::TimeZone& zone, double unixTime) {
     EXPECT_TRUE(U_SUCCESS(status));
     return (raw + daylight) / 1000;
 }
-
-// TZ as the test found it, put back when the test ends.
-class TZVariable {
-  public:
-    TZVariable() {
-        if (const char* value = std::getenv("TZ")) before_ = value;
-    }
-    ~TZVariable() {
-        if (before_)
-            ::setenv("TZ", before_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-    }
-    TZVariable(const TZVariable&) = delete;
-    TZVariable& operator=(const TZVariable&) = delete;
-
-  private:
-    std::optional<std::string> before_;
-};
 
 // The local midnight that starts a day, as a Unix time.
 double midnight(std::string_view zone, int year, int month, int day) {
@@ -77,7 +59,7 @@ TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
 
     // TZDIR is the whole zoneinfo: a zone outside it is unknown.
     EXPECT_FALSE(TimeZoneFactory::isKnown("Europe/London"));
-    const TZVariable variable;
+    const testing::EnvironmentVariable variable("TZ");
     ::setenv("TZ", "Fixture/Town", 1);
     EXPECT_EQ(TimeZoneFactory::hostZoneName(), "Fixture/Town");
     // What ICU makes without a zone follows too, once installed.
@@ -131,7 +113,7 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
         {"ABC4DEF", 1736942400, -14400},  // no changes given: the United States'
         {"ABC4DEF", 1751328000, -10800},
     };
-    const TZVariable variable;
+    const testing::EnvironmentVariable variable("TZ");
     for (const Case& c : cases) {
         ::setenv("TZ", c.rule, 1);
         const auto zone = TimeZoneFactory::zone(c.rule);
@@ -149,7 +131,7 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
 }
 
 TEST(TimeZoneFactoryTest, TheHostsRuleIsItsZoneAndATZOfNeitherIsSaidOnce) {
-    const TZVariable variable;
+    const testing::EnvironmentVariable variable("TZ");
     ::setenv("TZ", "<+0330>-3:30", 1);
     EXPECT_EQ(TimeZoneFactory::hostZoneName(), "<+0330>-3:30");
     EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost(""), 1751328000), 12600);
