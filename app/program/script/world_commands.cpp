@@ -67,8 +67,7 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     const std::string name =
         joinedArguments(Arguments(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(nameWords)));
     if (name.empty() || name.size() > longestDisplayName) return platform::fail("a display's name has 1 to 255 bytes");
-    if (name.find_first_not_of(" \t") == std::string::npos)
-        return platform::fail("a display's name needs more than spaces");
+    if (trimmedWhitespaceAndNewlines(name).empty()) return platform::fail("a display's name needs more than spaces");
     if (session.findDisplay(name)) return platform::fail("display '" + name + "' is connected already");
     auto& gone = session.disconnectedDisplays();
     const auto& connected = session.world().displays();
