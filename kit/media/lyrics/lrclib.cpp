@@ -62,13 +62,15 @@ std::optional<CheckedAddress> checkedAddress(const std::string& url) {
 }
 
 // What failed, in words, for a transfer that did not complete.
-std::string transportProblem(CURLcode result, const std::string& host) {
+// `secure`: the service was asked over https, whose redirects stay on https.
+std::string transportProblem(CURLcode result, const std::string& host, bool secure) {
     const std::string service = "the lyrics service at " + host;
     switch (result) {
         case CURLE_TOO_MANY_REDIRECTS:
             return service + " redirected too many times";
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return service + " redirected to an address that is not http or https";
+            return service + (secure ? " redirected from https to an address that is not https"
+                                     : " redirected to an address that is not http or https");
         case CURLE_OPERATION_TIMEDOUT:
             return service + " did not answer in time";
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -195,7 +197,7 @@ std::optional<std::string> LRCLIB::request(const std::string& path, const Query&
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     if (body.overLong || result == CURLE_FILESIZE_EXCEEDED) throw OverLongAnswer();
-    if (result != CURLE_OK) throw TransportFailure(transportProblem(result, url->host));
+    if (result != CURLE_OK) throw TransportFailure(transportProblem(result, url->host, url->url.starts_with("https:")));
     if (status == 200) return std::move(body.bytes);
     if (status == 404) return std::nullopt;
     throw Failure(status);
