@@ -9,6 +9,7 @@
 #include "kit/system/health/mac_about.h"
 #include "kit/system/health/mac_health.h"
 #include "kit/system/health/time_machine_probe.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/calendar/calendar.h"
@@ -75,7 +76,10 @@ int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
     if (about.chip) json["chip"] = *about.chip;
     session.print(json, about.model + (about.chip ? ", " + *about.chip : "") + "\n" + about.system + "\nsymbol " +
                             about.symbol() + "\n");
-    return about.isFallback() ? exitFailure : 0;
+    if (about.isFallback())
+        return session.fail("the model and the system could not be read under " + outsideField(paths["--root"]),
+                            exitFailure);
+    return 0;
 }
 
 int backupsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {

@@ -85,6 +85,9 @@ TEST_F(PellucorToolTest, NothingReadIsAFailureThatKeepsItsText) {
         EXPECT_EQ(run.status, exitFailure) << arguments[0] << " " << arguments[1];
         EXPECT_NE(run.output.find(printed), std::string::npos) << run.output;
     }
+    // Where the text cannot say why by itself, the failure does.
+    EXPECT_EQ(pellucor({"about", "--root", folder + "/absent"}).errors,
+              "pellucor: the model and the system could not be read under " + folder + "/absent\n");
 }
 
 // A verb acts once: under --watch it is refused before it acts.
