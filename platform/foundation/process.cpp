@@ -175,7 +175,11 @@ std::optional<std::vector<pid_t>> adoptedChildren(unsigned long long since) {
     auto& children = LiveChildren::shared();
     std::lock_guard guard(children.mutex);
     if (children.spawning > 0 || spawning) return std::nullopt;
-    std::erase_if(found, [&](pid_t pid) { return children.leadsGroup.contains(pid); });
+    // One still in our own group is one we started ourselves (popen,
+    // system): what a helper leaves behind stands in its group or a session
+    // of its own.
+    const pid_t ownGroup = ::getpgrp();
+    std::erase_if(found, [&](pid_t pid) { return children.leadsGroup.contains(pid) || ::getpgid(pid) == ownGroup; });
     return found;
 }
 

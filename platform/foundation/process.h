@@ -143,7 +143,8 @@ void becomeChildSubreaper();
 std::optional<unsigned long long> processStartTime(pid_t pid);
 
 // Ends (SIGKILL, with the group it leads) and reaps every child of ours that
-// ChildProcess did not start and that started at or after `since`: what a
+// ChildProcess did not start, that started at or after `since` and that
+// stands outside our own process group (so not one we started another way): what a
 // child that ended left behind. Their own children come back in turn and
 // go too, for at most `grace` seconds. Such a child that has ended already
 // is reaped whenever it started. How many were ended.

@@ -189,6 +189,25 @@ TEST(ProcessTest, WritingToAClosedPipeFailsInsteadOfKillingUs) {
     ::close(ends[1]);
 }
 
+// What a helper leaves behind is ended; a child this process started by
+// other means, still in its group, is not, and its status stays its owner's.
+TEST(ProcessTest, AChildOfOurOwnGroupIsNoOrphanToEnd) {
+    const auto since = processStartTime(::getpid());
+    ASSERT_TRUE(since);
+    const pid_t ours = ::fork();
+    ASSERT_GE(ours, 0);
+    if (ours == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_EQ(endAdoptedOrphans(*since, 0.1), 0);
+    EXPECT_EQ(::kill(ours, 0), 0);
+    ::kill(ours, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(ours, &status, 0), ours);
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
+
 TEST(ProcessTest, WaitForGivesUpAndLaterReaps) {
     auto options = helper({"sleep"});
     options.standardOutput = ProcessStream::null();
