@@ -62,15 +62,23 @@ SharedDocumentOutcome tidyStored(SharedDocument<SharedTimers>& document) {
     return document.update([](SharedTimers& value) { tidyTimers(value, Date::now()); });
 }
 
-std::optional<int> tidyStoredTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
+// A look tidies the stored timers. A tidying the store refuses (a revision
+// at its end, a file at its size bound) leaves the document readable: the
+// look shows the timers tidied in memory and says once why the tidying was
+// not kept. Returns that refusal, if any.
+std::string lookAtTimers(ToolSession& session, SharedDocument<SharedTimers>& document, SharedTimers& shown) {
     const auto outcome = tidyStored(document);
     tellSetAside(session, document);
-    return refusedToolChange(session, outcome);
+    shown = document.value();
+    if (!outcome.isRefused()) return {};
+    tidyTimers(shown, Date::now());
+    session.fail(outcome.refusal(), 0);
+    return outcome.refusal();
 }
 
 // With --watch: tidies as each timer ends or goes stale, and prints what
-// changed, until interrupted.
-int watchTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
+// changed, until interrupted. `said` is a refusal the look has said already.
+int watchTimers(ToolSession& session, SharedDocument<SharedTimers>& document, std::string said) {
     // A tidying the store refused is tried again a second later, not at once.
     constexpr double retry = 1;
     constexpr double lateness = 0.05;
@@ -78,7 +86,6 @@ int watchTimers(ToolSession& session, SharedDocument<SharedTimers>& document) {
     platform::Timer tidying;
     // A refusal is said once, and again only when it changes: the retries
     // would repeat it every second.
-    std::string said;
     std::function<void()> schedule = [&] {
         tidying.invalidate();
         const Date now = Date::now();
@@ -129,9 +136,11 @@ std::optional<Change> changeFor(const ToolCommand::Arguments& arguments) {
 int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     auto document = openToolDocument<SharedTimers>(session, SharedTimers::documentName);
     // A change tidies in its own update, which re-reads the stored timers.
-    if (arguments.empty())
-        if (auto failed = tidyStoredTimers(session, *document)) return *failed;
-    if (!arguments.empty()) {
+    SharedTimers shown;
+    std::string refused;
+    if (arguments.empty()) {
+        refused = lookAtTimers(session, *document, shown);
+    } else {
         const std::string& verb = arguments[0];
         bool applied = false;
         if (verb == "add" && (arguments.size() == 2 || arguments.size() == 3)) {
@@ -178,9 +187,9 @@ int timersCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         }
     }
     if (auto failed = unreadableToolDocument(session, *document)) return *failed;
-    print(session, document->value());
+    print(session, arguments.empty() ? shown : document->value());
     if (!session.options.watch) return 0;
-    return watchTimers(session, *document);
+    return watchTimers(session, *document, refused);
 }
 
 }  // namespace pellucor::kit

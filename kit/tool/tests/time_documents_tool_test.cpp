@@ -339,6 +339,19 @@ TEST_F(TimeDocumentsToolTest, AChangePastALimitSaysTheLimit) {
     EXPECT_THAT(pellucor({"timers", "extend", id, "60"}).output, HasSubstr("\t24:00:00\n"));
 }
 
+// The document reads; only its tidying cannot be kept. The look shows the
+// due timer finished all the same, and says why once.
+TEST_F(TimeDocumentsToolTest, ALookWhoseTidyingIsRefusedStillShowsTheTimers) {
+    const auto timers = nlohmann::json::array({endedTimer(1, 10)});
+    const std::string text = nlohmann::json{{"revision", 9223372036854775807}, {"value", {{"timers", timers}}}}.dump();
+    store("timers.json", text);
+    const auto look = pellucor({"timers"});
+    EXPECT_EQ(look.status, 0);
+    EXPECT_THAT(look.output, MatchesRegex("00000000-0000-4000-8000-000000000001\tfinished\t\\+0:1[0-9]\tt1\n"));
+    EXPECT_EQ(look.errors, "pellucor: timers not changed: its revision is the largest there is\n");
+    EXPECT_EQ(stored("timers.json"), text);
+}
+
 // A watch retries a refused tidying every second; it says the refusal once.
 TEST_F(TimeDocumentsToolTest, AWatchSaysARefusalOnce) {
     // An array of one: braces around one value copy it under clang.
