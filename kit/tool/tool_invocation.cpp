@@ -135,10 +135,12 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
                                                                      const std::filesystem::path& workingFolder) {
     ToolInvocation invocation;
     ToolCommand::Arguments head;
+    // "--" before the subcommand ends the options for good: its words are
+    // not read for options again.
+    bool optionsEnded = false;
     {
         ToolCommand::Arguments afterDashes;
-        bool dashes = false;
-        if (auto error = readInvocationPass(words, nullptr, workingFolder, invocation, head, afterDashes, dashes))
+        if (auto error = readInvocationPass(words, nullptr, workingFolder, invocation, head, afterDashes, optionsEnded))
             return *error;
         head.insert(head.end(), afterDashes.begin(), afterDashes.end());
     }
@@ -149,9 +151,16 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     ToolCommand::Arguments plain, afterDashes;
     bool dashes = false;
     const std::vector<std::string> rest(head.begin() + 1, head.end());
-    if (auto error =
-            readInvocationPass(rest, invocation.command, workingFolder, invocation, plain, afterDashes, dashes))
+    if (optionsEnded) {
+        // A command's own "--" still parts its words from the command it runs.
+        const auto split = invocation.command->passesCommand ? std::find(rest.begin(), rest.end(), "--") : rest.end();
+        plain.assign(rest.begin(), split);
+        dashes = split != rest.end();
+        if (dashes) afterDashes.assign(split + 1, rest.end());
+    } else if (auto error = readInvocationPass(rest, invocation.command, workingFolder, invocation, plain, afterDashes,
+                                               dashes)) {
         return *error;
+    }
     if (invocation.help) return invocation;
     if (invocation.options.watch && !invocation.command->watches)
         return ToolInvocationError{std::string(invocation.command->name) + " has nothing to watch"};

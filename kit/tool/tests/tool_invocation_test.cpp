@@ -61,6 +61,15 @@ TEST(ToolInvocation, TakesOptionsAnywhereAndGivesTheHandlerOnlyItsWords) {
          false,
          {"add", "2026-12-31", "--yearly"}},
         {{"github", "prs", "--", "--gh", "x"}, "github", false, false, false, {"prs", "--gh", "x"}},
+        // Before the subcommand too: no word after it is an option.
+        {{"--json", "--", "timers", "add", "60", "--json"}, "timers", true, false, false, {"add", "60", "--json"}},
+        {{"--", "stats", "--help"}, "stats", false, false, false, {"--help"}},
+        {{"--", "run", "l", "--watch", "--", "ls", "--json"},
+         "run",
+         false,
+         false,
+         false,
+         {"l", "--watch", "--", "ls", "--json"}},
         {{"stats", "--help"}, "stats", false, false, true, {}},
         {{"-h", "git"}, "git", false, false, true, {}},
     };
