@@ -51,7 +51,6 @@ int drivesCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     const bool force = session.options.has("force");
     if (eject ? arguments.size() != 2 : !arguments.empty())
         return session.fail("usage: pellucor drives [eject PATH [--force]]", exitUsage);
-    if (eject && session.options.watch) return session.fail("drives eject has nothing to watch", exitUsage);
     LinuxVolumeService service;
     const auto drives = ExternalDrivesMonitor::scanVolumes(service);
     if (!drives) return session.fail("the mounted volumes could not be listed", exitFailure);

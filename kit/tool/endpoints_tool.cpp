@@ -94,8 +94,6 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
     auto list = storedList();
     if (!arguments.empty() && (arguments[0] == "add" || arguments[0] == "remove")) {
         if (arguments.size() != 2) return session.fail(usage, exitUsage);
-        if (session.options.watch)
-            return session.fail("endpoints " + arguments[0] + " has nothing to watch", exitUsage);
         auto normalized = EndpointURL::normalize(arguments[1]);
         // An address the list could not hold is simply not on it.
         if (!normalized && arguments[0] == "remove")

@@ -83,7 +83,6 @@ int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     if (!arguments.empty()) {
         if (arguments[0] != "stop" || arguments.size() != 2 || !(stopPort = portArgument(arguments[1])))
             return session.fail("usage: pellucor servers [stop PORT [--force]]", exitUsage);
-        if (session.options.watch) return session.fail("servers stop has nothing to watch", exitUsage);
         force = session.options.has("force");
     }
     auto monitor = LocalServersMonitor::make([] { return LocalServerScan::runLsof(); });

@@ -58,6 +58,9 @@ struct ToolCommand {
     // Its words (before "--") are titles, names, ids and numbers, which are
     // stored and shown as text: each must be valid UTF-8.
     bool titled = false;
+    // The verbs (a first word) that change something once. Under --watch
+    // they are refused before anything changes: there is nothing to follow.
+    std::span<const std::string_view> changingVerbs = {};
 };
 
 std::span<const ToolCommand> toolCommands();

@@ -11,6 +11,21 @@ namespace {
 
 using Kind = ToolOption::Kind;
 
+// The verbs that change something. A claim and a keep-awake start are
+// not among them: --watch holds those until interrupted.
+constexpr std::string_view serversVerbs[] = {"stop"};
+constexpr std::string_view containersVerbs[] = {"start", "stop", "restart"};
+constexpr std::string_view endpointsVerbs[] = {"add", "remove"};
+constexpr std::string_view timersVerbs[] = {"add", "pause", "resume", "restart", "remove", "extend", "shorten"};
+constexpr std::string_view stopwatchesVerbs[] = {"start", "toggle", "lap", "reset"};
+constexpr std::string_view countdownsVerbs[] = {"add", "remove"};
+constexpr std::string_view todosVerbs[] = {"new", "add", "done", "open", "remove", "clear"};
+constexpr std::string_view cameraVerbs[] = {"release"};
+constexpr std::string_view awakeVerbs[] = {"stop"};
+constexpr std::string_view pomodoroVerbs[] = {"start", "skip", "reset"};
+constexpr std::string_view drivesVerbs[] = {"eject"};
+constexpr std::string_view nowplayingVerbs[] = {"play", "pause", "next", "previous", "seek"};
+
 constexpr ToolOption serversOptions[] = {
     {"force", Kind::flag, "", "stop with SIGKILL, not SIGTERM"},
 };
@@ -94,12 +109,24 @@ constexpr ToolOption photosOptions[] = {
 constexpr ToolCommand commands[] = {
     {"activity", "", "the kit's pauses now: asleep, displays asleep, away, locked", activityCommand},
     {"git", "PATH…", "each working copy's standing, branch, upstream and changes", gitCommand},
-    {"servers", "[stop PORT]", "the local servers listening: port, process, project", serversCommand, serversOptions},
-    {"containers", "[start|stop|restart NAME]", "the container engine and its containers", containersCommand},
+    {.name = "servers",
+     .usage = "[stop PORT]",
+     .help = "the local servers listening: port, process, project",
+     .handler = serversCommand,
+     .options = serversOptions,
+     .changingVerbs = serversVerbs},
+    {.name = "containers",
+     .usage = "[start|stop|restart NAME]",
+     .help = "the container engine and its containers",
+     .handler = containersCommand,
+     .changingVerbs = containersVerbs},
     {"github", "[prs|runs|contributions]", "your pull requests, workflow runs and contributions", githubCommand,
      githubOptions},
-    {"endpoints", "[add URL | remove URL | check]", "the web addresses you keep and whether each is up",
-     endpointsCommand},
+    {.name = "endpoints",
+     .usage = "[add URL | remove URL | check]",
+     .help = "the web addresses you keep and whether each is up",
+     .handler = endpointsCommand,
+     .changingVerbs = endpointsVerbs},
     {.name = "run",
      .usage = "NAME [-- COMMAND…]",
      .help = "run a shell command under zsh and keep its result",
@@ -117,31 +144,44 @@ constexpr ToolCommand commands[] = {
      .usage = "[add SECONDS [TITLE] | ACTION ID [SECONDS]]",
      .help = "the shared timers; ACTION pause, resume, restart, remove, extend, shorten",
      .handler = timersCommand,
-     .titled = true},
+     .titled = true,
+     .changingVerbs = timersVerbs},
     {.name = "stopwatches",
      .usage = "[start | toggle|lap|reset ID]",
      .help = "the shared stopwatches, their times and laps",
      .handler = stopwatchesCommand,
-     .titled = true},
+     .titled = true,
+     .changingVerbs = stopwatchesVerbs},
     {.name = "countdowns",
      .usage = "[add DAY [TITLE] | remove ID]",
      .help = "the shared countdowns to days, in display order",
      .handler = countdownsCommand,
      .options = countdownsOptions,
-     .titled = true},
+     .titled = true,
+     .changingVerbs = countdownsVerbs},
     {.name = "todos",
      .usage = "[new TITLE | add LIST TITLE | ACTION LIST [ITEM]]",
      .help = "the shared to-do lists by id; new starts one; ACTION done, open, remove, clear",
      .handler = todosCommand,
-     .titled = true},
+     .titled = true,
+     .changingVerbs = todosVerbs},
     {.name = "camera",
      .usage = "[claim NAME | release NAME]",
      .help = "the camera claims; --watch holds a claim",
      .handler = cameraCommand,
-     .titled = true},
-    {"awake", "[start [MINUTES] | stop]", "the shared keep-awake session; --watch holds it through logind",
-     awakeCommand, awakeOptions},
-    {"pomodoro", "[start | skip | reset]", "this program's pomodoro; start also pauses and resumes", pomodoroCommand},
+     .titled = true,
+     .changingVerbs = cameraVerbs},
+    {.name = "awake",
+     .usage = "[start [MINUTES] | stop]",
+     .help = "the shared keep-awake session; --watch holds it through logind",
+     .handler = awakeCommand,
+     .options = awakeOptions,
+     .changingVerbs = awakeVerbs},
+    {.name = "pomodoro",
+     .usage = "[start | skip | reset]",
+     .help = "this program's pomodoro; start also pauses and resumes",
+     .handler = pomodoroCommand,
+     .changingVerbs = pomodoroVerbs},
     {"focus", "", "the week of focus of every application", focusCommand},
     {.name = "sky",
      .usage = "",
@@ -181,7 +221,12 @@ constexpr ToolCommand commands[] = {
      .options = backupsOptions,
      .watches = false},
     {"storage", "", "the startup disk's space and how full it is", storageCommand},
-    {"drives", "[eject PATH]", "the mounted external drives and their space; eject one", drivesCommand, drivesOptions},
+    {.name = "drives",
+     .usage = "[eject PATH]",
+     .help = "the mounted external drives and their space; eject one",
+     .handler = drivesCommand,
+     .options = drivesOptions,
+     .changingVerbs = drivesVerbs},
     {"topapps", "", "the applications using the most CPU or memory, over 1 s", topappsCommand, topappsOptions},
     {.name = "screentime",
      .usage = "[today|week]",
@@ -193,8 +238,12 @@ constexpr ToolCommand commands[] = {
     {"devices", "", "the batteries of the accessories, each piece's charge", devicesCommand, sysfsOptions},
     {"agenda", "", "the calendar's coming days: times, places and meeting links", agendaCommand, agendaOptions},
     {"month", "[YYYY-MM]", "a month of the calendar in weeks, a dot on days with events", monthCommand, monthOptions},
-    {"nowplaying", "[play|pause|next|previous|seek S]", "what is playing, each source; a command to the selected one",
-     nowplayingCommand, nowplayingOptions},
+    {.name = "nowplaying",
+     .usage = "[play|pause|next|previous|seek S]",
+     .help = "what is playing, each source; a command to the selected one",
+     .handler = nowplayingCommand,
+     .options = nowplayingOptions,
+     .changingVerbs = nowplayingVerbs},
     {.name = "lyrics",
      .usage = "TITLE ARTIST",
      .help = "a track's timed lines from the lyrics service",

@@ -164,6 +164,11 @@ std::variant<ToolInvocation, ToolInvocationError> readToolInvocation(const std::
     if (invocation.help) return invocation;
     if (invocation.options.watch && !invocation.command->watches)
         return ToolInvocationError{std::string(invocation.command->name) + " has nothing to watch"};
+    if (const auto& verbs = invocation.command->changingVerbs;
+        invocation.options.watch && !plain.empty() &&
+        std::find(verbs.begin(), verbs.end(), plain.front()) != verbs.end())
+        return ToolInvocationError{std::string(invocation.command->name) + " " + plain.front() +
+                                   " changes something and has nothing to watch"};
     // Refused before anything runs, rather than stored with U+FFFD or left
     // half done when its state cannot be written.
     const bool commandFollows = dashes && invocation.command->passesCommand;

@@ -93,16 +93,27 @@ TEST_F(PellucorToolTest, NothingReadIsAFailureThatKeepsItsText) {
 // A verb acts once: under --watch it is refused before it acts.
 TEST_F(PellucorToolTest, AVerbRefusesToWatch) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--watch", "servers", "stop", "1"}, "pellucor: servers stop has nothing to watch\n"},
-        {{"--watch", "drives", "eject", folder}, "pellucor: drives eject has nothing to watch\n"},
-        {{"--watch", "endpoints", "add", "http://127.0.0.1:1/"}, "pellucor: endpoints add has nothing to watch\n"},
+        {{"--watch", "servers", "stop", "1"}, "servers stop"},
+        {{"--watch", "drives", "eject", folder}, "drives eject"},
+        {{"--watch", "endpoints", "add", "http://127.0.0.1:1/"}, "endpoints add"},
+        {{"--watch", "timers", "add", "60", "x"}, "timers add"},
+        {{"todos", "new", "x", "--watch"}, "todos new"},
+        {{"--watch", "countdowns", "add", "2030-01-01"}, "countdowns add"},
+        {{"--watch", "stopwatches", "start"}, "stopwatches start"},
+        {{"--watch", "pomodoro", "start"}, "pomodoro start"},
+        {{"--watch", "pomodoro", "skip"}, "pomodoro skip"},
+        {{"--watch", "awake", "stop"}, "awake stop"},
+        {{"--watch", "camera", "release", "orvik"}, "camera release"},
     };
-    for (const auto& [arguments, errors] : cases) {
+    for (const auto& [arguments, verb] : cases) {
         auto run = pellucor(arguments);
-        EXPECT_EQ(run.status, exitUsage) << arguments[1];
-        EXPECT_EQ(run.errors, errors);
+        EXPECT_EQ(run.status, exitUsage) << verb;
+        EXPECT_EQ(run.errors, "pellucor: " + verb + " changes something and has nothing to watch\n");
         EXPECT_EQ(run.output, "");
     }
+    // Nothing was changed, so nothing was stored.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/data/Pellucor/Shared/timers.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/data/Pellucor/Shared/todos.json"));
 }
 
 // What was asked for twice prints once, and a list cut short says how many
