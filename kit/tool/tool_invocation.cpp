@@ -117,6 +117,10 @@ std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::str
                 return ToolInvocationError{"unknown option '" + word.substr(0, word.find('=')) + "'"};
             default: {
                 const auto& option = command->options[static_cast<std::size_t>(found - optionOwn)];
+                // "--db=" is a slip, not a choice: no option reads an empty
+                // value as a path, a name or "not given".
+                if (option.kind != ToolOption::Kind::flag && *optarg == '\0')
+                    return ToolInvocationError{"option '--" + std::string(option.name) + "' has an empty value"};
                 invocation.options.given.emplace_back(
                     option.name,
                     option.kind == ToolOption::Kind::flag ? "" : invocationValue(option, optarg, workingFolder));

@@ -103,6 +103,10 @@ TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
         {{"git", "--calendar-folder", "x"}, "unknown option '--calendar-folder'"},
         {{"--watch", "lyrics", "Song", "Band"}, "lyrics has nothing to watch"},
         {{"sky", "--l", "5"}, "option '--l' is ambiguous (--lat, --lon)"},
+        // An empty value is a slip whatever the option reads: a path, a program or a value.
+        {{"agenda", "--calendar-folder="}, "option '--calendar-folder' has an empty value"},
+        {{"about", "--profiler", ""}, "option '--profiler' has an empty value"},
+        {{"sky", "--zone="}, "option '--zone' has an empty value"},
     };
     for (const auto& c : cases) {
         auto read = readToolInvocation(c.words, "/home/user/work");
