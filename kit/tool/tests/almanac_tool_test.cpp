@@ -154,7 +154,7 @@ TEST(AlmanacToolTest, CityQueriesAndZonesAtTheCommandLine) {
     for (const char* command : {"almanac", "sky"}) {
         auto empty = almanacRun({command, "--zone", ""});
         EXPECT_EQ(empty.status, exitUsage) << command;
-        EXPECT_TRUE(empty.errors.find("usage: pellucor " + std::string(command)) != std::string::npos) << empty.errors;
+        EXPECT_EQ(empty.errors, "pellucor: option '--zone' has an empty value\n");
     }
 }
 
