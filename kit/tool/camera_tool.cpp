@@ -9,6 +9,7 @@
 
 #include "kit/timers/family_camera_use.h"
 #include "kit/tool/document_tool.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/run_loop.h"
@@ -30,7 +31,7 @@ void print(ToolSession& session, const FamilyCameraUse& use) {
         const std::string state = claim.released ? "released" : "claimed";
         const auto left = static_cast<long long>(std::ceil(std::min(claim.until - now, FamilyCameraUse::leaseLength)));
         claims.push_back({{"claimant", claimant}, {"state", state}, {"seconds", left}});
-        text += claimant + "\t" + state + "\t" + std::to_string(left) + " s\n";
+        text += outsideField(claimant) + "\t" + state + "\t" + std::to_string(left) + " s\n";
     }
     session.print({{"claims", claims}}, text.empty() ? "no claims\n" : text);
 }

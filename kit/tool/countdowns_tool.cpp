@@ -3,6 +3,7 @@
 
 #include "kit/timers/shared_countdowns.h"
 #include "kit/tool/document_tool.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 
 namespace pellucor::kit {
@@ -25,7 +26,8 @@ void print(ToolSession& session, const SharedCountdowns& value) {
                         {"day", countdown.day},
                         {"repeatsYearly", countdown.repeatsYearly},
                         {"label", label}});
-        text += countdown.id.uuidString() + "\t" + countdown.day + "\t" + label + "\t" + countdown.title + "\n";
+        text += countdown.id.uuidString() + "\t" + outsideField(countdown.day) + "\t" + label + "\t" +
+                outsideField(countdown.title) + "\n";
     }
     session.print({{"countdowns", list}}, text.empty() ? "no countdowns\n" : text);
 }

@@ -3,11 +3,14 @@
 // The list also names the files the store set aside as undecodable, and says
 // why each document it cannot read is so.
 
+#include <climits>
+
 #include <algorithm>
 #include <filesystem>
 
 #include "kit/shared/shared_document_file.h"
 #include "kit/shared/shared_documents.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -65,18 +68,18 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
         for (const auto& [name, setAside] : listedFiles(folder)) {
             if (setAside) {
                 list.push_back({{"name", name}, {"revision", nullptr}, {"setAside", *setAside}});
-                text += name + "\tset aside as " + *setAside + "\n";
+                text += outsideField(name) + "\tset aside as " + outsideField(*setAside) + "\n";
                 continue;
             }
             const auto found = stored(folder, name);
             if (!found) continue;  // gone since the listing
             if (!*found) {
                 list.push_back({{"name", name}, {"revision", nullptr}, {"unreadable", found->error()}});
-                text += name + "\tunreadable: " + found->error() + "\n";
+                text += outsideField(name) + "\tunreadable: " + found->error() + "\n";
                 continue;
             }
             list.push_back({{"name", name}, {"revision", found->value().revision}});
-            text += name + "\t" + std::to_string(found->value().revision) + "\n";
+            text += outsideField(name) + "\t" + std::to_string(found->value().revision) + "\n";
         }
         session.print({{"documents", list}}, text.empty() ? "no documents\n" : text);
         return 0;
@@ -84,13 +87,17 @@ int documentsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
     if (arguments.size() == 2 && arguments[0] == "show") {
         const std::string& name = arguments[1];
         if (!SharedDocuments::isValidPathPart(name))
-            return session.fail("\"" + name + "\" is not a document name", exitUsage);
-        const auto found = stored(folder, name);
-        if (!found) return session.fail("no document \"" + name + "\" in " + folder, exitMissing);
-        if (!*found) return session.fail("\"" + name + "\" cannot be read: " + found->error(), exitUnreadable);
+            return session.fail("\"" + outsideField(name) + "\" is not a document name", exitUsage);
+        // No file system holds a file of a longer name: it is not there.
+        constexpr std::string_view extension = ".json";
+        const auto found = name.size() + extension.size() > NAME_MAX ? std::nullopt : stored(folder, name);
+        if (!found)
+            return session.fail("no document \"" + outsideField(name) + "\" in " + outsideField(folder), exitMissing);
+        if (!*found)
+            return session.fail("\"" + outsideField(name) + "\" cannot be read: " + found->error(), exitUnreadable);
         const auto& envelope = found->value();
         session.print({{"name", name}, {"revision", envelope.revision}, {"value", envelope.value}},
-                      "name: " + name + "\nrevision: " + std::to_string(envelope.revision) + "\n" +
+                      "name: " + outsideField(name) + "\nrevision: " + std::to_string(envelope.revision) + "\n" +
                           envelope.value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         return 0;
     }

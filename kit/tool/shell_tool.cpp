@@ -10,6 +10,7 @@
 #include "kit/dev/shell/shell_command_runner.h"
 #include "kit/shared/shared_document.h"
 #include "kit/tool/document_tool.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/shell_command_records.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
@@ -167,7 +168,8 @@ int commandsCommand(ToolSession& session, const ToolCommand::Arguments& argument
         std::string text;
         for (const auto& command : stored.commands) {
             Json json = {{"name", command.name}, {"command", command.command}, {"folder", command.folder}};
-            text += command.title() + "\t" + command.command + "\n  in " + command.folderPath() + "\n";
+            text += outsideField(command.title()) + "\t" + outsideField(command.command) + "\n  in " +
+                    outsideField(command.folderPath()) + "\n";
             if (auto found = stored.results.find(command.id.uuidString()); found != stored.results.end()) {
                 json["lastRun"] = resultJson(found->second);
                 text += "  last run: " + resultSummary(found->second) +

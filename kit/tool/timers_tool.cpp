@@ -8,6 +8,7 @@
 
 #include "kit/timers/shared_timers.h"
 #include "kit/tool/document_tool.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "platform/foundation/run_loop.h"
 
@@ -42,7 +43,7 @@ void print(ToolSession& session, const SharedTimers& value) {
                         {"text", timer.text(now)},
                         {"progress", timer.progress(now)}});
         text += timer.id.uuidString() + "\t" + phase + "\t" + timer.text(now) +
-                (timer.label ? "\t" + *timer.label : std::string()) + "\n";
+                (timer.label ? "\t" + outsideField(*timer.label) : std::string()) + "\n";
     }
     session.print({{"timers", list}}, text.empty() ? "no timers\n" : text);
 }

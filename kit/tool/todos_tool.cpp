@@ -9,6 +9,7 @@
 
 #include "kit/timers/shared_todos.h"
 #include "kit/tool/document_tool.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 
 namespace pellucor::kit {
@@ -40,8 +41,8 @@ void print(ToolSession& session, const SharedToDos& value, const std::optional<p
         text += list.id.uuidString() + "\n";
         for (const auto& item : list.orderedItems()) {
             items.push_back({{"id", item.id.uuidString()}, {"title", item.title}, {"done", item.done}});
-            text +=
-                std::string("  [") + (item.done ? "x" : " ") + "] " + item.id.uuidString() + "\t" + item.title + "\n";
+            text += std::string("  [") + (item.done ? "x" : " ") + "] " + item.id.uuidString() + "\t" +
+                    outsideField(item.title) + "\n";
         }
         lists.push_back({{"id", list.id.uuidString()}, {"items", items}});
     }

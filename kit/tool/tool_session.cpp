@@ -139,6 +139,28 @@ void ToolSession::holdStandardDescriptors() {
     }
 }
 
+namespace {
+
+// An error line that echoes a huge argument whole would bury the error: the
+// middle of a line past the bound gives way to "…", its head and its tail
+// (the folder or reason after the echo) kept, each cut on a character.
+std::string_view lineHead(std::string_view line, std::size_t bytes) {
+    while (bytes > 0 && bytes < line.size() && (static_cast<unsigned char>(line[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return line.substr(0, bytes);
+}
+
+std::string errorLine(std::string_view line) {
+    constexpr std::size_t longest = 1024, headBytes = 768, tailBytes = 192;
+    if (line.size() <= longest) return std::string(line);
+    std::size_t tailStart = line.size() - tailBytes;
+    while (tailStart < line.size() && (static_cast<unsigned char>(line[tailStart]) & 0xC0) == 0x80)
+        ++tailStart;
+    return std::string(lineHead(line, headBytes)) + "…" + std::string(line.substr(tailStart));
+}
+
+}  // namespace
+
 int ToolSession::fail(const std::string& message, int status) {
     std::string_view rest = message;
     while (!rest.empty() && rest.back() == '\n')
@@ -147,7 +169,7 @@ int ToolSession::fail(const std::string& message, int status) {
     // reads as one line with an escaped break in it.
     for (;;) {
         const auto end = rest.find('\n');
-        errors_ << "pellucor: " << terminalSafe(rest.substr(0, end), true) << "\n";
+        errors_ << "pellucor: " << terminalSafe(errorLine(rest.substr(0, end)), true) << "\n";
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }

@@ -87,5 +87,19 @@ TEST_F(DocumentsToolTest, DocumentsThatDoNotReadAreListedWithTheirReason) {
     }
 }
 
+// Names come from any of the maker's applications and from the command line:
+// a line break or a tab in one prints escaped, so it cannot pass for a row.
+TEST_F(DocumentsToolTest, NamesPrintOnTheirOwnLineAndAnOverlongOneIsNotThere) {
+    write("nl\nname.json", R"({"revision":1,"value":{}})");
+    write("tab\tname.json", R"({"revision":4,"value":{}})");
+    EXPECT_EQ(run({"list"}).output, "nl\\x0aname\t1\ntab\\x09name\t4\n");
+    EXPECT_EQ(run({"show", "to\ndos"}).errors, "pellucor: no document \"to\\x0ados\" in " + shared() + "\n");
+    // Unknown, however long; its echo cut in the middle, the folder kept.
+    const auto long_ = run({"show", std::string(100000, 'n')});
+    EXPECT_EQ(long_.status, 1);
+    EXPECT_EQ(long_.errors.size(), std::string("pellucor: ").size() + 768 + std::string("…").size() + 192 + 1);
+    EXPECT_THAT(long_.errors, ::testing::EndsWith(shared() + "\n"));
+}
+
 }  // namespace
 }  // namespace pellucor::kit

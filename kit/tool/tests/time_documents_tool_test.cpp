@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,22 @@ TEST_F(TimeDocumentsToolTest, ALookWhoseTidyingIsRefusedStillShowsTheTimers) {
     EXPECT_THAT(look.output, MatchesRegex("00000000-0000-4000-8000-000000000001\tfinished\t\\+0:1[0-9]\tt1\n"));
     EXPECT_EQ(look.errors, "pellucor: timers not changed: its revision is the largest there is\n");
     EXPECT_EQ(stored("timers.json"), text);
+}
+
+// Titles come from any of the maker's applications: a line break or a tab
+// in one prints escaped, so it cannot pass for a row or a column.
+TEST_F(TimeDocumentsToolTest, TitlesPrintWithinTheirRow) {
+    const std::string title = "line1\n  [x] 00000000-0000-4000-8000-000000000000\tFAKE";
+    const std::string shown = "line1\\x0a  [x] 00000000-0000-4000-8000-000000000000\\x09FAKE\n";
+    const std::vector<std::string> changes[] = {
+        {"todos", "new", title}, {"timers", "add", "60", title}, {"countdowns", "add", "2030-01-01", title}};
+    for (const auto& change : changes) {
+        ASSERT_TRUE(pellucor(change).succeeded()) << change[0];
+        const auto look = pellucor({change[0]});
+        EXPECT_THAT(look.output, HasSubstr(shown)) << change[0];
+        EXPECT_EQ(std::count(look.output.begin(), look.output.end(), '\n'), change[0] == "todos" ? 2 : 1)
+            << look.output;
+    }
 }
 
 // A watch retries a refused tidying every second; it says the refusal once.
