@@ -55,15 +55,25 @@ int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& argum
         if (!change || !id) return session.fail(stopwatchesUsage, exitUsage);
         // Only `start` makes a stopwatch; the other verbs name one there is.
         bool known = verb == "start";
+        // A lap needs the stopwatch running and a reset needs it paused;
+        // either would change nothing otherwise, which is said.
+        bool idle = false;
         const auto failed = changeToolDocument<SharedStopwatches>(session, *document, [&](SharedStopwatches& value) {
             known = known || std::any_of(value.stopwatches.begin(), value.stopwatches.end(),
                                          [&](const SharedStopwatch& stored) { return stored.id == *id; });
             if (!known) return;
             const Date now = Date::now();
-            value.change(*id, [&](SharedStopwatch& stopwatch) { change(stopwatch, now); });
+            value.change(*id, [&](SharedStopwatch& stopwatch) {
+                idle = verb == (stopwatch.isRunning() ? "reset" : "lap");
+                if (!idle) change(stopwatch, now);
+            });
         });
         if (failed) return *failed;
         if (!known) return session.fail("no stopwatch " + arguments[1], exitFailure);
+        if (idle)
+            return session.fail(
+                "cannot " + verb + " stopwatch " + arguments[1] + ": it is " + (verb == "lap" ? "paused" : "running"),
+                exitFailure);
     }
     return showToolDocument<SharedStopwatches>(session, *document,
                                                [&](const SharedStopwatches& value) { print(session, value); });

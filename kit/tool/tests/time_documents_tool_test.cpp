@@ -276,6 +276,23 @@ TEST_F(TimeDocumentsToolTest, UnknownIdentifiersAreNamedAndFail) {
     EXPECT_EQ(release.errors, "pellucor: no claim by nobody\n");
 }
 
+// A lap of a paused stopwatch or a reset of a running one changes nothing,
+// and says so rather than succeeding.
+TEST_F(TimeDocumentsToolTest, AStopwatchChangeThatDoesNothingFails) {
+    const auto started = pellucor({"stopwatches", "start"});
+    ASSERT_TRUE(started.succeeded());
+    const std::string id = started.output.substr(0, 36);
+    const std::pair<std::string, std::string> steps[] = {
+        {"reset", "pellucor: cannot reset stopwatch " + id + ": it is running\n"}, {"lap", ""},   {"toggle", ""},
+        {"lap", "pellucor: cannot lap stopwatch " + id + ": it is paused\n"},      {"reset", ""},
+    };
+    for (const auto& [verb, errors] : steps) {
+        const auto run = pellucor({"stopwatches", verb, id});
+        EXPECT_EQ(run.status, errors.empty() ? 0 : exitFailure) << verb;
+        EXPECT_EQ(run.errors, errors) << verb;
+    }
+}
+
 TEST_F(TimeDocumentsToolTest, AWatcherSeesATimerAnotherProcessAdds) {
     expectWatcherSees("timers", {"timers", "add", "300", "tea"}, "tea");
     const auto listed = pellucor({"--json", "timers"});
