@@ -62,7 +62,10 @@ int containersCommand(ToolSession& session, const ToolCommand::Arguments& argume
     }
     auto monitor = ContainerEngineMonitor::make(ContainerEngineSetup::standard());
     monitor->refresh();
-    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance))
+    // An engine that never answered is not shown as stopped: a look or an
+    // action without its answer fails. A watch goes on and asks again.
+    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance) ||
+        (monitor->unanswered() && !session.options.watch))
         return session.fail("docker did not answer in time", exitFailure);
     if (action) {
         const auto& containers = *monitor->containers;

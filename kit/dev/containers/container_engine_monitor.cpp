@@ -74,6 +74,7 @@ void ContainerEngineMonitor::apply(ContainerEngineScan scan, int generation) {
     if (generation > shown_ && !isDemo_) {
         shown_ = generation;
         if (*toolFailed != scan.cliFailed) toolFailed.set(scan.cliFailed);
+        unanswered_ = scan.kind == Kind::noAnswer;
         switch (scan.kind) {
             case Kind::stopped:
                 adopt(scan.cli, scan.engine);

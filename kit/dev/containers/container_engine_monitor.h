@@ -66,6 +66,9 @@ class ContainerEngineMonitor : public std::enable_shared_from_this<ContainerEngi
     int asked() const { return asked_; }
     int shown() const { return shown_; }
     int asking() const { return asking_; }
+    // The last scan shown got no answer in time: the engine's state is a
+    // guess (stopped, or the last one known).
+    bool unanswered() const { return unanswered_; }
     DevPoller& poller();
 
     static std::string_view name(Engine engine);
@@ -89,6 +92,7 @@ class ContainerEngineMonitor : public std::enable_shared_from_this<ContainerEngi
     int asked_ = 0;
     int shown_ = 0;
     int asking_ = 0;
+    bool unanswered_ = false;
     platform::Date startedAt_ = platform::Date::distantPast();
     std::map<std::string, int> settling_;
     std::map<std::string, platform::Date> failureTimes_;

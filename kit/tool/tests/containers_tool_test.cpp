@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -7,6 +14,7 @@
 #include "kit/dev/containers/tests/engine_test_server.h"
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
 namespace {
@@ -31,6 +39,31 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EXPECT_NE(stopped.output.find("web  exited"), std::string::npos) << stopped.output;
     EXPECT_EQ(pellucor({"containers", "stop", "nothing"}).status, exitFailure);
     EXPECT_EQ(pellucor({"containers", "pause", "web"}).status, exitUsage);
+}
+
+// A docker that never answers leaves the engine's state unknown: the look
+// fails rather than call it stopped.
+TEST(ContainersToolTest, AnEngineThatNeverAnswersFailsTheLook) {
+    // A real docker found first hangs on the silent socket as the stand-in does.
+    platform::testing::TemporaryFolder home;
+    std::filesystem::create_directories(home / ".orbstack/bin");
+    std::ofstream(home / ".orbstack/bin/docker") << "#!/bin/sh\nexec sleep 60\n";
+    ::chmod((home / ".orbstack/bin/docker").c_str(), 0755);
+    // A socket that takes connections, so the engine seems up.
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = home / "engine.sock";
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 8), 0);
+    const auto run = runPellucor({"containers"},
+                                 DevTool::environment({{"DOCKER_HOST", "unix://" + path}, {"HOME", home.path()}}), 60);
+    ::close(listening);
+    EXPECT_EQ(run.status, exitFailure);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "pellucor: docker did not answer in time\n");
 }
 
 }  // namespace
