@@ -44,7 +44,7 @@ void describe(const std::string& path, const RepositoryState& state, Json& json,
         changes.push_back({{"path", change.path}, {"kind", change.kind.rawValue()}});
     json["changed"] = changes;
 
-    text += "  standing: " + outsideField(standingText) + " (" + std::string(standing.symbol()) + ")\n";
+    text += "  standing: " + outsideField(standingText) + "\n";
     text += "  branch: " + outsideField(status.branchLabel()) + "\n";
     if (status.upstream)
         text +=

@@ -74,8 +74,7 @@ int aboutCommand(ToolSession& session, const ToolCommand::Arguments& arguments) 
     const auto about = MacAbout::read(paths["--profiler"], paths["--root"]);
     nlohmann::json json{{"model", about.model}, {"system", about.system}, {"symbol", about.symbol()}};
     if (about.chip) json["chip"] = *about.chip;
-    session.print(json, about.model + (about.chip ? ", " + *about.chip : "") + "\n" + about.system + "\nsymbol " +
-                            about.symbol() + "\n");
+    session.print(json, about.model + (about.chip ? ", " + *about.chip : "") + "\n" + about.system + "\n");
     if (about.isFallback())
         return session.fail("the model and the system could not be read under " + outsideField(paths["--root"]),
                             exitFailure);

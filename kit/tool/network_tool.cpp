@@ -40,7 +40,7 @@ void print(ToolSession& session, const NetworkConnection& connection, const WiFi
                         {"title", connection.title()},           {"symbol", connection.symbol()},
                         {"wifi", rawValue(wifi.state)}};
     if (wifi.rssi) json["rssi"] = *wifi.rssi;
-    session.print(json, line + " (" + connection.symbol() + ")\nWi-Fi: " + wifiText(wifi) + "\n");
+    session.print(json, line + "\nWi-Fi: " + wifiText(wifi) + "\n");
 }
 
 }  // namespace

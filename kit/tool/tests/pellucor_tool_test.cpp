@@ -63,7 +63,7 @@ TEST_F(PellucorToolTest, GitPrintsEachStandingOrProblem) {
     auto run = pellucor({"git", repo, folder + "/absent"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, repo +
-                              "\n  standing: All committed (checkmark.circle)\n  branch: main\n"
+                              "\n  standing: All committed\n  branch: main\n"
                               "  changes: 0 (0 new, 0 conflicts)\n" +
                               folder + "/absent\n  problem: Not found\n");
     auto json = nlohmann::json::parse(pellucor({"--json", "git", repo}).output);

@@ -167,9 +167,8 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
 TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
     const auto network = run({"network"});
     EXPECT_TRUE(network.succeeded()) << network.errors;
-    EXPECT_THAT(network.output,
-                MatchesRegex("(Offline|Online|Ethernet|Wi-Fi|Cellular|Personal Hotspot)(, .+)? \\(.+\\)\n"
-                             "Wi-Fi: no Wi-Fi interface\n"));
+    EXPECT_THAT(network.output, MatchesRegex("(Offline|Online|Ethernet|Wi-Fi|Cellular|Personal Hotspot)(, [^(\n]+)?\n"
+                                             "Wi-Fi: no Wi-Fi interface\n"));
     // A laptop's link, from its /sys and /proc.
     EXPECT_THAT(
         run({"network", "--wifi-root", PELLUCOR_SYSTEM_FIXTURES "/../../platform/desktop/tests/wireless/laptop"})
@@ -192,11 +191,10 @@ TEST_F(MacToolTest, NetworkAndHealthOfThisMachine) {
 
 TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
     // This machine, as Linux knows it.
-    EXPECT_THAT(run({"about"}).output, MatchesRegex("[^\n]+\n[^\n]+\nsymbol (desktop|laptop)computer\n"));
+    EXPECT_THAT(run({"about"}).output, MatchesRegex("[^\n]+\n[^\n]+\n"));
     EXPECT_THAT(run({"about"}).output, ::testing::Not(::testing::HasSubstr("macOS")));
     EXPECT_EQ(run({"about", "--root", PELLUCOR_SYSTEM_FIXTURES "/health/tests/fixtures/linux-laptop"}).output,
-              "LENOVO 21AH00BPUS, 12th Gen Intel(R) Core(TM) i7-1260P\nDebian GNU/Linux 12 (bookworm)\n"
-              "symbol laptopcomputer\n");
+              "LENOVO 21AH00BPUS, 12th Gen Intel(R) Core(TM) i7-1260P\nDebian GNU/Linux 12 (bookworm)\n");
     EXPECT_EQ(run({"backups"}).output, "situation: the backup settings cannot be read\n");
 
     const auto profiler = temporary / "system_profiler";
@@ -209,8 +207,7 @@ TEST_F(MacToolTest, AboutAndBackupsFallBackWithoutTheirTools) {
                              "/health/tests/fixtures/tmutil-destinationinfo.plist'\nexit 0\n";
     std::filesystem::permissions(profiler, std::filesystem::perms::owner_all);
     std::filesystem::permissions(tmutil, std::filesystem::perms::owner_all);
-    EXPECT_EQ(run({"about", "--profiler", profiler}).output,
-              "MacBook Pro, Apple M2 Pro\nmacOS 15.0\nsymbol laptopcomputer\n");
+    EXPECT_EQ(run({"about", "--profiler", profiler}).output, "MacBook Pro, Apple M2 Pro\nmacOS 15.0\n");
     EXPECT_EQ(run({"backups", "--tmutil", tmutil}).output,
               "situation: backing up\ndisk: Backups of Studio\nBacking up 42%, 22 GB of 52.4 GB, About 26 min left\n");
     EXPECT_EQ(run({"backups", "--tmutil"}).status, exitUsage);
