@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/foundation/utf8.h"
@@ -64,6 +66,14 @@ std::string invocationValue(const ToolOption& option, const std::string& value,
     return (workingFolder / value).lexically_normal().string();
 }
 
+bool looksNegative(const std::string& word) {
+    if (word.size() < 2 || word[0] != '-' || !(std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.'))
+        return false;
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return *end == '\0';
+}
+
 // One pass of getopt_long over `words`: the global options into `invocation`,
 // the command's own into its `given` (name and value), the other words in order
 // into `plain`, and those after "--" into `afterDashes`. With no command,
@@ -101,6 +111,13 @@ std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::str
             case ':':
                 return ToolInvocationError{"option '" + word + "' needs a value"};
             case '?':
+                // "-5" is a number to the user, whose every count and length
+                // is positive. Inside "-1.5" getopt has not moved past it yet.
+                if (optopt && (std::isdigit(optopt) || optopt == '.'))
+                    for (const int at : {optind, optind - 1})
+                        if (at < vector.count() && looksNegative(vector.vector()[at]))
+                            return ToolInvocationError{"'" + std::string(vector.vector()[at]) +
+                                                       "': the number must be positive"};
                 if (word.rfind("--", 0) != 0)
                     return ToolInvocationError{"unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'"};
                 // A known flag given a value ("--json=yes") sets optopt.

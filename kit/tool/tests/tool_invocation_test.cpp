@@ -107,6 +107,8 @@ TEST(ToolInvocation, RefusesWhatItDoesNotKnowInOneLine) {
         {{"agenda", "--calendar-folder="}, "option '--calendar-folder' has an empty value"},
         {{"about", "--profiler", ""}, "option '--profiler' has an empty value"},
         {{"sky", "--zone="}, "option '--zone' has an empty value"},
+        {{"timers", "add", "-5"}, "'-5': the number must be positive"},
+        {{"timers", "extend", "00000000-0000-4000-8000-000000000001", "-1.5"}, "'-1.5': the number must be positive"},
     };
     for (const auto& c : cases) {
         auto read = readToolInvocation(c.words, "/home/user/work");
