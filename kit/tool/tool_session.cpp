@@ -208,9 +208,14 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
 
 bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
     bool result = false;
-    if (!interruption() && !outputError_.load())
+    if (!interruption() && !outputError_.load()) {
+        // A watched run ends once its reader has gone, also while what it
+        // shows does not change and nothing new is written.
+        std::optional<ReaderWatch> reader;
+        if (options.watch) reader.emplace(outputDescriptor_, [this] { outputFailed(EPIPE); });
         result =
             platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    }
     if (const int signal = interruption(); signal || outputError_.load()) {
         // What the wait was for must not outlive it, nor keep the unwinding waiting.
         platform::endLiveChildren(childrenGrace);
