@@ -49,7 +49,9 @@ struct ToolInterruption {
         if (!changed.wait_until(lock, deadline, [&] { return finished || again; }) || again) {
             lock.unlock();
             platform::endLiveChildren(again ? 0.0 : ToolSession::childrenGrace);
-            std::fflush(nullptr);
+            // Nothing is flushed: every write flushed at once, and a flush
+            // would wait for the main thread's write, which its reader may
+            // never take.
             ::_exit(128 + ending);
         }
     }

@@ -9,8 +9,9 @@
 // so nothing prints as a failure, and `finish` turns the status into 128 +
 // the signal, watched or not (`--watch run build -- make && deploy` must not
 // deploy after a Ctrl-C). A main loop too busy to take the stop is not waited
-// for: after `interruptGrace` the signal's thread ends the children, flushes
-// what was printed and exits with 128 + the signal.
+// for: after `interruptGrace` the signal's thread ends the children and
+// exits with 128 + the signal, whatever the output does (a write blocked on a
+// reader that never reads holds it up no more).
 //
 // Every write is checked. A reader that has gone (EPIPE, or a watch's pipe
 // closed by its reader while nothing prints) ends the run at once and

@@ -152,6 +152,34 @@ TEST_F(ToolOutputTest, AWatchEndsQuietlyOnceItsReaderHasGone) {
     }
 }
 
+// A reader that takes nothing holds the output's write; an interrupt still
+// ends the run within its grace, with the signal's status.
+TEST_F(ToolOutputTest, AnInterruptEndsARunWhoseOutputIsBlocked) {
+    struct Case {
+        bool watch;
+        int signal;
+    };
+    for (const Case c : {Case{false, SIGINT}, Case{true, SIGTERM}}) {
+        auto options = pellucorWatching({"run", "count", "--", "seq", "1", "100000"}, environment());
+        if (!c.watch) options.arguments.erase(options.arguments.begin() + 1);
+        auto child = platform::ChildProcess::spawn(options);
+        ASSERT_TRUE(child);
+        // Full: the tool's next write waits for a read that never comes.
+        const int capacity = ::fcntl(child->standardOutput(), F_GETPIPE_SZ);
+        int waiting = 0;
+        for (int waited = 0; waited < 400 && waiting < capacity; ++waited) {
+            ::poll(nullptr, 0, 50);
+            ::ioctl(child->standardOutput(), FIONREAD, &waiting);
+        }
+        ASSERT_EQ(waiting, capacity) << c.watch;
+        ::kill(child->pid(), c.signal);
+        auto status = child->waitFor(20);
+        if (!status) child->terminate(1);
+        ASSERT_TRUE(status) << c.watch << ": the blocked write held the interrupt";
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + c.signal})) << c.watch;
+    }
+}
+
 // Every row's help, as text and as JSON, from `help NAME` and `NAME --help`.
 TEST_F(ToolOutputTest, EverySubcommandsHelpPrintsAsTextAndAsJson) {
     for (const auto& command : toolCommands()) {
