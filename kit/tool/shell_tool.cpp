@@ -111,10 +111,15 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
             command->id = platform::UUID::random();
             command->name = name;
         }
-        command->command = text;
+        // An empty folder would mean the home folder: a command typed in a
+        // folder that has gone must not run there instead.
         std::error_code error;
-        command->folder = std::filesystem::current_path(error).string();
+        const auto folder = std::filesystem::current_path(error);
+        if (error) return session.fail("the working folder cannot be read: " + error.message(), exitFailure);
+        command->command = text;
+        command->folder = folder.string();
     }
+
     if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
 
     auto runner = ShellCommandRunner::make();

@@ -165,6 +165,23 @@ TEST_F(PellucorToolTest, RunRefusesANameThatIsNotUtf8BeforeRunning) {
     EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
 }
 
+// A command typed in a folder that has gone is refused: it would otherwise
+// run in the home folder.
+TEST_F(PellucorToolTest, RunRefusesAWorkingFolderThatHasGone) {
+    const std::string gone = folder + "/work";
+    auto environment =
+        DevTool::environment({{"HOME", folder}, {"XDG_DATA_HOME", folder + "/data"}, {"ZDOTDIR", folder}});
+    std::filesystem::create_directories(gone);
+    auto run = DevTool::run(
+        "/bin/sh", {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" run clean -- touch made-here", gone, PELLUCOR_TOOL},
+        environment, std::nullopt, pellucorTimeout);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, exitFailure);
+    EXPECT_EQ(run->errors, "pellucor: the working folder cannot be read: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/made-here"));
+    EXPECT_EQ(runPellucor({"commands"}, environment).output, "no commands\n");
+}
+
 // A command the system cannot start for its length is refused, not kept.
 TEST_F(PellucorToolTest, RunRefusesACommandLongerThanTheSystemAllows) {
     std::vector<std::string> arguments = {"run", "big", "--", "echo"};
