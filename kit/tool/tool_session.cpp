@@ -28,6 +28,14 @@ namespace pellucor::kit {
 
 namespace {
 
+// Ends the run's children and what they left behind: a process that left
+// their group or session came back to us, the subreaper. Takes no lock of
+// stdio's, so a write blocked on a reader that never reads holds none of it.
+void endRunChildren(double grace) {
+    platform::endLiveChildren(grace);
+    platform::endAdoptedOrphans(0, grace);
+}
+
 // The interrupt's state; never destroyed, as the grace thread may outlive main.
 struct ToolInterruption {
     std::atomic<int> signal{0};
@@ -48,7 +56,7 @@ struct ToolInterruption {
             std::chrono::steady_clock::now() + std::chrono::duration<double>(ToolSession::interruptGrace);
         if (!changed.wait_until(lock, deadline, [&] { return finished || again; }) || again) {
             lock.unlock();
-            platform::endLiveChildren(again ? 0.0 : ToolSession::childrenGrace);
+            endRunChildren(again ? 0.0 : ToolSession::childrenGrace);
             // Nothing is flushed: every write flushed at once, and a flush
             // would wait for the main thread's write, which its reader may
             // never take.
@@ -220,7 +228,7 @@ bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
     }
     if (const int signal = interruption(); signal || outputError_.load()) {
         // What the wait was for must not outlive it, nor keep the unwinding waiting.
-        platform::endLiveChildren(childrenGrace);
+        endRunChildren(childrenGrace);
         throw ToolInterrupted{signal};
     }
     return result;
@@ -232,7 +240,7 @@ void ToolSession::watch() {
         platform::RunLoop::main().run();
     }
     // A poll's child still running would hold up the unwinding past the grace.
-    if (interruption() || outputError_.load()) platform::endLiveChildren(childrenGrace);
+    if (interruption() || outputError_.load()) endRunChildren(childrenGrace);
 }
 
 void ToolSession::interrupt(int signal) {

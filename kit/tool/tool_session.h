@@ -11,7 +11,9 @@
 // deploy after a Ctrl-C). A main loop too busy to take the stop is not waited
 // for: after `interruptGrace` the signal's thread ends the children and
 // exits with 128 + the signal, whatever the output does (a write blocked on a
-// reader that never reads holds it up no more).
+// reader that never reads holds it up no more). The children are every
+// program the run started and whatever those left behind, which comes back
+// to the tool, a child subreaper, in whichever group or session it went to.
 //
 // Every write is checked. A reader that has gone (EPIPE, or a watch's pipe
 // closed by its reader while nothing prints) ends the run at once and
