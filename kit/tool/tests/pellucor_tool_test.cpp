@@ -165,6 +165,19 @@ TEST_F(PellucorToolTest, RunRefusesANameThatIsNotUtf8BeforeRunning) {
     EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
 }
 
+// A word that is not UTF-8 (a file name's bytes) is kept as zsh reads those
+// bytes back, so the command runs and runs again as given.
+TEST_F(PellucorToolTest, RunKeepsAWordThatIsNotUtf8AsItsBytes) {
+    const std::string made = folder + "/caf\xe9";
+    auto run = pellucor({"run", "ok", "--", "touch", made});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_NE(pellucor({"commands"}).output.find("ok\ttouch $'" + folder + "/caf\\xe9'\n"), std::string::npos);
+    std::filesystem::remove(made);
+    EXPECT_EQ(pellucor({"run", "ok"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(made));
+}
+
 // A command typed in a folder that has gone is refused: it would otherwise
 // run in the home folder.
 TEST_F(PellucorToolTest, RunRefusesAWorkingFolderThatHasGone) {
