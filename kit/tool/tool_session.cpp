@@ -32,6 +32,7 @@ namespace {
 // their group or session came back to us, the subreaper. Takes no lock of
 // stdio's, so a write blocked on a reader that never reads holds none of it.
 void endRunChildren(double grace) {
+    platform::noteDescendants();
     platform::endLiveChildren(grace);
     platform::endAdoptedOrphans(0, grace);
 }
