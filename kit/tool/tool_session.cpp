@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -35,6 +36,26 @@ void endRunChildren(double grace) {
     platform::noteDescendants();
     platform::endLiveChildren(grace);
     platform::endAdoptedOrphans(0, grace);
+}
+
+// Writes what was printed and is still buffered, waiting at most `seconds`:
+// a flush takes stdio's locks, which a write blocked on a reader that never
+// reads holds, so it runs on a thread of its own that the exit need not wait for.
+void flushBriefly(double seconds) {
+    struct Flush {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool flushed = false;
+    };
+    auto flush = std::make_shared<Flush>();
+    std::thread([flush] {
+        std::fflush(nullptr);
+        std::lock_guard guard(flush->mutex);
+        flush->flushed = true;
+        flush->done.notify_all();
+    }).detach();
+    std::unique_lock lock(flush->mutex);
+    flush->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return flush->flushed; });
 }
 
 // The interrupt's state; never destroyed, as the grace thread may outlive main.
@@ -58,9 +79,7 @@ struct ToolInterruption {
         if (!changed.wait_until(lock, deadline, [&] { return finished || again; }) || again) {
             lock.unlock();
             endRunChildren(again ? 0.0 : ToolSession::childrenGrace);
-            // Nothing is flushed: every write flushed at once, and a flush
-            // would wait for the main thread's write, which its reader may
-            // never take.
+            flushBriefly(again ? 0.0 : ToolSession::outputGrace);
             ::_exit(128 + ending);
         }
     }
