@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/utf8.h"
 
 namespace pellucor::kit {
 
@@ -63,13 +65,30 @@ std::string resultSummary(const ShellCommandResult& result) {
 
 // One word of the stored command as zsh reads back exactly that word: bare
 // when it holds nothing zsh would split, expand or take for an assignment,
-// else in single quotes, a quote within as '\''.
+// else in single quotes, a quote within as '\''. A word that is not UTF-8
+// (a file name's bytes) is spelled $'…' with each byte outside printable
+// ASCII as \xNN, so the stored text is UTF-8 and the bytes come back whole.
 std::string zshWord(std::string_view word) {
     const bool bare = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                std::string_view("_./:@+,-").find(c) != std::string_view::npos;
     });
     if (bare) return std::string(word);
+    if (!platform::isWellFormedUtf8(word)) {
+        std::string escaped = "$'";
+        for (const char c : word) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x7F) {
+                char spelled[8];
+                std::snprintf(spelled, sizeof spelled, "\\x%02x", byte);
+                escaped += spelled;
+            } else {
+                if (c == '\'' || c == '\\') escaped += '\\';
+                escaped += c;
+            }
+        }
+        return escaped + "'";
+    }
     std::string quoted = "'";
     for (char c : word)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -112,9 +131,13 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
             command->id = platform::UUID::random();
             command->name = name;
         }
-        command->command = text;
+        // An empty folder would mean the home folder: a command typed in a
+        // folder that has gone must not run there instead.
         std::error_code error;
-        command->folder = std::filesystem::current_path(error).string();
+        const auto folder = std::filesystem::current_path(error);
+        if (error) return session.fail("the working folder cannot be read: " + error.message(), exitFailure);
+        command->command = text;
+        command->folder = folder.string();
     }
     if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -27,6 +28,35 @@
 namespace pellucor::kit {
 
 namespace {
+
+// Ends the run's children and what they left behind: a process that left
+// their group or session came back to us, the subreaper. Takes no lock of
+// stdio's, so a write blocked on a reader that never reads holds none of it.
+void endRunChildren(double grace) {
+    platform::noteDescendants();
+    platform::endLiveChildren(grace);
+    platform::endAdoptedOrphans(0, grace);
+}
+
+// Writes what was printed and is still buffered, waiting at most `seconds`:
+// a flush takes stdio's locks, which a write blocked on a reader that never
+// reads holds, so it runs on a thread of its own that the exit need not wait for.
+void flushBriefly(double seconds) {
+    struct Flush {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool flushed = false;
+    };
+    auto flush = std::make_shared<Flush>();
+    std::thread([flush] {
+        std::fflush(nullptr);
+        std::lock_guard guard(flush->mutex);
+        flush->flushed = true;
+        flush->done.notify_all();
+    }).detach();
+    std::unique_lock lock(flush->mutex);
+    flush->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return flush->flushed; });
+}
 
 // The interrupt's state; never destroyed, as the grace thread may outlive main.
 struct ToolInterruption {
@@ -48,8 +78,8 @@ struct ToolInterruption {
             std::chrono::steady_clock::now() + std::chrono::duration<double>(ToolSession::interruptGrace);
         if (!changed.wait_until(lock, deadline, [&] { return finished || again; }) || again) {
             lock.unlock();
-            platform::endLiveChildren(again ? 0.0 : ToolSession::childrenGrace);
-            std::fflush(nullptr);
+            endRunChildren(again ? 0.0 : ToolSession::childrenGrace);
+            flushBriefly(again ? 0.0 : ToolSession::outputGrace);
             ::_exit(128 + ending);
         }
     }
@@ -230,12 +260,17 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
 
 bool ToolSession::runUntil(const std::function<bool()>& done, double seconds) {
     bool result = false;
-    if (!interruption() && !outputError_.load())
+    if (!interruption() && !outputError_.load()) {
+        // A watched run ends once its reader has gone, also while what it
+        // shows does not change and nothing new is written.
+        std::optional<ReaderWatch> reader;
+        if (options.watch) reader.emplace(outputDescriptor_, [this] { outputFailed(EPIPE); });
         result =
             platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    }
     if (const int signal = interruption(); signal || outputError_.load()) {
         // What the wait was for must not outlive it, nor keep the unwinding waiting.
-        platform::endLiveChildren(childrenGrace);
+        endRunChildren(childrenGrace);
         throw ToolInterrupted{signal};
     }
     return result;
@@ -247,7 +282,7 @@ void ToolSession::watch() {
         platform::RunLoop::main().run();
     }
     // A poll's child still running would hold up the unwinding past the grace.
-    if (interruption() || outputError_.load()) platform::endLiveChildren(childrenGrace);
+    if (interruption() || outputError_.load()) endRunChildren(childrenGrace);
 }
 
 void ToolSession::interrupt(int signal) {

@@ -9,8 +9,12 @@
 // so nothing prints as a failure, and `finish` turns the status into 128 +
 // the signal, watched or not (`--watch run build -- make && deploy` must not
 // deploy after a Ctrl-C). A main loop too busy to take the stop is not waited
-// for: after `interruptGrace` the signal's thread ends the children, flushes
-// what was printed and exits with 128 + the signal.
+// for: after `interruptGrace` the signal's thread ends the children, lets
+// what was printed be written for `outputGrace` and exits with 128 + the
+// signal, whatever the output does (a write blocked on a reader that never
+// reads holds it up no more). The children are every
+// program the run started and whatever those left behind, which comes back
+// to the tool, a child subreaper, in whichever group or session it went to.
 //
 // Every write is checked. A reader that has gone (EPIPE, or a watch's pipe
 // closed by its reader while nothing prints) ends the run at once and
@@ -112,6 +116,8 @@ class ToolSession {
     static constexpr double interruptGrace = 2.0;
     // Seconds between SIGTERM and SIGKILL for the children of an interrupted run.
     static constexpr double childrenGrace = 1.0;
+    // Seconds an exit after the grace waits for what was printed to be written.
+    static constexpr double outputGrace = 0.5;
     // Ends the run (from the signals' queue): stops the main loop and, unless
     // `finish` comes first, exits after `interruptGrace`. A second signal
     // exits at once.

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -91,6 +92,8 @@ struct LiveChildren {
     std::map<pid_t, bool> leadsGroup;
     // Spawns under way, whose children are not listed yet.
     int spawning = 0;
+    // Told when a child is listed, so the watch on descendants wakes.
+    std::condition_variable listed;
 
     static LiveChildren& shared() {
         // Never destroyed: a thread may end the children while the process exits.
@@ -148,11 +151,90 @@ std::optional<ProcessStat> readProcessStat(pid_t pid) {
     return stat;
 }
 
-// Our children that ChildProcess did not start, started at or after `since`
-// or already ended (an orphan of an earlier run, left to us to reap); none
-// while a spawn is under way, when one of them may be its child.
-std::optional<std::vector<pid_t>> adoptedChildren(unsigned long long since) {
+// Calls `visit` with each process's number, for at most 65,536 of them.
+template <typename Visit>
+void forEachProcess(Visit visit) {
     constexpr std::size_t processLimit = 1 << 16;
+    std::error_code error;
+    std::filesystem::directory_iterator entries("/proc", error), end;
+    for (std::size_t seen = 0; !error && entries != end && seen < processLimit; entries.increment(error), ++seen) {
+        const auto name = entries->path().filename().string();
+        pid_t pid = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr == name.data() + name.size()) visit(pid);
+    }
+}
+
+// Each process's children: from the kernel's list of each of its threads'
+// children, or on a kernel that keeps none from every process's parent.
+class ProcessChildren {
+  public:
+    ProcessChildren() {
+        static const bool listed = ::access("/proc/thread-self/children", R_OK) == 0;
+        if (listed) return;
+        everyParent_.emplace();
+        forEachProcess([&](pid_t pid) {
+            if (const auto stat = readProcessStat(pid)) everyParent_->emplace(stat->parent, pid);
+        });
+    }
+
+    std::vector<pid_t> of(pid_t parent) const {
+        std::vector<pid_t> found;
+        if (everyParent_) {
+            const auto [first, last] = everyParent_->equal_range(parent);
+            for (auto entry = first; entry != last; ++entry)
+                found.push_back(entry->second);
+            return found;
+        }
+        std::error_code error;
+        std::filesystem::directory_iterator tasks("/proc/" + std::to_string(parent) + "/task", error), end;
+        for (; !error && tasks != end; tasks.increment(error)) {
+            const auto text = readFile(tasks->path().string() + "/children", 1 << 20);
+            if (!text) continue;
+            const char* at = text->data();
+            const char* const stop = at + text->size();
+            while (at < stop) {
+                pid_t pid = 0;
+                const auto read = std::from_chars(at, stop, pid);
+                if (read.ec == std::errc()) found.push_back(pid);
+                at = read.ptr == at ? at + 1 : read.ptr;
+            }
+        }
+        return found;
+    }
+
+  private:
+    std::optional<std::multimap<pid_t, pid_t>> everyParent_;
+};
+
+// A process seen in the tree of a child ChildProcess started (its root),
+// known by its start time so that a number handed on is not taken for it.
+struct Descendant {
+    unsigned long long started = 0;
+    pid_t root = 0;
+    unsigned long long rootStarted = 0;
+};
+
+// What descends from the children ChildProcess started, noted while it is
+// still in their trees: once its parent ends and it comes back to us, the
+// subreaper, it is known for what that child left, whichever group or
+// session it went to (ours too).
+struct NotedDescendants {
+    // Held through a whole look, so two looks never undo each other.
+    std::mutex mutex;
+    std::map<pid_t, Descendant> noted;
+
+    static NotedDescendants& shared() {
+        static auto* descendants = new NotedDescendants;
+        return *descendants;
+    }
+};
+
+// Our children that ChildProcess did not start and that are what `root` (a
+// child of ours that started at `since`; any with 0) left: noted in its tree,
+// or never noted, outside our own group and started at or after `since` or
+// already ended. None while a spawn is under way, when one of them may be its
+// child.
+std::optional<std::vector<pid_t>> adoptedChildren(unsigned long long since, pid_t root) {
     const pid_t self = ::getpid();
     bool spawning = false;
     {
@@ -160,26 +242,34 @@ std::optional<std::vector<pid_t>> adoptedChildren(unsigned long long since) {
         std::lock_guard guard(children.mutex);
         spawning = children.spawning > 0;
     }
-    std::vector<pid_t> found;
-    std::error_code error;
-    std::filesystem::directory_iterator entries("/proc", error), end;
-    for (std::size_t seen = 0; !error && entries != end && seen < processLimit; entries.increment(error), ++seen) {
-        const auto name = entries->path().filename().string();
-        pid_t pid = 0;
-        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size()) continue;
+    std::vector<std::pair<pid_t, ProcessStat>> ours;
+    forEachProcess([&](pid_t pid) {
         const auto stat = readProcessStat(pid);
-        if (stat && stat->parent == self && (stat->started >= since || stat->state == 'Z')) found.push_back(pid);
+        if (stat && stat->parent == self) ours.emplace_back(pid, *stat);
+    });
+    std::vector<pid_t> found;
+    const pid_t ownGroup = ::getpgrp();
+    {
+        auto& descendants = NotedDescendants::shared();
+        std::lock_guard guard(descendants.mutex);
+        for (const auto& [pid, stat] : ours) {
+            const auto noted = descendants.noted.find(pid);
+            if (noted != descendants.noted.end() && noted->second.started == stat.started) {
+                if (root == 0 || (noted->second.root == root && noted->second.rootStarted == since))
+                    found.push_back(pid);
+            } else if ((stat.started >= since || stat.state == 'Z') && ::getpgid(pid) != ownGroup) {
+                // Never seen in a tree: one still in our own group is one we
+                // started ourselves (popen, system).
+                found.push_back(pid);
+            }
+        }
     }
     // With no spawn under way now, or when the scan began, every child
     // ChildProcess started is listed.
     auto& children = LiveChildren::shared();
     std::lock_guard guard(children.mutex);
     if (children.spawning > 0 || spawning) return std::nullopt;
-    // One still in our own group is one we started ourselves (popen,
-    // system): what a helper leaves behind stands in its group or a session
-    // of its own.
-    const pid_t ownGroup = ::getpgrp();
-    std::erase_if(found, [&](pid_t pid) { return children.leadsGroup.contains(pid) || ::getpgid(pid) == ownGroup; });
+    std::erase_if(found, [&](pid_t pid) { return children.leadsGroup.contains(pid); });
     return found;
 }
 
@@ -217,9 +307,72 @@ void ignoreBrokenPipes() {
     });
 }
 
+void noteDescendants() {
+    std::vector<pid_t> roots;
+    {
+        auto& children = LiveChildren::shared();
+        std::lock_guard guard(children.mutex);
+        for (const auto& entry : children.leadsGroup)
+            roots.push_back(entry.first);
+    }
+    auto& descendants = NotedDescendants::shared();
+    std::lock_guard guard(descendants.mutex);
+    struct Node {
+        pid_t pid;
+        Descendant origin;
+    };
+    std::vector<Node> walk;
+    for (const pid_t root : roots)
+        if (const auto stat = readProcessStat(root)) walk.push_back({root, {0, root, stat->started}});
+    // Those noted before are walked again, gone ones dropped: what one starts
+    // once it has come back to us is its root's too.
+    std::map<pid_t, Descendant> now;
+    for (const auto& [pid, descendant] : descendants.noted) {
+        const auto stat = readProcessStat(pid);
+        if (!stat || stat->started != descendant.started) continue;
+        now.emplace(pid, descendant);
+        walk.push_back({pid, descendant});
+    }
+    if (walk.empty()) {
+        descendants.noted.clear();
+        return;
+    }
+    constexpr std::size_t walkLimit = 1 << 14;
+    const ProcessChildren children;
+    for (std::size_t next = 0; next < walk.size() && walk.size() < walkLimit; ++next) {
+        const Node node = walk[next];
+        for (const pid_t child : children.of(node.pid)) {
+            if (now.contains(child)) continue;
+            const auto stat = readProcessStat(child);
+            if (!stat || stat->parent != node.pid) continue;
+            Descendant descendant = node.origin;
+            descendant.started = stat->started;
+            now.emplace(child, descendant);
+            walk.push_back({child, descendant});
+        }
+    }
+    descendants.noted = std::move(now);
+}
+
 void becomeChildSubreaper() {
     static std::once_flag once;
-    std::call_once(once, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+    std::call_once(once, [] {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+        // Looks while there are children to look under; the signal mask is
+        // the caller's, so it takes no signal of the program's.
+        std::thread([] {
+            auto& children = LiveChildren::shared();
+            for (;;) {
+                {
+                    std::unique_lock lock(children.mutex);
+                    children.listed.wait_for(lock, std::chrono::seconds(1),
+                                             [&] { return !children.leadsGroup.empty(); });
+                }
+                noteDescendants();
+                std::this_thread::sleep_for(std::chrono::duration<double>(descendantLook));
+            }
+        }).detach();
+    });
 }
 
 std::optional<unsigned long long> processStartTime(pid_t pid) {
@@ -228,12 +381,14 @@ std::optional<unsigned long long> processStartTime(pid_t pid) {
     return stat->started;
 }
 
-int endAdoptedOrphans(unsigned long long since, double grace) {
+int endAdoptedOrphans(unsigned long long since, double grace, pid_t root) {
     const auto deadline = after(grace);
     int ended = 0;
     std::vector<pid_t> ending;
     for (;;) {
-        const auto adopted = adoptedChildren(since);
+        // What an orphan started is noted before the orphan goes.
+        noteDescendants();
+        const auto adopted = adoptedChildren(since, root);
         for (const pid_t pid : adopted.value_or(std::vector<pid_t>{})) {
             if (std::ranges::find(ending, pid) != ending.end()) continue;
             // Only we wait for it, so its number stays its own until we reap it.
@@ -249,7 +404,7 @@ int endAdoptedOrphans(unsigned long long since, double grace) {
         });
         // What an orphan left comes back once it is reaped: look again.
         if (ending.empty()) {
-            const auto left = adoptedChildren(since);
+            const auto left = adoptedChildren(since, root);
             if (left && left->empty()) return ended;
         }
         if (SteadyClock::now() >= deadline) return ended;
@@ -351,6 +506,7 @@ Result<ChildProcess, OSError> ChildProcess::spawn(const ProcessOptions& options)
         --children.spawning;
         if (result == 0) children.leadsGroup[pid] = options.grouping != ProcessOptions::Grouping::none;
     }
+    if (result == 0) children.listed.notify_all();
     if (result != 0) return fail(OSError::fromErrno("cannot start " + options.executable, result));
 
     child.pid_ = pid;

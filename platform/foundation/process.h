@@ -134,20 +134,30 @@ void ignoreBrokenPipes();
 
 // Makes this process a child subreaper, once: what a child of ours leaves
 // behind when it ends (a process that called setsid() to leave its group,
-// which no signal to the group reaches) comes back to us rather than to
-// init, so `endAdoptedOrphans` can end and reap it.
+// which no signal to the group reaches, or one that joined our own group)
+// comes back to us rather than to init, so `endAdoptedOrphans` can end and
+// reap it. From then on a thread notes every `descendantLook` seconds what
+// descends from the children ChildProcess started, so that what comes back
+// is known for what that child left.
 void becomeChildSubreaper();
+inline constexpr double descendantLook = 0.05;
+
+// Notes now what descends from the children ChildProcess started (the
+// watch's own look, for a caller about to end them).
+void noteDescendants();
 
 // When a process started, in the kernel's ticks since boot (from
 // /proc/PID/stat); none when it cannot be read.
 std::optional<unsigned long long> processStartTime(pid_t pid);
 
 // Ends (SIGKILL, with the group it leads) and reaps every child of ours that
-// ChildProcess did not start, that started at or after `since` and that
-// stands outside our own process group (so not one we started another way): what a
-// child that ended left behind. Their own children come back in turn and
-// go too, for at most `grace` seconds. Such a child that has ended already
-// is reaped whenever it started. How many were ended.
-int endAdoptedOrphans(unsigned long long since, double grace);
+// ChildProcess did not start and that `root`, a child of ours that started
+// at `since`, left behind; with `root` 0, what any child left. That is one
+// noted in its tree, or one never noted that started at or after `since`
+// and stands outside our own process group (one in it that no child left is
+// one we started another way). Their own children come back in turn and go
+// too, for at most `grace` seconds. Such a child that has ended already is
+// reaped whenever it started. How many were ended.
+int endAdoptedOrphans(unsigned long long since, double grace, pid_t root = 0);
 
 }  // namespace pellucor::platform

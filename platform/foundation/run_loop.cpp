@@ -374,13 +374,17 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     }
     bool result = false;
     for (;;) {
-        drain();
+        // One pass at a time: a source that keeps handing over work (a
+        // helper that floods) must not hold the check or the deadline off.
+        const bool ran = runPass() > 0;
         if (done()) {
             result = true;
             break;
         }
         std::unique_lock lock(core_->mutex);
-        if (core_->stopRequested || !waitForWork(*core_, lock, deadline) || core_->stopRequested) break;
+        if (core_->stopRequested || std::chrono::steady_clock::now() >= deadline) break;
+        if (ran) continue;
+        if (!waitForWork(*core_, lock, deadline) || core_->stopRequested) break;
     }
     std::lock_guard lock(core_->mutex);
     core_->stopRequested = false;

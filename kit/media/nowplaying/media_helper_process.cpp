@@ -194,7 +194,7 @@ void readHelper(std::shared_ptr<MediaHelperProcess::Shared> shared, platform::Ch
     const platform::ExitStatus status = child.wait();
     child.closeStandardOutput();
     // And what left the group (setsid) came back to us when the helper ended.
-    if (started) platform::endAdoptedOrphans(*started, grace);
+    if (started) platform::endAdoptedOrphans(*started, grace, child.pid());
     {
         std::lock_guard guard(shared->lock);
         ::close(shared->wake);

@@ -16,6 +16,7 @@
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_invocation.h"
 #include "kit/tool/tool_session.h"
+#include "platform/foundation/process.h"
 #include "platform/foundation/process_locale.h"
 #include "platform/foundation/serial_queue.h"
 #include "platform/foundation/signals.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     kit::ToolSession::holdStandardDescriptors();
     // Before any thread exists: Ctrl-C is then read, not delivered.
     platform::prepareSignalsAtStart();
+    // What a program the run starts leaves behind comes back to us, so an
+    // interrupt can end it too; after the signals, so its thread takes none.
+    platform::becomeChildSubreaper();
     platform::ProcessLocale::install();
     platform::TimeZoneFactory::installHostZoneAsDefault();
 

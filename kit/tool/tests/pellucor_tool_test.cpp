@@ -176,6 +176,36 @@ TEST_F(PellucorToolTest, RunRefusesANameThatIsNotUtf8BeforeRunning) {
     EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
 }
 
+// A word that is not UTF-8 (a file name's bytes) is kept as zsh reads those
+// bytes back, so the command runs and runs again as given.
+TEST_F(PellucorToolTest, RunKeepsAWordThatIsNotUtf8AsItsBytes) {
+    const std::string made = folder + "/caf\xe9";
+    auto run = pellucor({"run", "ok", "--", "touch", made});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_NE(pellucor({"commands"}).output.find("ok\ttouch $'" + folder + "/caf\\xe9'\n"), std::string::npos);
+    std::filesystem::remove(made);
+    EXPECT_EQ(pellucor({"run", "ok"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(made));
+}
+
+// A command typed in a folder that has gone is refused: it would otherwise
+// run in the home folder.
+TEST_F(PellucorToolTest, RunRefusesAWorkingFolderThatHasGone) {
+    const std::string gone = folder + "/work";
+    auto environment =
+        DevTool::environment({{"HOME", folder}, {"XDG_DATA_HOME", folder + "/data"}, {"ZDOTDIR", folder}});
+    std::filesystem::create_directories(gone);
+    auto run = DevTool::run(
+        "/bin/sh", {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" run clean -- touch made-here", gone, PELLUCOR_TOOL},
+        environment, std::nullopt, pellucorTimeout);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, exitFailure);
+    EXPECT_EQ(run->errors, "pellucor: the working folder cannot be read: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/made-here"));
+    EXPECT_EQ(runPellucor({"commands"}, environment).output, "no commands\n");
+}
+
 // A command the system cannot start for its length is refused, not kept.
 TEST_F(PellucorToolTest, RunRefusesACommandLongerThanTheSystemAllows) {
     std::vector<std::string> arguments = {"run", "big", "--", "echo"};
@@ -257,6 +287,59 @@ TEST_F(PellucorToolTest, AnInterruptedWatchExitsWithItsSignal) {
         auto status = child->waitFor(10);
         ASSERT_TRUE(status) << signals;
         EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGINT})) << signals;
+    }
+}
+
+// An interrupted run ends what it started in any group or session: each
+// shape writes the pid of what left its session to `left`. A command that
+// ends by itself may leave a daemon.
+TEST_F(PellucorToolTest, AnInterruptedRunLeavesNothingRunning) {
+    const std::string left = folder + "/left";
+    const std::string leaves = "setsid sh -c 'echo $$ > \"" + left + "\"; trap \"\" TERM; exec sleep 62'";
+    const std::string gh = folder + "/gh";
+    std::ofstream(gh) << "#!/bin/sh\n" << leaves << " &\nexec sleep 120\n";
+    std::filesystem::permissions(gh, std::filesystem::perms::owner_all);
+    struct Case {
+        std::vector<std::string> arguments;
+        int signal;  // 0: none, the command ends by itself
+    };
+    const std::vector<std::string> loops = {"run", "loops", "--",
+                                            "sh",  "-c",    leaves + " & while :; do sleep 0.2; done"};
+    const Case cases[] = {
+        {{"run", "r", "--", "setsid", "-w", "sh", "-c", "echo $$ > \"" + left + "\"; trap '' TERM; sleep 64"}, SIGINT},
+        {loops, SIGINT},
+        {loops, SIGTERM},
+        {loops, SIGHUP},
+        {{"--watch", "run", "watched", "--", "sh", "-c", leaves + " & while :; do sleep 0.2; done"}, SIGINT},
+        {{"github", "--gh", gh, "prs"}, SIGINT},
+        {{"run", "d", "--", "sh", "-c", leaves + " & echo started"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[c.arguments[0] == "--watch" ? 2 : 1] + " " + std::to_string(c.signal));
+        std::filesystem::remove(left);
+        platform::ProcessOptions options;
+        options.executable = PELLUCOR_TOOL;
+        options.arguments = {PELLUCOR_TOOL};
+        options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+        options.environment.emplace();
+        for (const auto& [name, value] : environment())
+            options.environment->push_back(name + "=" + value);
+        options.standardOutput = platform::ProcessStream::null();
+        auto run = platform::ChildProcess::spawn(options);
+        ASSERT_TRUE(run);
+        pid_t leftOver = 0;
+        for (int waited = 0; waited < 400 && leftOver <= 0; ++waited) {
+            ::poll(nullptr, 0, 50);
+            leftOver = std::atoi(fileText(left).c_str());
+        }
+        ASSERT_GT(leftOver, 0) << "nothing left the session";
+        if (c.signal) ::kill(run->pid(), c.signal);
+        auto status = run->waitFor(20);
+        if (!status) run->terminate(1);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, c.signal ? 128 + c.signal : 0}));
+        EXPECT_EQ(processRuns(leftOver), c.signal == 0);
+        if (processRuns(leftOver)) ::kill(leftOver, SIGKILL);
     }
 }
 

@@ -2,11 +2,15 @@
 // and quietly, a write that fails is a failure, and every subcommand's help
 // prints as text and as JSON.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -99,24 +103,80 @@ TEST_F(ToolOutputTest, EverySubcommandFailsWhenItsOutputCannotBeWritten) {
 }
 
 // `pellucor --watch … | head -1`: the watch ends once its reader has gone,
-// whether it has more to print (stats) or prints only on a change (timers).
+// whether it has more to print (stats), prints only on a change (timers, a
+// command whose line stays the same) or has printed nothing yet; a watched
+// command ends with it and is not kept.
 TEST_F(ToolOutputTest, AWatchEndsQuietlyOnceItsReaderHasGone) {
-    const std::vector<std::string> watches[] = {{"stats", "--interval", "0.5"}, {"timers"}};
-    for (const auto& arguments : watches) {
-        auto options = pellucorWatching(arguments, environment());
+    const std::string started = folder / "started";
+    const std::string noteStart = "echo $$ > '" + started + "'; ";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool printsFirst;
+    };
+    const Case cases[] = {
+        {{"stats", "--interval", "0.5"}, true},
+        {{"timers"}, true},
+        {{"run", "srv", "--", "sh", "-c", noteStart + "echo ready; sleep 60"}, true},
+        {{"run", "tick", "--", "sh", "-c", noteStart + "while :; do echo tick; sleep 0.3; done"}, true},
+        {{"run", "quiet", "--", "sh", "-c", noteStart + "exec sleep 60"}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string& name = c.arguments[0] == "run" ? c.arguments[1] : c.arguments[0];
+        std::filesystem::remove(started);
+        auto options = pellucorWatching(c.arguments, environment());
         options.standardError = platform::ProcessStream::pipe();
         auto child = platform::ChildProcess::spawn(options);
         ASSERT_TRUE(child);
-        pollfd ready{child->standardOutput(), POLLIN, 0};
-        ASSERT_EQ(::poll(&ready, 1, 20'000), 1) << arguments[0];
-        char first[64];
-        ASSERT_GT(::read(child->standardOutput(), first, sizeof first), 0);
+        if (c.printsFirst) {
+            pollfd ready{child->standardOutput(), POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 20'000), 1) << name;
+            char first[64];
+            ASSERT_GT(::read(child->standardOutput(), first, sizeof first), 0);
+        } else {
+            for (int waited = 0; waited < 400 && fileText(started).empty(); ++waited)
+                ::poll(nullptr, 0, 50);
+        }
         child->closeStandardOutput();
         auto status = child->waitFor(20);
-        ASSERT_TRUE(status) << arguments[0] << " still runs";
-        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGPIPE})) << arguments[0];
+        if (!status) child->terminate(1);
+        ASSERT_TRUE(status) << name << " still runs";
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + SIGPIPE})) << name;
         char errors[256];
-        EXPECT_EQ(::read(child->standardError(), errors, sizeof errors), 0) << arguments[0];
+        EXPECT_EQ(::read(child->standardError(), errors, sizeof errors), 0) << name;
+        if (c.arguments[0] != "run") continue;
+        const pid_t command = std::atoi(fileText(started).c_str());
+        ASSERT_GT(command, 0) << name;
+        EXPECT_FALSE(processRuns(command)) << name;
+        if (processRuns(command)) ::kill(command, SIGKILL);
+        EXPECT_EQ(fileText(folder / "data/Pellucor/Shared/shell-commands.json").find(name), std::string::npos);
+    }
+}
+
+// A reader that takes nothing holds the output's write; an interrupt still
+// ends the run within its grace, with the signal's status.
+TEST_F(ToolOutputTest, AnInterruptEndsARunWhoseOutputIsBlocked) {
+    struct Case {
+        bool watch;
+        int signal;
+    };
+    for (const Case c : {Case{false, SIGINT}, Case{true, SIGTERM}}) {
+        auto options = pellucorWatching({"run", "count", "--", "seq", "1", "100000"}, environment());
+        if (!c.watch) options.arguments.erase(options.arguments.begin() + 1);
+        auto child = platform::ChildProcess::spawn(options);
+        ASSERT_TRUE(child);
+        // Full: the tool's next write waits for a read that never comes.
+        const int capacity = ::fcntl(child->standardOutput(), F_GETPIPE_SZ);
+        int waiting = 0;
+        for (int waited = 0; waited < 400 && waiting < capacity; ++waited) {
+            ::poll(nullptr, 0, 50);
+            ::ioctl(child->standardOutput(), FIONREAD, &waiting);
+        }
+        ASSERT_EQ(waiting, capacity) << c.watch;
+        ::kill(child->pid(), c.signal);
+        auto status = child->waitFor(20);
+        if (!status) child->terminate(1);
+        ASSERT_TRUE(status) << c.watch << ": the blocked write held the interrupt";
+        EXPECT_EQ(*status, (platform::ExitStatus{platform::ExitStatus::Kind::exited, 128 + c.signal})) << c.watch;
     }
 }
 

@@ -208,6 +208,44 @@ TEST(ProcessTest, AChildOfOurOwnGroupIsNoOrphanToEnd) {
     EXPECT_TRUE(WIFSIGNALED(status));
 }
 
+// A helper's child that joined our own group is what the helper left once
+// it was seen in the helper's tree; a fork of ours in the same group is not.
+TEST(ProcessTest, WhatAChildLeftInOurOwnGroupIsEndedAndNothingElse) {
+    becomeChildSubreaper();
+    auto options = helper({"leave-in-parent-group"});
+    options.standardInput = ProcessStream::pipe();
+    options.standardOutput = ProcessStream::pipe();
+    options.grouping = ProcessOptions::Grouping::processGroup;
+    auto spawned = ChildProcess::spawn(options);
+    ASSERT_TRUE(spawned);
+    const auto started = processStartTime(spawned->pid());
+    ASSERT_TRUE(started);
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && ::read(spawned->standardOutput(), &c, 1) == 1)
+        line += c;
+    ASSERT_EQ(line.rfind("ready ", 0), 0u) << line;
+    const pid_t left = std::stoi(line.substr(6));
+    ASSERT_EQ(::getpgid(left), ::getpgrp());
+    noteDescendants();
+    spawned->closeStandardInput();
+    EXPECT_TRUE(spawned->wait().succeeded());
+    const pid_t ours = ::fork();
+    ASSERT_GE(ours, 0);
+    if (ours == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    int status = 0;
+
+    EXPECT_EQ(endAdoptedOrphans(*started, 5, spawned->pid()), 1);
+    EXPECT_EQ(::kill(left, 0), -1) << "what the helper left runs on";
+    if (::kill(left, SIGKILL) == 0) ::waitpid(left, &status, 0);
+    EXPECT_EQ(::kill(ours, 0), 0);
+    ::kill(ours, SIGKILL);
+    EXPECT_EQ(::waitpid(ours, &status, 0), ours);
+}
+
 TEST(ProcessTest, WaitForGivesUpAndLaterReaps) {
     auto options = helper({"sleep"});
     options.standardOutput = ProcessStream::null();

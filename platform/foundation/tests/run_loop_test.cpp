@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,22 @@ TEST(RealRunLoopTest, RunsUntilToldToStop) {
     });
     loop.run();
     other.join();
+}
+
+// A block that keeps handing itself over (a helper that floods) neither
+// hides the condition nor holds the wait past its deadline.
+TEST(RealRunLoopTest, RunUntilLooksBetweenPassesOfAFlood) {
+    RunLoop loop(Clock::real());
+    constexpr int flood = 2'000'000;
+    int ran = 0;
+    std::function<void()> again = [&] {
+        if (++ran < flood) loop.async(again);
+    };
+    loop.async(again);
+    EXPECT_TRUE(loop.runUntil([&] { return ran >= 10; }, std::chrono::minutes(1)));
+    EXPECT_EQ(ran, 10);
+    EXPECT_FALSE(loop.runUntil([] { return false; }, std::chrono::milliseconds(0)));
+    EXPECT_EQ(ran, 11);
 }
 
 }  // namespace

@@ -170,6 +170,23 @@ int leaveGrandchild(const char* self) {
     return child ? 0 : 1;
 }
 
+// Leaves a child that joined our parent's own process group: it says
+// "ready PID" once it has, and the helper ends when its input closes.
+int leaveInParentGroup() {
+    const pid_t parentGroup = ::getpgid(::getppid());
+    const pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        if (::setpgid(0, parentGroup) != 0) ::_exit(1);
+        std::cout << "ready " << ::getpid() << std::endl;
+        waitForever();
+    }
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +201,7 @@ int main(int argc, char** argv) {
     if (command == "ignore-term") return ignoreTerm();
     if (command == "sleep") return sleepForever();
     if (command == "leave-grandchild") return leaveGrandchild(argv[0]);
+    if (command == "leave-in-parent-group") return leaveInParentGroup();
     std::cerr << "foundation_test_helper: unknown command\n";
     return 2;
 }
