@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <utility>
+
 #include "kit/media/nowplaying/now_playing_monitor.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
@@ -121,7 +123,11 @@ int nowplayingCommand(ToolSession& session, const ToolCommand::Arguments& argume
         stop();
         return 0;
     }
-    auto subscription = monitor->sources.subscribe([&](const auto&) { print(session, *monitor); });
+    // The subscription hears the sources now at once, printed already.
+    bool first = true;
+    auto subscription = monitor->sources.subscribe([&](const auto&) {
+        if (!std::exchange(first, false)) print(session, *monitor);
+    });
     session.watch();
     stop();
     return 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -70,6 +71,25 @@ TEST_F(MediaToolTest, NowPlayingPrintsTheBridgesPlayersAndSendsItCommands) {
     const auto json = nlohmann::json::parse(with({"--json", "nowplaying"}).output);
     EXPECT_EQ(json["sources"][0]["backward"], "backward.fill");
     EXPECT_EQ(json["sources"].size(), 2u);
+}
+
+TEST_F(MediaToolTest, AWatchPrintsItsFirstSnapshotOnce) {
+    auto arguments = bridge();
+    arguments.insert(arguments.begin(), "nowplaying");
+    auto watcher = platform::ChildProcess::spawn(
+        pellucorWatching(arguments, {{"HOME", temporary.path()}, {"XDG_RUNTIME_DIR", temporary.path()}}));
+    ASSERT_TRUE(watcher);
+    std::string seen;
+    char chunk[512];
+    ssize_t count = 0;
+    while (seen.find("  paused  Second\n") == std::string::npos &&
+           (count = ::read(watcher->standardOutput(), chunk, sizeof chunk)) > 0)
+        seen.append(chunk, static_cast<size_t>(count));
+    ::kill(watcher->pid(), SIGINT);
+    while ((count = ::read(watcher->standardOutput(), chunk, sizeof chunk)) > 0)
+        seen.append(chunk, static_cast<size_t>(count));
+    ASSERT_TRUE(watcher->waitFor(10));
+    EXPECT_EQ(seen.find("Second"), seen.rfind("Second")) << seen;
 }
 
 TEST_F(MediaToolTest, ABridgeThatIgnoresTerminationDoesNotOutliveTheRun) {
