@@ -34,7 +34,7 @@ constexpr const char* withoutHome = "/nonexistent/.local/share";
 
 std::optional<std::string> applicationSupport() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-    if (auto home = platform::userHomeFolder()) return *home + "/.local/share";
+    if (auto home = platform::userHomeFolder()) return platform::pathBelow(*home, ".local/share");
     return std::nullopt;
 }
 

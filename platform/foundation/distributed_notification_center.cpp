@@ -226,7 +226,7 @@ std::string DistributedNotificationCenter::defaultFolder() {
     // there first. The cache folder is made as the platform would (0700).
     const std::string home = userHomeFolder().value_or("");
     if (home.empty()) return "";
-    const std::string cache = home + "/.cache";
+    const std::string cache = pathBelow(home, ".cache");
     if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return "";
     const std::string base = cache + "/pellucor";
     if (unfitFolder(base)) return base;  // the centre finds it unfit again, and says why

@@ -207,4 +207,12 @@ std::optional<std::string> userHomeFolder() {
     return home;
 }
 
+std::string pathBelow(std::string_view folder, std::string_view relative) {
+    while (!folder.empty() && folder.back() == '/')
+        folder.remove_suffix(1);
+    while (!relative.empty() && relative.front() == '/')
+        relative.remove_prefix(1);
+    return std::string(folder) + "/" + std::string(relative);
+}
+
 }  // namespace pellucor::platform

@@ -45,5 +45,8 @@ Result<void, OSError> createFolders(const std::string& path, mode_t mode = 0755)
 // account's from the password database; none when neither is. Never the
 // working or the temporary folder, where another user's files could stand.
 std::optional<std::string> userHomeFolder();
+// `relative` below `folder`, with one "/" between them however `folder`
+// ends: the root home gives "/.local", not "//.local".
+std::string pathBelow(std::string_view folder, std::string_view relative);
 
 }  // namespace pellucor::platform

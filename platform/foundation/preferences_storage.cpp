@@ -356,7 +356,7 @@ PreferencesStorage::~PreferencesStorage() {
 std::optional<std::string> PreferencesStorage::folderForHome() {
     const auto home = userHomeFolder();
     if (!home) return std::nullopt;
-    return *home + "/Library/Preferences";
+    return pathBelow(*home, "Library/Preferences");
 }
 
 std::shared_ptr<PreferencesStorage> PreferencesStorage::shared() {

@@ -21,7 +21,7 @@ AIUsageHome AIUsageHome::at(std::string home) {
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     AIUsageHome value;
-    value.applicationSupport = home + "/.local/share";
+    value.applicationSupport = platform::pathBelow(home, ".local/share");
     value.home = std::move(home);
     return value;
 }

@@ -200,6 +200,10 @@ TEST(FilesTest, TheHomeFolderIsTheAccountsUnlessHomeIsAbsolute) {
     }
     home.set("relhome");
     EXPECT_EQ(PreferencesStorage::folderForHome(), accounts + "/Library/Preferences");
+    // The root home's folders have one slash, as every other home's.
+    home.set("/");
+    EXPECT_EQ(PreferencesStorage::folderForHome(), "/Library/Preferences");
+    EXPECT_EQ(pathBelow("/srv/me/", "/.cache"), "/srv/me/.cache");
 }
 
 }  // namespace
