@@ -3,7 +3,16 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/user_defaults.h"
+
 namespace pellucor::kit {
+
+std::string unwrittenPreferences(const std::string& what) {
+    const std::string why = platform::UserDefaults::standard().writeFailure();
+    return what + " was not changed: the preferences in " + platform::PreferencesStorage::shared()->folder() +
+           " cannot be written" + (why.empty() ? "" : ": " + why);
+}
 
 std::optional<int> refusedToolChange(ToolSession& session, const SharedDocumentOutcome& outcome) {
     if (!outcome.isRefused()) return std::nullopt;

@@ -71,6 +71,10 @@ int showToolDocument(ToolSession& session, SharedDocument<Value>& document,
     return 0;
 }
 
+// "WHAT was not changed: the preferences in FOLDER cannot be written: WHY",
+// for a change the standard preferences would not keep.
+std::string unwrittenPreferences(const std::string& what);
+
 std::optional<platform::UUID> toolIdentifier(const std::string& text);
 // Seconds given on the command line: a finite number above 0.
 std::optional<double> toolSeconds(const std::string& text);

@@ -8,6 +8,7 @@
 #include "kit/dev/endpoints/endpoint_prober.h"
 #include "kit/dev/endpoints/endpoint_url.h"
 #include "kit/dev/endpoints/endpoint_watch.h"
+#include "kit/tool/document_tool.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/preferences_storage.h"
@@ -109,10 +110,7 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
             if (!listed) return session.fail("That address is not on the list", exitFailure);
             std::erase(list, *normalized);
         }
-        if (!store(list))
-            return session.fail("the endpoint list was not changed: the preferences in " +
-                                    platform::PreferencesStorage::shared()->folder() + " cannot be written",
-                                exitFailure);
+        if (!store(list)) return session.fail(unwrittenPreferences("the endpoint list"), exitFailure);
         print(session, list, {}, nullptr);
         return 0;
     }

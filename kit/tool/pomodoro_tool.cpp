@@ -54,9 +54,7 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
     }
     // A change the preferences do not take is gone when this process ends.
     if (!platform::UserDefaults::standard().synchronize() && !arguments.empty())
-        return session.fail("the pomodoro run was not changed: the preferences in " +
-                                platform::PreferencesStorage::shared()->folder() + " cannot be written",
-                            exitFailure);
+        return session.fail(unwrittenPreferences("the pomodoro run"), exitFailure);
     printRun(session, engine->run(runId));
     // The run is kept; focus the store would not take is a failure all the same.
     if (!recorder->refusal().empty()) {

@@ -97,8 +97,18 @@ class PreferencesDomain {
 
     bool synchronize() {
         std::unique_lock writing(writeMutex_, std::defer_lock);
-        if (!PreferencesStorage::BoundedWaits::take(writing)) return false;
+        if (!PreferencesStorage::BoundedWaits::take(writing)) {
+            noteFailure("another write of this process did not end in time");
+            return false;
+        }
         return writeThrough();
+    }
+
+    // Why the last write failed, or the file could not be read; empty once
+    // a write has gone through.
+    std::string failure() {
+        std::lock_guard guard(failureMutex_);
+        return failure_;
     }
 
   private:
@@ -208,6 +218,7 @@ class PreferencesDomain {
 
     // Once per spell of trouble, not on every write that fails.
     void noteUnreadable(const std::string& reason) {
+        noteFailure(reason);
         if (reportedUnreadable_.exchange(true)) return;
         preferencesLog().error("the preferences of " + name_ + " are kept in memory only: " + reason);
     }
@@ -272,7 +283,10 @@ class PreferencesDomain {
             }
         }
         lock.reset();
-        if (written) reportedWriteFailure_ = false;
+        if (written) {
+            reportedWriteFailure_ = false;
+            noteFailure("");
+        }
 
         std::lock_guard guard(mutex_);
         if (written) {
@@ -296,9 +310,15 @@ class PreferencesDomain {
 
     // Once per spell of failures; false, for the write's outcome.
     bool noteWriteFailure(const std::string& reason) {
+        noteFailure(reason);
         if (!reportedWriteFailure_.exchange(true))
             preferencesLog().error("cannot write the preferences of " + name_ + ": " + reason);
         return false;
+    }
+
+    void noteFailure(const std::string& reason) {
+        std::lock_guard guard(failureMutex_);
+        failure_ = reason;
     }
 
     const std::string folder_;
@@ -310,6 +330,8 @@ class PreferencesDomain {
     std::mutex writeMutex_;
     std::atomic<bool> reportedUnreadable_ = false;
     std::atomic<bool> reportedWriteFailure_ = false;
+    std::mutex failureMutex_;
+    std::string failure_;
 
     std::mutex mutex_;
     bool loaded_ = false;
@@ -426,6 +448,11 @@ bool PreferencesStorage::setAppValue(std::string_view key, std::optional<Propert
 bool PreferencesStorage::appSynchronize(std::string_view domain) {
     auto found = domainNamed(domain);
     return found && found->synchronize();
+}
+
+std::string PreferencesStorage::writeFailure(std::string_view domain) {
+    auto found = domainNamed(domain);
+    return found ? found->failure() : "its name is not a domain name";
 }
 
 bool PreferencesStorage::flush() {

@@ -80,6 +80,9 @@ class PreferencesStorage {
     // from its file. False when a change could not be written or the file
     // cannot be read.
     bool appSynchronize(std::string_view domain);
+    // Why the domain's last write or read failed ("Permission denied"); empty
+    // when it did not.
+    std::string writeFailure(std::string_view domain);
     // Waits for the writer and writes every domain's pending changes; false
     // when one could not be written.
     bool flush();

@@ -187,6 +187,8 @@ bool UserDefaults::remove(std::string_view key) {
 
 bool UserDefaults::synchronize() { return storage_->appSynchronize(domain_); }
 
+std::string UserDefaults::writeFailure() const { return storage_->writeFailure(domain_); }
+
 std::optional<PropertyValue> copyAppValue(std::string_view key, std::string_view domain) {
     return PreferencesStorage::shared()->copyAppValue(key, domain);
 }

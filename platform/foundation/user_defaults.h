@@ -74,6 +74,8 @@ class UserDefaults {
     // Waits for the writer, writes pending changes and picks up what other
     // processes wrote; false when a change could not be written.
     bool synchronize();
+    // Why the last synchronisation failed; empty when it did not.
+    std::string writeFailure() const;
 
   private:
     // The launch argument's text for `key`, when it has one.

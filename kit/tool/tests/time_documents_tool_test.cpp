@@ -561,11 +561,12 @@ TEST_F(TimeDocumentsToolTest, ChangesTheHomeCannotKeepAreRefusedWithTheirCause) 
     const std::string home = folder + "/home";
     ASSERT_TRUE(platform::writeFileAtomically(home, "a file where a folder should be", 0600));
     const DevTool::Environment unwritable = {{"HOME", home}, {"PATH", "/usr/bin:/bin"}};
+    const std::string preferences = " was not changed: the preferences in " + home +
+                                    "/Library/Preferences cannot be written: cannot create the folder " + home +
+                                    "/Library: Not a directory";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"endpoints", "add", "localhost:2/z"},
-         "the endpoint list was not changed: the preferences in " + home + "/Library/Preferences cannot be written"},
-        {{"pomodoro", "start"},
-         "the pomodoro run was not changed: the preferences in " + home + "/Library/Preferences cannot be written"},
+        {{"endpoints", "add", "localhost:2/z"}, "the endpoint list" + preferences},
+        {{"pomodoro", "start"}, "the pomodoro run" + preferences},
         {{"timers", "add", "300"}, "timers not changed: cannot create the folder " + home + "/.local: Not a directory"},
     };
     for (const auto& [arguments, refusal] : cases) {
