@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/tests/environment_variable.h"
+#include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
 
 namespace pellucor::platform {
@@ -48,11 +53,14 @@ TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
         double unixTime;
         int offset;
     };
-    for (const Case& each : {Case{1736942400, 11700},   // 2025-01-15 12:00 UTC
-                             Case{1751328000, 15300},   // 2025-07-01 00:00 UTC
-                             Case{1743892800, 11700},   // 2025-04-05 22:40 UTC, 01:55 local, before the change
-                             Case{1743893100, 15300},   // 22:45 UTC: 02:00 local became 03:00
-                             Case{4086115200, 15300}})  // 2099-06-26: the footer's rule, still applied
+    for (const Case& each : {Case{1736942400, 11700},     // 2025-01-15 12:00 UTC
+                             Case{1751328000, 15300},     // 2025-07-01 00:00 UTC
+                             Case{1743892800, 11700},     // 2025-04-05 22:40 UTC, 01:55 local, before the change
+                             Case{1743893100, 15300},     // 22:45 UTC: 02:00 local became 03:00
+                             Case{4086115200, 15300},     // 2099-06-26: the footer's rule, still applied
+                             Case{5695920000, 15300},     // 2150-07-01, and on to any year
+                             Case{5681491200, 11700},     // 2150-01-15
+                             Case{253386403200, 15300}})  // 9999-07-01
         EXPECT_EQ(offsetSeconds(*town, each.unixTime), each.offset) << each.unixTime;
     EXPECT_EQ(midnight("Fixture/Town", 2025, 7, 1), 1751312700);   // 2025-06-30 19:45 UTC
     EXPECT_EQ(midnight("Fixture/Town", 2025, 1, 15), 1736887500);  // 2025-01-14 20:45 UTC
@@ -144,6 +152,42 @@ TEST(TimeZoneFactoryTest, TheHostsRuleIsItsZoneAndATZOfNeitherIsSaidOnce) {
                                     "UTC\n"));
 }
 
+TEST(TimeZoneFactoryTest, ATZThatNamesAFileByPathReadsThatFile) {
+    testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    const testing::TemporaryFolder folder;
+    const std::string town = fixture.folder() + "/Fixture/Town";
+    ASSERT_EQ(::symlink(town.c_str(), (folder / "link").c_str()), 0);
+    ASSERT_EQ(std::system(("cp '" + town + "' '" + (folder / "copy") + "'").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::ofstream(folder / "text") << "Fixture/Town\n";
+    const testing::EnvironmentVariable variable("TZ");
+    struct Case {
+        std::string tz, hostZone;
+    };
+    const Case cases[] = {
+        {":" + town, "Fixture/Town"},
+        {":" + (folder / "link"), "Fixture/Town"},   // a link into the zoneinfo is its zone
+        {":" + (folder / "copy"), folder / "copy"},  // a copy is read from where it is
+        {folder / "copy", folder / "copy"},
+        {":" + (folder / "fifo"), "UTC"},
+        {":" + (folder / "text"), "UTC"},
+        {":" + (folder / "missing"), "UTC"},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const Case& each : cases) {
+        ::setenv("TZ", each.tz.c_str(), 1);
+        EXPECT_EQ(TimeZoneFactory::hostZoneName(), each.hostZone) << each.tz;
+        const int summer = each.hostZone == "UTC" ? 0 : 15300;
+        EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost(""), 1751328000), summer) << each.tz;
+        EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost(""), 5695920000), summer) << each.tz;  // 2150
+    }
+    ::testing::internal::GetCapturedStderr();
+    // A path is a zone only as the host's: a calendar's cannot have a file read.
+    ::setenv("TZ", "UTC", 1);
+    EXPECT_FALSE(TimeZoneFactory::isKnown(folder / "copy"));
+}
+
 TEST(TimeZoneFactoryTest, MexicoCityKeepsStandardTimeAllOf2025) {
     if (!TimeZoneFactory::isKnown("America/Mexico_City")) GTEST_SKIP() << "no system zoneinfo";
     auto mexico = TimeZoneFactory::zone("America/Mexico_City");
@@ -178,7 +222,18 @@ TEST(TimeZoneFactoryTest, KeepsOneOffsetUntilTheNextShift) {
         {shift, shift + 86400000.0, false},        {shift + 1, shift + 150 * 86400000.0, true},
         {shift - 86400000.0, shift + 1000, false}, {shift + 1000, shift, false},
     };
+    const UDate later = 5687802000000.0;  // 2150-03-29 01:00 UTC, the footer's rule
+    const Case laterCases[] = {
+        {later - 86400000.0, later - 1, true},
+        {later - 86400000.0, later, false},
+        {later + 1, later + 150 * 86400000.0, true},
+        {later - 160 * 86400000.0, later - 140 * 86400000.0, false},  // over 2149-10-26, back to winter time
+        {later - 3 * 365 * 86400000.0, later - 1, false},
+    };
     for (const auto& each : cases)
+        EXPECT_EQ(TimeZoneFactory::keepsOneOffset(*london, each.from, each.to), each.kept)
+            << each.from << " to " << each.to;
+    for (const auto& each : laterCases)
         EXPECT_EQ(TimeZoneFactory::keepsOneOffset(*london, each.from, each.to), each.kept)
             << each.from << " to " << each.to;
     // A zone made elsewhere tells nothing.
