@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -120,6 +121,8 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
         {"EST5EDT4,0/0,J365/25", 1751328000, -14400},
         {"ABC4DEF", 1736942400, -14400},  // no changes given: the United States'
         {"ABC4DEF", 1751328000, -10800},
+        {"ABC4DEF,", 1736942400, -14400},  // a comma and no changes: the same
+        {"ABC4DEF,", 1751328000, -10800},
     };
     const testing::EnvironmentVariable variable("TZ");
     for (const Case& c : cases) {
@@ -132,10 +135,70 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
     ::setenv("TZ", "UTC", 1);
     EXPECT_EQ(TimeZoneFactory::zone("EST5EDT,M3.2.0,M11.1.0"), nullptr);
     EXPECT_EQ(TimeZoneFactory::zone("UTC+3"), nullptr);
-    for (const char* text :
-         {"ABC", "AB1", "<+03", "<+3>-3", "EST5EDT,M3.2.0", "EST5EDT,M3.2.0,M11.1.0junk", "EST5EDT,M13.1.0,M11.1.0",
-          "EST5EDT,M3.6.0,M11.1.0", "EST25", "XXX0YYY,M3.5.0/168,J1", "Europe/Londn", "EST5EDT,J0,J365"})
+    for (const char* text : {"ABC", "AB1", "<+03", "<+3>-3", "EST5EDT,M3.2.0,M11.1.0junk", "EST5EDT,M13.1.0,M11.1.0",
+                             "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,,M11.1.0", "EST5EDT,M3.2.0/,M11.1.0", "Europe/Londn",
+                             "EST5EDT,J0,J365", "EST5EDT,366,1"})
         EXPECT_EQ(TimeZoneFactory::zone(text), nullptr) << text;
+}
+
+// The C library's own answer for each rule, through this process's TZ, each
+// hour of 2024 to 2026 and of 2150, and at each change and a second before.
+TEST(TimeZoneFactoryTest, EveryChangeOfARuleIsTheCLibrarys) {
+    const char* rules[] = {
+        "ABC5DEF,M3.2.0",              // the end left out: the United States'
+        "ABC5DEF,M3.2.0/168,M11.1.0",  // any count of hours
+        "ABC5DEF,M3.2.0/-100:75,M11.1.0/30:00:90",
+        "ABC25",    // offsets are cut to 24 hours
+        "ABC5:75",  // and to 59 minutes
+        "<-0530>5:30<+0630>-6:30,J60/0,300/26",
+        "AEST-10AEDT,M10.1.0,M4.1.0/3",
+        "EST5EDT4,0/0,J365/25",  // daylight time all year but a moment
+        "XXX0YYY,M3.5.0/-1,M10.5.0/25",
+    };
+    const auto cLibraryOffset = [](std::time_t time) {
+        std::tm local{};
+        ::localtime_r(&time, &local);
+        return static_cast<int>(local.tm_gmtoff);
+    };
+    struct Span {
+        std::time_t from, to;
+    };
+    const Span spans[] = {{1704067200, 1798761600},   // 2024-01-01 to 2027-01-01
+                          {5680281600, 5711817600}};  // 2150-01-01 to 2151-01-01
+    {
+        const testing::EnvironmentVariable variable("TZ");
+        for (const char* rule : rules) {
+            ::setenv("TZ", rule, 1);
+            ::tzset();
+            const auto zone = TimeZoneFactory::zone(rule);
+            ASSERT_NE(zone, nullptr) << rule;
+            int changes = 0;
+            for (const Span& span : spans) {
+                int offset = cLibraryOffset(span.from);
+                for (std::time_t hour = span.from; hour < span.to; hour += 3600) {
+                    const int previous = offset;
+                    offset = cLibraryOffset(hour + 3600);
+                    if (offsetSeconds(*zone, static_cast<double>(hour)) != previous) {
+                        ADD_FAILURE() << rule << " at " << hour;
+                        break;
+                    }
+                    if (offset == previous) continue;
+                    // The second the offset changes at.
+                    std::time_t before = hour, after = hour + 3600;
+                    while (after - before > 1) {
+                        const std::time_t middle = before + (after - before) / 2;
+                        (cLibraryOffset(middle) == cLibraryOffset(before) ? before : after) = middle;
+                    }
+                    ++changes;
+                    for (const std::time_t time : {before, after})
+                        EXPECT_EQ(offsetSeconds(*zone, static_cast<double>(time)), cLibraryOffset(time))
+                            << rule << " at " << time;
+                }
+            }
+            EXPECT_EQ(changes > 0, std::string_view(rule).find(',') != std::string_view::npos) << rule;
+        }
+    }
+    ::tzset();
 }
 
 TEST(TimeZoneFactoryTest, TheHostsRuleIsItsZoneAndATZOfNeitherIsSaidOnce) {
