@@ -427,6 +427,14 @@ std::string zoneNameOfFile(const std::string& path) {
     return path;
 }
 
+// What changes when a file is replaced or written.
+std::string fileSignature(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino) + ':' + std::to_string(status.st_size) +
+           ':' + std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec);
+}
+
 // Whether two small files hold the same bytes.
 bool sameContents(const std::string& one, const std::string& other) {
     constexpr std::size_t mostBytes = 1u << 20;
@@ -497,7 +505,22 @@ std::string TimeZoneFactory::hostZoneName() {
     const bool named = file && std::getline(file, name) && isKnown(name);
     if (!isKnown(systemZoneFile)) return named ? name : "UTC";
     const auto namedFile = named ? zoneFileOf(name, false) : std::nullopt;
-    return namedFile && sameContents(*namedFile, systemZoneFile) ? name : systemZoneFile;
+    if (!namedFile) return systemZoneFile;
+    // Calendars ask often: the two files are compared again only once
+    // either changes.
+    static std::mutex comparedMutex;
+    static std::string comparedKey;
+    static bool compared = false;
+    const std::string key = fileSignature(systemZoneFile) + '\n' + fileSignature(*namedFile) + '\n' + name;
+    {
+        std::lock_guard lock(comparedMutex);
+        if (key == comparedKey) return compared ? name : systemZoneFile;
+    }
+    const bool same = sameContents(*namedFile, systemZoneFile);
+    std::lock_guard lock(comparedMutex);
+    comparedKey = key;
+    compared = same;
+    return same ? name : systemZoneFile;
 }
 
 std::unique_ptr<icu::TimeZone> TimeZoneFactory::zoneOrHost(std::string_view name) {
