@@ -53,11 +53,14 @@ std::optional<std::pair<Date, Date>> interval(icu::Calendar& calendar, CalendarP
         case CalendarProgress::Period::month:
         case CalendarProgress::Period::year: {
             const bool year = period == CalendarProgress::Period::year;
-            const auto ordinal = CalendarDays::field(calendar, *today, year ? UCAL_DAY_OF_YEAR : UCAL_DATE);
-            if (!ordinal) return std::nullopt;
-            const auto first = CalendarDays::adding(calendar, *today, UCAL_DATE, 1 - *ordinal);
-            if (!first) return std::nullopt;
-            const auto start = CalendarDays::startOfDay(calendar, *first);
+            // The period's first day as the calendar names it, not so many
+            // days back as the day's number: October 1582 lost ten.
+            UErrorCode status = U_ZERO_ERROR;
+            calendar.setTime(today->unixTime() * 1000.0, status);
+            calendar.set(year ? UCAL_DAY_OF_YEAR : UCAL_DATE, 1);
+            const UDate first = calendar.getTime(status);
+            if (U_FAILURE(status)) return std::nullopt;
+            const auto start = CalendarDays::startOfDay(calendar, Date::fromUnixTime(first / 1000.0));
             if (!start) return std::nullopt;
             const auto next = CalendarDays::adding(calendar, *start, year ? UCAL_YEAR : UCAL_MONTH, 1);
             if (!next) return std::nullopt;
@@ -118,15 +121,16 @@ CalendarProgress::CalendarProgress(Period period, Date date, const icu::Calendar
             break;
         }
         case Period::month:
-            count = daysIn(*work, date, UCAL_DATE);
-            ordinal = CalendarDays::field(*work, date, UCAL_DATE).value_or(1);
+        case Period::year: {
+            // The days the period has and the day's place among them, not
+            // the most a month or year may have: 1582 lost ten.
+            const auto field = period == Period::month ? UCAL_DATE : UCAL_DAY_OF_YEAR;
+            count = std::max(
+                1, CalendarDays::daysBetween(*work, span.first, span.second).value_or(daysIn(*work, date, field)));
+            const auto before = CalendarDays::daysBetween(*work, span.first, date);
+            ordinal = std::clamp(before ? *before + 1 : CalendarDays::field(*work, date, field).value_or(1), 1, count);
             break;
-        case Period::year:
-            // The days the year has, not the most a year may: 1582 lost ten.
-            count = CalendarDays::daysBetween(*work, span.first, span.second)
-                        .value_or(daysIn(*work, date, UCAL_DAY_OF_YEAR));
-            ordinal = std::min(count, CalendarDays::field(*work, date, UCAL_DAY_OF_YEAR).value_or(1));
-            break;
+        }
     }
 }
 

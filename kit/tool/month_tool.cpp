@@ -22,14 +22,20 @@ std::optional<platform::Date> monthDate(const std::string& text, const platform:
     if (std::from_chars(text.data(), text.data() + 4, year).ptr != text.data() + 4) return std::nullopt;
     if (std::from_chars(text.data() + 5, text.data() + 7, month).ptr != text.data() + 7) return std::nullopt;
     if (month < 1 || month > 12) return std::nullopt;
-    auto start = DayStamp::date(text + "-15", DayCalendar{calendar.timeZone()});
-    if (!start) return std::nullopt;
+    // A day that reads back as written, as every date option takes one:
+    // there is no year 0.
+    const DayCalendar days{calendar.timeZone()};
+    auto start = DayStamp::date(text + "-15", days);
+    if (!start || DayStamp::string(*start, days) != text + "-15") return std::nullopt;
     return *start + 12 * 3600.0;
 }
 
+// A Gregorian year in four digits at least, as the month was asked for
+// ("January 0001", not "January 1").
 std::string monthTitle(platform::Date date, const platform::Calendar& calendar) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("LLLL y"), calendar.icuLocale(), status);
+    const bool gregorian = calendar.identifier() == platform::Calendar::Identifier::gregorian;
+    icu::SimpleDateFormat format(icu::UnicodeString(gregorian ? "LLLL yyyy" : "LLLL y"), calendar.icuLocale(), status);
     if (U_FAILURE(status)) return "";
     format.adoptCalendar(calendar.makeICUCalendar().release());
     icu::UnicodeString text;

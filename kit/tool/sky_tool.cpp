@@ -2,9 +2,13 @@
 // and the Moon's day at a place, where they stand, and the Moon's phase.
 // Without a place, the zone's own reference point in the zone table.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "kit/almanac/daylight_text.h"
 #include "kit/almanac/lunar_calculator.h"
@@ -41,27 +45,48 @@ std::optional<double> sexagesimal(std::string_view text, size_t degreeDigits) {
 }
 
 // The zone table is the zoneinfo's own, read within a bound and never
-// waited on (a FIFO in its place is refused).
+// waited on (a FIFO in its place is refused). A link's name ("US/Eastern",
+// "GB") has no row of its own: it takes the row of the zone whose file it is.
 std::optional<std::pair<double, double>> zonePlace(const std::string& zone) {
-    const auto table = platform::readFile(platform::TimeZoneFactory::zoneInfoFolder() + "/zone.tab", 4u << 20);
-    if (!table) return std::nullopt;
-    std::istringstream lines(*table);
-    std::string line;
-    while (std::getline(lines, line)) {
+    const std::string folder = platform::TimeZoneFactory::zoneInfoFolder();
+    const auto table = platform::readFile(folder + "/zone.tab", 4u << 20);
+    if (!table || zone.empty()) return std::nullopt;
+    struct Row {
+        std::string_view coordinates, zone;
+    };
+    std::vector<Row> rows;
+    std::string_view rest(*table);
+    while (!rest.empty()) {
+        const auto end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         if (line.empty() || line[0] == '#') continue;
         const auto first = line.find('\t'), second = line.find('\t', first + 1);
-        if (first == std::string::npos || second == std::string::npos) continue;
+        if (first == std::string_view::npos || second == std::string_view::npos) continue;
         const auto third = line.find('\t', second + 1);
-        if (line.substr(second + 1, third - second - 1) != zone) continue;
-        const std::string_view coordinates(line.data() + first + 1, second - first - 1);
-        const auto split = coordinates.find_first_of("+-", 1);
-        if (split == std::string_view::npos) return std::nullopt;
-        auto latitude = sexagesimal(coordinates.substr(0, split), 2);
-        auto longitude = sexagesimal(coordinates.substr(split), 3);
-        if (!latitude || !longitude) return std::nullopt;
-        return std::pair{*latitude, *longitude};
+        rows.push_back({line.substr(first + 1, second - first - 1),
+                        line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1)});
     }
-    return std::nullopt;
+    const auto fileOf = [&](std::string_view name) {
+        struct stat status {};
+        const std::string path = name.front() == '/' ? std::string(name) : folder + "/" + std::string(name);
+        return ::stat(path.c_str(), &status) == 0 ? std::optional(std::pair{status.st_dev, status.st_ino})
+                                                  : std::nullopt;
+    };
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& each) { return each.zone == zone; });
+    if (row == rows.end()) {
+        const auto asked = fileOf(zone);
+        if (!asked) return std::nullopt;
+        row = std::find_if(rows.begin(), rows.end(),
+                           [&](const Row& each) { return !each.zone.empty() && fileOf(each.zone) == asked; });
+        if (row == rows.end()) return std::nullopt;
+    }
+    const auto split = row->coordinates.find_first_of("+-", 1);
+    if (split == std::string_view::npos) return std::nullopt;
+    auto latitude = sexagesimal(row->coordinates.substr(0, split), 2);
+    auto longitude = sexagesimal(row->coordinates.substr(split), 3);
+    if (!latitude || !longitude) return std::nullopt;
+    return std::pair{*latitude, *longitude};
 }
 
 // Rounded first, so a value just below zero prints as 0, not -0.

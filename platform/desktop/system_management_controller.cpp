@@ -1,8 +1,10 @@
 #include "platform/desktop/system_management_controller.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/desktop/sysfs_value.h"
 
@@ -56,11 +58,13 @@ std::vector<std::filesystem::path> sortedFolders(const std::filesystem::path& fo
     return out;
 }
 
+// A reading below `least` is none.
 SystemManagementController::Reading scaled(std::filesystem::path file, double divisor,
-                                           std::vector<std::uint8_t> (*encode)(double)) {
-    return [file = std::move(file), divisor, encode]() -> std::optional<std::vector<std::uint8_t>> {
+                                           std::vector<std::uint8_t> (*encode)(double),
+                                           double least = -std::numeric_limits<double>::infinity()) {
+    return [file = std::move(file), divisor, encode, least]() -> std::optional<std::vector<std::uint8_t>> {
         const auto value = SysfsValue::integer(file);
-        if (!value) return std::nullopt;
+        if (!value || static_cast<double>(*value) / divisor < least) return std::nullopt;
         return encode(static_cast<double>(*value) / divisor);
     };
 }
@@ -167,6 +171,12 @@ std::vector<std::uint8_t> SystemManagementController::sp78(double value) {
     return bigEndian16(std::lround(std::clamp(value, -128.0, 127.99) * 256));
 }
 
+std::vector<std::uint8_t> SystemManagementController::flt(double value) {
+    std::vector<std::uint8_t> bytes(4);
+    setField(bytes, 0, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+    return bytes;
+}
+
 std::vector<std::uint8_t> SystemManagementController::fpe2(double value) {
     return bigEndian16(std::lround(std::clamp(value, 0.0, 16383.75) * 4));
 }
@@ -179,7 +189,7 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
         std::lock_guard lock(controller->mutex_);
         // The first monitor to give a key keeps it.
         if (controller->keys_.contains(code(key))) return;
-        controller->keys_[code(key)] = {code(type), 2, std::move(reading)};
+        controller->keys_[code(key)] = {code(type), type == "flt " ? 4u : 2u, std::move(reading)};
         any = true;
     };
     // A machine's root, or the monitors' own folder with the supplies beside it.
@@ -210,11 +220,14 @@ std::shared_ptr<SystemManagementController> SystemManagementController::fromHard
             if (fans >= fanLimit) break;
             const auto stem = monitor / ("fan" + std::to_string(input));
             const auto index = std::string(1, "0123456789"[fans]);
-            add("F" + index + "Ac", "fpe2", scaled(stem.string() + "_input", 1, fpe2));
+            // In floats, as Apple silicon gives them: a server's fan passes
+            // what two bytes of fixed point hold. A negative reading is a
+            // driver's error, not a stopped fan.
+            add("F" + index + "Ac", "flt ", scaled(stem.string() + "_input", 1, flt, 0));
             if (present(stem.string() + "_min"))
-                add("F" + index + "Mn", "fpe2", scaled(stem.string() + "_min", 1, fpe2));
+                add("F" + index + "Mn", "flt ", scaled(stem.string() + "_min", 1, flt, 0));
             if (present(stem.string() + "_max"))
-                add("F" + index + "Mx", "fpe2", scaled(stem.string() + "_max", 1, fpe2));
+                add("F" + index + "Mx", "flt ", scaled(stem.string() + "_max", 1, flt, 0));
             ++fans;
         }
     }

@@ -66,10 +66,11 @@ class SystemManagementController {
     static std::shared_ptr<SystemManagementController> fromHardwareMonitors(const std::filesystem::path& root);
     static void installMachine(IORegistry& registry);
 
-    // Value encodings: big-endian fixed point with 8 and 2 fraction bits, an
-    // unsigned byte.
+    // Value encodings: big-endian fixed point with 8 and 2 fraction bits, a
+    // little-endian float, an unsigned byte.
     static std::vector<std::uint8_t> sp78(double value);
     static std::vector<std::uint8_t> fpe2(double value);
+    static std::vector<std::uint8_t> flt(double value);
     static std::vector<std::uint8_t> ui8(std::uint8_t value) { return {value}; }
 
   private:

@@ -5,9 +5,12 @@
 // and optionally a daylight name, offset and the two yearly changes
 // ("EST5EDT,M3.2.0,M11.1.0"): a month's weekday (Mm.w.d), a day of the year
 // that never counts February 29 (Jn) or one that does (n), each at a local
-// time (02:00 unless given, -167 to 167 hours). A daylight name with no
-// changes takes the United States' rules, as the C library does when it has
-// no "posixrules" file. Offsets are east of UTC here, the reverse of the
+// time (02:00 unless given, any count of hours). A daylight name with no
+// changes ("EST5EDT", "EST5EDT,") takes the United States' rules, as the C
+// library does when it has no "posixrules" file; an end left out takes
+// theirs as it does. Offsets past 24 hours, or minutes past 59, are cut
+// there as it cuts them. Which time holds follows the two changes of the
+// instant's UTC year. Offsets are east of UTC here, the reverse of the
 // text's sign. A value; any thread.
 
 #include <cstdint>
@@ -49,6 +52,8 @@ struct PosixZoneRule {
     // the years from `fromYear` to `toYear` included, in time order.
     bool daylightAtStartOf(int fromYear) const;
     std::vector<Shift> shifts(int fromYear, int toYear) const;
+    // Whether daylight time holds at `instant`, a moment of the UTC `year`.
+    bool daylightAt(std::int64_t instant, int year) const;
 
     friend bool operator==(const PosixZoneRule&, const PosixZoneRule&) = default;
 };

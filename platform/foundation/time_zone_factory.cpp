@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +31,15 @@ namespace pellucor::platform {
 namespace {
 
 // Transitions are read from 1800 (before any zone left its local mean
-// time) to 2100; the annual rule of a zone's footer is expanded that far.
+// time) to 2100; from 2100 on, each year's changes come from the zone's last
+// rule (a zoneinfo file's footer, or the TZ rule) when asked for.
 constexpr std::int64_t zoneRulesFrom = -5364662400;  // 1800-01-01 UTC
 constexpr std::int64_t zoneRulesUntil = 4102444800;  // 2100-01-01 UTC
+constexpr int lastRuleFromYear = 2100;
 // More than any real zone has, so a damaged file cannot grow without end.
 constexpr std::size_t maxZoneTransitions = 2000;
 constexpr std::size_t maxZoneNameBytes = 255;
+constexpr std::size_t maxZonePathBytes = 4095;
 // Zones the process keeps; names past this are built each time.
 constexpr std::size_t maxCachedZones = 1024;
 
@@ -63,9 +67,9 @@ bool isPlainZoneName(std::string_view name) {
 
 // Only a regular file is handed to the reader: a FIFO at the path would
 // otherwise block it.
-bool isZoneFile(const std::string& name) {
+bool isRegularFile(const std::string& path) {
     struct stat status {};
-    return ::stat((zoneInfoFolder() + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 struct ZonePeriod {
@@ -113,44 +117,90 @@ struct ZoneShift {
     int32_t rawBefore, savingBefore, rawAfter, savingAfter;
 };
 
-// A zone's rules for ICU's queries of transitions and rules, and its
-// shifts for the offset lookups calendars make many times a day, found by
-// binary search where ICU's rule-based zone walks back from 2100.
-struct ZoneRules {
-    std::unique_ptr<icu::RuleBasedTimeZone> rules;
+// The offsets before any change, and the changes in time order.
+struct ZoneShifts {
     int32_t initialRaw = 0, initialSaving = 0;
     std::vector<ZoneShift> shifts;
 };
 
-std::shared_ptr<const ZoneRules> rulesFromPeriods(const std::string& name, const std::vector<ZonePeriod>& periods) {
-    const icu::UnicodeString id = icu::UnicodeString::fromUTF8(name);
-    auto made = std::make_shared<ZoneRules>();
-    const auto [firstRaw, firstSaving] = standardAndSaving(periods, 0);
-    made->initialRaw = firstRaw * 1000;
-    made->initialSaving = firstSaving * 1000;
-    made->rules = std::make_unique<icu::RuleBasedTimeZone>(
-        id, new icu::InitialTimeZoneRule(id, firstRaw * 1000, firstSaving * 1000));
-    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<UDate>> starts;
-    std::pair<std::int32_t, std::int32_t> previous{firstRaw, firstSaving};
+ZoneShifts shiftsOf(const std::vector<ZonePeriod>& periods) {
+    ZoneShifts made;
+    auto previous = standardAndSaving(periods, 0);
+    made.initialRaw = previous.first * 1000;
+    made.initialSaving = previous.second * 1000;
     for (size_t index = 1; index < periods.size(); ++index) {
         const auto parts = standardAndSaving(periods, index);
         if (parts == previous) continue;
-        const UDate at = static_cast<UDate>(periods[index].start) * 1000.0;
-        starts[parts].push_back(at);
-        made->shifts.push_back(
-            {at, previous.first * 1000, previous.second * 1000, parts.first * 1000, parts.second * 1000});
+        made.shifts.push_back({static_cast<UDate>(periods[index].start) * 1000.0, previous.first * 1000,
+                               previous.second * 1000, parts.first * 1000, parts.second * 1000});
         previous = parts;
     }
+    return made;
+}
+
+// A rule's changes over the years from `firstYear` to `lastYear`.
+std::vector<ZonePeriod> rulePeriods(const PosixZoneRule& rule, int firstYear, int lastYear) {
+    const auto offset = [&](bool daylight) { return daylight ? rule.daylight->offset : rule.standardOffset; };
+    const bool daylight = rule.daylightAtStartOf(firstYear);
+    std::vector<ZonePeriod> periods{{INT64_MIN, offset(daylight), daylight}};
+    for (const auto& shift : rule.shifts(firstYear, lastYear)) {
+        // An end and a start at one instant (daylight time all year) cancel.
+        if (periods.size() > 1 && shift.at == periods.back().start) periods.pop_back();
+        if (shift.toDaylight == periods.back().daylight) continue;
+        periods.push_back({shift.at, offset(shift.toDaylight), shift.toDaylight});
+    }
+    return periods;
+}
+
+// A zone's rules for ICU's queries of transitions and rules, and its
+// shifts for the offset lookups calendars make many times a day, found by
+// binary search where ICU's rule-based zone walks back from 2100. From
+// 2100 the last rule, when it changes the offset, gives the shifts of the
+// years around the one asked for.
+struct ZoneRules {
+    std::unique_ptr<icu::RuleBasedTimeZone> rules;
+    ZoneShifts untilLastRule;
+    std::optional<PosixZoneRule> lastRule;
+};
+
+std::shared_ptr<const ZoneRules> rulesFromPeriods(const std::string& name, const std::vector<ZonePeriod>& periods,
+                                                  std::optional<PosixZoneRule> lastRule) {
+    const icu::UnicodeString id = icu::UnicodeString::fromUTF8(name);
+    auto made = std::make_shared<ZoneRules>();
+    made->untilLastRule = shiftsOf(periods);
+    if (lastRule && lastRule->daylight) made->lastRule = std::move(lastRule);
+    const ZoneShifts& shifts = made->untilLastRule;
+    made->rules = std::make_unique<icu::RuleBasedTimeZone>(
+        id, new icu::InitialTimeZoneRule(id, shifts.initialRaw, shifts.initialSaving));
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<UDate>> starts;
+    for (const ZoneShift& shift : shifts.shifts)
+        starts[{shift.rawAfter, shift.savingAfter}].push_back(shift.at);
     UErrorCode status = U_ZERO_ERROR;
     for (const auto& [parts, times] : starts) {
         made->rules->addTransitionRule(
-            new icu::TimeArrayTimeZoneRule(id, parts.first * 1000, parts.second * 1000, times.data(),
+            new icu::TimeArrayTimeZoneRule(id, parts.first, parts.second, times.data(),
                                            static_cast<int32_t>(times.size()), icu::DateTimeRule::UTC_TIME),
             status);
     }
     made->rules->complete(status);
     if (U_FAILURE(status)) return nullptr;
     return made;
+}
+
+// The calendar year `date` (ICU's milliseconds) falls in, read as UTC.
+int yearOf(UDate date) {
+    // Far enough for any date a calendar holds, and no overflow beyond.
+    const double seconds = std::clamp(std::floor(date / 1000.0), -1e13, 1e13);
+    return static_cast<int>((cctz::civil_second(1970, 1, 1, 0, 0, 0) + static_cast<std::int64_t>(seconds)).year());
+}
+
+// The shifts that hold at `date`: the last rule's for the years around it
+// from 2100 on (made in `window`), the ones read up to 2100 before.
+const ZoneShifts& shiftsAround(const ZoneRules& zone, UDate date, ZoneShifts& window) {
+    const int year = yearOf(date);
+    if (!zone.lastRule || year < lastRuleFromYear) return zone.untilLastRule;
+    window = shiftsOf(rulePeriods(*zone.lastRule, year - 1, year + 1));
+    return window;
 }
 
 // The offset that a local time at a shift is read with: the one before or
@@ -176,7 +226,9 @@ int32_t localDelta(const ZoneShift& shift, int nonExistingOption, int duplicated
 
 void offsetAt(const ZoneRules& zone, UDate date, bool local, int nonExistingOption, int duplicatedOption, int32_t& raw,
               int32_t& saving) {
-    const auto& shifts = zone.shifts;
+    ZoneShifts window;
+    const ZoneShifts& around = shiftsAround(zone, date, window);
+    const auto& shifts = around.shifts;
     // The shifts in effect at `date`: for a local time, each shift's local
     // moment is its instant plus the offset the options choose.
     const auto after = std::partition_point(shifts.begin(), shifts.end(), [&](const ZoneShift& shift) {
@@ -184,8 +236,8 @@ void offsetAt(const ZoneRules& zone, UDate date, bool local, int nonExistingOpti
         return moment <= date;
     });
     if (after == shifts.begin()) {
-        raw = zone.initialRaw;
-        saving = zone.initialSaving;
+        raw = around.initialRaw;
+        saving = around.initialSaving;
     } else {
         raw = std::prev(after)->rawAfter;
         saving = std::prev(after)->savingAfter;
@@ -234,7 +286,9 @@ class SharedRulesTimeZone : public icu::BasicTimeZone {
     int32_t getRawOffset() const override { return rules_->rules->getRawOffset(); }
     UBool useDaylightTime() const override { return rules_->rules->useDaylightTime(); }
     UBool inDaylightTime(UDate date, UErrorCode& status) const override {
-        return rules_->rules->inDaylightTime(date, status);
+        int32_t raw = 0, saving = 0;
+        getOffset(date, false, raw, saving, status);
+        return U_SUCCESS(status) && saving != 0;
     }
     int32_t getDSTSavings() const override { return rules_->rules->getDSTSavings(); }
 
@@ -268,22 +322,6 @@ class SharedRulesTimeZone : public icu::BasicTimeZone {
     std::shared_ptr<const ZoneRules> rules_;
 };
 
-// A rule's changes over the years the zoneinfo's are read for.
-std::vector<ZonePeriod> rulePeriods(const PosixZoneRule& rule) {
-    const int firstYear = 1800, lastYear = 2099;
-    const auto offset = [&](bool daylight) { return daylight ? rule.daylight->offset : rule.standardOffset; };
-    const bool daylight = rule.daylightAtStartOf(firstYear);
-    std::vector<ZonePeriod> periods{{INT64_MIN, offset(daylight), daylight}};
-    for (const auto& shift : rule.shifts(firstYear, lastYear)) {
-        if (shift.at >= zoneRulesUntil) break;
-        // An end and a start at one instant (daylight time all year) cancel.
-        if (periods.size() > 1 && shift.at == periods.back().start) periods.pop_back();
-        if (shift.toDaylight == periods.back().daylight) continue;
-        periods.push_back({shift.at, offset(shift.toDaylight), shift.toDaylight});
-    }
-    return periods;
-}
-
 // Whether `name` is what TZ holds. A rule is the host's zone only, as the
 // C library reads TZ: a calendar's or a setting's zone name that happens to
 // read as a rule ("UTC+3") stays unknown.
@@ -293,39 +331,124 @@ bool isHostVariable(std::string_view name) {
     return name == std::string_view(*variable == ':' ? variable + 1 : variable);
 }
 
-std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name, bool mayBeRule) {
-    if (isPlainZoneName(name) && (name == "UTC" || isZoneFile(name))) {
+// The system's own zone file, a link into the zoneinfo or a copy of a file
+// there.
+constexpr const char* systemZoneFile = "/etc/localtime";
+
+// A zone file's last rule, which holds after its last transition: the
+// footer line that ends a file of version 2 or later, when it reads as a
+// rule.
+std::optional<PosixZoneRule> footerRule(const std::string& path) {
+    constexpr std::streamoff mostFooterBytes = 1024;
+    std::ifstream file(path, std::ios::binary);
+    char header[5] = {};
+    if (!file.read(header, sizeof header) || std::string_view(header, 4) != "TZif" || header[4] < '2') return {};
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size <= 0) return {};
+    const std::streamoff tail = std::min(size, mostFooterBytes);
+    std::string text(static_cast<size_t>(tail), '\0');
+    file.seekg(size - tail);
+    if (!file.read(text.data(), tail) || text.back() != '\n') return {};
+    text.pop_back();
+    const auto start = text.rfind('\n');
+    if (start == std::string::npos) return {};
+    return PosixZoneRule::parse(std::string_view(text).substr(start + 1));
+}
+
+// A zone name, or a path the host's zone is given by (TZ, or the system's
+// zone file): any other path stays unknown, so that a calendar cannot have
+// a file read.
+std::optional<std::string> zoneFileOf(const std::string& name, bool isHost) {
+    if (isPlainZoneName(name)) return zoneInfoFolder() + "/" + name;
+    if (name.front() == '/' && (isHost || name == systemZoneFile)) return name;
+    return std::nullopt;
+}
+
+std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name, bool isHost) {
+    const auto file = zoneFileOf(name, isHost);
+    if (name == "UTC" || (file && isRegularFile(*file))) {
         cctz::time_zone zone;
-        if (cctz::load_time_zone(name, &zone)) return rulesFromPeriods(name, zonePeriods(zone));
+        if (cctz::load_time_zone(name, &zone))
+            return rulesFromPeriods(name, zonePeriods(zone), file ? footerRule(*file) : std::nullopt);
     }
     // What the C library reads when TZ names no file.
-    if (!mayBeRule) return nullptr;
-    if (const auto rule = PosixZoneRule::parse(name)) return rulesFromPeriods(name, rulePeriods(*rule));
+    if (!isHost) return nullptr;
+    if (const auto rule = PosixZoneRule::parse(name))
+        return rulesFromPeriods(name, rulePeriods(*rule, 1800, lastRuleFromYear - 1), rule);
     return nullptr;
 }
 
 std::shared_ptr<const ZoneRules> zoneRules(std::string_view name) {
-    if (name.empty() || name.size() > maxZoneNameBytes) return nullptr;
+    if (name.empty() || name.size() > (name.front() == '/' ? maxZonePathBytes : maxZoneNameBytes)) return nullptr;
     static std::mutex cacheMutex;
     static std::map<std::string, std::shared_ptr<const ZoneRules>, std::less<>> cache;
-    const bool mayBeRule = isHostVariable(name);
+    const bool isHost = isHostVariable(name);
     // The cache is keyed by the folder too: a test may point TZDIR elsewhere.
-    const std::string key = zoneInfoFolder() + '\n' + std::string(name) + (mayBeRule ? "\nTZ" : "");
+    const std::string key = zoneInfoFolder() + '\n' + std::string(name) + (isHost ? "\nTZ" : "");
     {
         std::lock_guard lock(cacheMutex);
         if (auto found = cache.find(key); found != cache.end()) return found->second;
     }
-    auto rules = loadZoneRules(std::string(name), mayBeRule);
+    auto rules = loadZoneRules(std::string(name), isHost);
     std::lock_guard lock(cacheMutex);
     if (cache.size() < maxCachedZones) cache.emplace(key, rules);
     return rules;
 }
 
-std::string zoneNameInFolder(std::string path) {
+std::string zoneNameInFolder(const std::string& path) {
     for (const std::string& folder : {zoneInfoFolder() + "/", std::string("/usr/share/zoneinfo/")})
         if (path.starts_with(folder)) return path.substr(folder.size());
     const auto marker = path.find("/zoneinfo/");
     return marker == std::string::npos ? std::string() : path.substr(marker + 10);
+}
+
+// The zone a file given by path is: the name of the same file in the
+// zoneinfo, found from the path as written, its link's target or the path
+// resolved; else the path itself, which is then read as a file.
+std::string zoneNameOfFile(const std::string& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return path;
+    std::vector<std::string> spellings{path};
+    char target[4096];
+    if (const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1); length > 0)
+        spellings.emplace_back(target, static_cast<size_t>(length));
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        spellings.emplace_back(resolved);
+        std::free(resolved);
+    }
+    for (const std::string& spelling : spellings) {
+        const std::string name = zoneNameInFolder(spelling);
+        struct stat named {};
+        if (isPlainZoneName(name) && ::stat((zoneInfoFolder() + "/" + name).c_str(), &named) == 0 &&
+            named.st_dev == file.st_dev && named.st_ino == file.st_ino)
+            return name;
+    }
+    return path;
+}
+
+// What changes when a file is replaced or written.
+std::string fileSignature(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino) + ':' + std::to_string(status.st_size) +
+           ':' + std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec);
+}
+
+// Whether two small files hold the same bytes.
+bool sameContents(const std::string& one, const std::string& other) {
+    constexpr std::size_t mostBytes = 1u << 20;
+    const auto read = [](const std::string& path) -> std::optional<std::string> {
+        if (!isRegularFile(path)) return std::nullopt;
+        std::ifstream file(path, std::ios::binary);
+        std::string text(mostBytes + 1, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        if (file.bad() || static_cast<std::size_t>(file.gcount()) > mostBytes) return std::nullopt;
+        text.resize(static_cast<std::size_t>(file.gcount()));
+        return text;
+    };
+    const auto first = read(one);
+    return first && first == read(other);
 }
 
 }  // namespace
@@ -346,16 +469,24 @@ bool TimeZoneFactory::isKnown(std::string_view name) { return zoneRules(name) !=
 bool TimeZoneFactory::keepsOneOffset(const icu::TimeZone& zone, UDate from, UDate to) {
     const auto* shared = dynamic_cast<const SharedRulesTimeZone*>(&zone);
     if (!shared || !(from <= to)) return false;
-    const auto& shifts = shared->rules().shifts;
-    const auto next =
-        std::partition_point(shifts.begin(), shifts.end(), [&](const ZoneShift& shift) { return shift.at < from; });
-    return next == shifts.end() || next->at > to;
+    const auto noShiftWithin = [&](const ZoneShifts& around) {
+        const auto& shifts = around.shifts;
+        const auto next =
+            std::partition_point(shifts.begin(), shifts.end(), [&](const ZoneShift& shift) { return shift.at < from; });
+        return next == shifts.end() || next->at > to;
+    };
+    const ZoneRules& rules = shared->rules();
+    if (!noShiftWithin(rules.untilLastRule)) return false;
+    // The years around `to` cover `from` when it is at most a year before.
+    ZoneShifts window;
+    const ZoneShifts& around = shiftsAround(rules, to, window);
+    return &around == &rules.untilLastRule || (yearOf(to) - yearOf(from) <= 1 && noShiftWithin(around));
 }
 
 std::string TimeZoneFactory::hostZoneName() {
     if (const char* variable = std::getenv("TZ"); variable && *variable) {
         std::string name = *variable == ':' ? variable + 1 : variable;
-        if (!name.empty() && name.front() == '/') name = zoneNameInFolder(name);
+        if (!name.empty() && name.front() == '/') name = zoneNameOfFile(name);
         if (isKnown(name)) return name;
         // Said once: the C library, like us, then keeps UTC without a word.
         static std::once_flag said;
@@ -365,16 +496,31 @@ std::string TimeZoneFactory::hostZoneName() {
         });
         return "UTC";
     }
-    char target[4096];
-    const ssize_t length = ::readlink("/etc/localtime", target, sizeof target - 1);
-    if (length > 0) {
-        const std::string name = zoneNameInFolder(std::string(target, static_cast<size_t>(length)));
-        if (isKnown(name)) return name;
-    }
+    // The system's zone file, by its zoneinfo name where it has one; a copy
+    // takes the name /etc/timezone gives when that zone's file is the same.
+    const std::string local = zoneNameOfFile(systemZoneFile);
+    if (local != systemZoneFile && isKnown(local)) return local;
     std::ifstream file("/etc/timezone");
     std::string name;
-    if (file && std::getline(file, name) && isKnown(name)) return name;
-    return "UTC";
+    const bool named = file && std::getline(file, name) && isKnown(name);
+    if (!isKnown(systemZoneFile)) return named ? name : "UTC";
+    const auto namedFile = named ? zoneFileOf(name, false) : std::nullopt;
+    if (!namedFile) return systemZoneFile;
+    // Calendars ask often: the two files are compared again only once
+    // either changes.
+    static std::mutex comparedMutex;
+    static std::string comparedKey;
+    static bool compared = false;
+    const std::string key = fileSignature(systemZoneFile) + '\n' + fileSignature(*namedFile) + '\n' + name;
+    {
+        std::lock_guard lock(comparedMutex);
+        if (key == comparedKey) return compared ? name : systemZoneFile;
+    }
+    const bool same = sameContents(*namedFile, systemZoneFile);
+    std::lock_guard lock(comparedMutex);
+    comparedKey = key;
+    compared = same;
+    return same ? name : systemZoneFile;
 }
 
 std::unique_ptr<icu::TimeZone> TimeZoneFactory::zoneOrHost(std::string_view name) {

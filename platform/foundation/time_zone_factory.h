@@ -23,9 +23,11 @@ class TimeZoneFactory {
     // TZDIR when set, else /usr/share/zoneinfo.
     static std::string zoneInfoFolder();
     // The zone of that IANA name, or, when the name is what TZ holds, of
-    // the rule TZ may give ("EST5EDT,M3.2.0,M11.1.0", read as the C library
-    // reads it when no zoneinfo file has the name); null for a name the
-    // system's zoneinfo does not hold that is not such a rule.
+    // the zone file TZ names by path or of the rule TZ may give
+    // ("EST5EDT,M3.2.0,M11.1.0", read as the C library reads it when no
+    // zoneinfo file has the name); also of /etc/localtime, the system's zone
+    // file. Null for a name the system's zoneinfo does not hold that is not
+    // such a file or rule. A zone keeps its last rule for every year.
     static std::unique_ptr<icu::TimeZone> zone(std::string_view name);
     static bool isKnown(std::string_view name);
     // Whether a zone made here keeps one offset from `from` to `to` (ICU's
@@ -33,9 +35,11 @@ class TimeZoneFactory {
     static bool keepsOneOffset(const icu::TimeZone& zone, UDate from, UDate to);
 
     // The machine's zone name: TZ when it names a zone or is a rule (the
-    // rule is the name), else the target of /etc/localtime, else
-    // /etc/timezone; "UTC" when none is known. A TZ that is neither is said
-    // once on standard error.
+    // rule is the name), else the zone /etc/localtime is a link to or a copy
+    // of (by /etc/timezone), else /etc/localtime itself; "UTC" when none is
+    // known. A TZ that gives a file by path is that file's zoneinfo name, or
+    // the path when the file is no zoneinfo's. A TZ that is none of these is
+    // said once on standard error.
     static std::string hostZoneName();
     // The zone of that name, the host's when the name is empty, UTC when the
     // name is unknown.

@@ -142,6 +142,12 @@ TEST(YearDots, MonthsAddUpToTheirYear) {
     const CalendarProgress changed(Period::year, at("1582-10-15T12:00:00Z"), *gregorian);
     EXPECT_EQ(changed.positionText(), "Day 278 of 355");
     EXPECT_EQ(changed.remainingText(), "77 days left");
+    // October 1582 had 21 days, and the 15th was its fifth.
+    const CalendarProgress october(Period::month, at("1582-10-15T12:00:00Z"), *gregorian);
+    EXPECT_EQ(october.positionText(), "Day 5 of 21");
+    EXPECT_EQ(october.remainingText(), "16 days left");
+    EXPECT_EQ(october.percent(), 21);  // 4.5 of 21 days
+    EXPECT_EQ(october.remaining, 16.5 * 86400);
 }
 
 }  // namespace

@@ -66,12 +66,14 @@ std::optional<double> MacSensorHold::update(std::optional<double> fresh, MacSens
 
 std::optional<MacFanReading> MacFanReading::make(std::int64_t index, std::optional<double> rpm,
                                                  std::optional<double> minimum, std::optional<double> maximum) {
-    if (!rpm || !std::isfinite(*rpm)) return std::nullopt;
-    if (maximum && (!std::isfinite(*maximum) || *maximum < 500 || *maximum > highestMaximum)) return std::nullopt;
-    if (*rpm < 0 || *rpm > speedMargin * maximum.value_or(highestMaximum)) return std::nullopt;
+    if (!rpm || !std::isfinite(*rpm) || *rpm < 0 || *rpm > fastestSpeed) return std::nullopt;
     const double least = minimum.value_or(0);
-    if (!std::isfinite(least) || least < 0 || (maximum && !(*maximum > least))) return std::nullopt;
-    return MacFanReading{index, *rpm, least, maximum};
+    if (!std::isfinite(least) || least < 0) return std::nullopt;
+    // A speed or maximum outside a Mac's range (a server's fan, a blower)
+    // shows as the speed alone.
+    const bool macRange = maximum && std::isfinite(*maximum) && *maximum >= 500 && *maximum <= highestMaximum &&
+                          *maximum > least && *rpm <= speedMargin * *maximum;
+    return MacFanReading{index, *rpm, least, macRange ? maximum : std::nullopt};
 }
 
 std::optional<double> MacFanReading::share() const {

@@ -69,11 +69,12 @@ struct MacFanReading {
     std::optional<double> maximum;
     bool operator==(const MacFanReading&) const = default;
 
-    // The speed no fan passes, for one that gives no maximum: the highest
-    // maximum taken, with the same margin a speed may pass its own by.
-    static constexpr double highestMaximum = 12000, speedMargin = 1.25;
+    // The highest maximum a Mac's fan gives, and the margin a speed may pass
+    // its own maximum by; past either the fan shows its speed alone. No fan
+    // turns faster than the fastest speed.
+    static constexpr double highestMaximum = 12000, speedMargin = 1.25, fastestSpeed = 100000;
 
-    // None for figures no fan gives.
+    // None for figures no fan gives (a negative speed or minimum).
     static std::optional<MacFanReading> make(std::int64_t index, std::optional<double> rpm,
                                              std::optional<double> minimum, std::optional<double> maximum);
     // The speed's share of the maximum; none without one.

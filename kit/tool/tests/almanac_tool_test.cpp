@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -73,6 +74,15 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
     EXPECT_EQ(placed.status, 0) << placed.errors;
     EXPECT_TRUE(almanacPrinted(placed, "Place       10.000, 40.000 (Fixture/Town)\n")) << placed.output;
     EXPECT_TRUE(almanacPrinted(placed, "Sun         07:17 – 19:59\n")) << placed.output;
+    // A link's name has the place of the zone it links to.
+    ASSERT_EQ(::symlink("Town", (fixture.folder() + "/Fixture/Link").c_str()), 0);
+    auto linked = almanacRun({"sky", "--zone", "Fixture/Link", "--date", "2025-07-01"}, {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(linked.status, 0) << linked.errors;
+    EXPECT_TRUE(almanacPrinted(linked, "Place       10.000, 40.000 (Fixture/Link)\n")) << linked.output;
+    // Daylight time goes on past 2099, by the zone's last rule.
+    auto later = almanacRun({"sky", "--zone", town, "--date", "2150-07-01"}, {{"TZDIR", fixture.folder()}});
+    EXPECT_EQ(later.status, 0) << later.errors;
+    EXPECT_TRUE(almanacPrinted(later, "Sun         07:18 – 20:00\n")) << later.output;
 }
 
 TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {

@@ -76,7 +76,12 @@ TEST(CalendarTool, AgendaWordsCountdownsTimesPlacesAndLinksAsPlainText) {
 TEST(CalendarTool, BadArgumentsAndMissingFolders) {
     EXPECT_EQ(pellucor({"agenda", "--days", "0", "--calendar-folder", fixtures}).status, exitUsage);
     EXPECT_EQ(pellucor({"agenda", "--days", "8x", "--calendar-folder", fixtures}).status, exitUsage);
-    EXPECT_EQ(pellucor({"month", "2026-13", "--calendar-folder", fixtures}).status, exitUsage);
+    for (const char* month : {"2026-13", "0000-01", "0000-12"})
+        EXPECT_EQ(pellucor({"month", month, "--calendar-folder", fixtures}).status, exitUsage) << month;
+    // The first year's months are headed with the year as asked for.
+    auto first = pellucor({"month", "0001-01", "--calendar-folder", fixtures});
+    EXPECT_EQ(first.status, 0) << first.errors;
+    EXPECT_TRUE(first.output.starts_with("January 0001\n")) << first.output;
     EXPECT_EQ(pellucor({"month", "2026-04", "2026-05", "--calendar-folder", fixtures}).status, exitUsage);
     auto missing = pellucor({"agenda", "--calendar-folder", fixtures + "/none"});
     EXPECT_EQ(missing.status, exitFailure);

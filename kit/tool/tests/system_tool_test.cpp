@@ -158,6 +158,13 @@ TEST_F(MacToolTest, SensorsReadTheHardwareMonitors) {
     EXPECT_EQ(run({"sensors", "--hwmon", sensorFixture + "/sys/class/hwmon", "--brand", "Intel Core i7"}).output,
               "cpu: 59.2 °C (normal)\nsoc: none\ngpu: 47.0 °C (normal)\nbattery: 31.2 °C (normal)\n"
               "fan 0: 2471 rpm (1200 to 5600, 44%)\nfan 1: 0 rpm\n");
+    // A server's fan at 22,000 rpm shows its speed alone; one reading -1 is none.
+    const std::filesystem::path server = temporary / "server";
+    std::filesystem::copy(sensorFixture, server, std::filesystem::copy_options::recursive);
+    std::ofstream(server / "sys/class/hwmon/hwmon2/fan1_input") << "22000\n";
+    std::ofstream(server / "sys/class/hwmon/hwmon2/fan2_input") << "-1\n";
+    EXPECT_THAT(run({"sensors", "--hwmon", server.string(), "--brand", "Intel Core i7"}).output,
+                ::testing::EndsWith("battery: 31.2 °C (normal)\nfan 0: 22000 rpm (from 1200)\n"));
     const auto missing = run({"sensors", "--hwmon", temporary / "none"});
     EXPECT_EQ(missing.status, exitFailure);
     EXPECT_THAT(missing.errors, ::testing::HasSubstr("no hardware monitors folder at "));

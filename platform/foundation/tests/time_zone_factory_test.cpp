@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/tests/environment_variable.h"
+#include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
 
 namespace pellucor::platform {
@@ -48,11 +54,14 @@ TEST(TimeZoneFactoryTest, FollowsTheZoneinfoFolderNotICUsOwnRules) {
         double unixTime;
         int offset;
     };
-    for (const Case& each : {Case{1736942400, 11700},   // 2025-01-15 12:00 UTC
-                             Case{1751328000, 15300},   // 2025-07-01 00:00 UTC
-                             Case{1743892800, 11700},   // 2025-04-05 22:40 UTC, 01:55 local, before the change
-                             Case{1743893100, 15300},   // 22:45 UTC: 02:00 local became 03:00
-                             Case{4086115200, 15300}})  // 2099-06-26: the footer's rule, still applied
+    for (const Case& each : {Case{1736942400, 11700},     // 2025-01-15 12:00 UTC
+                             Case{1751328000, 15300},     // 2025-07-01 00:00 UTC
+                             Case{1743892800, 11700},     // 2025-04-05 22:40 UTC, 01:55 local, before the change
+                             Case{1743893100, 15300},     // 22:45 UTC: 02:00 local became 03:00
+                             Case{4086115200, 15300},     // 2099-06-26: the footer's rule, still applied
+                             Case{5695920000, 15300},     // 2150-07-01, and on to any year
+                             Case{5681491200, 11700},     // 2150-01-15
+                             Case{253386403200, 15300}})  // 9999-07-01
         EXPECT_EQ(offsetSeconds(*town, each.unixTime), each.offset) << each.unixTime;
     EXPECT_EQ(midnight("Fixture/Town", 2025, 7, 1), 1751312700);   // 2025-06-30 19:45 UTC
     EXPECT_EQ(midnight("Fixture/Town", 2025, 1, 15), 1736887500);  // 2025-01-14 20:45 UTC
@@ -112,6 +121,8 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
         {"EST5EDT4,0/0,J365/25", 1751328000, -14400},
         {"ABC4DEF", 1736942400, -14400},  // no changes given: the United States'
         {"ABC4DEF", 1751328000, -10800},
+        {"ABC4DEF,", 1736942400, -14400},  // a comma and no changes: the same
+        {"ABC4DEF,", 1751328000, -10800},
     };
     const testing::EnvironmentVariable variable("TZ");
     for (const Case& c : cases) {
@@ -124,10 +135,70 @@ TEST(TimeZoneFactoryTest, ARuleReadsAsTheCLibraryReadsIt) {
     ::setenv("TZ", "UTC", 1);
     EXPECT_EQ(TimeZoneFactory::zone("EST5EDT,M3.2.0,M11.1.0"), nullptr);
     EXPECT_EQ(TimeZoneFactory::zone("UTC+3"), nullptr);
-    for (const char* text :
-         {"ABC", "AB1", "<+03", "<+3>-3", "EST5EDT,M3.2.0", "EST5EDT,M3.2.0,M11.1.0junk", "EST5EDT,M13.1.0,M11.1.0",
-          "EST5EDT,M3.6.0,M11.1.0", "EST25", "XXX0YYY,M3.5.0/168,J1", "Europe/Londn", "EST5EDT,J0,J365"})
+    for (const char* text : {"ABC", "AB1", "<+03", "<+3>-3", "EST5EDT,M3.2.0,M11.1.0junk", "EST5EDT,M13.1.0,M11.1.0",
+                             "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,,M11.1.0", "EST5EDT,M3.2.0/,M11.1.0", "Europe/Londn",
+                             "EST5EDT,J0,J365", "EST5EDT,366,1"})
         EXPECT_EQ(TimeZoneFactory::zone(text), nullptr) << text;
+}
+
+// The C library's own answer for each rule, through this process's TZ, each
+// hour of 2024 to 2026 and of 2150, and at each change and a second before.
+TEST(TimeZoneFactoryTest, EveryChangeOfARuleIsTheCLibrarys) {
+    const char* rules[] = {
+        "ABC5DEF,M3.2.0",              // the end left out: the United States'
+        "ABC5DEF,M3.2.0/168,M11.1.0",  // any count of hours
+        "ABC5DEF,M3.2.0/-100:75,M11.1.0/30:00:90",
+        "ABC25",    // offsets are cut to 24 hours
+        "ABC5:75",  // and to 59 minutes
+        "<-0530>5:30<+0630>-6:30,J60/0,300/26",
+        "AEST-10AEDT,M10.1.0,M4.1.0/3",
+        "EST5EDT4,0/0,J365/25",  // daylight time all year but a moment
+        "XXX0YYY,M3.5.0/-1,M10.5.0/25",
+    };
+    const auto cLibraryOffset = [](std::time_t time) {
+        std::tm local{};
+        ::localtime_r(&time, &local);
+        return static_cast<int>(local.tm_gmtoff);
+    };
+    struct Span {
+        std::time_t from, to;
+    };
+    const Span spans[] = {{1704067200, 1798761600},   // 2024-01-01 to 2027-01-01
+                          {5680281600, 5711817600}};  // 2150-01-01 to 2151-01-01
+    {
+        const testing::EnvironmentVariable variable("TZ");
+        for (const char* rule : rules) {
+            ::setenv("TZ", rule, 1);
+            ::tzset();
+            const auto zone = TimeZoneFactory::zone(rule);
+            ASSERT_NE(zone, nullptr) << rule;
+            int changes = 0;
+            for (const Span& span : spans) {
+                int offset = cLibraryOffset(span.from);
+                for (std::time_t hour = span.from; hour < span.to; hour += 3600) {
+                    const int previous = offset;
+                    offset = cLibraryOffset(hour + 3600);
+                    if (offsetSeconds(*zone, static_cast<double>(hour)) != previous) {
+                        ADD_FAILURE() << rule << " at " << hour;
+                        break;
+                    }
+                    if (offset == previous) continue;
+                    // The second the offset changes at.
+                    std::time_t before = hour, after = hour + 3600;
+                    while (after - before > 1) {
+                        const std::time_t middle = before + (after - before) / 2;
+                        (cLibraryOffset(middle) == cLibraryOffset(before) ? before : after) = middle;
+                    }
+                    ++changes;
+                    for (const std::time_t time : {before, after})
+                        EXPECT_EQ(offsetSeconds(*zone, static_cast<double>(time)), cLibraryOffset(time))
+                            << rule << " at " << time;
+                }
+            }
+            EXPECT_EQ(changes > 0, std::string_view(rule).find(',') != std::string_view::npos) << rule;
+        }
+    }
+    ::tzset();
 }
 
 TEST(TimeZoneFactoryTest, TheHostsRuleIsItsZoneAndATZOfNeitherIsSaidOnce) {
@@ -142,6 +213,42 @@ TEST(TimeZoneFactoryTest, TheHostsRuleIsItsZoneAndATZOfNeitherIsSaidOnce) {
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 ::testing::EndsWith(": TZ \"Europe/Londn\\n\" is neither a time zone nor a zone rule: times are in "
                                     "UTC\n"));
+}
+
+TEST(TimeZoneFactoryTest, ATZThatNamesAFileByPathReadsThatFile) {
+    testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    const testing::TemporaryFolder folder;
+    const std::string town = fixture.folder() + "/Fixture/Town";
+    ASSERT_EQ(::symlink(town.c_str(), (folder / "link").c_str()), 0);
+    ASSERT_EQ(std::system(("cp '" + town + "' '" + (folder / "copy") + "'").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::ofstream(folder / "text") << "Fixture/Town\n";
+    const testing::EnvironmentVariable variable("TZ");
+    struct Case {
+        std::string tz, hostZone;
+    };
+    const Case cases[] = {
+        {":" + town, "Fixture/Town"},
+        {":" + (folder / "link"), "Fixture/Town"},   // a link into the zoneinfo is its zone
+        {":" + (folder / "copy"), folder / "copy"},  // a copy is read from where it is
+        {folder / "copy", folder / "copy"},
+        {":" + (folder / "fifo"), "UTC"},
+        {":" + (folder / "text"), "UTC"},
+        {":" + (folder / "missing"), "UTC"},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const Case& each : cases) {
+        ::setenv("TZ", each.tz.c_str(), 1);
+        EXPECT_EQ(TimeZoneFactory::hostZoneName(), each.hostZone) << each.tz;
+        const int summer = each.hostZone == "UTC" ? 0 : 15300;
+        EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost(""), 1751328000), summer) << each.tz;
+        EXPECT_EQ(offsetSeconds(*TimeZoneFactory::zoneOrHost(""), 5695920000), summer) << each.tz;  // 2150
+    }
+    ::testing::internal::GetCapturedStderr();
+    // A path is a zone only as the host's: a calendar's cannot have a file read.
+    ::setenv("TZ", "UTC", 1);
+    EXPECT_FALSE(TimeZoneFactory::isKnown(folder / "copy"));
 }
 
 TEST(TimeZoneFactoryTest, MexicoCityKeepsStandardTimeAllOf2025) {
@@ -178,7 +285,18 @@ TEST(TimeZoneFactoryTest, KeepsOneOffsetUntilTheNextShift) {
         {shift, shift + 86400000.0, false},        {shift + 1, shift + 150 * 86400000.0, true},
         {shift - 86400000.0, shift + 1000, false}, {shift + 1000, shift, false},
     };
+    const UDate later = 5687802000000.0;  // 2150-03-29 01:00 UTC, the footer's rule
+    const Case laterCases[] = {
+        {later - 86400000.0, later - 1, true},
+        {later - 86400000.0, later, false},
+        {later + 1, later + 150 * 86400000.0, true},
+        {later - 160 * 86400000.0, later - 140 * 86400000.0, false},  // over 2149-10-26, back to winter time
+        {later - 3 * 365 * 86400000.0, later - 1, false},
+    };
     for (const auto& each : cases)
+        EXPECT_EQ(TimeZoneFactory::keepsOneOffset(*london, each.from, each.to), each.kept)
+            << each.from << " to " << each.to;
+    for (const auto& each : laterCases)
         EXPECT_EQ(TimeZoneFactory::keepsOneOffset(*london, each.from, each.to), each.kept)
             << each.from << " to " << each.to;
     // A zone made elsewhere tells nothing.

@@ -127,30 +127,38 @@ TEST(MacSensorsReaderTest, FanCountsAndFigures) {
     struct Fan {
         std::optional<double> rpm, minimum, maximum;
         bool kept;
+        std::optional<double> shownMaximum;
     };
-    // A fan that gives only its speed still shows, up to the fastest a fan may go.
+    // A fan shows whatever its speed; past a Mac's range, with its speed alone.
     const Fan fans[] = {
-        {1000, 0, 499, false},
-        {1000, 0, 12001, false},
-        {625, 0, 500, true},
-        {1000, 0, 12000, true},
-        {7500, 0, 6000, true},
-        {7501, 0, 6000, false},
-        {-1, 0, 6000, false},
-        {1000, 6000, 6000, false},
-        {1000, std::nullopt, 6000, true},
-        {1000, -1, 6000, false},
-        {std::nullopt, 0, 6000, false},
-        {std::nan(""), 0, 6000, false},
-        {1000, 0, std::nullopt, true},
-        {15000, 0, std::nullopt, true},
-        {15001, 0, std::nullopt, false},
-        {1000, 2000, std::nullopt, true},
-        {std::nan(""), 0, std::nullopt, false},
+        {1000, 0, 499, true, std::nullopt},
+        {1000, 0, 12001, true, std::nullopt},
+        {625, 0, 500, true, 500},
+        {1000, 0, 12000, true, 12000},
+        {7500, 0, 6000, true, 6000},
+        {7501, 0, 6000, true, std::nullopt},
+        {22000, 0, 25000, true, std::nullopt},  // a server's fan
+        {-1, 0, 6000, false, std::nullopt},
+        {1000, 6000, 6000, true, std::nullopt},
+        {1000, std::nullopt, 6000, true, 6000},
+        {1000, -1, 6000, false, std::nullopt},
+        {1000, 0, std::nan(""), true, std::nullopt},
+        {std::nullopt, 0, 6000, false, std::nullopt},
+        {std::nan(""), 0, 6000, false, std::nullopt},
+        {1000, 0, std::nullopt, true, std::nullopt},
+        {15001, 0, std::nullopt, true, std::nullopt},
+        {100000, 0, std::nullopt, true, std::nullopt},
+        {100001, 0, std::nullopt, false, std::nullopt},
+        {1000, 2000, std::nullopt, true, std::nullopt},
+        {std::nan(""), 0, std::nullopt, false, std::nullopt},
     };
-    for (const auto& fan : fans)
-        EXPECT_EQ(MacFanReading::make(0, fan.rpm, fan.minimum, fan.maximum).has_value(), fan.kept)
-            << fan.rpm.value_or(-99) << " " << fan.maximum.value_or(-99);
+    for (const auto& fan : fans) {
+        const auto made = MacFanReading::make(0, fan.rpm, fan.minimum, fan.maximum);
+        EXPECT_EQ(made.has_value(), fan.kept) << fan.rpm.value_or(-99) << " " << fan.maximum.value_or(-99);
+        if (made) {
+            EXPECT_EQ(made->maximum, fan.shownMaximum) << fan.rpm.value_or(-99);
+        }
+    }
     EXPECT_EQ(MacFanReading::make(3, 1000, std::nullopt, 6000), (MacFanReading{3, 1000, 0, 6000}));
     EXPECT_EQ((MacFanReading{0, 1500, 0, 6000}.share()), 0.25);
     EXPECT_EQ((MacFanReading{0, 7000, 0, 6000}.share()), 1);

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <vector>
 
 #include "platform/desktop/system_management_controller.h"
 #include "platform/foundation/tests/temporary_folder.h"
@@ -168,6 +170,30 @@ TEST(SystemManagementControllerTest, TheHardwareMonitorsGiveKeys) {
     EXPECT_EQ(Controller::fromHardwareMonitors("/nonexistent"), nullptr);
 }
 
+// The keys the hardware monitors below `root` give, as a reader reads them.
+void expectMonitorKeys(const std::string& root,
+                       const std::vector<std::pair<const char*, std::optional<double>>>& keys) {
+    DeviceRegistry entries;
+    IORegistry registry(entries);
+    Controller::install(Controller::fromHardwareMonitors(root), registry);
+    auto reader = SMCReader::open(registry);
+    ASSERT_TRUE(reader);
+    for (const auto& [key, value] : keys)
+        EXPECT_EQ(reader->value(key), value) << key;
+}
+
+// A server's fan passes what a Mac's fixed point holds; a driver's
+// negative reading is no reading, not a stopped fan.
+TEST(SystemManagementControllerTest, AFanOfAnySpeedReadsAndANegativeOneIsNone) {
+    platform::testing::TemporaryFolder root;
+    std::filesystem::copy(SENSOR_FIXTURES "/intel-laptop", root.path(), std::filesystem::copy_options::recursive);
+    std::ofstream(root / "sys/class/hwmon/hwmon2/fan1_input") << "22000\n";
+    std::ofstream(root / "sys/class/hwmon/hwmon2/fan2_input") << "-1\n";
+    std::ofstream(root / "sys/class/hwmon/hwmon2/fan2_max") << "-5\n";
+    expectMonitorKeys(
+        root.path(), {{"F0Ac", 22000}, {"F0Mn", 1200}, {"F0Mx", 5600}, {"F1Ac", std::nullopt}, {"F1Mx", std::nullopt}});
+}
+
 // What a copied or damaged hwmon tree may hold in place of a sensor, a
 // limit, a whole monitor or the battery: each reads as no value, without
 // blocking or throwing, and the rest reads as before.
@@ -183,17 +209,16 @@ TEST(SystemManagementControllerTest, AFifoOrALinkLoopInPlaceOfASensorReadsAsNoVa
         std::filesystem::remove_all(link);
         std::filesystem::create_symlink(link.filename(), link);
     }
-    DeviceRegistry entries;
-    IORegistry registry(entries);
-    Controller::install(Controller::fromHardwareMonitors(root.path()), registry);
-    auto reader = SMCReader::open(registry);
-    ASSERT_TRUE(reader);
-    const std::pair<const char*, std::optional<double>> keys[] = {
-        {"TC0C", std::nullopt}, {"TC1C", 60.5},         {"F0Mn", std::nullopt}, {"F0Ac", 2471},
-        {"F0Mx", 5600},         {"TG0D", std::nullopt}, {"TC0D", 61.0},         {"TB0T", std::nullopt},
-    };
-    for (const auto& [key, value] : keys)
-        EXPECT_EQ(reader->value(key), value) << key;
+    expectMonitorKeys(root.path(), {
+                                       {"TC0C", std::nullopt},
+                                       {"TC1C", 60.5},
+                                       {"F0Mn", std::nullopt},
+                                       {"F0Ac", 2471},
+                                       {"F0Mx", 5600},
+                                       {"TG0D", std::nullopt},
+                                       {"TC0D", 61.0},
+                                       {"TB0T", std::nullopt},
+                                   });
 }
 
 }  // namespace
