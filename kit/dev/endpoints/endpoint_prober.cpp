@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "kit/dev/endpoints/url_components.h"
@@ -19,17 +22,52 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The probe threads under way, for `endProbes`; never destroyed, as a
-// thread may end after main.
+// The probes waiting and the threads that run them, at most
+// `EndpointProber::threadLimit`, each ending once nothing waits; for
+// `endProbes` too. Never destroyed, as a thread may end after main.
 struct ProbeThreads {
     std::mutex mutex;
     std::condition_variable ended;
+    std::deque<std::function<void()>> waiting;
     int running = 0;
     std::atomic<bool> ending{false};
 
     static ProbeThreads& shared() {
         static auto* threads = new ProbeThreads;
         return *threads;
+    }
+
+    // Runs `probe` on one of the threads; false when there is none and none
+    // could be started, and so nothing will run it.
+    bool run(std::function<void()> probe) {
+        std::lock_guard lock(mutex);
+        waiting.push_back(std::move(probe));
+        if (running >= EndpointProber::threadLimit) return true;
+        try {
+            std::thread([this] { serve(); }).detach();
+            ++running;
+        } catch (const std::system_error&) {
+            // A thread under way takes it in turn.
+            if (running > 0) return true;
+            waiting.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(mutex);
+        while (!waiting.empty()) {
+            std::function<void()> probe = std::move(waiting.front());
+            waiting.pop_front();
+            lock.unlock();
+            probe();
+            probe = nullptr;
+            lock.lock();
+        }
+        --running;
+        ended.notify_all();
     }
 };
 
@@ -225,21 +263,17 @@ void EndpointProber::check(const std::string& url, bool useGET, bool retry, Comp
         Completion completion;
     };
     auto state = std::make_shared<State>(State{url, useGET, retry, std::move(probe), std::move(completion)});
-    // Runs one probe on a thread of its own and hands its outcome to the
-    // main loop.
+    // Runs one probe on a probe thread and hands its outcome to the main
+    // loop; a probe no thread could be started for failed.
     auto run = [](std::shared_ptr<State> state, std::string method, std::function<void(Outcome)> then) {
-        auto& threads = ProbeThreads::shared();
-        {
-            std::lock_guard lock(threads.mutex);
-            ++threads.running;
-        }
-        std::thread([&threads, state, method = std::move(method), then = std::move(then)] {
+        const bool started = ProbeThreads::shared().run([state, method = std::move(method), then] {
             Outcome outcome = state->probe(state->url, method);
             platform::RunLoop::main().async([then, outcome] { then(outcome); });
-            std::lock_guard lock(threads.mutex);
-            --threads.running;
-            threads.ended.notify_all();
-        }).detach();
+        });
+        if (!started)
+            platform::RunLoop::main().async([then] {
+                then({std::nullopt, std::nullopt, EndpointCheckFailure::other});
+            });
     };
     auto finish = [](const std::shared_ptr<State>& state, const Outcome& outcome) {
         state->completion({platform::Date::now(), outcome.status, outcome.latency, outcome.failure}, state->usedGET);

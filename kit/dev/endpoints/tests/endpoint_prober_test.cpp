@@ -4,9 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "loopback_http_server.h"
+#include "platform/foundation/tests/thread_limit.h"
 #include "platform/foundation/virtual_main_loop.h"
 
 namespace pellucor::kit {
@@ -161,6 +166,59 @@ TEST_F(EndpointProberTest, EndingTheProbesCutsShortOneUnderWay) {
 
     LoopbackHttpServer answering([](const Request&) { return Response{200}; });
     EXPECT_EQ(check(answering.url(), false, false).result->status, 200);
+}
+
+// The threads this process runs, counted by the system.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// However many addresses are checked at once, a few threads probe them,
+// each probe waiting its turn, and every check ends.
+TEST_F(EndpointProberTest, ProbesRunAFewThreadsAtATime) {
+    constexpr int checks = 3 * EndpointProber::threadLimit;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    auto held = [&](const std::string&, const std::string&) {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+        return EndpointProber::Outcome{204, 0.001, std::nullopt};
+    };
+    const int before = threadCount();
+    int finished = 0;
+    for (int i = 0; i < checks; ++i)
+        EndpointProber::check(
+            "http://127.0.0.1/" + std::to_string(i), true, false, [&](EndpointCheckResult, bool) { ++finished; }, held);
+    EXPECT_LE(threadCount() - before, EndpointProber::threadLimit);
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(loop.runUntil([&] { return finished == checks; }, std::chrono::seconds(30)));
+}
+
+// Where no thread can be started (the user's processes at their limit), a
+// probe fails as one that got no answer, and the process goes on.
+TEST_F(EndpointProberTest, AProbeNoThreadCanStartForFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto checkWithoutThreads = [this] {
+        if (!platform::testing::limitThreadsToNone()) std::_Exit(2);
+        std::optional<EndpointCheckResult> result;
+        EndpointProber::check(
+            "http://127.0.0.1/", false, false, [&](EndpointCheckResult checked, bool) { result = checked; },
+            [](const std::string&, const std::string&) {
+                return EndpointProber::Outcome{204, 0.001, std::nullopt};
+            });
+        loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(30));
+        std::_Exit(result && result->failure == EndpointCheckFailure::other ? 0 : 1);
+    };
+    EXPECT_EXIT(checkWithoutThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
