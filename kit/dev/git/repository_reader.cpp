@@ -49,11 +49,11 @@ std::optional<DevToolRun> runGit(const std::string& git, const std::string& path
     return std::move(attempted).value();
 }
 
-// No git where it was: the search starts again. Any other failure to start
-// says why.
+// A git that is gone or will not start (no longer executable, say) is no
+// git: the search starts again. One that is there says why it did not start.
 RepositoryProblem startProblem(const platform::OSError& error) {
     if (error.code == ENOENT) return RepositoryProblem::of(RepositoryProblem::Kind::noGit);
-    return RepositoryProblem::failed("Git couldn\u2019t be started: " + std::string(std::strerror(error.code)));
+    return {RepositoryProblem::Kind::noGit, "Git couldn\u2019t be started: " + std::string(std::strerror(error.code))};
 }
 
 // Each driver's name, with those of its keys that would run something or

@@ -304,10 +304,10 @@ TEST_F(RepositoryReaderTest, Problems) {
     std::filesystem::create_directories(plain);
     EXPECT_EQ(RepositoryReader::read(plain, git).problem, RepositoryProblem::of(Kind::notRepository));
     EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/no-git").problem, RepositoryProblem::of(Kind::noGit));
-    // A git that is there but will not start says why.
+    // A git that is there but will not start is no git either, and says why.
     repos.write(repos.root + "/not-executable", "#!/bin/sh\n");
     EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/not-executable").problem,
-              RepositoryProblem::failed("Git couldn\u2019t be started: Permission denied"));
+              (RepositoryProblem{Kind::noGit, "Git couldn\u2019t be started: Permission denied"}));
 
     const std::string bare = repos.root + "/bare.git";
     repos.git(repos.root, {"init", "-q", "--bare", bare});
