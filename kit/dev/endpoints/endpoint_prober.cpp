@@ -85,6 +85,8 @@ void initialiseCurl() {
 struct Head {
     long status = 0;
     std::optional<std::string> location;
+    // A status line came, of any form.
+    bool begun = false;
     bool complete = false;
     SteadyClock::time_point at;
 };
@@ -94,6 +96,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         head = Head{};
+        head.begun = true;
         const size_t space = line.find(' ');
         if (space != std::string_view::npos)
             head.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
@@ -125,8 +128,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 
 size_t onBody(char*, size_t, size_t, void*) { return 0; }
 
-EndpointCheckFailure failureOf(CURLcode code, long osError) {
+// Why a transfer ended before the head of its answer did; `begun` when a
+// status line had come.
+EndpointCheckFailure failureOf(CURLcode code, long osError, bool begun) {
     switch (code) {
+        // The answer ended before its head did, or was no HTTP (we ask
+        // nothing else), or its head was past what libcurl keeps.
+        case CURLE_OK:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return EndpointCheckFailure::badResponse;
+        case CURLE_OUT_OF_MEMORY:
+            return begun ? EndpointCheckFailure::badResponse : EndpointCheckFailure::other;
         case CURLE_OPERATION_TIMEDOUT:
             return EndpointCheckFailure::timedOut;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -232,7 +244,7 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
         if (!head.complete) {
             long osError = 0;
             curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
-            return {std::nullopt, std::nullopt, failureOf(code, osError)};
+            return {std::nullopt, std::nullopt, failureOf(code, osError, head.begun)};
         }
         if (head.status < 100 || head.status > 999)
             return {std::nullopt, std::nullopt, EndpointCheckFailure::badResponse};

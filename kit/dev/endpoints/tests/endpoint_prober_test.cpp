@@ -148,6 +148,41 @@ TEST_F(EndpointProberTest, StallsTimeOutAndUntrustedCertificatesFail) {
     EXPECT_EQ(EndpointProber::probe("ftp://127.0.0.1/", "HEAD").failure, EndpointCheckFailure::other);
 }
 
+// An answer that is no HTTP answer is a bad response, never tried again;
+// a connection closed before any answer is lost, and is.
+TEST_F(EndpointProberTest, AnswersThatAreNotHttpAreBadResponses) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        EndpointCheckFailure failure;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"four-digit status", "HTTP/1.1 1000 Answer\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"status below 100", "HTTP/1.1 099 Answer\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"status of letters", "HTTP/1.1 2xx Answer\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"no status line", "garbage\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"2 MB header", "HTTP/1.1 200 Answer\r\nX-Big: " + std::string(2 << 20, 'a') + "\r\n\r\n",
+         EndpointCheckFailure::badResponse, 1},
+        {"status line then close", "HTTP/1.1 200 Answer\r\n", EndpointCheckFailure::badResponse, 1},
+        {"nothing", "", EndpointCheckFailure::lost, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](const Request&) { return Response{.raw = c.raw}; });
+        std::optional<EndpointCheckResult> result;
+        EndpointProber::check(server.url(), false, true, [&](EndpointCheckResult checked, bool) { result = checked; });
+        ASSERT_TRUE(loop.runUntil([&] { return result || loop.loop().nextDueUptime(); }));
+        if (!result) {  // the second chance, two seconds on
+            loop.advance(EndpointProber::retryDelay);
+            ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }));
+        }
+        EXPECT_EQ(result->failure, c.failure);
+        EXPECT_FALSE(result->status);
+        EXPECT_EQ(server.requests().size(), c.requests);
+    }
+}
+
 // At the end of a run a stalled probe is cut short and its thread waited
 // for, well before its own time-out, so no probe outlives the process's
 // exit; the probes after it run as before.
