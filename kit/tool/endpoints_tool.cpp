@@ -35,6 +35,19 @@ std::vector<std::string> storedList() {
     return EndpointURL::decode(platform::UserDefaults::standard().string(listKey));
 }
 
+// The stored addresses a check takes: as many as one widget checks. Another
+// program may have stored more; they are named as left out.
+std::vector<std::string> checkedList(ToolSession& session) {
+    auto list = storedList();
+    if (list.size() <= listLimit) return list;
+    const size_t left = list.size() - listLimit;
+    list.resize(listLimit);
+    session.fail("the list holds " + std::to_string(left) + " more " + (left == 1 ? "address" : "addresses") +
+                     " than the " + std::to_string(listLimit) + " checked; they are left out",
+                 exitFailure);
+    return list;
+}
+
 // False when the preferences could not be written: the list is then as it was.
 bool store(const std::vector<std::string>& list) {
     auto& defaults = platform::UserDefaults::standard();
@@ -115,6 +128,7 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
         return 0;
     }
     if (!arguments.empty() && (arguments.size() != 1 || arguments[0] != "check")) return session.fail(usage, exitUsage);
+    list = checkedList(session);
     if (list.empty() && !session.options.watch) {
         print(session, list, {}, nullptr);
         return 0;
@@ -146,6 +160,7 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
     auto following = platform::RunLoop::main().every(listPoll, 0.2, [&] {
         platform::UserDefaults::standard().synchronize();
         auto now = storedList();
+        if (now.size() > listLimit) now.resize(listLimit);
         if (now == list) return;
         list = std::move(now);
         watch->setWanted("pellucor", list);

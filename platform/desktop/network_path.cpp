@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/desktop/sysfs_value.h"
@@ -86,20 +87,28 @@ class SystemPathSource : public NetworkPathSource {
             if (stop >= 0) ::close(stop);
             return {};
         }
-        auto thread = std::make_shared<std::thread>([socket, stop, changed = std::move(changed)] {
-            char buffer[16384];
-            for (;;) {
-                pollfd entries[2] = {{socket, POLLIN, 0}, {stop, POLLIN, 0}};
-                if (::poll(entries, 2, -1) < 0 && errno != EINTR) break;
-                if (entries[1].revents) break;
-                if (!(entries[0].revents & POLLIN)) continue;
-                // One change comes as a burst of messages: read them all, then
-                // tell once.
-                while (::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        // Out of threads: nothing watches, and the path is read when asked.
+        std::shared_ptr<std::thread> thread;
+        try {
+            thread = std::make_shared<std::thread>([socket, stop, changed = std::move(changed)] {
+                char buffer[16384];
+                for (;;) {
+                    pollfd entries[2] = {{socket, POLLIN, 0}, {stop, POLLIN, 0}};
+                    if (::poll(entries, 2, -1) < 0 && errno != EINTR) break;
+                    if (entries[1].revents) break;
+                    if (!(entries[0].revents & POLLIN)) continue;
+                    // One change comes as a burst of messages: read them all, then
+                    // tell once.
+                    while (::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+                    }
+                    changed();
                 }
-                changed();
-            }
-        });
+            });
+        } catch (const std::system_error&) {
+            ::close(socket);
+            ::close(stop);
+            return {};
+        }
         return Subscription([thread, socket, stop] {
             const std::uint64_t one = 1;
             [[maybe_unused]] const auto written = ::write(stop, &one, sizeof one);

@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "kit/dev/endpoints/url_components.h"
@@ -19,17 +22,52 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The probe threads under way, for `endProbes`; never destroyed, as a
-// thread may end after main.
+// The probes waiting and the threads that run them, at most
+// `EndpointProber::threadLimit`, each ending once nothing waits; for
+// `endProbes` too. Never destroyed, as a thread may end after main.
 struct ProbeThreads {
     std::mutex mutex;
     std::condition_variable ended;
+    std::deque<std::function<void()>> waiting;
     int running = 0;
     std::atomic<bool> ending{false};
 
     static ProbeThreads& shared() {
         static auto* threads = new ProbeThreads;
         return *threads;
+    }
+
+    // Runs `probe` on one of the threads; false when there is none and none
+    // could be started, and so nothing will run it.
+    bool run(std::function<void()> probe) {
+        std::lock_guard lock(mutex);
+        waiting.push_back(std::move(probe));
+        if (running >= EndpointProber::threadLimit) return true;
+        try {
+            std::thread([this] { serve(); }).detach();
+            ++running;
+        } catch (const std::system_error&) {
+            // A thread under way takes it in turn.
+            if (running > 0) return true;
+            waiting.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(mutex);
+        while (!waiting.empty()) {
+            std::function<void()> probe = std::move(waiting.front());
+            waiting.pop_front();
+            lock.unlock();
+            probe();
+            probe = nullptr;
+            lock.lock();
+        }
+        --running;
+        ended.notify_all();
     }
 };
 
@@ -47,6 +85,8 @@ void initialiseCurl() {
 struct Head {
     long status = 0;
     std::optional<std::string> location;
+    // A status line came, of any form.
+    bool begun = false;
     bool complete = false;
     SteadyClock::time_point at;
 };
@@ -56,6 +96,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         head = Head{};
+        head.begun = true;
         const size_t space = line.find(' ');
         if (space != std::string_view::npos)
             head.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
@@ -87,8 +128,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 
 size_t onBody(char*, size_t, size_t, void*) { return 0; }
 
-EndpointCheckFailure failureOf(CURLcode code, long osError) {
+// Why a transfer ended before the head of its answer did; `begun` when a
+// status line had come.
+EndpointCheckFailure failureOf(CURLcode code, long osError, bool begun) {
     switch (code) {
+        // The answer ended before its head did, or was no HTTP (we ask
+        // nothing else), or its head was past what libcurl keeps.
+        case CURLE_OK:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return EndpointCheckFailure::badResponse;
+        case CURLE_OUT_OF_MEMORY:
+            return begun ? EndpointCheckFailure::badResponse : EndpointCheckFailure::other;
         case CURLE_OPERATION_TIMEDOUT:
             return EndpointCheckFailure::timedOut;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -194,7 +244,7 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
         if (!head.complete) {
             long osError = 0;
             curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
-            return {std::nullopt, std::nullopt, failureOf(code, osError)};
+            return {std::nullopt, std::nullopt, failureOf(code, osError, head.begun)};
         }
         if (head.status < 100 || head.status > 999)
             return {std::nullopt, std::nullopt, EndpointCheckFailure::badResponse};
@@ -225,21 +275,17 @@ void EndpointProber::check(const std::string& url, bool useGET, bool retry, Comp
         Completion completion;
     };
     auto state = std::make_shared<State>(State{url, useGET, retry, std::move(probe), std::move(completion)});
-    // Runs one probe on a thread of its own and hands its outcome to the
-    // main loop.
+    // Runs one probe on a probe thread and hands its outcome to the main
+    // loop; a probe no thread could be started for failed.
     auto run = [](std::shared_ptr<State> state, std::string method, std::function<void(Outcome)> then) {
-        auto& threads = ProbeThreads::shared();
-        {
-            std::lock_guard lock(threads.mutex);
-            ++threads.running;
-        }
-        std::thread([&threads, state, method = std::move(method), then = std::move(then)] {
+        const bool started = ProbeThreads::shared().run([state, method = std::move(method), then] {
             Outcome outcome = state->probe(state->url, method);
             platform::RunLoop::main().async([then, outcome] { then(outcome); });
-            std::lock_guard lock(threads.mutex);
-            --threads.running;
-            threads.ended.notify_all();
-        }).detach();
+        });
+        if (!started)
+            platform::RunLoop::main().async([then] {
+                then({std::nullopt, std::nullopt, EndpointCheckFailure::other});
+            });
     };
     auto finish = [](const std::shared_ptr<State>& state, const Outcome& outcome) {
         state->completion({platform::Date::now(), outcome.status, outcome.latency, outcome.failure}, state->usedGET);

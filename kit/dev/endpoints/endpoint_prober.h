@@ -5,7 +5,7 @@
 // no cookies, caches or credentials of any kind, no body read, 10 s for the
 // whole exchange, and one more try two seconds later after a failure that
 // may pass. `probe` blocks its thread; `check` runs on the main loop and
-// its probes on threads of their own.
+// its probes on a few threads of their own, the rest waiting their turn.
 
 #include <functional>
 #include <optional>
@@ -21,6 +21,8 @@ struct EndpointProber {
     static constexpr double timeout = 10;
     static constexpr double retryDelay = 2;
     static constexpr int redirectLimit = 5;
+    // Probes under way at once, a thread each: one widget's whole list.
+    static constexpr int threadLimit = 12;
 
     struct Outcome {
         std::optional<int> status;

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "kit/dev/activity/dev_text.h"
@@ -50,60 +49,25 @@ std::optional<DevToolRun> runGit(const std::string& git, const std::string& path
     return std::move(attempted).value();
 }
 
-// No git where it was: the search starts again. Any other failure to start
-// says why.
+// A git that is gone or will not start (no longer executable, say) is no
+// git: the search starts again. One that is there says why it did not start.
 RepositoryProblem startProblem(const platform::OSError& error) {
     if (error.code == ENOENT) return RepositoryProblem::of(RepositoryProblem::Kind::noGit);
-    return RepositoryProblem::failed("Git couldn\u2019t be started: " + std::string(std::strerror(error.code)));
+    return {RepositoryProblem::Kind::noGit, "Git couldn\u2019t be started: " + std::string(std::strerror(error.code))};
 }
 
-// What a repository's configuration files were when its filter drivers were
-// listed: a listing is reused until one of them changes.
 // Each driver's name, with those of its keys that would run something or
 // make it required ("clean", "process", "required").
 using FilterDrivers = std::map<std::string, std::set<std::string>>;
 
-struct FilterDriverListing {
-    std::vector<std::string> stamps;
-    FilterDrivers drivers;
-};
-
-std::string configurationStamp(const std::string& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return "absent";
-    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-}
-
-// The stamps of a git folder's own configuration; none (never reused) for a
-// linked worktree, whose configuration lives in another folder too.
-std::optional<std::vector<std::string>> configurationStamps(const std::optional<std::string>& gitFolder) {
-    if (!gitFolder) return std::nullopt;
-    struct stat info {};
-    if (::stat((*gitFolder + "/commondir").c_str(), &info) == 0) return std::nullopt;
-    return std::vector<std::string>{configurationStamp(*gitFolder + "/config"),
-                                    configurationStamp(*gitFolder + "/config.worktree")};
-}
-
-std::mutex filterDriverMutex;
-std::map<std::string, FilterDriverListing>& filterDriverListings() {
-    static std::map<std::string, FilterDriverListing> listings;
-    return listings;
-}
-
 // The names of the filter drivers the repository's own configuration (its
 // local and worktree files, includes followed) defines, from
 // `git config --show-scope -z`; `failure` when the listing failed (git
-// status 1 is "none").
+// status 1 is "none"). Listed afresh for every read: which files the
+// configuration includes depends on the branch and on the included files
+// themselves, so no stamp of ours could tell that a listing still holds.
 FilterDrivers repositoryFilterDrivers(const std::string& git, const std::string& path,
-                                      const std::optional<std::string>& gitFolder,
                                       std::optional<RepositoryProblem>& failure) {
-    const auto stamps = configurationStamps(gitFolder);
-    if (stamps) {
-        std::lock_guard guard(filterDriverMutex);
-        auto found = filterDriverListings().find(path);
-        if (found != filterDriverListings().end() && found->second.stamps == *stamps) return found->second.drivers;
-    }
     FilterDrivers drivers;
     auto listed = attemptGit(git, path, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."},
                              RepositoryReader::shortTimeout);
@@ -136,10 +100,6 @@ FilterDrivers repositoryFilterDrivers(const std::string& git, const std::string&
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         auto& keys = drivers[std::string(key.substr(7, lastDot - 7))];
         if (setting == "clean" || setting == "process" || setting == "required") keys.insert(std::move(setting));
-    }
-    if (stamps) {
-        std::lock_guard guard(filterDriverMutex);
-        filterDriverListings()[path] = {*stamps, drivers};
     }
     return drivers;
 }
@@ -296,7 +256,7 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     // A filter driver the repository names would run on every changed
     // file's read: reading it must run nothing of its choosing.
     std::optional<RepositoryProblem> listingFailure;
-    const auto filterDrivers = repositoryFilterDrivers(git, path, knownGitFolder, listingFailure);
+    const auto filterDrivers = repositoryFilterDrivers(git, path, listingFailure);
     if (listingFailure) return RepositoryState::failure(*listingFailure);
     std::optional<FilterDriverSettings> settings;
     if (!filterDrivers.empty()) {
@@ -306,8 +266,13 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
                 RepositoryProblem::failed("Its filters couldn\u2019t be turned off for reading: " +
                                           std::string(std::strerror(settings->error()))));
     }
-    auto statusRun = attemptGit(git, path, {"status", "--porcelain=v2", "--branch", "-z"}, statusTimeout,
-                                settings ? settings->environment() : environment());
+    // A submodule's own changes would be read by a git of its own, under the
+    // submodule's configuration and its drivers, none of which this listing
+    // sees: git stays out of the submodules' files, and a submodule reads as
+    // changed when the commit it is at is not the one recorded. The flag, not
+    // a setting, so no submodule's own "ignore" setting can bring it back.
+    auto statusRun = attemptGit(git, path, {"status", "--porcelain=v2", "--branch", "-z", "--ignore-submodules=dirty"},
+                                statusTimeout, settings ? settings->environment() : environment());
     if (!statusRun) return RepositoryState::failure(startProblem(statusRun.error()));
     if (!statusRun->succeeded()) return RepositoryState::failure(problem(statusRun->errors, statusRun->timedOut));
     RepositoryStatus status = RepositoryStatusParser::parse(statusRun->output);

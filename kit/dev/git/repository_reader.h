@@ -6,8 +6,11 @@
 // never on the main thread.
 //
 // git runs with a fixed configuration of its own: no system configuration,
-// and a file system monitor that a repository's own configuration cannot
-// turn on, so reading a folder never makes git run a program it names.
+// a file system monitor that a repository's own configuration cannot turn
+// on, the filter drivers it defines listed for each read and given empty
+// commands, and no look inside a submodule's files (a submodule reads as
+// changed only when it is at another commit than the one recorded), so
+// reading a folder never makes git run a program it names.
 
 #include <functional>
 #include <optional>

@@ -37,7 +37,8 @@ struct RepositoryProblem {
     enum class Kind { failed, noGit, missing, noAccess, notRepository, timedOut };
 
     Kind kind = Kind::failed;
-    // The sentence shown for `failed`; empty for the others.
+    // The sentence shown for `failed`, and for `noGit` why a git that is
+    // there did not start; empty for the others.
     std::string message;
 
     static RepositoryProblem failed(std::string message) { return {Kind::failed, std::move(message)}; }
@@ -46,8 +47,8 @@ struct RepositoryProblem {
     // "Can’t read", "Git isn’t installed", "Not found", "No access",
     // "Not a repository", "Too slow to read".
     std::string_view title() const;
-    // The message for `failed`, else the title.
-    std::string sentence() const { return kind == Kind::failed ? message : std::string(title()); }
+    // The message when there is one, else the title.
+    std::string sentence() const { return message.empty() ? std::string(title()) : message; }
     std::string_view caseName() const;
     friend bool operator==(const RepositoryProblem&, const RepositoryProblem&) = default;
 };

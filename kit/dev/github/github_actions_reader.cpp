@@ -107,9 +107,12 @@ std::optional<std::vector<GitHubWorkflowRun>> GitHubActionsReader::decodeRuns(st
         if (!list) return std::nullopt;
         for (const auto& run : requireList(*list))
             checkRun(run);
+        // The newest first, as many as were asked for: an answer may hold more.
         std::vector<GitHubWorkflowRun> runs;
-        for (const auto& run : *list)
+        for (const auto& run : *list) {
+            if (runs.size() >= static_cast<std::size_t>(runsPerRepository)) break;
             if (auto converted = workflowRun(run)) runs.push_back(std::move(*converted));
+        }
         return runs;
     } catch (const Answer::Unreadable&) {
         return std::nullopt;

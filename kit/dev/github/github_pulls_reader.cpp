@@ -61,9 +61,23 @@ void checkNode(const Json& node) {
 }
 
 struct Search {
+    // The newest of the usable nodes, newest first, as many as a list holds.
     std::vector<GitHubPullRequest> list;
     std::optional<std::int64_t> count;
+    std::int64_t usable = 0;
 };
+
+// Into its place in a list kept newest first and to its bound as it is read
+// (an answer may hold far more nodes than were asked for); a pull request
+// dated like one already kept goes after it, as in the answer.
+void keep(std::vector<GitHubPullRequest>& list, GitHubPullRequest pull) {
+    const auto place =
+        std::upper_bound(list.begin(), list.end(), pull,
+                         [](const GitHubPullRequest& a, const GitHubPullRequest& b) { return a.updated > b.updated; });
+    if (list.size() >= GitHubPullsReader::listLimit && place == list.end()) return;
+    list.insert(place, std::move(pull));
+    if (list.size() > GitHubPullsReader::listLimit) list.pop_back();
+}
 
 Search readSearch(const Json& search) {
     Search read;
@@ -72,17 +86,18 @@ Search readSearch(const Json& search) {
         for (const auto& element : *nodes) {
             const Json* node = Answer::objectElement(element);
             if (node) checkNode(*node);
-            if (auto pull = GitHubPullsReader::pullRequest(node)) read.list.push_back(std::move(*pull));
+            if (auto pull = GitHubPullsReader::pullRequest(node)) {
+                ++read.usable;
+                keep(read.list, std::move(*pull));
+            }
         }
     }
-    std::stable_sort(read.list.begin(), read.list.end(),
-                     [](const GitHubPullRequest& a, const GitHubPullRequest& b) { return a.updated > b.updated; });
     return read;
 }
 
+// Every usable node counts, those past the list's bound too.
 std::int64_t totalOf(const Search& search) {
-    const auto count = static_cast<std::int64_t>(search.list.size());
-    return search.count && *search.count >= count ? *search.count : count;
+    return search.count && *search.count >= search.usable ? *search.count : search.usable;
 }
 
 }  // namespace

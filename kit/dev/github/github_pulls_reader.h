@@ -5,6 +5,7 @@
 // calling thread for the whole call, so it runs off the main thread; the
 // decoding is a pure function of gh's output.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace pellucor::kit {
 
 struct GitHubPullsReader {
     GitHubPullsReader() = delete;
+
+    // Pull requests a list holds at most: as many as each search asks for.
+    static constexpr std::size_t listLimit = 20;
 
     // "query=" and the GraphQL document, 612 characters.
     static const std::string& queryArgument();

@@ -2,6 +2,8 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +15,8 @@
 #include "kit/dev/github/tests/fake_gh.h"
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/user_defaults.h"
 
 namespace pellucor::kit {
 namespace {
@@ -167,6 +171,33 @@ TEST(EndpointsToolTest, KeepsAddressesAndChecksThemOnLoopback) {
     const auto both = "\n" + secure.output;
     EXPECT_NE(both.find("\nhttp://127.0.0.1:" + port + "/health  "), std::string::npos) << both;
     EXPECT_NE(both.find("\nhttps://127.0.0.1:" + port + "/health  "), std::string::npos) << both;
+}
+
+// A list another program stored past what one widget checks: the check
+// takes as many as that, says how many it left out, and ends.
+TEST(EndpointsToolTest, ALongStoredListIsCheckedToItsBound) {
+    std::atomic<int> requests = 0;
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {
+        ++requests;
+        return LoopbackHttpServer::Response{200};
+    });
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", server.folder}};
+    std::vector<std::string> stored;
+    for (int i = 0; i < 2000; ++i)
+        stored.push_back("http://127.0.0.1:" + std::to_string(server.port) + "/" + std::to_string(i));
+    {
+        auto storage = std::make_shared<platform::PreferencesStorage>(server.folder + "/Library/Preferences");
+        auto defaults = platform::UserDefaults::suite("app.ostermere.mosaq", storage);
+        ASSERT_TRUE(defaults);
+        ASSERT_TRUE(defaults->set("pellucor.endpoints.urls", Json(stored).dump()));
+        ASSERT_TRUE(defaults->synchronize());
+    }
+    auto checked = pellucor({"endpoints", "check"}, environment);
+    EXPECT_EQ(checked.status, 0) << checked.errors;
+    EXPECT_EQ(std::count(checked.output.begin(), checked.output.end(), '\n'), 12) << checked.output;
+    EXPECT_EQ(checked.output.find("127.0.0.1:" + std::to_string(server.port) + "/12  "), std::string::npos);
+    EXPECT_EQ(checked.errors, "pellucor: the list holds 1988 more addresses than the 12 checked; they are left out\n");
+    EXPECT_EQ(requests, 12);
 }
 
 // A watch of an empty list waits for an address another process adds.

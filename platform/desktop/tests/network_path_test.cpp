@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/tests/temporary_folder.h"
+#include "platform/foundation/tests/thread_limit.h"
 
 namespace pellucor::platform {
 namespace {
@@ -84,6 +86,18 @@ TEST(NetworkPathTest, FifosInTheRootReadAsAbsent) {
     std::filesystem::remove(links.root / "proc/net/route");
     ASSERT_EQ(::mkfifo((links.root / "proc/net/route").c_str(), 0600), 0);
     EXPECT_EQ(NetworkPath::read(links.root.path()).status, NetworkPath::Status::unsatisfied);
+}
+
+// A watch no thread can be started for watches nothing; the process goes on.
+TEST(NetworkPathTest, AWatchWithoutAThreadWatchesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto watchWithoutThreads = [] {
+        if (!testing::limitThreadsToNone()) std::_Exit(2);
+        auto watch = NetworkPathSource::system()->watch([] {});
+        watch.cancel();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(watchWithoutThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

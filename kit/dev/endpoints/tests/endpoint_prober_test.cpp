@@ -4,9 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "loopback_http_server.h"
+#include "platform/foundation/tests/thread_limit.h"
 #include "platform/foundation/virtual_main_loop.h"
 
 namespace pellucor::kit {
@@ -143,6 +148,41 @@ TEST_F(EndpointProberTest, StallsTimeOutAndUntrustedCertificatesFail) {
     EXPECT_EQ(EndpointProber::probe("ftp://127.0.0.1/", "HEAD").failure, EndpointCheckFailure::other);
 }
 
+// An answer that is no HTTP answer is a bad response, never tried again;
+// a connection closed before any answer is lost, and is.
+TEST_F(EndpointProberTest, AnswersThatAreNotHttpAreBadResponses) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        EndpointCheckFailure failure;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"four-digit status", "HTTP/1.1 1000 Answer\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"status below 100", "HTTP/1.1 099 Answer\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"status of letters", "HTTP/1.1 2xx Answer\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"no status line", "garbage\r\n\r\n", EndpointCheckFailure::badResponse, 1},
+        {"2 MB header", "HTTP/1.1 200 Answer\r\nX-Big: " + std::string(2 << 20, 'a') + "\r\n\r\n",
+         EndpointCheckFailure::badResponse, 1},
+        {"status line then close", "HTTP/1.1 200 Answer\r\n", EndpointCheckFailure::badResponse, 1},
+        {"nothing", "", EndpointCheckFailure::lost, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([&](const Request&) { return Response{.raw = c.raw}; });
+        std::optional<EndpointCheckResult> result;
+        EndpointProber::check(server.url(), false, true, [&](EndpointCheckResult checked, bool) { result = checked; });
+        ASSERT_TRUE(loop.runUntil([&] { return result || loop.loop().nextDueUptime(); }));
+        if (!result) {  // the second chance, two seconds on
+            loop.advance(EndpointProber::retryDelay);
+            ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }));
+        }
+        EXPECT_EQ(result->failure, c.failure);
+        EXPECT_FALSE(result->status);
+        EXPECT_EQ(server.requests().size(), c.requests);
+    }
+}
+
 // At the end of a run a stalled probe is cut short and its thread waited
 // for, well before its own time-out, so no probe outlives the process's
 // exit; the probes after it run as before.
@@ -161,6 +201,59 @@ TEST_F(EndpointProberTest, EndingTheProbesCutsShortOneUnderWay) {
 
     LoopbackHttpServer answering([](const Request&) { return Response{200}; });
     EXPECT_EQ(check(answering.url(), false, false).result->status, 200);
+}
+
+// The threads this process runs, counted by the system.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// However many addresses are checked at once, a few threads probe them,
+// each probe waiting its turn, and every check ends.
+TEST_F(EndpointProberTest, ProbesRunAFewThreadsAtATime) {
+    constexpr int checks = 3 * EndpointProber::threadLimit;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    auto held = [&](const std::string&, const std::string&) {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+        return EndpointProber::Outcome{204, 0.001, std::nullopt};
+    };
+    const int before = threadCount();
+    int finished = 0;
+    for (int i = 0; i < checks; ++i)
+        EndpointProber::check(
+            "http://127.0.0.1/" + std::to_string(i), true, false, [&](EndpointCheckResult, bool) { ++finished; }, held);
+    EXPECT_LE(threadCount() - before, EndpointProber::threadLimit);
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(loop.runUntil([&] { return finished == checks; }, std::chrono::seconds(30)));
+}
+
+// Where no thread can be started (the user's processes at their limit), a
+// probe fails as one that got no answer, and the process goes on.
+TEST_F(EndpointProberTest, AProbeNoThreadCanStartForFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto checkWithoutThreads = [this] {
+        if (!platform::testing::limitThreadsToNone()) std::_Exit(2);
+        std::optional<EndpointCheckResult> result;
+        EndpointProber::check(
+            "http://127.0.0.1/", false, false, [&](EndpointCheckResult checked, bool) { result = checked; },
+            [](const std::string&, const std::string&) {
+                return EndpointProber::Outcome{204, 0.001, std::nullopt};
+            });
+        loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(30));
+        std::_Exit(result && result->failure == EndpointCheckFailure::other ? 0 : 1);
+    };
+    EXPECT_EXIT(checkWithoutThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,8 @@ class LoopbackHttpServer {
         std::string body;
         // Never answered: the connection waits until the server stops.
         bool stall = false;
+        // Sent as it is in place of an answer, and the connection closed.
+        std::optional<std::string> raw;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -214,6 +217,10 @@ class LoopbackHttpServer {
             Response response = handler_(request);
             if (response.stall) {
                 waitReadableUntilStop();
+                return finish(connection);
+            }
+            if (response.raw) {
+                connection.write(*response.raw);
                 return finish(connection);
             }
             std::string head = "HTTP/1.1 " + std::to_string(response.status) + " Answer\r\n";

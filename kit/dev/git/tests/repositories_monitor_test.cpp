@@ -98,6 +98,21 @@ TEST_F(RepositoriesMonitorTest, GitThatGoesAwayIsLookedForAgain) {
     settle({a});
     EXPECT_TRUE(monitor->states->at(a).status);
     EXPECT_EQ(monitor->hasGit.value(), true);
+
+    // So is one that is there but can no longer be run: it says why, and
+    // the next read looks for git again.
+    std::filesystem::remove(gitLink);
+    repos.write(gitLink, "#!/bin/sh\nexec /usr/bin/git \"$@\"\n");
+    monitor->refresh();
+    settle({a});
+    EXPECT_EQ(monitor->states->at(a).problem->sentence(), "Git couldn\u2019t be started: Permission denied");
+    EXPECT_EQ(monitor->git(), std::nullopt);
+    EXPECT_EQ(monitor->hasGit.value(), false);
+    std::filesystem::permissions(gitLink, std::filesystem::perms::owner_all);
+    monitor->refresh();
+    settle({a});
+    EXPECT_TRUE(monitor->states->at(a).status);
+    EXPECT_EQ(searches, searched + 3);
 }
 
 TEST_F(RepositoriesMonitorTest, PollsEveryIntervalUnlessPaused) {

@@ -142,12 +142,104 @@ TEST_F(RepositoryReaderTest, RunsNoFilterTheRepositoryNames) {
     for (const auto& entry : std::filesystem::directory_iterator(repo))
         if (entry.is_regular_file()) std::filesystem::last_write_time(entry.path(), later);
 
-    for (int read = 0; read < 2; ++read) {  // the second with the listing reused
+    for (int read = 0; read < 2; ++read) {  // the second with the git folder known
         auto state = RepositoryReader::read(repo, git, read == 0 ? std::nullopt : std::optional(repo + "/.git"));
         ASSERT_TRUE(state.status) << state.problem->sentence();
     }
     for (const auto& entry : std::filesystem::directory_iterator(repos.root))
         EXPECT_FALSE(entry.path().filename().string().starts_with("ran-")) << entry.path();
+}
+
+// A driver from any configuration git reads on the way: a submodule's own
+// (git would read it in a git of the submodule's), a nested submodule's, or
+// one a watch's earlier reads did not see (an include that the branch
+// turns on, an included file edited). Three reads each, the last after
+// `between`, each with the git folder the one before found, as a watch does.
+TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
+    struct Shape {
+        const char* name;
+        // Makes the repository to read, with `clean` as a driver's command.
+        std::function<std::string(GitRepositories&, const std::string& clean)> make;
+        std::function<void(GitRepositories&, const std::string& repository, const std::string& clean)> between;
+    };
+    // A committed file whose next write keeps its size, so git must read it
+    // through its filter to tell whether it changed.
+    const auto filtered = [](GitRepositories& repos, const std::string& name) {
+        const std::string folder = repos.repository(name);
+        repos.write(folder + "/.gitattributes", "* filter=evil\n");
+        repos.git(folder, {"add", "."});
+        repos.git(folder, {"commit", "-qm", "attributes"});
+        return folder;
+    };
+    // The filtered repository as a submodule `depth` deep, its driver in
+    // its own configuration.
+    const auto submodule = [&](int depth) {
+        return [&, depth](GitRepositories& repos, const std::string& clean) {
+            std::string top = filtered(repos, "level0"), filteredFolder;
+            for (int level = 1; level <= depth; ++level) {
+                const std::string outer = repos.repository("level" + std::to_string(level));
+                repos.git(outer, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", top, "s"});
+                repos.git(outer, {"commit", "-qm", "submodule"});
+                top = outer;
+                filteredFolder += "/s";
+            }
+            repos.git(top, {"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init", "--recursive"});
+            repos.git(top + filteredFolder, {"config", "filter.evil.clean", clean});
+            repos.write(top + filteredFolder + "/file.txt", "two\n");
+            return top;
+        };
+    };
+    const Shape shapes[] = {
+        {"submodule", submodule(1), nullptr},
+        {"nested submodule", submodule(2), nullptr},
+        {"include the branch turns on",
+         [&](GitRepositories& repos, const std::string& clean) {
+             const std::string repo = filtered(repos, "onbranch");
+             repos.write(repos.root + "/evil.cfg", "[filter \"evil\"]\n\tclean = " + clean + "\n");
+             repos.git(repo, {"config", "includeIf.onbranch:evil.path", repos.root + "/evil.cfg"});
+             return repo;
+         },
+         [](GitRepositories& repos, const std::string& repo, const std::string&) {
+             repos.git(repo, {"checkout", "-q", "-b", "evil"});
+             repos.write(repo + "/file.txt", "two\n");
+         }},
+        {"included file edited",
+         [&](GitRepositories& repos, const std::string&) {
+             const std::string repo = filtered(repos, "included");
+             repos.write(repos.root + "/included.cfg", "");
+             repos.git(repo, {"config", "include.path", repos.root + "/included.cfg"});
+             return repo;
+         },
+         [](GitRepositories& repos, const std::string& repo, const std::string& clean) {
+             repos.write(repos.root + "/included.cfg", "[filter \"evil\"]\n\tclean = " + clean + "\n");
+             repos.write(repo + "/file.txt", "two\n");
+         }},
+        {"info/attributes",
+         [&](GitRepositories& repos, const std::string& clean) {
+             const std::string repo = repos.repository("info");
+             std::filesystem::create_directories(repo + "/.git/info");
+             repos.write(repo + "/.git/info/attributes", "* filter=evil\n");
+             repos.git(repo, {"config", "filter.evil.clean", clean});
+             repos.write(repo + "/file.txt", "two\n");
+             return repo;
+         },
+         nullptr},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        GitRepositories own;
+        const std::string marker = own.root + "/ran";
+        const std::string clean = "echo ran >> '" + marker + "'; cat";
+        const std::string repo = shape.make(own, clean);
+        std::optional<std::string> gitFolder;
+        for (int read = 0; read < 3; ++read) {
+            if (read == 2 && shape.between) shape.between(own, repo, clean);
+            auto state = RepositoryReader::read(repo, git, gitFolder);
+            ASSERT_TRUE(state.status) << state.problem->sentence();
+            gitFolder = state.gitFolder;
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
 }
 
 // As many drivers as would pass what a process may be started with, one
@@ -212,10 +304,10 @@ TEST_F(RepositoryReaderTest, Problems) {
     std::filesystem::create_directories(plain);
     EXPECT_EQ(RepositoryReader::read(plain, git).problem, RepositoryProblem::of(Kind::notRepository));
     EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/no-git").problem, RepositoryProblem::of(Kind::noGit));
-    // A git that is there but will not start says why.
+    // A git that is there but will not start is no git either, and says why.
     repos.write(repos.root + "/not-executable", "#!/bin/sh\n");
     EXPECT_EQ(RepositoryReader::read(plain, repos.root + "/not-executable").problem,
-              RepositoryProblem::failed("Git couldn\u2019t be started: Permission denied"));
+              (RepositoryProblem{Kind::noGit, "Git couldn\u2019t be started: Permission denied"}));
 
     const std::string bare = repos.root + "/bare.git";
     repos.git(repos.root, {"init", "-q", "--bare", bare});

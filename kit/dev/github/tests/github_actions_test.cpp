@@ -130,6 +130,14 @@ TEST(GitHubActionsReaderTest, DecodesRunsAndDropsTheUnusableOnes) {
                                     R"({"workflow_runs": [{"id": "1"}]})", R"([])", "garbage"})
         EXPECT_FALSE(GitHubActionsReader::decodeRuns(text)) << text;
     EXPECT_EQ(GitHubActionsReader::decodeRuns(R"({"workflow_runs": []})")->size(), 0u);
+
+    // An answer with more runs than were asked for: the first ten.
+    Json many = Json::array();
+    for (int id = 1; id <= 25; ++id)
+        many.push_back(run(id, "completed", "success", now));
+    auto first = GitHubActionsReader::decodeRuns(Json({{"workflow_runs", many}}).dump());
+    ASSERT_EQ(first->size(), static_cast<std::size_t>(GitHubActionsReader::runsPerRepository));
+    EXPECT_EQ(first->back().id, 10);
 }
 
 TEST(GitHubActionsReaderTest, MergePutsRunsUnderWayFirst) {

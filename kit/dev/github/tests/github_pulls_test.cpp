@@ -76,6 +76,32 @@ TEST(GitHubPullsReaderTest, DecodesListsTotalsAndDropsWhatIsNoPullRequest) {
     EXPECT_EQ(small->reviewTotal, 2);
 }
 
+// An answer with more nodes than were asked for: each list keeps the newest
+// twenty (a date equal to the last one kept loses to it), and the totals
+// count every usable node.
+TEST(GitHubPullsReaderTest, ListsHoldTwentyWhateverTheAnswerHolds) {
+    const auto hour = [](int hour) {
+        return "2026-05-0" + std::to_string(1 + hour / 24) + "T" + (hour % 24 < 10 ? "0" : "") +
+               std::to_string(hour % 24) + ":00:00Z";
+    };
+    Json reviews = Json::array(), mine = Json::array();
+    for (int i = 0; i < 45; ++i)
+        reviews.push_back(node(i, hour(i)));
+    reviews.push_back(node(100, hour(25)));
+    for (int i = 0; i < 30; ++i)
+        mine.push_back(node(200 + i, hour(29 - i)));
+    auto reading = GitHubPullsReader::decode(answer(reviews, mine, nullptr, 30).dump());
+    ASSERT_TRUE(reading);
+    ASSERT_EQ(reading->reviews.size(), GitHubPullsReader::listLimit);
+    for (std::size_t i = 0; i < reading->reviews.size(); ++i)
+        EXPECT_EQ(reading->reviews[i].number, 44 - static_cast<std::int64_t>(i));
+    EXPECT_EQ(reading->reviewTotal, 46);
+    ASSERT_EQ(reading->mine.size(), GitHubPullsReader::listLimit);
+    EXPECT_EQ(reading->mine.front().number, 200);
+    EXPECT_EQ(reading->mine.back().number, 219);
+    EXPECT_EQ(reading->mineTotal, 30);
+}
+
 TEST(GitHubPullsReaderTest, ChecksAndDecisionsByExactText) {
     struct Case {
         Json rollup;
