@@ -161,21 +161,25 @@ std::string tzidOf(icalproperty* property) {
 // leaves out (EXDATE) or that another VEVENT replaces (RECURRENCE-ID).
 struct OccurrenceKeys {
     std::set<long long> moments;
+    // The dates given.
     std::set<long long> days;
+    // The series' days of the moments given, apart from the dates: days
+    // count from 1970 both ways, so no one number can tell the kinds apart.
+    std::set<long long> momentDays;
 
     void add(std::optional<long long> moment, const icaltimetype& time, const IcsWallClock& seriesClock) {
         if (time.is_date) {
             days.insert(icsWallDay(icsWallSeconds(time)));
         } else if (moment) {
             moments.insert(*moment);
-            days.insert(-1 - icsWallDay(seriesClock.wall(*moment)));
+            momentDays.insert(icsWallDay(seriesClock.wall(*moment)));
         }
     }
     // Timed series by moment; all-day series, and dates given for a timed
-    // series, by day (the series' day of a moment kept apart, as -1 - day).
+    // series, by day.
     bool matches(long long moment, long long day, bool allDay) const {
         if (days.count(day)) return true;
-        return allDay ? days.count(-1 - day) > 0 : moments.count(moment) > 0;
+        return allDay ? momentDays.count(day) > 0 : moments.count(moment) > 0;
     }
 };
 
