@@ -458,6 +458,29 @@ bool listsAny(const icalrecurrencetype& rule) {
     return false;
 }
 
+// The calendar of a parsed file. A file may hold several calendar objects
+// one after another (two files put end to end): the components of every
+// one are moved into the first, whose name and colour are the file's.
+icalcomponent* joinedCalendar(icalcomponent* parsed) {
+    if (!parsed || icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT) return parsed;
+    std::vector<icalcomponent*> calendars;
+    for (icalcomponent* c = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT))
+        calendars.push_back(c);
+    if (calendars.empty()) return nullptr;
+    for (size_t k = 1; k < calendars.size(); ++k) {
+        std::vector<icalcomponent*> children;
+        for (icalcomponent* c = icalcomponent_get_first_component(calendars[k], ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendars[k], ICAL_ANY_COMPONENT))
+            children.push_back(c);
+        for (icalcomponent* child : children) {
+            icalcomponent_remove_component(calendars[k], child);
+            icalcomponent_add_component(calendars.front(), child);
+        }
+    }
+    return calendars.front();
+}
+
 }  // namespace
 
 IcsCalendar::~IcsCalendar() = default;
@@ -477,9 +500,7 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
     calendar->root_ = std::make_unique<Component>();
     calendar->root_->value = parsed;
-    icalcomponent* root = parsed;
-    if (root && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
-        root = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT);
+    icalcomponent* root = joinedCalendar(parsed);
     if (!root) {
         out.problem = StoreFileProblem::Kind::notCalendar;
         return out;

@@ -332,6 +332,12 @@ TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
          {{"Timed", 1}, {"Days", 2}, {"Moved", 1}},
          {},
          {}},
+        {"two calendar objects in one file, as two files put end to end",
+         {{"two.ics", ics(vevent("First", "DTSTART:20260410T080000Z\r\n")) +
+                          ics(vevent("Second", "DTSTART:20260410T090000Z\r\n"), "")}},
+         {{"First", 1}, {"Second", 1}},
+         {},
+         {}},
     };
     for (const auto& test : cases) {
         const auto read = readDay(test.files);
