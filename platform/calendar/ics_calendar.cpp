@@ -458,6 +458,20 @@ bool listsAny(const icalrecurrencetype& rule) {
     return false;
 }
 
+// Whether libical dropped a repeat rule or date of an event as unreadable:
+// it leaves an error naming the property in its place.
+bool lostRepeats(icalcomponent* event) {
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        const std::string_view message = text ? text : "";
+        for (std::string_view name :
+             {" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"})
+            if (message.find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 // The calendar of a parsed file. A file may hold several calendar objects
 // one after another (two files put end to end): the components of every
 // one are moved into the first, whose name and colour are the file's.
@@ -505,6 +519,13 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
         out.problem = StoreFileProblem::Kind::notCalendar;
         return out;
     }
+    if (!out.problem)
+        for (icalcomponent* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
+            if (lostRepeats(event)) {
+                out.problem = StoreFileProblem::Kind::unreadableRepeats;
+                break;
+            }
     auto store = std::make_shared<StoreCalendar>();
     auto name = namedProperty(root, "X-WR-CALNAME");
     store->title = name && !name->empty() ? *name : fallbackTitle;
@@ -570,6 +591,8 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         auto one = std::make_unique<EventSeries>();
         one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
+        if (lostRepeats(event))
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
         one->allDay = start.is_date;

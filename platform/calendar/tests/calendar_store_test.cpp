@@ -310,6 +310,9 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
 }
 
 TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
+    using Reason = StoreLeftOutSeries::Reason;
+    using Kind = StoreFileProblem::Kind;
+    const Date from = utc("2026-04-10T00:00:00Z");
     // 1913-09-23 is day -20554 since 1970, 2026-04-10 day 20553.
     const std::string before1970 =
         vevent("Timed",
@@ -318,6 +321,32 @@ TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
         vevent("Moved", "DTSTART:19000101T120000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n") +
         "BEGIN:VEVENT\r\nUID:Moved\r\nSUMMARY:Moved once\r\nRECURRENCE-ID:19130923T120000Z\r\n"
         "DTSTART:19130923T150000Z\r\nEND:VEVENT\r\n";
+    const auto numbers = [](int first, int last) {
+        std::string list;
+        for (int i = first; i <= last; ++i)
+            list += (list.empty() ? "" : ",") + std::to_string(i);
+        return list;
+    };
+    // Each a weekly meeting on Fridays, whose rule or date libical drops.
+    const std::vector<std::pair<std::string, std::string>> unreadable = {
+        {"WKST", "RRULE:FREQ=WEEKLY;BYDAY=FR;WKST=XX"},
+        {"unknown part", "RRULE:FREQ=WEEKLY;FOO=BAR"},
+        {"interval 0", "RRULE:FREQ=WEEKLY;INTERVAL=0"},
+        {"interval -1", "RRULE:FREQ=WEEKLY;INTERVAL=-1"},
+        {"until", "RRULE:FREQ=WEEKLY;UNTIL=garbage"},
+        {"weekday", "RRULE:FREQ=WEEKLY;BYDAY=XX"},
+        {"hours twice", "RRULE:FREQ=WEEKLY;BYHOUR=9;BYHOUR=10"},
+        {"400 set positions", "RRULE:FREQ=WEEKLY;BYSETPOS=" + numbers(-200, -1) + "," + numbers(1, 200)},
+        {"732 year days", "RRULE:FREQ=YEARLY;BYYEARDAY=" + numbers(-366, -1) + "," + numbers(1, 366)},
+        {"exclusion", "RRULE:FREQ=WEEKLY\r\nEXDATE:20260410T09XX00Z"},
+        {"added date", "RRULE:FREQ=WEEKLY\r\nRDATE:garbage"},
+    };
+    std::string unreadableEvents;
+    std::vector<StoreLeftOutSeries> unreadableSeries;
+    for (const auto& [title, lines] : unreadable) {
+        unreadableEvents += vevent(title, "DTSTART:20260102T090000Z\r\nDURATION:PT1H\r\n" + lines + "\r\n");
+        unreadableSeries.push_back({title, "bad.ics", Reason::unreadableRepeats, from, 0});
+    }
     struct Case {
         const char* shape;
         std::vector<std::pair<std::string, std::string>> files;
@@ -338,6 +367,20 @@ TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
          {{"First", 1}, {"Second", 1}},
          {},
          {}},
+        {"each rule or date libical cannot parse, beside a weekly meeting",
+         {{"bad.ics", ics(unreadableEvents + vevent("Fine", "DTSTART:20260102T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"))}},
+         // Their rules read, these two show the dates they would add or
+         // leave out as they are.
+         {{"Fine", 1}, {"exclusion", 1}, {"added date", 1}},
+         unreadableSeries,
+         {{"bad.ics", Kind::unreadableRepeats, ""}}},
+        {"a move whose occurrence does not read",
+         {{"move.ics", ics(vevent("Series", "DTSTART:20260403T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
+                           "BEGIN:VEVENT\r\nUID:Series\r\nSUMMARY:Moved\r\nRECURRENCE-ID:2026041XT090000Z\r\n"
+                           "DTSTART:20260410T150000Z\r\nEND:VEVENT\r\n")}},
+         {{"Series", 1}, {"Moved", 1}},
+         {{"Moved", "move.ics", Reason::unreadableRepeats, from, 0}},
+         {{"move.ics", Kind::unreadableRepeats, ""}}},
     };
     for (const auto& test : cases) {
         const auto read = readDay(test.files);
