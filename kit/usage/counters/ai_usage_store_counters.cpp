@@ -108,8 +108,8 @@ AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& change
     } else {
         progress_.note(outcomeOf(refusal));
     }
-    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)),
-                                        AIUsageTokenUse::startOfWeek(now));
+    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)), AIUsageTokenUse::startOfWeek(now),
+                                        now);
 }
 
 AIUsageCopilotCounter::AIUsageCopilotCounter(std::string database)
@@ -157,7 +157,7 @@ AIUsageTokenUse AIUsageCopilotCounter::count(const std::optional<Paths>& changed
     }
     progress_.note(database ? outcomeOf(code) : outcomeOf(refusal));
     minutes_.erase(minutes_.begin(), minutes_.lower_bound(aiUsageUnixMinute(horizon)));
-    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now));
+    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now), now);
 }
 
 }  // namespace pellucor::kit

@@ -37,6 +37,9 @@ inline std::int64_t aiUsageSaturatingAdd(std::int64_t a, std::int64_t b) {
 
 struct AIUsageTokenUse {
     static constexpr double windowLength = 18000;
+    // Seconds a reply may be stamped ahead of now and count: the clocks of
+    // two hosts differ a little.
+    static constexpr double clockSkew = 120;
 
     std::optional<platform::Date> windowStart;
     std::int64_t window = 0;
@@ -57,7 +60,10 @@ struct AIUsageTokenUse {
     static platform::Date startOfWeek(platform::Date date);
     // Seconds since 1970: the earlier of a day ago and the week's start.
     static double countingHorizon(platform::Date now);
-    static AIUsageTokenUse fromMinutes(const AIUsageMinutes& minutes, platform::Date weekStart);
+    // A minute past `now` and the skew waits for its time (a log written
+    // where the clock runs ahead): the last use and the window never start
+    // after `now`.
+    static AIUsageTokenUse fromMinutes(const AIUsageMinutes& minutes, platform::Date weekStart, platform::Date now);
     static bool isNewWeek(platform::Date start, platform::Date oldStart);
     static std::optional<int> dayIndex(platform::Date date, platform::Date weekStart);
 

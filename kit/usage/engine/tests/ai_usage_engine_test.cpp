@@ -33,7 +33,7 @@ class FakeCounter final : public AIUsageTokenCounter {
         fullPasses += changed ? 0 : 1;
         unread_ = busyCounts-- > 0 ? std::optional(AIUsageUnread::storeBusy) : std::nullopt;
         return AIUsageTokenUse::fromMinutes({{aiUsageUnixMinute(now.unixTime()) - 1, 42}},
-                                            AIUsageTokenUse::startOfWeek(now));
+                                            AIUsageTokenUse::startOfWeek(now), now);
     }
     void reset() override { ++resets; }
     std::optional<AIUsageUnread> unread() const override { return unread_; }
