@@ -47,8 +47,22 @@ std::optional<AIUsageUnread> outcomeOf(int code) {
 }
 
 AIUsageUnread outcomeOf(AIUsageDatabase::Refusal refusal) {
-    return refusal == AIUsageDatabase::Refusal::notAFile ? AIUsageUnread::storeNotAFile
-                                                         : AIUsageUnread::storeUnreadable;
+    using Refusal = AIUsageDatabase::Refusal;
+    switch (refusal) {
+        case Refusal::notAFile:
+            return AIUsageUnread::storeNotAFile;
+        case Refusal::walNotAFile:
+            return AIUsageUnread::walNotAFile;
+        case Refusal::shmNotAFile:
+            return AIUsageUnread::shmNotAFile;
+        case Refusal::journalNotAFile:
+            return AIUsageUnread::journalNotAFile;
+        case Refusal::notPermitted:
+            return AIUsageUnread::storeNotPermitted;
+        case Refusal::cannotOpen:
+            break;
+    }
+    return AIUsageUnread::storeUnreadable;
 }
 
 }  // namespace

@@ -16,9 +16,13 @@ namespace pellucor::kit {
 
 // Why a tool's tokens are not known: none of its counts has completed yet.
 enum class AIUsageUnread {
-    storeBusy,        // its writer held the lock past the wait
-    storeNotAFile,    // a folder, FIFO or device where the store should be
-    storeUnreadable,  // damaged, not a database, or refused
+    storeBusy,          // its writer held the lock past the wait
+    storeNotAFile,      // a folder, FIFO or device where the store should be
+    walNotAFile,        // the same where its side files should be
+    shmNotAFile,        //
+    journalNotAFile,    //
+    storeNotPermitted,  // this user may not open it
+    storeUnreadable,    // damaged, not a database, or refused
 };
 
 // Unix minute → tokens booked in it.
