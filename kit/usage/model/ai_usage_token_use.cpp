@@ -77,8 +77,11 @@ AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date
     std::int64_t total = 0;
     const std::int64_t lastMinute = aiUsageUnixMinute((now + clockSkew).unixTime());
     for (const auto& [minute, tokens] : minutes) {
-        if (minute > lastMinute) break;
         if (tokens <= 0) continue;
+        if (minute > lastMinute) {
+            use.nextHeld = Date::fromUnixTime(static_cast<double>(minute) * 60);
+            break;
+        }
         if (minute >= weekMinute) {
             use.week = aiUsageSaturatingAdd(use.week, tokens);
             for (int index = 6; index >= 0; --index) {

@@ -52,6 +52,8 @@ struct AIUsageTokenUse {
     // Always seven entries; index 0 is the week's first day.
     std::vector<std::int64_t> days = std::vector<std::int64_t>(7, 0);
     std::optional<platform::Date> lastUsed;
+    // The first minute that waits for its time; none when none does.
+    std::optional<platform::Date> nextHeld;
 
     AIUsageTokenUse() = default;
     // Pads or cuts `days` to seven entries.
@@ -65,8 +67,8 @@ struct AIUsageTokenUse {
     // Seconds since 1970: the earlier of a day ago and the week's start.
     static double countingHorizon(platform::Date now);
     // A minute past `now` and the skew waits for its time (a log written
-    // where the clock runs ahead): the last use and the window never start
-    // after `now`.
+    // where the clock runs ahead), the first named in `nextHeld`: the last
+    // use and the window never start after `now`.
     static AIUsageTokenUse fromMinutes(const AIUsageMinutes& minutes, platform::Date weekStart, platform::Date now);
     static bool isNewWeek(platform::Date start, platform::Date oldStart);
     static std::optional<int> dayIndex(platform::Date date, platform::Date weekStart);

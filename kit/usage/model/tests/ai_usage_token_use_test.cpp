@@ -95,7 +95,7 @@ TEST(AIUsageTokenUseTest, MinutesAheadOfNowWaitForTheirTime) {
         const char* shape;
         AIUsageMinutes minutes;
         std::int64_t window, week;
-        std::optional<Date> windowStart, lastUsed;
+        std::optional<Date> windowStart, lastUsed, nextHeld;
     };
     const Case cases[] = {
         {"an hour, two days and eight thousand years ahead",
@@ -103,11 +103,24 @@ TEST(AIUsageTokenUseTest, MinutesAheadOfNowWaitForTheirTime) {
          10,
          10,
          minuteDate(nowMinute - 30),
-         minuteDate(nowMinute - 30)},
+         minuteDate(nowMinute - 30),
+         minuteDate(nowMinute + 60)},
         // Within the skew a minute counts, and is used now, not ahead.
-        {"a minute ahead", {{nowMinute - 30, 10}, {nowMinute + 1, 5}}, 15, 15, minuteDate(nowMinute - 30), now},
-        {"only a minute ahead", {{nowMinute + 1, 5}}, 5, 5, now, now},
-        {"only ahead", {{nowMinute + 60, 5}}, 0, 0, std::nullopt, std::nullopt},
+        {"a minute ahead",
+         {{nowMinute - 30, 10}, {nowMinute + 1, 5}},
+         15,
+         15,
+         minuteDate(nowMinute - 30),
+         now,
+         std::nullopt},
+        {"only a minute ahead", {{nowMinute + 1, 5}}, 5, 5, now, now, std::nullopt},
+        {"only ahead",
+         {{nowMinute + 60, 0}, {nowMinute + 61, 5}},
+         0,
+         0,
+         std::nullopt,
+         std::nullopt,
+         minuteDate(nowMinute + 61)},
     };
     for (const auto& test : cases) {
         const auto use = AIUsageTokenUse::fromMinutes(test.minutes, weekStart, now);
@@ -116,6 +129,7 @@ TEST(AIUsageTokenUseTest, MinutesAheadOfNowWaitForTheirTime) {
         EXPECT_EQ(use.days[2], test.week) << test.shape;
         EXPECT_EQ(use.windowStart, test.windowStart) << test.shape;
         EXPECT_EQ(use.lastUsed, test.lastUsed) << test.shape;
+        EXPECT_EQ(use.nextHeld, test.nextHeld) << test.shape;
     }
 }
 
