@@ -78,6 +78,8 @@ std::string fileProblemWords(const platform::StoreFileProblem& problem) {
             return "cut off";
         case Kind::damaged:
             return "an event not ended";
+        case Kind::unreadableRepeats:
+            return "a repeat rule or date that does not read";
     }
     return "cannot be read";
 }
@@ -119,6 +121,8 @@ std::string seriesWords(const platform::StoreLeftOutSeries& series) {
         case Reason::tooManyZones:
             return "events in the time zone '" + terminalText(series.title) + "'" + file + ", past the " +
                    std::to_string(platform::IcsLimits::maxZones) + " zones of its own one read makes";
+        case Reason::unreadableRepeats:
+            return named + ", whose repeat rule or dates do not read";
     }
     return named;
 }

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "kit/system/screentime/mac_app_category.h"
@@ -77,6 +78,38 @@ std::string dayText(const MacScreenTimeDay& day) {
     return text;
 }
 
+// How long a read may take before the command gives up.
+constexpr int readSeconds = 60;
+
+// Why the database cannot be used, by what is at its path.
+std::string accessProblemText(MacScreenTimeAccess access, const std::string& location) {
+    if (access == MacScreenTimeAccess::needsFullDiskAccess)
+        return "the usage database " + location + " needs Full Disk Access";
+    std::error_code error;
+    const auto status = std::filesystem::status(location, error);
+    if (!std::filesystem::exists(status)) return "no usage database at " + location;
+    if (!std::filesystem::is_regular_file(status)) return location + " is not a file";
+    return location + " is not an SQLite database";
+}
+
+// Why a read gave nothing; empty when the database reads now.
+std::string readProblemText(const MacScreenTimeReadProblem& problem) {
+    using Kind = MacScreenTimeReadProblem::Kind;
+    switch (problem.kind) {
+        case Kind::none:
+            return "";
+        case Kind::busy:
+            return "its writer holds it locked";
+        case Kind::sideFileNotAFile:
+            return "its " + problem.sideFile + " side file is not a file";
+        case Kind::noUsageTable:
+            return "it holds no table of app usage";
+        case Kind::damaged:
+            return "it is damaged or not a database";
+    }
+    return "";
+}
+
 }  // namespace
 
 int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
@@ -91,12 +124,8 @@ int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& argume
     MacScreenTimeStore& store = own ? *own : MacScreenTimeStore::shared();
 
     const MacScreenTimeAccess access = store.access();
-    if (access != MacScreenTimeAccess::granted) {
-        return session.fail(access == MacScreenTimeAccess::needsFullDiskAccess
-                                ? "the usage database " + store.location() + " needs Full Disk Access"
-                                : "no usage database at " + store.location(),
-                            exitFailure);
-    }
+    if (access != MacScreenTimeAccess::granted)
+        return session.fail(accessProblemText(access, store.location()), exitFailure);
     // The answer comes on the store's queue (or at once from its cache) and
     // is handed to the main loop, which waits for it.
     auto answer = std::make_shared<std::pair<bool, std::optional<std::vector<MacScreenTimeDay>>>>();
@@ -113,8 +142,14 @@ int screentimeCommand(ToolSession& session, const ToolCommand::Arguments& argume
             done(day ? std::optional(std::vector<MacScreenTimeDay>{std::move(*day)}) : std::nullopt);
         });
     }
-    if (!session.runUntil([&] { return answer->first; }, 60) || !answer->second)
-        return session.fail("the usage database " + store.location() + " could not be read", exitFailure);
+    const bool answered = session.runUntil([&] { return answer->first; }, readSeconds);
+    if (!answered || !answer->second) {
+        const std::string why = answered ? readProblemText(MacScreenTime::readProblem(store.location()))
+                                         : "it did not answer within " + std::to_string(readSeconds) + " s";
+        return session.fail(
+            "the usage database " + store.location() + " could not be read" + (why.empty() ? "" : ": " + why),
+            exitFailure);
+    }
 
     const std::vector<MacScreenTimeDay>& days = *answer->second;
     nlohmann::json json = {{"access", accessName(access)}, {"days", nlohmann::json::array()}};

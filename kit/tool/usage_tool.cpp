@@ -32,6 +32,27 @@ std::string_view windowName(AIUsageToolSummary::Row::Window window) {
     return "other";
 }
 
+// Why the tokens are not known, as JSON says it beside their null.
+std::string_view unreadName(AIUsageUnread reason) {
+    switch (reason) {
+        case AIUsageUnread::storeBusy:
+            return "storeBusy";
+        case AIUsageUnread::storeNotAFile:
+            return "storeNotAFile";
+        case AIUsageUnread::walNotAFile:
+            return "walNotAFile";
+        case AIUsageUnread::shmNotAFile:
+            return "shmNotAFile";
+        case AIUsageUnread::journalNotAFile:
+            return "journalNotAFile";
+        case AIUsageUnread::storeNotPermitted:
+            return "storeNotPermitted";
+        case AIUsageUnread::storeUnreadable:
+            return "storeUnreadable";
+    }
+    return "storeUnreadable";
+}
+
 // The level as the text says it; JSON keeps its case name.
 std::string_view levelWords(AIUsageLevel level) {
     if (level == AIUsageLevel::nearlyGone) return "nearly gone";
@@ -83,6 +104,7 @@ void describe(AIUsageTool tool, const AIUsageSnapshot& snapshot, Date now, Json&
     } else if (report != snapshot.reports.end() && report->second.tokensUnread) {
         // Counted, and nothing known: not a zero.
         json["tokens"] = nullptr;
+        json["tokensUnread"] = unreadName(*report->second.tokensUnread);
         text += "  Tokens: " + AIUsageWords::unread(*report->second.tokensUnread) + "\n";
     }
     if (tool == AIUsageTool::claude) {

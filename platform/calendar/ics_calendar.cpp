@@ -161,21 +161,25 @@ std::string tzidOf(icalproperty* property) {
 // leaves out (EXDATE) or that another VEVENT replaces (RECURRENCE-ID).
 struct OccurrenceKeys {
     std::set<long long> moments;
+    // The dates given.
     std::set<long long> days;
+    // The series' days of the moments given, apart from the dates: days
+    // count from 1970 both ways, so no one number can tell the kinds apart.
+    std::set<long long> momentDays;
 
     void add(std::optional<long long> moment, const icaltimetype& time, const IcsWallClock& seriesClock) {
         if (time.is_date) {
             days.insert(icsWallDay(icsWallSeconds(time)));
         } else if (moment) {
             moments.insert(*moment);
-            days.insert(-1 - icsWallDay(seriesClock.wall(*moment)));
+            momentDays.insert(icsWallDay(seriesClock.wall(*moment)));
         }
     }
     // Timed series by moment; all-day series, and dates given for a timed
-    // series, by day (the series' day of a moment kept apart, as -1 - day).
+    // series, by day.
     bool matches(long long moment, long long day, bool allDay) const {
         if (days.count(day)) return true;
-        return allDay ? days.count(-1 - day) > 0 : moments.count(moment) > 0;
+        return allDay ? momentDays.count(day) > 0 : moments.count(moment) > 0;
     }
 };
 
@@ -454,6 +458,43 @@ bool listsAny(const icalrecurrencetype& rule) {
     return false;
 }
 
+// Whether libical dropped a repeat rule or date of an event as unreadable:
+// it leaves an error naming the property in its place.
+bool lostRepeats(icalcomponent* event) {
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        const std::string_view message = text ? text : "";
+        for (std::string_view name :
+             {" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"})
+            if (message.find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The calendar of a parsed file. A file may hold several calendar objects
+// one after another (two files put end to end): the components of every
+// one are moved into the first, whose name and colour are the file's.
+icalcomponent* joinedCalendar(icalcomponent* parsed) {
+    if (!parsed || icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT) return parsed;
+    std::vector<icalcomponent*> calendars;
+    for (icalcomponent* c = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT))
+        calendars.push_back(c);
+    if (calendars.empty()) return nullptr;
+    for (size_t k = 1; k < calendars.size(); ++k) {
+        std::vector<icalcomponent*> children;
+        for (icalcomponent* c = icalcomponent_get_first_component(calendars[k], ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendars[k], ICAL_ANY_COMPONENT))
+            children.push_back(c);
+        for (icalcomponent* child : children) {
+            icalcomponent_remove_component(calendars[k], child);
+            icalcomponent_add_component(calendars.front(), child);
+        }
+    }
+    return calendars.front();
+}
+
 }  // namespace
 
 IcsCalendar::~IcsCalendar() = default;
@@ -473,13 +514,18 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
     calendar->root_ = std::make_unique<Component>();
     calendar->root_->value = parsed;
-    icalcomponent* root = parsed;
-    if (root && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
-        root = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT);
+    icalcomponent* root = joinedCalendar(parsed);
     if (!root) {
         out.problem = StoreFileProblem::Kind::notCalendar;
         return out;
     }
+    if (!out.problem)
+        for (icalcomponent* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
+            if (lostRepeats(event)) {
+                out.problem = StoreFileProblem::Kind::unreadableRepeats;
+                break;
+            }
     auto store = std::make_shared<StoreCalendar>();
     auto name = namedProperty(root, "X-WR-CALNAME");
     store->title = name && !name->empty() ? *name : fallbackTitle;
@@ -545,6 +591,8 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         auto one = std::make_unique<EventSeries>();
         one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
+        if (lostRepeats(event))
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
         one->allDay = start.is_date;

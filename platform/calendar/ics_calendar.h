@@ -6,7 +6,8 @@
 // rules of its events and of its own time zones for a bounded number of
 // steps and for a bounded time, each of its series its own share of both, so
 // no file can make a read run long and no series hides the others. A text
-// damaged on the way (cut off, an event not ended) keeps its whole events.
+// damaged on the way (cut off, an event not ended) keeps its whole events;
+// one of several calendar objects (files put end to end) is read as one.
 // A zone the platform knows by
 // name is the platform's, whatever rules the file gives it; the file's own
 // rules serve only for names the platform does not know.

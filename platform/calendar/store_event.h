@@ -97,6 +97,9 @@ struct StoreLeftOutSeries {
         // The events in a zone of the file's own past the count one read
         // makes (`title` is the zone's name).
         tooManyZones,
+        // A repeat rule, or a date it adds, leaves out or moves, that does
+        // not read: its occurrences are those the rest of it gives.
+        unreadableRepeats,
     };
     std::string title;
     // The calendar's file name ("work.ics"), or its title when it was not
@@ -126,12 +129,15 @@ struct StoreFileProblem {
         // An event that is not ended before the next begins, or an end with
         // no beginning: the whole events around it are read.
         damaged,
+        // A repeat rule or date that does not read: the rest of its event
+        // is read.
+        unreadableRepeats,
     };
     std::string file;
     Kind kind = Kind::notCalendar;
     std::string detail;
     // Read in part: its whole events are kept.
-    bool partlyRead() const { return kind == Kind::cutOff || kind == Kind::damaged; }
+    bool partlyRead() const { return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::unreadableRepeats; }
     friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,6 +170,30 @@ std::optional<std::vector<MacKnowledgeStream>> MacScreenTime::readStreamCounts(c
         if (step == ReadOnlyDatabase::Statement::Step::done) return streams;
     }
     return std::nullopt;
+}
+
+MacScreenTimeReadProblem MacScreenTime::readProblem(const std::string& location) {
+    using Kind = MacScreenTimeReadProblem::Kind;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat status {};
+        if (::stat((location + suffix).c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return {Kind::sideFileNotAFile, suffix};
+    }
+    const auto why = [](int code, Kind otherwise) {
+        return MacScreenTimeReadProblem{code == SQLITE_BUSY || code == SQLITE_LOCKED ? Kind::busy : otherwise, {}};
+    };
+    auto database = ReadOnlyDatabase::open(connectionTexts(location).back(), busyMilliseconds);
+    if (!database) return {Kind::damaged, {}};
+    // The columns the usage rows are read from.
+    auto statement = database->prepare("SELECT ZVALUESTRING, ZSTARTDATE, ZENDDATE, ZSTREAMNAME FROM ZOBJECT LIMIT 1");
+    // A schema that reads but lacks them fails as an error of the text.
+    if (!statement) {
+        const int code = database->lastError();
+        return why(code, code == SQLITE_ERROR ? Kind::noUsageTable : Kind::damaged);
+    }
+    if (statement->step() == ReadOnlyDatabase::Statement::Step::failed)
+        return why(database->lastError(), Kind::damaged);
+    return {};
 }
 
 }  // namespace pellucor::kit

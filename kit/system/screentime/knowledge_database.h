@@ -29,6 +29,22 @@ struct MacScreenTimeRecord {
     friend bool operator==(const MacScreenTimeRecord&, const MacScreenTimeRecord&) = default;
 };
 
+// Why the database gave no records, as a look at it after the read tells.
+struct MacScreenTimeReadProblem {
+    enum class Kind {
+        none,              // it reads now
+        busy,              // its writer holds it locked
+        sideFileNotAFile,  // a FIFO, folder or device in place of a side file
+        noUsageTable,      // a database without the table of usage rows
+        damaged,           // damaged or not a database
+    };
+    Kind kind = Kind::none;
+    // The side file's suffix ("-wal", "-shm", "-journal").
+    std::string sideFile;
+
+    friend bool operator==(const MacScreenTimeReadProblem&, const MacScreenTimeReadProblem&) = default;
+};
+
 struct MacKnowledgeStream {
     std::string name;
     std::int64_t rows = 0;
@@ -70,6 +86,8 @@ std::optional<std::vector<MacScreenTimeRecord>> readRecords(const std::string& l
                                                             platform::Date now = platform::Date::now());
 // The number of rows of every stream, most first; none when unreadable.
 std::optional<std::vector<MacKnowledgeStream>> readStreamCounts(const std::string& location);
+// Why a read gave none, looked at as a read looks, never blocking.
+MacScreenTimeReadProblem readProblem(const std::string& location);
 
 // Whether a stored identifier is usable: 1 to 255 bytes of text without
 // spaces, control or format characters.

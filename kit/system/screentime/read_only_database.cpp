@@ -38,6 +38,8 @@ std::optional<ReadOnlyDatabase::Statement> ReadOnlyDatabase::prepare(std::string
     return Statement(statement);
 }
 
+int ReadOnlyDatabase::lastError() const { return sqlite3_errcode(database_.get()) & 0xff; }
+
 ReadOnlyDatabase::Statement::Step ReadOnlyDatabase::Statement::step() {
     switch (sqlite3_step(statement_.get())) {
         case SQLITE_ROW:

@@ -48,6 +48,8 @@ class ReadOnlyDatabase {
 
     // None when the text does not prepare (a table or column missing).
     std::optional<Statement> prepare(std::string_view sql);
+    // SQLite's primary code of the last call that failed (SQLITE_BUSY, …).
+    int lastError() const;
 
   private:
     struct Close {

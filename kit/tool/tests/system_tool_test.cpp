@@ -118,9 +118,24 @@ TEST_F(SystemToolTest, ScreenTimeReadsAUsageDatabase) {
     EXPECT_TRUE(today.succeeded()) << today.errors;
     EXPECT_THAT(today.output, MatchesRegex("[A-Z][a-z]+ [0-9-]+: .+ in use(, last at [0-9:]+)?\n(.|\n)*"));
 
-    const auto missing = run({"screentime", "--db", temporary / "none.db"});
-    EXPECT_EQ(missing.status, exitFailure);
-    EXPECT_THAT(missing.errors, ::testing::HasSubstr("no usage database at "));
+    // What is at the path, or why it does not read.
+    std::ofstream(temporary / "random.db") << std::string(4096, '\x5a');
+    const std::string locked = temporary / "locked.db";
+    testing::KnowledgeFixture writer(locked);
+    writer.exec("BEGIN EXCLUSIVE");
+    writer.add("test.editor", now - 60, now - 30);
+    const std::pair<std::string, std::string> failures[] = {
+        {temporary / "none.db", "no usage database at " + temporary / "none.db"},
+        {"/dev/zero", "/dev/zero is not a file"},
+        {temporary / "random.db", temporary / "random.db" + " is not an SQLite database"},
+        {locked, "the usage database " + locked + " could not be read: its writer holds it locked"},
+    };
+    for (const auto& [database, error] : failures) {
+        const auto failed = run({"screentime", "--db", database});
+        EXPECT_EQ(failed.status, exitFailure) << database;
+        EXPECT_THAT(failed.errors, ::testing::HasSubstr(error)) << database;
+    }
+    writer.exec("COMMIT");
     EXPECT_EQ(run({"screentime", "month"}).status, exitUsage);
 }
 

@@ -98,10 +98,13 @@ TEST_F(UsageTool, AStoreThatCannotBeReadShowsItsToolWithoutFigures) {
               std::string::npos)
         << run.output;
     const auto parsed = nlohmann::json::parse(runPellucor({"--json", "usage"}, environment()).output);
+    // Why each null, beside it.
+    const std::map<std::string, std::string> unread = {{"opencode", "storeBusy"}, {"copilot", "storeNotAFile"}};
     for (const auto& tool : parsed["tools"]) {
-        if (tool["tool"] == "opencode" || tool["tool"] == "copilot") {
-            EXPECT_TRUE(tool["tokens"].is_null()) << tool;
-        }
+        const auto reason = unread.find(tool["tool"].get<std::string>());
+        if (reason == unread.end()) continue;
+        EXPECT_TRUE(tool["tokens"].is_null()) << tool;
+        EXPECT_EQ(tool["tokensUnread"], reason->second) << tool;
     }
     sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(writer);

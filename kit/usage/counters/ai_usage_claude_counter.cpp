@@ -144,7 +144,7 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<Paths>& changed,
     }
     hasCounted_ = true;
     pace_.reset();
-    return AIUsageTokenUse::fromMinutes(minutes_, weekStart);
+    return AIUsageTokenUse::fromMinutes(minutes_, weekStart, now);
 }
 
 void AIUsageClaudeCounter::countAll(double horizon) {

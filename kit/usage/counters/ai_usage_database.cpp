@@ -49,17 +49,25 @@ std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path, 
     // Only a regular file is opened, and no side file may be anything else.
     // A FIFO put in place of any of them later fails SQLite's own open.
     if (!platform::guardSQLiteFileOpens()) return refuse(Refusal::cannotOpen);
+    const auto notOpened = [&](int error) {
+        return refuse(error == EACCES || error == EPERM ? Refusal::notPermitted : Refusal::cannotOpen);
+    };
     const int probe = aiUsageOpenRegular(path);
     if (probe < 0) {
+        const int error = errno;
         struct stat status {};
-        const bool other = stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
-        return refuse(other ? Refusal::notAFile : Refusal::cannotOpen);
+        if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return refuse(Refusal::notAFile);
+        return notOpened(error);
     }
     close(probe);
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    constexpr std::pair<const char*, Refusal> sideFiles[] = {
+        {"-wal", Refusal::walNotAFile}, {"-shm", Refusal::shmNotAFile}, {"-journal", Refusal::journalNotAFile}};
+    for (const auto& [suffix, refusal] : sideFiles) {
         struct stat status {};
-        if (stat((path + suffix).c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
-            return refuse(Refusal::cannotOpen);
+        if (stat((path + suffix).c_str(), &status) != 0) {
+            if (errno != ENOENT) return notOpened(errno);
+        } else if (!S_ISREG(status.st_mode)) {
+            return refuse(refusal);
         }
     }
     sqlite3* handle = nullptr;

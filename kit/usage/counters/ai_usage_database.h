@@ -33,8 +33,9 @@ class AIUsageDatabase {
         sqlite3_stmt* statement_;
     };
 
-    // Why a store was not opened.
-    enum class Refusal { notAFile, cannotOpen };
+    // Why a store was not opened: the store or one of its side files is no
+    // regular file, this user may not open it, or it does not open.
+    enum class Refusal { notAFile, walNotAFile, shmNotAFile, journalNotAFile, notPermitted, cannotOpen };
 
     // None when the store is missing, is no regular file, has a side file
     // that is none, or SQLite refuses it; `refusal` then says which.

@@ -91,7 +91,7 @@ AIUsageTokenUse AIUsageDroidCounter::count(const std::optional<Paths>& changed, 
     }
     hasCounted_ = true;
     minutes_.erase(minutes_.begin(), minutes_.lower_bound(aiUsageUnixMinute(horizon)));
-    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now));
+    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now), now);
 }
 
 void AIUsageDroidCounter::readSettings(const std::string& path, double horizon) {

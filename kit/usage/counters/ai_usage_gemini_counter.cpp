@@ -206,8 +206,8 @@ AIUsageTokenUse AIUsageGeminiCounter::count(const std::optional<Paths>& changed,
     }
     hasCounted_ = true;
     pace_.reset();
-    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)),
-                                        AIUsageTokenUse::startOfWeek(now));
+    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)), AIUsageTokenUse::startOfWeek(now),
+                                        now);
 }
 
 void AIUsageGeminiCounter::readChat(const std::string& path, double horizon) {

@@ -47,8 +47,22 @@ std::optional<AIUsageUnread> outcomeOf(int code) {
 }
 
 AIUsageUnread outcomeOf(AIUsageDatabase::Refusal refusal) {
-    return refusal == AIUsageDatabase::Refusal::notAFile ? AIUsageUnread::storeNotAFile
-                                                         : AIUsageUnread::storeUnreadable;
+    using Refusal = AIUsageDatabase::Refusal;
+    switch (refusal) {
+        case Refusal::notAFile:
+            return AIUsageUnread::storeNotAFile;
+        case Refusal::walNotAFile:
+            return AIUsageUnread::walNotAFile;
+        case Refusal::shmNotAFile:
+            return AIUsageUnread::shmNotAFile;
+        case Refusal::journalNotAFile:
+            return AIUsageUnread::journalNotAFile;
+        case Refusal::notPermitted:
+            return AIUsageUnread::storeNotPermitted;
+        case Refusal::cannotOpen:
+            break;
+    }
+    return AIUsageUnread::storeUnreadable;
 }
 
 }  // namespace
@@ -108,8 +122,8 @@ AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& change
     } else {
         progress_.note(outcomeOf(refusal));
     }
-    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)),
-                                        AIUsageTokenUse::startOfWeek(now));
+    return AIUsageTokenUse::fromMinutes(replies_.minutes(aiUsageUnixMinute(horizon)), AIUsageTokenUse::startOfWeek(now),
+                                        now);
 }
 
 AIUsageCopilotCounter::AIUsageCopilotCounter(std::string database)
@@ -157,7 +171,7 @@ AIUsageTokenUse AIUsageCopilotCounter::count(const std::optional<Paths>& changed
     }
     progress_.note(database ? outcomeOf(code) : outcomeOf(refusal));
     minutes_.erase(minutes_.begin(), minutes_.lower_bound(aiUsageUnixMinute(horizon)));
-    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now));
+    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::startOfWeek(now), now);
 }
 
 }  // namespace pellucor::kit

@@ -534,6 +534,11 @@ void AIUsageEngine::applyCount(AIUsageTool tool, const AIUsageTokenUse& use, std
         // A lock may go without a change to watch: asked again after the
         // watch's own gathering time.
         scheduleCount(tool, slot.counter->latency());
+    } else if (use.nextHeld) {
+        // A reply stamped ahead counts once its minute comes, with no change
+        // to watch; one a day or more ahead waits for the next count.
+        const double wait = *use.nextHeld - AIUsageTokenUse::clockSkew - Date::now();
+        if (wait < 86400) scheduleCount(tool, std::max(0.0, wait) + 1);
     }
 }
 

@@ -60,7 +60,7 @@ double AIUsageTokenUse::countingHorizon(Date now) {
     return std::min((now - 86400).unixTime(), startOfWeek(now).unixTime());
 }
 
-AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date weekStart) {
+AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date weekStart, Date now) {
     AIUsageTokenUse use;
     use.weekStart = weekStart;
     const Calendar calendar = Calendar::current();
@@ -75,8 +75,13 @@ AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date
     }
     std::optional<std::int64_t> start;
     std::int64_t total = 0;
+    const std::int64_t lastMinute = aiUsageUnixMinute((now + clockSkew).unixTime());
     for (const auto& [minute, tokens] : minutes) {
         if (tokens <= 0) continue;
+        if (minute > lastMinute) {
+            use.nextHeld = Date::fromUnixTime(static_cast<double>(minute) * 60);
+            break;
+        }
         if (minute >= weekMinute) {
             use.week = aiUsageSaturatingAdd(use.week, tokens);
             for (int index = 6; index >= 0; --index) {
@@ -92,10 +97,10 @@ AIUsageTokenUse AIUsageTokenUse::fromMinutes(const AIUsageMinutes& minutes, Date
             start = minute;
             total = tokens;
         }
-        use.lastUsed = Date::fromUnixTime(static_cast<double>(minute) * 60);
+        use.lastUsed = std::min(now, Date::fromUnixTime(static_cast<double>(minute) * 60));
     }
     if (start) {
-        use.windowStart = Date::fromUnixTime(static_cast<double>(*start) * 60);
+        use.windowStart = std::min(now, Date::fromUnixTime(static_cast<double>(*start) * 60));
         use.window = total;
     }
     return use;

@@ -16,9 +16,13 @@ namespace pellucor::kit {
 
 // Why a tool's tokens are not known: none of its counts has completed yet.
 enum class AIUsageUnread {
-    storeBusy,        // its writer held the lock past the wait
-    storeNotAFile,    // a folder, FIFO or device where the store should be
-    storeUnreadable,  // damaged, not a database, or refused
+    storeBusy,          // its writer held the lock past the wait
+    storeNotAFile,      // a folder, FIFO or device where the store should be
+    walNotAFile,        // the same where its side files should be
+    shmNotAFile,        //
+    journalNotAFile,    //
+    storeNotPermitted,  // this user may not open it
+    storeUnreadable,    // damaged, not a database, or refused
 };
 
 // Unix minute → tokens booked in it.
@@ -37,6 +41,9 @@ inline std::int64_t aiUsageSaturatingAdd(std::int64_t a, std::int64_t b) {
 
 struct AIUsageTokenUse {
     static constexpr double windowLength = 18000;
+    // Seconds a reply may be stamped ahead of now and count: the clocks of
+    // two hosts differ a little.
+    static constexpr double clockSkew = 120;
 
     std::optional<platform::Date> windowStart;
     std::int64_t window = 0;
@@ -45,6 +52,8 @@ struct AIUsageTokenUse {
     // Always seven entries; index 0 is the week's first day.
     std::vector<std::int64_t> days = std::vector<std::int64_t>(7, 0);
     std::optional<platform::Date> lastUsed;
+    // The first minute that waits for its time; none when none does.
+    std::optional<platform::Date> nextHeld;
 
     AIUsageTokenUse() = default;
     // Pads or cuts `days` to seven entries.
@@ -57,7 +66,10 @@ struct AIUsageTokenUse {
     static platform::Date startOfWeek(platform::Date date);
     // Seconds since 1970: the earlier of a day ago and the week's start.
     static double countingHorizon(platform::Date now);
-    static AIUsageTokenUse fromMinutes(const AIUsageMinutes& minutes, platform::Date weekStart);
+    // A minute past `now` and the skew waits for its time (a log written
+    // where the clock runs ahead), the first named in `nextHeld`: the last
+    // use and the window never start after `now`.
+    static AIUsageTokenUse fromMinutes(const AIUsageMinutes& minutes, platform::Date weekStart, platform::Date now);
     static bool isNewWeek(platform::Date start, platform::Date oldStart);
     static std::optional<int> dayIndex(platform::Date date, platform::Date weekStart);
 

@@ -93,6 +93,14 @@ std::string unread(AIUsageUnread reason) {
             return "not read yet, the store is busy";
         case AIUsageUnread::storeNotAFile:
             return "cannot be read, the store is not a file";
+        case AIUsageUnread::walNotAFile:
+            return "cannot be read, the store's -wal side file is not a file";
+        case AIUsageUnread::shmNotAFile:
+            return "cannot be read, the store's -shm side file is not a file";
+        case AIUsageUnread::journalNotAFile:
+            return "cannot be read, the store's -journal side file is not a file";
+        case AIUsageUnread::storeNotPermitted:
+            return "cannot be read, permission denied";
         case AIUsageUnread::storeUnreadable:
             return "cannot be read, the store is damaged or not a database";
     }

@@ -28,6 +28,25 @@ class CalendarStoreTest : public testing::Test {
         store.setReadClock(&still);
     }
     std::vector<StoreEvent> read(const char* from, const char* to) { return store.events(utc(from), utc(to)); }
+    // What a read of 2026-04-10 over a folder of just these files shows, as
+    // each title with how many times, and leaves out.
+    struct DayRead {
+        std::map<std::string, size_t> shown;
+        StoreOmissions omissions;
+    };
+    DayRead readDay(const std::vector<std::pair<std::string, std::string>>& files) {
+        const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-day";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, text] : files)
+            std::ofstream(folder / name) << text;
+        store.loadFolder(folder.string());
+        auto read = store.read(utc("2026-04-10T00:00:00Z"), utc("2026-04-11T00:00:00Z"));
+        DayRead out{{}, std::move(read.omissions)};
+        for (const auto& event : read.events)
+            ++out.shown[event.title().value_or("")];
+        return out;
+    }
     VirtualClock still;
     CalendarStore store;
 };
@@ -278,24 +297,96 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {}},
     };
     TickingClock ticking;
-    const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-shapes";
     for (const auto& test : cases) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        for (const auto& [name, text] : test.files)
-            std::ofstream(folder / name) << text;
         store.setReadClock(test.ticking ? static_cast<const Clock*>(&ticking) : &still);
-        store.loadFolder(folder.string());
-        const auto read = store.read(from, utc("2026-04-11T00:00:00Z"));
-        std::map<std::string, size_t> seen;
-        for (const auto& event : read.events)
-            ++seen[event.title().value_or("")];
-        EXPECT_EQ(seen, test.shown) << test.shape;
+        const auto read = readDay(test.files);
+        EXPECT_EQ(read.shown, test.shown) << test.shape;
         EXPECT_EQ(read.omissions.series, test.series) << test.shape;
         EXPECT_EQ(read.omissions.files, test.problems) << test.shape;
         EXPECT_EQ(read.omissions.filesNotRead, size_t(std::count_if(test.problems.begin(), test.problems.end(),
                                                                     [](const auto& p) { return !p.partlyRead(); })))
             << test.shape;
+    }
+}
+
+TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
+    using Reason = StoreLeftOutSeries::Reason;
+    using Kind = StoreFileProblem::Kind;
+    const Date from = utc("2026-04-10T00:00:00Z");
+    // 1913-09-23 is day -20554 since 1970, 2026-04-10 day 20553.
+    const std::string before1970 =
+        vevent("Timed",
+               "DTSTART:19000101T100000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\nEXDATE:19130923T100000Z\r\n") +
+        vevent("Days", "DTSTART;VALUE=DATE:19000101\r\nRRULE:FREQ=DAILY\r\nEXDATE;VALUE=DATE:19130923\r\n") +
+        vevent("Moved", "DTSTART:19000101T120000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n") +
+        "BEGIN:VEVENT\r\nUID:Moved\r\nSUMMARY:Moved once\r\nRECURRENCE-ID:19130923T120000Z\r\n"
+        "DTSTART:19130923T150000Z\r\nEND:VEVENT\r\n";
+    const auto numbers = [](int first, int last) {
+        std::string list;
+        for (int i = first; i <= last; ++i)
+            list += (list.empty() ? "" : ",") + std::to_string(i);
+        return list;
+    };
+    // Each a weekly meeting on Fridays, whose rule or date libical drops.
+    const std::vector<std::pair<std::string, std::string>> unreadable = {
+        {"WKST", "RRULE:FREQ=WEEKLY;BYDAY=FR;WKST=XX"},
+        {"unknown part", "RRULE:FREQ=WEEKLY;FOO=BAR"},
+        {"interval 0", "RRULE:FREQ=WEEKLY;INTERVAL=0"},
+        {"interval -1", "RRULE:FREQ=WEEKLY;INTERVAL=-1"},
+        {"until", "RRULE:FREQ=WEEKLY;UNTIL=garbage"},
+        {"weekday", "RRULE:FREQ=WEEKLY;BYDAY=XX"},
+        {"hours twice", "RRULE:FREQ=WEEKLY;BYHOUR=9;BYHOUR=10"},
+        {"400 set positions", "RRULE:FREQ=WEEKLY;BYSETPOS=" + numbers(-200, -1) + "," + numbers(1, 200)},
+        {"732 year days", "RRULE:FREQ=YEARLY;BYYEARDAY=" + numbers(-366, -1) + "," + numbers(1, 366)},
+        {"exclusion", "RRULE:FREQ=WEEKLY\r\nEXDATE:20260410T09XX00Z"},
+        {"added date", "RRULE:FREQ=WEEKLY\r\nRDATE:garbage"},
+    };
+    std::string unreadableEvents;
+    std::vector<StoreLeftOutSeries> unreadableSeries;
+    for (const auto& [title, lines] : unreadable) {
+        unreadableEvents += vevent(title, "DTSTART:20260102T090000Z\r\nDURATION:PT1H\r\n" + lines + "\r\n");
+        unreadableSeries.push_back({title, "bad.ics", Reason::unreadableRepeats, from, 0});
+    }
+    struct Case {
+        const char* shape;
+        std::vector<std::pair<std::string, std::string>> files;
+        // Each title shown, with how many times.
+        std::map<std::string, size_t> shown;
+        std::vector<StoreLeftOutSeries> series;
+        std::vector<StoreFileProblem> problems;
+    };
+    const Case cases[] = {
+        {"exclusions and a move before 1970 of series from 1900",
+         {{"old.ics", ics(before1970)}},
+         {{"Timed", 1}, {"Days", 2}, {"Moved", 1}},
+         {},
+         {}},
+        {"two calendar objects in one file, as two files put end to end",
+         {{"two.ics", ics(vevent("First", "DTSTART:20260410T080000Z\r\n")) +
+                          ics(vevent("Second", "DTSTART:20260410T090000Z\r\n"), "")}},
+         {{"First", 1}, {"Second", 1}},
+         {},
+         {}},
+        {"each rule or date libical cannot parse, beside a weekly meeting",
+         {{"bad.ics", ics(unreadableEvents + vevent("Fine", "DTSTART:20260102T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"))}},
+         // Their rules read, these two show the dates they would add or
+         // leave out as they are.
+         {{"Fine", 1}, {"exclusion", 1}, {"added date", 1}},
+         unreadableSeries,
+         {{"bad.ics", Kind::unreadableRepeats, ""}}},
+        {"a move whose occurrence does not read",
+         {{"move.ics", ics(vevent("Series", "DTSTART:20260403T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
+                           "BEGIN:VEVENT\r\nUID:Series\r\nSUMMARY:Moved\r\nRECURRENCE-ID:2026041XT090000Z\r\n"
+                           "DTSTART:20260410T150000Z\r\nEND:VEVENT\r\n")}},
+         {{"Series", 1}, {"Moved", 1}},
+         {{"Moved", "move.ics", Reason::unreadableRepeats, from, 0}},
+         {{"move.ics", Kind::unreadableRepeats, ""}}},
+    };
+    for (const auto& test : cases) {
+        const auto read = readDay(test.files);
+        EXPECT_EQ(read.shown, test.shown) << test.shape;
+        EXPECT_EQ(read.omissions.series, test.series) << test.shape;
+        EXPECT_EQ(read.omissions.files, test.problems) << test.shape;
     }
 }
 

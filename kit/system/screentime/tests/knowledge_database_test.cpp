@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "knowledge_fixture.h"
@@ -154,6 +156,52 @@ TEST_F(KnowledgeDatabaseTest, UnreadableDatabasesGiveNothing) {
     std::filesystem::remove(path);
     { KnowledgeFixture(path).exec("DROP TABLE ZOBJECT"); }
     EXPECT_EQ(read(), std::nullopt);
+}
+
+TEST_F(KnowledgeDatabaseTest, AReadThatGivesNothingSaysWhy) {
+    using Kind = MacScreenTimeReadProblem::Kind;
+    struct Case {
+        const char* shape;
+        // Makes the files; what it gives stays open while the store is looked at.
+        std::function<std::unique_ptr<KnowledgeFixture>(const std::string& path)> make;
+        MacScreenTimeReadProblem problem;
+    };
+    const Case cases[] = {
+        {"a database that reads", [](auto& path) { return std::make_unique<KnowledgeFixture>(path); }, {}},
+        {"a writer holding the lock",
+         [](auto& path) {
+             auto writer = std::make_unique<KnowledgeFixture>(path);
+             writer->exec("BEGIN EXCLUSIVE");
+             writer->add("app", 100, 200);
+             return writer;
+         },
+         {Kind::busy, ""}},
+        {"a FIFO as the write-ahead log",
+         [](auto& path) {
+             KnowledgeFixture(path).exec("PRAGMA journal_mode = wal");
+             ::mkfifo((path + "-wal").c_str(), 0600);
+             return nullptr;
+         },
+         {Kind::sideFileNotAFile, "-wal"}},
+        {"4 KB of text",
+         [](auto& path) {
+             std::ofstream(path) << std::string(4096, 'x');
+             return nullptr;
+         },
+         {Kind::damaged, ""}},
+        {"a database without the usage table",
+         [](auto& path) {
+             KnowledgeFixture(path).exec("DROP TABLE ZOBJECT");
+             return nullptr;
+         },
+         {Kind::noUsageTable, ""}},
+    };
+    for (const auto& test : cases) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(path + suffix);
+        const auto kept = test.make(path);
+        EXPECT_EQ(MacScreenTime::readProblem(path), test.problem) << test.shape;
+    }
 }
 
 TEST_F(KnowledgeDatabaseTest, ALockedDatabaseGivesNothingRatherThanPart) {

@@ -55,6 +55,23 @@ TEST_F(ClaudeCounterTest, AReplyWrittenThriceIsBookedByItsGrowth) {
     EXPECT_EQ(use.window, 510);
 }
 
+TEST_F(ClaudeCounterTest, RepliesStampedAheadOfNowWaitForTheirMinute) {
+    const Date start = minuteStart();
+    home_.write(".claude/projects/p/s.jsonl", claudeLine("m1", "r1", start, 60, 40) +
+                                                  claudeLine("m2", "r2", start + 3600, 5, 5) +
+                                                  claudeLine("m3", "r3", start + 2 * 86400, 7, 0) +
+                                                  claudeLine("m4", "r4", Date::fromUnixTime(253402300740), 9, 0));
+    auto counter = makeCounter();
+    const auto now = counter->count(std::nullopt, start + 60);
+    EXPECT_EQ(now.window, 100);
+    EXPECT_EQ(now.windowStart, start);
+    EXPECT_EQ(now.lastUsed, start);
+    // The file unchanged, the reply an hour ahead counts once its minute comes.
+    const auto later = counter->count(std::nullopt, start + 3660);
+    EXPECT_EQ(later.window, 110);
+    EXPECT_EQ(later.lastUsed, start + 3600);
+}
+
 TEST_F(ClaudeCounterTest, LinesThatAreNoCompleteReply) {
     const Date time = Date::fromUnixTime(1767225600);
     const std::string good = claudeLine("m", "r", time, 3, 4);

@@ -198,10 +198,22 @@ TEST(AIUsageStoreCountersTest, WhatIsNoStoreSaysWhyItCannotBeRead) {
     platform::createFolders(home / "folder.db");
     home.write("text.db", std::string(8192, 'x'));
     { Store empty(home / "empty.db"); }
+    for (const char* name : {"wal.db", "shm.db", "journal.db", "closed.db"}) {
+        Store store(home / name);
+    }
+    ASSERT_EQ(mkfifo((home / "wal.db-wal").c_str(), 0600), 0);
+    platform::createFolders(home / "shm.db-shm");
+    ASSERT_EQ(symlink("/dev/null", (home / "journal.db-journal").c_str()), 0);
+    ASSERT_EQ(chmod((home / "closed.db").c_str(), 0), 0);
     const std::pair<const char*, std::optional<AIUsageUnread>> cases[] = {
         {"folder.db", AIUsageUnread::storeNotAFile},
         {"text.db", AIUsageUnread::storeUnreadable},
         {"empty.db", std::nullopt},  // a store of another shape books nothing
+        {"wal.db", AIUsageUnread::walNotAFile},
+        {"shm.db", AIUsageUnread::shmNotAFile},
+        {"journal.db", AIUsageUnread::journalNotAFile},
+        // Root opens it anyway.
+        {"closed.db", ::geteuid() == 0 ? std::nullopt : std::optional(AIUsageUnread::storeNotPermitted)},
     };
     for (const auto& [name, unread] : cases) {
         AIUsageOpenCodeCounter openCode(home / name);

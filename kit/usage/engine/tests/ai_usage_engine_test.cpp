@@ -32,13 +32,16 @@ class FakeCounter final : public AIUsageTokenCounter {
         ++counts;
         fullPasses += changed ? 0 : 1;
         unread_ = busyCounts-- > 0 ? std::optional(AIUsageUnread::storeBusy) : std::nullopt;
-        return AIUsageTokenUse::fromMinutes({{aiUsageUnixMinute(now.unixTime()) - 1, 42}},
-                                            AIUsageTokenUse::startOfWeek(now));
+        AIUsageMinutes minutes{{aiUsageUnixMinute(now.unixTime()) - 1, 42}};
+        if (aheadMinutes > 0) minutes[aiUsageUnixMinute(now.unixTime()) + aheadMinutes] = 8;
+        return AIUsageTokenUse::fromMinutes(minutes, AIUsageTokenUse::startOfWeek(now), now);
     }
     void reset() override { ++resets; }
     std::optional<AIUsageUnread> unread() const override { return unread_; }
 
     std::atomic<int> busyCounts{0};
+    // Books 8 tokens this many minutes ahead too.
+    std::atomic<int> aheadMinutes{0};
     std::atomic<int> counts{0};
     std::atomic<int> fullPasses{0};
     std::atomic<int> resets{0};
@@ -166,6 +169,29 @@ TEST_F(EngineTest, ACountThatFoundItsStoreBusyShowsNoFigureUntilOneCompletes) {
     EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::gemini).tokens->week, 42);
     EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::gemini).tokensUnread, std::nullopt);
     EXPECT_EQ(counters_[AIUsageTool::gemini]->counts, 2);
+}
+
+TEST_F(EngineTest, AReplyStampedAheadIsCountedAgainWhenItsMinuteComes) {
+    auto engine = makeEngine({AIUsageTool::gemini});
+    auto& counter = *counters_[AIUsageTool::gemini];
+    counter.aheadMinutes = 10;
+    engine->setDemand(AIUsageEngine::Demand{Tokens::always, false}, "view");
+    settle([&] { return engine->snapshot->counted.contains(AIUsageTool::gemini); });
+    EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::gemini).tokens->week, 42);
+    // Its minute less the skew is 7 to 8 minutes away.
+    loop_.advance(400);
+    pumpEvents();
+    EXPECT_EQ(counter.counts, 1);
+    loop_.advance(100);
+    settle([&] { return counter.counts == 2; });
+    // A day or more ahead, it waits for the next count.
+    counter.aheadMinutes = 2 * 1440;
+    loop_.advance(500);
+    settle([&] { return counter.counts == 3; });
+    pumpEvents();
+    loop_.advance(86400);
+    pumpEvents();
+    EXPECT_EQ(counter.counts, 3);
 }
 
 TEST_F(EngineTest, TwoChangesWithinASecondGiveOneReadASecondLater) {

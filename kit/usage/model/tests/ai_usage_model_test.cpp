@@ -98,8 +98,8 @@ TEST(AIUsageSnapshotTest, EqualityAndQueries) {
     AIUsageReport claude = AIUsageReport::placeholder(AIUsageTool::claude);
     claude.limits = {limit(40, 300, 100)};
     AIUsageReport gemini = AIUsageReport::placeholder(AIUsageTool::gemini);
-    gemini.tokens =
-        AIUsageTokenUse::fromMinutes({{aiUsageUnixMinute(now.unixTime()) - 10, 7}}, AIUsageTokenUse::startOfWeek(now));
+    gemini.tokens = AIUsageTokenUse::fromMinutes({{aiUsageUnixMinute(now.unixTime()) - 10, 7}},
+                                                 AIUsageTokenUse::startOfWeek(now), now);
     first.reports.emplace(AIUsageTool::claude, claude);
     first.reports.emplace(AIUsageTool::gemini, gemini);
     second.reports.emplace(AIUsageTool::gemini, gemini);
