@@ -240,12 +240,60 @@ bool isHeifBrand(std::string_view brand) {
     return std::find(brands.begin(), brands.end(), brand) != brands.end();
 }
 
-// The primary item's `ispe`, through the item-property associations.
-PictureHeader readHeifMeta(std::string_view meta) {
+// Reads big-endian fields of 0 to 8 bytes in turn; `failed` once past the end.
+struct FieldReader {
+    std::string_view bytes;
+    std::size_t at = 0;
+    bool failed = false;
+
+    std::uint64_t next(std::size_t size) {
+        if (failed || size > 8 || bytes.size() - at < size) {
+            failed = true;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t k = 0; k < size; ++k)
+            value = value << 8 | byteAt(bytes, at + k);
+        at += size;
+        return value;
+    }
+};
+
+// Whether every extent the item locations give in this file lies within
+// it: a file cut short keeps its header, not its pictures.
+bool extentsWithin(std::string_view locations, std::uint64_t fileBytes) {
+    FieldReader field{locations};
+    const auto version = field.next(1);
+    field.next(3);
+    const auto sizes = field.next(1), moreSizes = field.next(1);
+    const std::size_t offsetSize = sizes >> 4, lengthSize = sizes & 15, baseSize = moreSizes >> 4;
+    const std::size_t indexSize = version == 1 || version == 2 ? moreSizes & 15 : 0;
+    const auto items = field.next(version < 2 ? 2 : 4);
+    for (std::uint64_t item = 0; item < items && !field.failed; ++item) {
+        field.next(version < 2 ? 2 : 4);
+        const auto method = version == 1 || version == 2 ? field.next(2) & 15 : 0;
+        const auto reference = field.next(2);
+        const auto base = field.next(baseSize);
+        const auto extents = field.next(2);
+        for (std::uint64_t extent = 0; extent < extents && !field.failed; ++extent) {
+            field.next(indexSize);
+            const auto offset = field.next(offsetSize), length = field.next(lengthSize);
+            if (method != 0 || reference != 0) continue;
+            if (base > fileBytes || offset > fileBytes - base || length > fileBytes - base - offset) return false;
+        }
+    }
+    return !field.failed;
+}
+
+// The primary item's `ispe`, through the item-property associations, when
+// the items' data lie in the file.
+PictureHeader readHeifMeta(std::string_view meta, std::uint64_t fileBytes) {
     std::optional<std::uint32_t> primary;
     std::vector<std::string_view> properties;
     std::vector<std::string_view> associations;
+    std::optional<std::string_view> locations;
     for (const auto& [type, content] : children(meta.substr(std::min<std::size_t>(4, meta.size())))) {
+        if (type == "iloc") locations = content;
         if (type == "pitm" && content.size() >= 6)
             primary = byteAt(content, 0) == 0 ? bigEndian16(content, 4) : bigEndian32(content, 4);
         if (type != "iprp") continue;
@@ -256,7 +304,7 @@ PictureHeader readHeifMeta(std::string_view meta) {
             if (inner == "ipma") associations.push_back(box);
         }
     }
-    if (!primary) return unreadable();
+    if (!primary || !locations || !extentsWithin(*locations, fileBytes)) return unreadable();
     for (const std::string_view box : associations) {
         if (box.size() < 8) continue;
         const bool wideItems = byteAt(box, 0) >= 1, wideIndices = (byteAt(box, 3) & 1) != 0;
@@ -302,7 +350,7 @@ std::optional<PictureHeader> readHeif(const PictureHeader::Reader& reader, std::
             if (box->end - box->content > PictureHeader::maxBoxBytes) return unreadable();
             const auto meta = reader(box->content, box->end - box->content);
             if (!meta || meta->size() < box->end - box->content) return unreadable();
-            return readHeifMeta(std::string(*meta));
+            return readHeifMeta(std::string(*meta), fileBytes);
         }
         offset = box->end;
     }

@@ -3,7 +3,8 @@
 // The size and the decoding shape of a JPEG, WebP, HEIF or AVIF picture,
 // read from its container without a loader: a JPEG's frame header after any
 // number of segments, a WebP's VP8, VP8L or VP8X header and its animation
-// frames, a HEIF's `ispe` of its primary item. The loaders learn these only
+// frames, a HEIF's `ispe` of its primary item (when the items' data lie in
+// the file: one cut short shows no picture). The loaders learn these only
 // late (the HEIF loader after the whole file, the WebP loader after
 // decoding a lossless picture whole), so the bound on what they would hold
 // is checked here first. Reads are bounded: segments and chunks are

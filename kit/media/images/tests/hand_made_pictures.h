@@ -27,13 +27,16 @@ inline std::string box(const std::string& type, const std::string& content) {
     return bigEndian(std::uint32_t(8 + content.size())) + type + content;
 }
 
-// A HEIF's header alone: brands, and a primary item whose `ispe` gives the size.
+// A HEIF's header alone: brands, and a primary item whose `ispe` gives the
+// size and whose data (the brands' bytes) lie in the file.
 inline std::string heifHeader(std::uint32_t width, std::uint32_t height) {
     const std::string full(4, '\0');
     const std::string properties = box("ipco", box("ispe", full + bigEndian(width) + bigEndian(height)));
     const std::string associations = box("ipma", full + bigEndian(1) + bigEndian(1, 2) + "\x01\x81");
+    const std::string locations = box("iloc", full + "\x44" + std::string(1, '\0') + bigEndian(1, 2) + bigEndian(1, 2) +
+                                                  bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(8) + bigEndian(16));
     return box("ftyp", std::string("heic") + bigEndian(0) + "mif1heic") +
-           box("meta", full + box("pitm", full + bigEndian(1, 2)) + box("iprp", properties + associations));
+           box("meta", full + box("pitm", full + bigEndian(1, 2)) + locations + box("iprp", properties + associations));
 }
 
 // A JPEG by hand of one flat grey: tables of one code each, then one scan

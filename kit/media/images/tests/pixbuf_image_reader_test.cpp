@@ -199,8 +199,11 @@ TEST(PixbufImageReaderTest, ContainersGiveTheSizeWhereTheLoaderLearnsItLate) {
     EXPECT_TRUE(PixbufImageReader::fits(jpeg, {}));
     EXPECT_EQ(PixbufImageReader::decodeFile(jpeg, {})->intrinsicSize, (Size{64, 48}));
     // A container that shows no picture is no photo, and no loader is asked.
-    for (const std::string& damaged : {heifHeader(0, 3024), heifHeader(4032, 3024).substr(0, 60),
-                                       std::string("\xff\xd8\xff\xd9", 4), std::string("RIFF\x10\0\0\0WEBPVP8X", 16)})
+    // A HEIF cut short keeps its header but not its picture.
+    const std::string heic = fixture("halves.heic");
+    for (const std::string& damaged :
+         {heifHeader(0, 3024), heifHeader(4032, 3024).substr(0, 60), heic.substr(0, heic.size() - 100),
+          std::string("\xff\xd8\xff\xd9", 4), std::string("RIFF\x10\0\0\0WEBPVP8X", 16)})
         EXPECT_FALSE(PixbufImageReader::fits(write("damaged", damaged), {})) << damaged.size();
 }
 
@@ -247,12 +250,13 @@ TEST(PixbufImageReaderTest, EachLoaderIsBoundedByWhatItHolds) {
 }
 
 TEST(PixbufImageReaderTest, TheLoadersWarningsGoToTheLog) {
-    // Its pixels cut off: the HEIF loader warns of extents past the end.
-    const std::string heic = fixture("halves.heic");
-    const std::string cut = heic.substr(0, heic.size() - 200);
+    // Its coded picture blanked: the HEIF loader warns that its decoder failed.
+    std::string blank = fixture("halves.heic");
+    const auto pixels = blank.find("mdat") + 4;
+    blank.replace(pixels, std::string::npos, blank.size() - pixels, '\0');
     platform::LogStore::shared().clear();
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(PixbufImageReader::decode(cut, {}), std::nullopt);
+    EXPECT_EQ(PixbufImageReader::decode(blank, {}), std::nullopt);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(platform::LogStore::shared().entries("app.ostermere.kit", "images").empty());
 }
