@@ -77,4 +77,15 @@ void BM_ShowTinyProgressiveHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowTinyProgressiveHeader)->Unit(benchmark::kMillisecond);
 
+// An interlaced PNG's header of 4096 × 4096 (its decoder keeps every row
+// until the last pass), with no picture after it.
+void BM_ShowTinyInterlacedPngHeader(benchmark::State& state) {
+    platform::testing::TemporaryFolder folder;
+    write(folder / "i.png", testing::pngHeader(4096, 4096, true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PhotoFolder::thumbnail(folder / "i.png", 512));
+    countPeak(state);
+}
+BENCHMARK(BM_ShowTinyInterlacedPngHeader)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -75,4 +75,20 @@ inline std::string lossyWebpHeader(std::uint32_t width, std::uint32_t height) {
            littleEndian(std::uint32_t(payload.size()), 4) + payload;
 }
 
+// A PNG signature and header that promise `width` × `height` (Adam7 when
+// `interlaced`), and hardly any pixels.
+inline std::string pngHeader(std::uint32_t width, std::uint32_t height, bool interlaced = false) {
+    std::string chunk =
+        "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\x00\x00", 4) + char(interlaced);
+    std::uint32_t crc = 0xffffffff;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xedb88320 ^ (crc >> 1) : crc >> 1;
+    }
+    // The start of a pixel chunk, where the reader has learned the size.
+    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(~crc) + bigEndian(4096) + "IDAT" +
+           std::string(64, '\0');
+}
+
 }  // namespace pellucor::kit::testing

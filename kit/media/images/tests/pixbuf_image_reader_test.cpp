@@ -53,23 +53,6 @@ std::string turnedJpeg() {
     return jpeg.insert(2, exif);
 }
 
-// A PNG signature and header that promise `width` × `height`, and hardly any pixels.
-std::string pngHeader(std::uint32_t width, std::uint32_t height) {
-    auto big = [](std::uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
-    };
-    std::string chunk = "IHDR" + big(width) + big(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xffffffff;
-    for (unsigned char c : chunk) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? 0xedb88320 ^ (crc >> 1) : crc >> 1;
-    }
-    // The start of a pixel chunk, where the reader has learned the size.
-    return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + chunk + big(~crc) + big(4096) + "IDAT" +
-           std::string(64, '\0');
-}
-
 std::string fixture(const char* name) {
     std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
