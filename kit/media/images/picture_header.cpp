@@ -78,14 +78,17 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
     bool progressive = false;
     while (offset < fileBytes) {
         const auto head = reader(offset, 4);
-        if (!head || head->size() < 2 || byteAt(*head, 0) != 0xFF) return unreadable();
+        if (!head || head->size() < 2) return unreadable();
         const std::uint32_t marker = byteAt(*head, 1);
-        if (marker == 0xFF) {
-            // Fill bytes, any number of them.
-            const auto fill = reader(offset + 1, 64u << 10);
-            if (!fill || fill->empty()) return unreadable();
-            const auto run = std::min(fill->find_first_not_of('\xff'), fill->size());
-            offset += std::max<std::size_t>(run, 1);
+        const bool stray = byteAt(*head, 0) != 0xFF;
+        if (stray || marker == 0xFF) {
+            // Fill bytes before a marker, any number of them, and stray
+            // bytes, which the loader passes over with a warning: on to the
+            // last 0xFF before the marker.
+            const auto after = reader(offset + 1, 64u << 10);
+            if (!after || after->empty()) return unreadable();
+            const auto run = stray ? after->find('\xff') : after->find_first_not_of('\xff');
+            offset += run == std::string_view::npos ? after->size() : stray ? run + 1 : run;
             continue;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {

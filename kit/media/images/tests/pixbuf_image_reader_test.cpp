@@ -181,6 +181,12 @@ TEST(PixbufImageReaderTest, ContainersGiveTheSizeWhereTheLoaderLearnsItLate) {
     EXPECT_EQ(PixbufImageReader::pixelSize(jpeg), (Size{64, 48}));
     EXPECT_TRUE(PixbufImageReader::fits(jpeg, {}));
     EXPECT_EQ(PixbufImageReader::decodeFile(jpeg, {})->intrinsicSize, (Size{64, 48}));
+    // Fill bytes before a marker, and stray bytes the loader passes over.
+    for (const char* skipped : {"\xff\xff\xff", "abc"}) {
+        const std::string passed = write("skipped.jpg", halvesPicture("jpeg").insert(2, skipped));
+        EXPECT_EQ(PixbufImageReader::pixelSize(passed), (Size{64, 48})) << skipped;
+        EXPECT_TRUE(PixbufImageReader::decodeFile(passed, {})) << skipped;
+    }
     // A container that shows no picture is no photo, and no loader is asked.
     // A HEIF cut short keeps its header but not its picture.
     const std::string heic = fixture("halves.heic");
