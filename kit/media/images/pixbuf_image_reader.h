@@ -33,7 +33,8 @@ struct PixbufImageReader {
     PixbufImageReader() = delete;
 
     struct Limits {
-        // Pixels a loader may hold at once.
+        // Pixels a loader may hold at once (what it keeps whatever the scale,
+        // a progressive JPEG's coefficients, counts 4 bytes to a pixel).
         std::int64_t maxPixels = 100'000'000;
         // What the JPEG loader may hold at the fraction it decodes at (64 MB
         // of pixels): it still reads every block of the file, so this bounds
