@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include <unicode/gregocal.h>
-#include <unicode/utf8.h>
 
 #include <cstdio>
 
 #include "kit/almanac/calendar_text.h"
 #include "kit/shared/day_stamp.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_session.h"
 #include "platform/foundation/time_zone_factory.h"
 
@@ -27,24 +27,7 @@ std::optional<double> number(const std::string& text) {
 
 }  // namespace
 
-std::string AlmanacToolOptions::quoted(std::string_view text) {
-    std::string wellFormed;
-    for (std::size_t i = 0; i < text.size();) {
-        std::int32_t used = static_cast<std::int32_t>(i);
-        UChar32 c = 0;
-        U8_NEXT(text.data(), used, static_cast<std::int32_t>(text.size()), c);
-        if (c < 0) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
-            wellFormed += escaped;
-            ++i;
-        } else {
-            wellFormed.append(text.substr(i, static_cast<std::size_t>(used) - i));
-            i = static_cast<std::size_t>(used);
-        }
-    }
-    return ToolSession::terminalSafe(wellFormed, true);
-}
+std::string AlmanacToolOptions::quoted(std::string_view text) { return outsideField(text); }
 
 std::optional<AlmanacToolOptions> AlmanacToolOptions::parse(const ToolOptionValues& given,
                                                             const ToolCommand::Arguments& words, bool place,

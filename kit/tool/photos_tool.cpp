@@ -5,6 +5,7 @@
 
 #include "kit/media/photos/photo_folder.h"
 #include "kit/media/photos/photo_slideshow.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -33,7 +34,7 @@ int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         std::string text;
         for (const auto& photo : photos) {
             list.push_back(name(photo));
-            text += name(photo) + "\n";
+            text += outsideField(name(photo)) + "\n";
         }
         text += std::to_string(photos.size()) + (photos.size() == 1 ? " photo\n" : " photos\n");
         session.print({{"photos", list}}, text);
@@ -56,8 +57,8 @@ int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
         shown = current->id;
         const auto& size = current->image.intrinsicSize;
         session.print({{"photo", name(current->url.value_or(""))}, {"width", size.width}, {"height", size.height}},
-                      "showing " + name(current->url.value_or("")) + " (" + std::to_string(int(size.width)) + "×" +
-                          std::to_string(int(size.height)) + ")\n");
+                      "showing " + outsideField(name(current->url.value_or(""))) + " (" +
+                          std::to_string(int(size.width)) + "×" + std::to_string(int(size.height)) + ")\n");
     });
     show->start(id, PhotoSlideshow::Folder{folder, std::nullopt}, PhotoSlideshow::defaultMinutes, 512);
     for (int step = 0; step < slideshowSteps && !empty; ++step) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,7 +88,10 @@ struct Decoding {
     png_structp png = nullptr;
     png_infop info = nullptr;
     SurfacePointer surface{nullptr, cairo_surface_destroy};
-    std::vector<unsigned char> pixels;
+    // Not cleared: the decoder writes every byte before a picture is made,
+    // so a header that claims a picture its file cannot hold costs only the
+    // rows it reaches.
+    std::unique_ptr<unsigned char[]> pixels;
     std::vector<png_bytep> rows;
     std::optional<RowFolder> folder;
 
@@ -137,17 +141,17 @@ bool decode(Decoding& d, const ScaledPngReader::TargetSize* target, double maxim
     d.folder.emplace(width, height, w, h, cairo_image_surface_get_data(d.surface.get()),
                      cairo_image_surface_get_stride(d.surface.get()));
     if (!interlaced) {
-        d.pixels.resize(rowBytes);
+        d.pixels.reset(new unsigned char[rowBytes]);
         for (int y = 0; y < height; ++y) {
-            png_read_row(d.png, d.pixels.data(), nullptr);
-            d.folder->add(y, d.pixels.data());
+            png_read_row(d.png, d.pixels.get(), nullptr);
+            d.folder->add(y, d.pixels.get());
         }
     } else {
         // The passes fill each row in turn: the rows are kept until the last.
-        d.pixels.resize(rowBytes * std::size_t(height));
+        d.pixels.reset(new unsigned char[rowBytes * std::size_t(height)]);
         d.rows.resize(std::size_t(height));
         for (int y = 0; y < height; ++y)
-            d.rows[std::size_t(y)] = d.pixels.data() + rowBytes * std::size_t(y);
+            d.rows[std::size_t(y)] = d.pixels.get() + rowBytes * std::size_t(y);
         png_read_image(d.png, d.rows.data());
         for (int y = 0; y < height; ++y)
             d.folder->add(y, d.rows[std::size_t(y)]);

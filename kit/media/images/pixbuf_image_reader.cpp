@@ -10,14 +10,19 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include "kit/media/images/picture_header.h"
+#include "platform/foundation/logger.h"
 
 namespace pellucor::kit {
 
 namespace {
 
 constexpr std::size_t readChunk = 64u << 10;
-// Where a header must have shown the picture's size.
+// Where a loader's header must have shown the picture's size (the
+// containers read here are read as far as their files go).
 constexpr std::size_t headerBytes = 4u << 20;
 
 // Raster formats only: a drawing's loader would render whatever it describes.
@@ -32,6 +37,9 @@ struct HeaderCheck {
     bool sizeOnly = false;
     bool refused = false;
     std::optional<Size> size;
+    // What the container told before the loader was handed anything.
+    std::optional<PictureHeader> header;
+    std::uint64_t fileBytes = 0;
 };
 
 bool isJpeg(GdkPixbufLoader* loader) {
@@ -42,24 +50,87 @@ bool isJpeg(GdkPixbufLoader* loader) {
     return jpeg;
 }
 
-std::int64_t ceilDivided(std::int64_t value, int divisor) { return (value + divisor - 1) / divisor; }
+double ceilDivided(double value, int divisor) { return std::ceil(value / divisor); }
 
-// What a loader holds to make a picture of `wanted`: the JPEG loader decodes
-// at 1/2, 1/4 or 1/8 of the size when that still covers what is wanted (the
-// same choice it makes itself); every other loader holds the whole picture.
-// The divisor is raised past the wanted size when that is what brings the
-// held pixels within `most`; none when no divisor does.
-std::optional<int> heldDivisor(bool jpeg, Size source, Size wanted, std::int64_t most) {
-    const auto width = static_cast<std::int64_t>(source.width), height = static_cast<std::int64_t>(source.height);
-    const auto held = [&](int divisor) { return ceilDivided(width, divisor) * ceilDivided(height, divisor); };
-    if (!jpeg) return held(1) <= most ? std::optional<int>(1) : std::nullopt;
+// How a loader holds a picture while it makes it (measured): the JPEG
+// loader decodes at 1/2, 1/4 or 1/8 of the size, the lossy WebP loader
+// straight to the size asked for, every other one the whole picture first
+// (the HEIF loader twice over, in its planes and its pixels; the animated
+// WebP loader every frame at the canvas's size, and two more).
+struct Holding {
+    bool eighths = false;
+    bool scaled = false;
+    double bytesPerPixel = 4;
+    double copies = 1;
+    // Held whatever the scale: a progressive JPEG's coefficients, a lossy
+    // WebP's alpha plane.
+    double fixedBytes = 0;
+};
+
+Holding holdingOf(const std::optional<PictureHeader>& header, bool jpegLoader) {
+    using Kind = PictureHeader::Kind;
+    Holding holding;
+    if (!header) {
+        holding.eighths = jpegLoader;
+        return holding;
+    }
+    switch (header->kind) {
+        case Kind::jpeg:
+            holding.eighths = true;
+            holding.fixedBytes = double(header->coefficientBytes);
+            break;
+        case Kind::webpLossy:
+            holding.scaled = true;
+            if (header->alpha) holding.fixedBytes = header->size.width * header->size.height;
+            break;
+        case Kind::webpAnimated:
+            holding.copies = double(header->frames) + 2;
+            break;
+        case Kind::heif:
+            holding.bytesPerPixel = 8;
+            break;
+        case Kind::webpLossless:
+        case Kind::unreadable:
+            break;
+    }
+    return holding;
+}
+
+// The divisor a loader decodes `source` at to make a picture of `wanted`
+// (1 where it holds the whole picture or scales as it decodes): for JPEG
+// the one the loader chooses itself, raised past the wanted size when that
+// is what brings what it holds within the bounds; none when nothing does.
+// What is held is bounded in pixels and, against the file's own size, in
+// bytes: a few bytes that claim a huge picture are refused.
+std::optional<int> heldDivisor(const Holding& holding, Size source, Size wanted,
+                               const PixbufImageReader::Limits& limits, std::uint64_t fileBytes) {
+    const double allowed = double(limits.freeHeldBytes) + double(limits.heldBytesPerFileByte) * double(fileBytes);
+    const double most = double(limits.maxPixels);
+    const auto held = [&](int divisor) {
+        return ceilDivided(source.width, divisor) * ceilDivided(source.height, divisor);
+    };
+    if (holding.fixedBytes > std::max(most * 4, 0.0)) return std::nullopt;
+    if (holding.scaled) {
+        const double pixels = wanted.width * wanted.height;
+        if (pixels > most || pixels * 4 + holding.fixedBytes > allowed) return std::nullopt;
+        return 1;
+    }
+    if (!holding.eighths) {
+        const double pixels = held(1) * holding.copies;
+        if (pixels > most || pixels * holding.bytesPerPixel > allowed) return std::nullopt;
+        return 1;
+    }
+    const double scaledMost = std::min(most, double(limits.maxScaledPixels));
+    const auto fits = [&](int divisor) {
+        return held(divisor) <= scaledMost && held(divisor) * 4 + holding.fixedBytes <= allowed;
+    };
     int divisor = 1;
-    while (divisor < 8 && ceilDivided(width, divisor * 2) >= wanted.width &&
-           ceilDivided(height, divisor * 2) >= wanted.height)
+    while (divisor < 8 && ceilDivided(source.width, divisor * 2) >= wanted.width &&
+           ceilDivided(source.height, divisor * 2) >= wanted.height)
         divisor *= 2;
-    while (divisor < 8 && held(divisor) > most)
+    while (divisor < 8 && !fits(divisor))
         divisor *= 2;
-    return held(divisor) <= most ? std::optional<int>(divisor) : std::nullopt;
+    return fits(divisor) ? std::optional<int>(divisor) : std::nullopt;
 }
 
 void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
@@ -79,11 +150,9 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
     if (width > 0 && height > 0 && isRasterFormat(loader)) {
         if (!check.limits)
             divisor = 1;
-        else if (isJpeg(loader))
-            divisor =
-                heldDivisor(true, source, wanted, std::min(check.limits->maxPixels, check.limits->maxScaledPixels));
         else
-            divisor = heldDivisor(false, source, wanted, check.limits->maxPixels);
+            divisor =
+                heldDivisor(holdingOf(check.header, isJpeg(loader)), source, wanted, *check.limits, check.fileBytes);
     }
     if (divisor)
         check.size = source;
@@ -96,11 +165,43 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
     }
     // Past what is wanted only when the bound asks for a coarser decode.
     if (*divisor > 1) {
-        wanted.width = std::min(wanted.width, double(ceilDivided(width, *divisor)));
-        wanted.height = std::min(wanted.height, double(ceilDivided(height, *divisor)));
+        wanted.width = std::min(wanted.width, ceilDivided(width, *divisor));
+        wanted.height = std::min(wanted.height, ceilDivided(height, *divisor));
     }
     if (wanted.width < width || wanted.height < height)
         gdk_pixbuf_loader_set_size(loader, static_cast<int>(wanted.width), static_cast<int>(wanted.height));
+}
+
+// The container's verdict before any loader is asked: refused when even the
+// smallest picture a loader would make of it does not fit.
+void checkContainer(HeaderCheck& check, const PictureHeader::Reader& reader) {
+    check.header = PictureHeader::read(reader, check.fileBytes);
+    if (!check.header) return;
+    if (check.header->kind == PictureHeader::Kind::unreadable) {
+        check.refused = true;
+        return;
+    }
+    if (check.limits &&
+        !heldDivisor(holdingOf(check.header, false), check.header->size, Size{1, 1}, *check.limits, check.fileBytes))
+        check.refused = true;
+    else
+        check.size = check.header->size;
+}
+
+// The loaders' own warnings (a damaged file's) go to the log, not to the
+// terminal of whoever shows a photo.
+void logLoaderMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                           G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        const auto toLog = [](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+            static const platform::Logger logger("app.ostermere.kit", "images");
+            logger.debug(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+        };
+        for (const char* domain : {static_cast<const char*>(nullptr), "GdkPixbuf"})
+            g_log_set_handler(domain, levels, toLog, nullptr);
+    });
 }
 
 platform::ui::Image imageFromPixbuf(GdkPixbuf* pixbuf) {
@@ -127,6 +228,8 @@ platform::ui::Image imageFromPixbuf(GdkPixbuf* pixbuf) {
 // header refuses the picture; the decoded picture, turned upright.
 template <typename Next>
 std::optional<platform::ui::Image> loadPicture(Next next, HeaderCheck& check) {
+    if (check.refused || (check.sizeOnly && check.size)) return std::nullopt;
+    logLoaderMessages();
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(pictureSizePrepared), &check);
     bool written = true;
@@ -170,6 +273,7 @@ class PictureFile {
             ::close(fd_);
             fd_ = -1;
         }
+        size_ = fd_ >= 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     }
     ~PictureFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -177,6 +281,30 @@ class PictureFile {
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
     bool isOpen() const { return fd_ >= 0; }
+    std::uint64_t size() const { return size_; }
+
+    // Bytes anywhere in the file, through a window of their own, so the
+    // pieces `next` gives go on from where they were.
+    std::optional<std::string_view> at(std::uint64_t offset, std::size_t length) {
+        if (offset >= windowStart_ && offset + length <= windowStart_ + window_.size())
+            return std::string_view(window_).substr(offset - windowStart_, length);
+        window_.resize(std::max(length, readChunk));
+        std::size_t filled = 0;
+        while (filled < window_.size()) {
+            const ssize_t n =
+                ::pread(fd_, window_.data() + filled, window_.size() - filled, static_cast<off_t>(offset + filled));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                window_.clear();
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            filled += static_cast<std::size_t>(n);
+        }
+        window_.resize(filled);
+        windowStart_ = offset;
+        return std::string_view(window_).substr(0, std::min(length, filled));
+    }
 
     std::optional<std::string_view> next() {
         if (read_ >= limit_) return std::string_view();
@@ -193,7 +321,10 @@ class PictureFile {
     int fd_;
     std::size_t limit_;
     std::size_t read_ = 0;
+    std::uint64_t size_ = 0;
     std::vector<char> buffer_ = std::vector<char>(readChunk);
+    std::string window_;
+    std::uint64_t windowStart_ = 0;
 };
 
 }  // namespace
@@ -223,6 +354,10 @@ const std::set<std::string>& PixbufImageReader::extensions() {
 std::optional<platform::ui::Image> PixbufImageReader::decode(std::string_view bytes, const Limits& limits) {
     HeaderCheck check;
     check.limits = &limits;
+    check.fileBytes = bytes.size();
+    checkContainer(check, [bytes](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
+        return offset < bytes.size() ? bytes.substr(offset, length) : std::string_view();
+    });
     return loadPicture(
         [&]() -> std::optional<std::string_view> {
             const std::string_view piece = bytes.substr(0, readChunk);
@@ -237,6 +372,8 @@ std::optional<platform::ui::Image> PixbufImageReader::decodeFile(const std::stri
     if (!file.isOpen()) return std::nullopt;
     HeaderCheck check;
     check.limits = &limits;
+    check.fileBytes = file.size();
+    checkContainer(check, [&](std::uint64_t offset, std::size_t length) { return file.at(offset, length); });
     return loadPicture([&] { return file.next(); }, check);
 }
 
@@ -252,6 +389,8 @@ std::optional<Size> PixbufImageReader::headerSize(const std::string& path, const
     HeaderCheck check;
     check.limits = limits;
     check.sizeOnly = true;
+    check.fileBytes = file.size();
+    checkContainer(check, [&](std::uint64_t offset, std::size_t length) { return file.at(offset, length); });
     loadPicture([&] { return file.next(); }, check);
     if (check.refused) return std::nullopt;
     return check.size;

@@ -2,17 +2,20 @@
 
 // Photos and artwork decoded through the system's image loaders (PNG,
 // JPEG, HEIC, AVIF, WebP, GIF, TIFF, BMP, whichever raster loaders are
-// installed): the picture's size is read from its
-// header first, and the bound on pixels applies to what the loader would
-// hold: the JPEG loader decodes at 1/2 to 1/8 of the size, so a large photo
-// is held small (within a bound of its own), every other loader holds the
-// whole picture. One whose
-// smallest held picture passes the bound is refused before a pixel is
-// allocated; the rest is decoded at the size the caller asks for (never
-// larger than the picture, smaller when the bound asks for a coarser
-// decode), with its stored orientation applied. Files are
-// read only when regular, opened without blocking, and within a byte
-// bound. Stateless; any thread.
+// installed): the picture's size is read from its header first (from the
+// container itself for JPEG, WebP, HEIF and AVIF, whose loaders learn it
+// late), and the bounds apply to what the loader would hold: the JPEG
+// loader decodes at 1/2 to 1/8 of the size, so a large photo is held small
+// (within a bound of its own) but a progressive one keeps its coefficients
+// whole; the lossy WebP loader decodes straight to the size asked for; every
+// other loader holds the whole picture. What it would hold is bounded in
+// pixels and, against the file's own size, in bytes. One whose smallest
+// held picture passes a bound is refused before a pixel is allocated; the
+// rest is decoded at the size the caller asks for (never larger than the
+// picture, smaller when the bound asks for a coarser decode), with its
+// stored orientation applied. Files are read only when regular, opened
+// without blocking, and within a byte bound. The loaders' warnings go to the
+// log. Stateless; any thread.
 
 #include <cstdint>
 #include <functional>
@@ -30,12 +33,18 @@ struct PixbufImageReader {
     PixbufImageReader() = delete;
 
     struct Limits {
-        // Pixels a loader may hold at once.
+        // Pixels a loader may hold at once (what it keeps whatever the scale,
+        // a progressive JPEG's coefficients, counts 4 bytes to a pixel).
         std::int64_t maxPixels = 100'000'000;
         // What the JPEG loader may hold at the fraction it decodes at (64 MB
         // of pixels): it still reads every block of the file, so this bounds
         // its time too (an eighth of 16,384 × 16,384 at most).
         std::int64_t maxScaledPixels = 16'777'216;
+        // Bytes a loader may hold for a file of any size, and more for each
+        // byte of it: no photo is compressed a thousandfold, so a file of a
+        // few bytes cannot make a loader hold hundreds of megabytes.
+        std::int64_t freeHeldBytes = 16ll << 20;
+        std::int64_t heldBytesPerFileByte = 1024;
         // The size to decode at, from the picture's own; none: its own.
         std::function<Size(Size)> scaled;
     };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -157,6 +158,22 @@ TEST_F(MediaToolTest, PhotosListsInNameOrderAndRunsASlideshow) {
     EXPECT_EQ(output.output.find("img2.png (40×20)\nshowing img2.png"), std::string::npos);
     EXPECT_EQ(output.output.find("img10.png (40×20)\nshowing img10.png"), std::string::npos);
     EXPECT_EQ(run({"photos", photos.folder / "missing"}).status, exitFailure);
+}
+
+TEST_F(MediaToolTest, PhotoNamesPrintOnOneLineAsText) {
+    testing::PhotoTestFolder photos;
+    photos.png("a new\nline.png", 40, 20);
+    photos.png("b\ttab.png", 40, 20);
+    photos.png("c\xff\xfe.png", 40, 20);
+    photos.png("d\u00e9t\u00e9.png", 40, 20);
+    auto output = run({"photos", photos.path()});
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "a new\\x0aline.png\nb\\x09tab.png\nc\\xff\\xfe.png\nd\u00e9t\u00e9.png\n4 photos\n");
+    std::filesystem::remove(photos.folder / "b\ttab.png");
+    std::filesystem::remove(photos.folder / "c\xff\xfe.png");
+    std::filesystem::remove(photos.folder / "d\u00e9t\u00e9.png");
+    output = run({"photos", photos.path(), "--slideshow"});
+    EXPECT_THAT(output.output, ::testing::StartsWith("showing a new\\x0aline.png (40×20)\n"));
 }
 
 }  // namespace

@@ -58,11 +58,20 @@ TEST(ToolSessionTest, FailurePrintsEachLineOfItsMessage) {
 // printed and exits with 128 + the signal.
 TEST(ToolSessionDeathTest, InterruptNotTakenInTimeEndsTheProcessAndItsChildren) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The dying run is this binary started again, a child of this process.
+    // The dying run is this binary started again, a child of this process,
+    // which runs this test again up to the death statement: only that makes
+    // the folder, and only this process removes it.
     auto folderOf = [](pid_t test) { return "/tmp/pellucor-session-" + std::to_string(test); };
     const std::string folder = folderOf(::getpid());
-    std::filesystem::create_directories(folder);
+    struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    } removed{folder};
     auto busyRun = [&] {
+        std::filesystem::create_directories(folderOf(::getppid()));
         const std::string printed = folderOf(::getppid()) + "/printed";
         const std::string childFile = folderOf(::getppid()) + "/child";
         std::freopen(printed.c_str(), "w", stdout);  // fully buffered, as a pipe is
@@ -83,7 +92,6 @@ TEST(ToolSessionDeathTest, InterruptNotTakenInTimeEndsTheProcessAndItsChildren) 
     const pid_t child = std::stoi("0" + fileText(folder + "/child"));
     ASSERT_GT(child, 0);
     EXPECT_FALSE(processRuns(child));
-    std::filesystem::remove_all(folder);
 }
 
 // A watch's text snapshots each start under a time line; its JSON stays one

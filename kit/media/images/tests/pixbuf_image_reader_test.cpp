@@ -8,10 +8,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "kit/media/images/tests/hand_made_pictures.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/tests/temporary_folder.h"
 
 namespace pellucor::kit {
 namespace {
+
+using namespace testing;
 
 // A 64 × 48 picture, red on its left half and blue on its right, saved
 // through the loaders' own writer in `format`.
@@ -49,21 +53,20 @@ std::string turnedJpeg() {
     return jpeg.insert(2, exif);
 }
 
-// A PNG signature and header that promise `width` × `height`, and hardly any pixels.
-std::string pngHeader(std::uint32_t width, std::uint32_t height) {
-    auto big = [](std::uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
-    };
-    std::string chunk = "IHDR" + big(width) + big(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xffffffff;
-    for (unsigned char c : chunk) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? 0xedb88320 ^ (crc >> 1) : crc >> 1;
+std::string fixture(const char* name) {
+    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// `bytes` of APP1 segments, put before everything else of `jpeg`.
+std::string withApplicationSegments(std::string jpeg, std::size_t bytes) {
+    std::string segments;
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t piece = std::min<std::size_t>(left, 65533);
+        segments += "\xff\xe1" + bigEndian(std::uint32_t(piece + 2), 2) + std::string(piece, 'x');
+        left -= piece;
     }
-    // The start of a pixel chunk, where the reader has learned the size.
-    return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + chunk + big(~crc) + big(4096) + "IDAT" +
-           std::string(64, '\0');
+    return jpeg.insert(2, segments);
 }
 
 std::array<unsigned char, 4> pixel(const platform::ui::Image& image, int x, int y) {
@@ -85,8 +88,7 @@ TEST(PixbufImageReaderTest, EachRasterFormatDecodes) {
         EXPECT_GT(pixel(*image, 56, 8)[2], 200) << format;
     }
     // No writer for HEIC here: a fixture made once with libheif's encoder.
-    std::ifstream heic(std::filesystem::path(__FILE__).parent_path() / "fixtures/halves.heic", std::ios::binary);
-    const std::string heicBytes((std::istreambuf_iterator<char>(heic)), std::istreambuf_iterator<char>());
+    const std::string heicBytes = fixture("halves.heic");
     auto decoded = PixbufImageReader::decode(heicBytes, {});
     ASSERT_TRUE(decoded) << "HEIC (heif-gdk-pixbuf)";
     EXPECT_EQ(decoded->intrinsicSize, (Size{64, 48}));
@@ -157,6 +159,95 @@ TEST(PixbufImageReaderTest, TheBoundHoldsForWhatTheLoaderHolds) {
     std::ofstream(photo, std::ios::binary) << halvesPicture("jpeg");
     EXPECT_TRUE(PixbufImageReader::fits(photo, {.maxPixels = 8 * 6}));
     EXPECT_FALSE(PixbufImageReader::fits(photo, {.maxPixels = 8 * 6 - 1}));
+}
+
+TEST(PixbufImageReaderTest, ContainersGiveTheSizeWhereTheLoaderLearnsItLate) {
+    platform::testing::TemporaryFolder folder;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return folder / name;
+    };
+    // The HEIF loader gives the size only after the whole file; the
+    // container gives it at once, however far its pixels lie.
+    const std::string header = write("header.heic", heifHeader(2000, 1000));
+    EXPECT_EQ(PixbufImageReader::pixelSize(header), (Size{2000, 1000}));
+    EXPECT_TRUE(PixbufImageReader::fits(header, {}));
+    EXPECT_FALSE(PixbufImageReader::fits(header, {.maxPixels = 2000 * 1000 - 1}));
+    const std::string padded = write("padded.heic", fixture("halves.heic") + box("free", std::string(5 << 20, '\0')));
+    EXPECT_EQ(PixbufImageReader::pixelSize(padded), (Size{64, 48}));
+    EXPECT_EQ(PixbufImageReader::decodeFile(padded, {})->intrinsicSize, (Size{64, 48}));
+    // A JPEG's frame header after megabytes of application segments.
+    const std::string jpeg = write("segments.jpg", withApplicationSegments(halvesPicture("jpeg"), 5 << 20));
+    EXPECT_EQ(PixbufImageReader::pixelSize(jpeg), (Size{64, 48}));
+    EXPECT_TRUE(PixbufImageReader::fits(jpeg, {}));
+    EXPECT_EQ(PixbufImageReader::decodeFile(jpeg, {})->intrinsicSize, (Size{64, 48}));
+    // Fill bytes before a marker, and stray bytes the loader passes over.
+    for (const char* skipped : {"\xff\xff\xff", "abc"}) {
+        const std::string passed = write("skipped.jpg", halvesPicture("jpeg").insert(2, skipped));
+        EXPECT_EQ(PixbufImageReader::pixelSize(passed), (Size{64, 48})) << skipped;
+        EXPECT_TRUE(PixbufImageReader::decodeFile(passed, {})) << skipped;
+    }
+    // A container that shows no picture is no photo, and no loader is asked.
+    // A HEIF cut short keeps its header but not its picture.
+    const std::string heic = fixture("halves.heic");
+    for (const std::string& damaged :
+         {heifHeader(0, 3024), heifHeader(4032, 3024).substr(0, 60), heic.substr(0, heic.size() - 100),
+          std::string("\xff\xd8\xff\xd9", 4), std::string("RIFF\x10\0\0\0WEBPVP8X", 16)})
+        EXPECT_FALSE(PixbufImageReader::fits(write("damaged", damaged), {})) << damaged.size();
+}
+
+TEST(PixbufImageReaderTest, EachLoaderIsBoundedByWhatItHolds) {
+    platform::testing::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        PixbufImageReader::Limits limits;
+        bool fits;
+    };
+    const Case cases[] = {
+        // At an eighth of 64 × 48, 8 × 6 pixels; a progressive JPEG keeps its
+        // 72 blocks of coefficients (9,216 bytes) whatever the scale, as does
+        // one whose first scan leaves components for later ones.
+        {"baseline", flatJpeg(64, 48, 0xC0), {.maxPixels = 8 * 6}, true},
+        {"progressive", flatJpeg(64, 48, 0xC2), {.maxPixels = 8 * 6}, false},
+        {"progressive", flatJpeg(64, 48, 0xC2), {.maxPixels = 9216 / 4}, true},
+        {"by components", flatJpeg(64, 48, 0xC0, 1), {.maxPixels = 8 * 6}, false},
+        // Headers of a few hundred bytes that claim gigabytes of coefficients.
+        {"progressive 16000", flatJpeg(16000, 16000, 0xC2), {}, false},
+        {"progressive 23000", flatJpeg(23000, 23000, 0xC2), {}, false},
+        // The lossy WebP loader decodes at the size asked for; the lossless
+        // one holds the whole picture, and a few bytes may not make it hold much.
+        {"lossy 16383 × 7000", lossyWebpHeader(16383, 7000), {}, true},
+        {"lossless 64 × 48", flatLosslessWebp(64, 48), {.maxPixels = 64 * 48}, true},
+        {"lossless 64 × 48", flatLosslessWebp(64, 48), {.maxPixels = 64 * 48 - 1}, false},
+        {"lossless 16382", flatLosslessWebp(16382, 16382), {}, false},
+        {"lossless 4000", flatLosslessWebp(4000, 4000), {}, false},
+        {"lossless 4000", flatLosslessWebp(4000, 4000), {.heldBytesPerFileByte = 4'000'000}, true},
+        {"HEIF 4032 × 3024", heifHeader(4032, 3024), {}, false},
+    };
+    for (const auto& [name, bytes, limits, fits] : cases) {
+        std::ofstream(folder / "picture", std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(PixbufImageReader::fits(folder / "picture", limits), fits) << name;
+    }
+    // What is listed decodes.
+    for (const std::string& flat : {flatJpeg(64, 48, 0xC2), flatLosslessWebp(64, 48)}) {
+        const auto image = PixbufImageReader::decode(flat, {});
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->intrinsicSize, (Size{64, 48}));
+    }
+    EXPECT_EQ(PixbufImageReader::decode(flatLosslessWebp(16382, 16382), {}), std::nullopt);
+}
+
+TEST(PixbufImageReaderTest, TheLoadersWarningsGoToTheLog) {
+    // Its coded picture blanked: the HEIF loader warns that its decoder failed.
+    std::string blank = fixture("halves.heic");
+    const auto pixels = blank.find("mdat") + 4;
+    blank.replace(pixels, std::string::npos, blank.size() - pixels, '\0');
+    platform::LogStore::shared().clear();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PixbufImageReader::decode(blank, {}), std::nullopt);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(platform::LogStore::shared().entries("app.ostermere.kit", "images").empty());
 }
 
 TEST(PixbufImageReaderTest, FilesAreReadOnlyWhenRegular) {

@@ -1,0 +1,375 @@
+#include "kit/media/images/picture_header.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace pellucor::kit {
+
+namespace {
+
+using Kind = PictureHeader::Kind;
+
+std::uint32_t byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+std::uint32_t bigEndian16(std::string_view bytes, std::size_t at) {
+    return byteAt(bytes, at) << 8 | byteAt(bytes, at + 1);
+}
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
+    return bigEndian16(bytes, at) << 16 | bigEndian16(bytes, at + 2);
+}
+std::uint32_t littleEndian24(std::string_view bytes, std::size_t at) {
+    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16;
+}
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
+    return littleEndian24(bytes, at) | byteAt(bytes, at + 3) << 24;
+}
+
+PictureHeader unreadable() { return PictureHeader{}; }
+
+PictureHeader picture(Kind kind, std::int64_t width, std::int64_t height) {
+    PictureHeader header;
+    header.kind = kind;
+    header.size = Size{double(width), double(height)};
+    return header;
+}
+
+// JPEG ---------------------------------------------------------------------
+
+struct JpegComponent {
+    int horizontal = 1, vertical = 1;
+};
+
+bool isFrameMarker(std::uint32_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Baseline, extended and progressive, Huffman or arithmetic: what the JPEG
+// loader decodes (no lossless or hierarchical frames).
+bool isDecodedFrame(std::uint32_t marker) {
+    return marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+}
+
+std::int64_t roundedUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
+
+// The loader's coefficient buffers: whole blocks of each component, in
+// rows and columns of its sampling factors.
+std::int64_t coefficientBytes(std::int64_t width, std::int64_t height, const std::vector<JpegComponent>& components) {
+    int most = 1, mostVertical = 1;
+    for (const auto& component : components) {
+        most = std::max(most, component.horizontal);
+        mostVertical = std::max(mostVertical, component.vertical);
+    }
+    std::int64_t bytes = 0;
+    for (const auto& component : components) {
+        const std::int64_t columns = (width * component.horizontal + most * 8 - 1) / (most * 8);
+        const std::int64_t rows = (height * component.vertical + mostVertical * 8 - 1) / (mostVertical * 8);
+        bytes += roundedUp(columns, component.horizontal) * roundedUp(rows, component.vertical) * 64 * 2;
+    }
+    return bytes;
+}
+
+// Segments are skipped by their lengths up to the frame header, then up to
+// the first scan, which tells whether the picture comes in several scans.
+PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
+    std::uint64_t offset = 2;
+    std::optional<PictureHeader> frame;
+    std::vector<JpegComponent> components;
+    bool progressive = false;
+    while (offset < fileBytes) {
+        const auto head = reader(offset, 4);
+        if (!head || head->size() < 2) return unreadable();
+        const std::uint32_t marker = byteAt(*head, 1);
+        const bool stray = byteAt(*head, 0) != 0xFF;
+        if (stray || marker == 0xFF) {
+            // Fill bytes before a marker, any number of them, and stray
+            // bytes, which the loader passes over with a warning: on to the
+            // last 0xFF before the marker.
+            const auto after = reader(offset + 1, 64u << 10);
+            if (!after || after->empty()) return unreadable();
+            const auto run = stray ? after->find('\xff') : after->find_first_not_of('\xff');
+            offset += run == std::string_view::npos ? after->size() : stray ? run + 1 : run;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            offset += 2;
+            continue;
+        }
+        if (marker == 0xD9 || head->size() < 4) return unreadable();
+        const std::uint32_t length = bigEndian16(*head, 2);
+        if (length < 2) return unreadable();
+        if (marker == 0xDA) {
+            if (!frame) return unreadable();
+            const auto scan = reader(offset + 4, 1);
+            if (!scan || scan->empty()) return unreadable();
+            // A first scan of fewer components than the frame's: more scans follow.
+            if (progressive || byteAt(*scan, 0) < components.size())
+                frame->coefficientBytes =
+                    coefficientBytes(std::int64_t(frame->size.width), std::int64_t(frame->size.height), components);
+            return *frame;
+        }
+        if (isFrameMarker(marker)) {
+            if (frame || !isDecodedFrame(marker) || length < 8) return unreadable();
+            const auto payload = reader(offset + 4, length - 2);
+            if (!payload || payload->size() < length - 2) return unreadable();
+            const std::uint32_t height = bigEndian16(*payload, 1), width = bigEndian16(*payload, 3);
+            const std::size_t count = byteAt(*payload, 5);
+            // A height given later (DNL) and 2 or 5+ components are not decoded.
+            if (width == 0 || height == 0 || !(count == 1 || count == 3 || count == 4) ||
+                payload->size() < 6 + 3 * count)
+                return unreadable();
+            for (std::size_t index = 0; index < count; ++index) {
+                const std::uint32_t sampling = byteAt(*payload, 6 + 3 * index + 1);
+                const JpegComponent component{int(sampling >> 4), int(sampling & 15)};
+                if (component.horizontal < 1 || component.horizontal > 4 || component.vertical < 1 ||
+                    component.vertical > 4)
+                    return unreadable();
+                components.push_back(component);
+            }
+            progressive = marker == 0xC2 || marker == 0xCA;
+            frame = picture(Kind::jpeg, width, height);
+        }
+        offset += 2 + length;
+    }
+    return unreadable();
+}
+
+// WebP ---------------------------------------------------------------------
+
+struct Chunk {
+    std::string fourcc;
+    std::uint32_t size = 0;
+    std::uint64_t payload = 0;
+};
+
+std::optional<Chunk> chunkAt(const PictureHeader::Reader& reader, std::uint64_t offset) {
+    const auto head = reader(offset, 8);
+    if (!head || head->size() < 8) return std::nullopt;
+    return Chunk{std::string(head->substr(0, 4)), littleEndian32(*head, 4), offset + 8};
+}
+
+std::uint64_t afterChunk(const Chunk& chunk) { return chunk.payload + chunk.size + (chunk.size & 1); }
+
+PictureHeader readVp8(const PictureHeader::Reader& reader, const Chunk& chunk) {
+    const auto payload = reader(chunk.payload, 10);
+    if (!payload || payload->size() < 10 || chunk.size < 10) return unreadable();
+    // A key frame, its start code, then 14 bits of each side.
+    if ((byteAt(*payload, 0) & 1) != 0 || payload->substr(3, 3) != std::string_view("\x9d\x01\x2a", 3))
+        return unreadable();
+    const std::uint32_t width = littleEndian24(*payload, 6) & 0x3FFF;
+    const std::uint32_t height = littleEndian24(*payload, 8) & 0x3FFF;
+    if (width == 0 || height == 0) return unreadable();
+    return picture(Kind::webpLossy, width, height);
+}
+
+PictureHeader readVp8l(const PictureHeader::Reader& reader, const Chunk& chunk) {
+    const auto payload = reader(chunk.payload, 5);
+    if (!payload || payload->size() < 5 || chunk.size < 5 || byteAt(*payload, 0) != 0x2F) return unreadable();
+    const std::uint32_t bits = littleEndian32(*payload, 1);
+    if (bits >> 29 != 0) return unreadable();
+    return picture(Kind::webpLossless, (bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1);
+}
+
+PictureHeader readWebp(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
+    const auto first = chunkAt(reader, 12);
+    if (!first) return unreadable();
+    if (first->fourcc == "VP8 ") return readVp8(reader, *first);
+    if (first->fourcc == "VP8L") return readVp8l(reader, *first);
+    if (first->fourcc != "VP8X" || first->size < 10) return unreadable();
+    const auto extended = reader(first->payload, 10);
+    if (!extended || extended->size() < 10) return unreadable();
+    const bool animated = (byteAt(*extended, 0) & 0x02) != 0;
+    PictureHeader canvas = picture(Kind::webpAnimated, std::int64_t(littleEndian24(*extended, 4)) + 1,
+                                   std::int64_t(littleEndian24(*extended, 7)) + 1);
+    canvas.frames = 0;
+    bool alpha = false;
+    for (std::uint64_t offset = afterChunk(*first); offset < fileBytes;) {
+        const auto chunk = chunkAt(reader, offset);
+        if (!chunk) break;
+        if (animated && chunk->fourcc == "ANMF") ++canvas.frames;
+        alpha = alpha || chunk->fourcc == "ALPH";
+        if (!animated && (chunk->fourcc == "VP8 " || chunk->fourcc == "VP8L")) {
+            PictureHeader still = chunk->fourcc == "VP8L" ? readVp8l(reader, *chunk) : readVp8(reader, *chunk);
+            if (still.kind == Kind::unreadable) return still;
+            still.size = canvas.size;
+            still.alpha = alpha;
+            return still;
+        }
+        offset = afterChunk(*chunk);
+    }
+    if (!animated || canvas.frames == 0) return unreadable();
+    return canvas;
+}
+
+// HEIF and AVIF -----------------------------------------------------------
+
+struct Box {
+    std::string type;
+    std::uint64_t start = 0, content = 0, end = 0;
+};
+
+// The box at `offset` within `limit`; none when it does not fit.
+std::optional<Box> boxAt(const PictureHeader::Reader& reader, std::uint64_t offset, std::uint64_t limit) {
+    const auto head = reader(offset, 16);
+    if (!head || head->size() < 8) return std::nullopt;
+    std::uint64_t size = bigEndian32(*head, 0);
+    std::uint64_t content = offset + 8;
+    if (size == 1) {
+        if (head->size() < 16) return std::nullopt;
+        size = std::uint64_t(bigEndian32(*head, 8)) << 32 | bigEndian32(*head, 12);
+        content += 8;
+    } else if (size == 0) {
+        size = limit - offset;
+    }
+    if (size < content - offset || size > limit - offset) return std::nullopt;
+    return Box{std::string(head->substr(4, 4)), offset, content, offset + size};
+}
+
+// Boxes within one box's bytes, already read.
+std::vector<std::pair<std::string, std::string_view>> children(std::string_view bytes) {
+    std::vector<std::pair<std::string, std::string_view>> found;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        const std::size_t size = bigEndian32(bytes, at);
+        if (size < 8 || size > bytes.size() - at) break;
+        found.emplace_back(std::string(bytes.substr(at + 4, 4)), bytes.substr(at + 8, size - 8));
+        at += size;
+    }
+    return found;
+}
+
+bool isHeifBrand(std::string_view brand) {
+    static constexpr std::array<std::string_view, 12> brands{"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                                             "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
+    return std::find(brands.begin(), brands.end(), brand) != brands.end();
+}
+
+// Reads big-endian fields of 0 to 8 bytes in turn; `failed` once past the end.
+struct FieldReader {
+    std::string_view bytes;
+    std::size_t at = 0;
+    bool failed = false;
+
+    std::uint64_t next(std::size_t size) {
+        if (failed || size > 8 || bytes.size() - at < size) {
+            failed = true;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t k = 0; k < size; ++k)
+            value = value << 8 | byteAt(bytes, at + k);
+        at += size;
+        return value;
+    }
+};
+
+// Whether every extent the item locations give in this file lies within
+// it: a file cut short keeps its header, not its pictures.
+bool extentsWithin(std::string_view locations, std::uint64_t fileBytes) {
+    FieldReader field{locations};
+    const auto version = field.next(1);
+    field.next(3);
+    const auto sizes = field.next(1), moreSizes = field.next(1);
+    const std::size_t offsetSize = sizes >> 4, lengthSize = sizes & 15, baseSize = moreSizes >> 4;
+    const std::size_t indexSize = version == 1 || version == 2 ? moreSizes & 15 : 0;
+    const auto items = field.next(version < 2 ? 2 : 4);
+    for (std::uint64_t item = 0; item < items && !field.failed; ++item) {
+        field.next(version < 2 ? 2 : 4);
+        const auto method = version == 1 || version == 2 ? field.next(2) & 15 : 0;
+        const auto reference = field.next(2);
+        const auto base = field.next(baseSize);
+        const auto extents = field.next(2);
+        for (std::uint64_t extent = 0; extent < extents && !field.failed; ++extent) {
+            field.next(indexSize);
+            const auto offset = field.next(offsetSize), length = field.next(lengthSize);
+            if (method != 0 || reference != 0) continue;
+            if (base > fileBytes || offset > fileBytes - base || length > fileBytes - base - offset) return false;
+        }
+    }
+    return !field.failed;
+}
+
+// The primary item's `ispe`, through the item-property associations, when
+// the items' data lie in the file.
+PictureHeader readHeifMeta(std::string_view meta, std::uint64_t fileBytes) {
+    std::optional<std::uint32_t> primary;
+    std::vector<std::string_view> properties;
+    std::vector<std::string_view> associations;
+    std::optional<std::string_view> locations;
+    for (const auto& [type, content] : children(meta.substr(std::min<std::size_t>(4, meta.size())))) {
+        if (type == "iloc") locations = content;
+        if (type == "pitm" && content.size() >= 6)
+            primary = byteAt(content, 0) == 0 ? bigEndian16(content, 4) : bigEndian32(content, 4);
+        if (type != "iprp") continue;
+        for (const auto& [inner, box] : children(content)) {
+            if (inner == "ipco")
+                for (const auto& property : children(box))
+                    properties.push_back(property.first == "ispe" ? property.second : std::string_view());
+            if (inner == "ipma") associations.push_back(box);
+        }
+    }
+    if (!primary || !locations || !extentsWithin(*locations, fileBytes)) return unreadable();
+    for (const std::string_view box : associations) {
+        if (box.size() < 8) continue;
+        const bool wideItems = byteAt(box, 0) >= 1, wideIndices = (byteAt(box, 3) & 1) != 0;
+        const std::uint32_t entries = bigEndian32(box, 4);
+        std::size_t at = 8;
+        for (std::uint32_t entry = 0; entry < entries; ++entry) {
+            if (at + (wideItems ? 5 : 3) > box.size()) break;
+            const std::uint32_t item = wideItems ? bigEndian32(box, at) : bigEndian16(box, at);
+            at += wideItems ? 4 : 2;
+            const std::uint32_t count = byteAt(box, at++);
+            if (at + count * (wideIndices ? 2 : 1) > box.size()) break;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t index =
+                    wideIndices ? bigEndian16(box, at + 2 * k) & 0x7FFF : byteAt(box, at + k) & 0x7F;
+                if (item != *primary || index == 0 || index > properties.size()) continue;
+                const std::string_view ispe = properties[index - 1];
+                if (ispe.size() < 12) continue;
+                const std::uint32_t width = bigEndian32(ispe, 4), height = bigEndian32(ispe, 8);
+                if (width == 0 || height == 0) return unreadable();
+                return picture(Kind::heif, width, height);
+            }
+            at += count * (wideIndices ? 2 : 1);
+        }
+    }
+    return unreadable();
+}
+
+std::optional<PictureHeader> readHeif(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
+    const auto type = boxAt(reader, 0, fileBytes);
+    if (!type || type->type != "ftyp" || type->end - type->content < 8 ||
+        type->end - type->content > PictureHeader::maxBoxBytes)
+        return std::nullopt;
+    const auto brands = reader(type->content, type->end - type->content);
+    if (!brands) return std::nullopt;
+    bool heif = isHeifBrand(brands->substr(0, 4));
+    for (std::size_t at = 8; at + 4 <= brands->size(); at += 4)
+        heif = heif || isHeifBrand(brands->substr(at, 4));
+    if (!heif) return std::nullopt;
+    for (std::uint64_t offset = type->end; offset < fileBytes;) {
+        const auto box = boxAt(reader, offset, fileBytes);
+        if (!box) break;
+        if (box->type == "meta") {
+            if (box->end - box->content > PictureHeader::maxBoxBytes) return unreadable();
+            const auto meta = reader(box->content, box->end - box->content);
+            if (!meta || meta->size() < box->end - box->content) return unreadable();
+            return readHeifMeta(std::string(*meta), fileBytes);
+        }
+        offset = box->end;
+    }
+    return unreadable();
+}
+
+}  // namespace
+
+std::optional<PictureHeader> PictureHeader::read(const Reader& reader, std::uint64_t fileBytes) {
+    const auto start = reader(0, 12);
+    if (!start) return std::nullopt;
+    if (start->starts_with("\xff\xd8")) return readJpeg(reader, fileBytes);
+    if (start->size() >= 12 && start->starts_with("RIFF") && start->substr(8, 4) == "WEBP")
+        return readWebp(reader, fileBytes);
+    if (start->size() >= 8 && start->substr(4, 4) == "ftyp") return readHeif(reader, fileBytes);
+    return std::nullopt;
+}
+
+}  // namespace pellucor::kit

@@ -1,0 +1,53 @@
+#pragma once
+
+// The size and the decoding shape of a JPEG, WebP, HEIF or AVIF picture,
+// read from its container without a loader: a JPEG's frame header after any
+// number of segments, a WebP's VP8, VP8L or VP8X header and its animation
+// frames, a HEIF's `ispe` of its primary item (when the items' data lie in
+// the file: one cut short shows no picture). The loaders learn these only
+// late (the HEIF loader after the whole file, the WebP loader after
+// decoding a lossless picture whole), so the bound on what they would hold
+// is checked here first. Reads are bounded: segments and chunks are
+// skipped, not read, and a box is read only up to `maxBoxBytes`. Stateless.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/geometry/geometry.h"
+
+namespace pellucor::kit {
+
+struct PictureHeader {
+    enum class Kind {
+        jpeg,
+        // The VP8 loader decodes straight to the size asked for.
+        webpLossy,
+        // Lossless and animated pictures are decoded whole, at their size.
+        webpLossless,
+        webpAnimated,
+        heif,
+        // One of these containers, with no picture a loader here makes.
+        unreadable,
+    };
+    // Up to `length` bytes at `offset`, fewer at the end; none: a read failed.
+    using Reader = std::function<std::optional<std::string_view>(std::uint64_t offset, std::size_t length)>;
+    static constexpr std::size_t maxBoxBytes = 4u << 20;
+
+    Kind kind = Kind::unreadable;
+    // In the stored orientation.
+    Size size;
+    // A progressive JPEG keeps every coefficient of the picture (2 bytes
+    // each, in whole blocks of each component) whatever size it decodes to.
+    std::int64_t coefficientBytes = 0;
+    // A lossy WebP's alpha plane is decoded whole, a byte a pixel.
+    bool alpha = false;
+    // An animated WebP's frames, each held at the canvas's size.
+    std::int64_t frames = 1;
+
+    // None: not one of these containers, so a loader's own header decides.
+    static std::optional<PictureHeader> read(const Reader& reader, std::uint64_t fileBytes);
+};
+
+}  // namespace pellucor::kit
