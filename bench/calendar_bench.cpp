@@ -1,6 +1,7 @@
 // Calendar reading's costs on outside files: a link followed by a run of
-// closing brackets, and a week of a rule repeating every minute with a long
-// description, read from its text and converted as the agenda takes it.
+// closing brackets, a week of a rule repeating every minute with a long
+// description, read from its text and converted as the agenda takes it, and
+// one long content line parsed.
 //
 //     build/bench/calendar_bench
 
@@ -42,5 +43,19 @@ void BM_MinutelyEventWithLongDescription(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MinutelyEventWithLongDescription)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+
+// One event whose description is one content line of `range(0)`
+// characters, folded at 75 columns as mailers fold an attachment, parsed.
+void BM_ParseOneLongLine(benchmark::State& state) {
+    std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:l\r\nDTSTART:20260401T000000Z\r\nDESCRIPTION:";
+    for (int64_t i = 0; i < state.range(0); i += 74)
+        text += std::string(74, 'x') + "\r\n ";
+    text += "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::IcsCalendar::read(text, "bench"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseOneLongLine)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -78,6 +78,10 @@ std::string fileProblemWords(const platform::StoreFileProblem& problem) {
             return "cut off";
         case Kind::damaged:
             return "an event not ended";
+        case Kind::slowToParse:
+            return "longer to parse than one read allows";
+        case Kind::manyParameters:
+            return "a line of more parameters than one read takes";
     }
     return "cannot be read";
 }

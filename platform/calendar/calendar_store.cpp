@@ -100,12 +100,18 @@ void CalendarStore::setReadClock(const Clock* clock) {
     readClock_ = clock;
 }
 
+const Clock* CalendarStore::readClock() const {
+    std::lock_guard lock(mutex_);
+    return readClock_;
+}
+
 void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) {
     std::lock_guard lock(mutex_);
     currentUserAddresses_ = std::move(addresses);
 }
 
 size_t CalendarStore::loadFolder(const std::string& path) {
+    const Clock* clock = readClock();
     auto stamps = stampsOf(path);
     std::vector<std::shared_ptr<IcsCalendar>> calendars;
     std::vector<StoreFileProblem> problems;
@@ -130,7 +136,7 @@ size_t CalendarStore::loadFolder(const std::string& path) {
                 problem(StoreFileProblem::Kind::unreadable, unreadableReason(text.error()));
             continue;
         }
-        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string());
+        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string(), clock);
         if (parsed.problem || !parsed.calendar)
             problem(parsed.calendar ? *parsed.problem : StoreFileProblem::Kind::notCalendar);
         if (parsed.calendar) calendars.push_back(std::move(parsed.calendar));
@@ -163,7 +169,7 @@ bool CalendarStore::reloadFolderIfChanged() {
 }
 
 bool CalendarStore::addCalendar(std::string_view icsText, const std::string& title) {
-    auto calendar = IcsCalendar::parse(icsText, title);
+    auto calendar = IcsCalendar::read(icsText, title, {}, readClock()).calendar;
     if (!calendar) return false;
     {
         std::lock_guard lock(mutex_);

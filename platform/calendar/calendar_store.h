@@ -47,8 +47,8 @@ class CalendarStore {
     // machine's).
     void setTimeZone(std::string zone);
     void setCurrentUserAddresses(std::vector<std::string> addresses);
-    // The clock each read's time budget is measured on; none for the
-    // reading thread's processor time.
+    // The clock the time budgets of each read and each parse of a file are
+    // measured on; none for the reading thread's processor time.
     void setReadClock(const Clock* clock);
 
     // Reads the ".ics" files of the folder (not its subfolders), the first
@@ -84,6 +84,7 @@ class CalendarStore {
 
   private:
     void postChange() const;
+    const Clock* readClock() const;
 
     std::atomic<int> authorization_{static_cast<int>(CalendarAuthorization::notDetermined)};
     std::atomic<bool> answer_{true};

@@ -11,6 +11,7 @@
 
 #include <libical/ical.h>
 
+#include "platform/calendar/ics_line_feed.h"
 #include "platform/calendar/ics_read_zones.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
@@ -459,7 +460,7 @@ bool listsAny(const icalrecurrencetype& rule) {
 IcsCalendar::~IcsCalendar() = default;
 
 IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& fallbackTitle,
-                                      const std::string& source) {
+                                      const std::string& source, const Clock* clock, double seconds) {
     Parsed out;
     if (text.size() > IcsLimits::maxBytes) {
         out.problem = StoreFileProblem::Kind::tooLarge;
@@ -469,7 +470,13 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     IcsText prepared = icsPreparedText(text);
     out.problem = prepared.problem;
     if (prepared.problem == StoreFileProblem::Kind::notCalendar) return out;
-    icalcomponent* parsed = icalparser_parse_string(prepared.text.c_str());
+    const Clock& parseClock = clock ? *clock : icsThreadTimeClock();
+    IcsLineFeed feed(prepared.text, parseClock, parseClock.uptime() + std::min(seconds, IcsLimits::maxReadSeconds));
+    icalparser* parser = icalparser_new();
+    icalparser_set_gen_data(parser, &feed);
+    icalcomponent* parsed = icalparser_parse(parser, &IcsLineFeed::next);
+    icalparser_free(parser);
+    if (feed.outOfTime()) out.problem = StoreFileProblem::Kind::slowToParse;
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
     calendar->root_ = std::make_unique<Component>();
     calendar->root_->value = parsed;

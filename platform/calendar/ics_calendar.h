@@ -35,7 +35,8 @@ struct IcsLimits {
     // platform's zones are not counted).
     static constexpr size_t maxZones = 64;
     // Processor seconds of one read of one calendar spent on repeating
-    // rules, the events' and the zones' together.
+    // rules, the events' and the zones' together; and, apart, on parsing its
+    // file.
     static constexpr double maxReadSeconds = 0.5;
     // Occurrences of one calendar per read, the earliest kept.
     static constexpr size_t maxOccurrences = 20000;
@@ -51,8 +52,11 @@ class IcsCalendar {
     };
     // The title is the calendar's own name, else `fallbackTitle`; `source`
     // names the calendar in what a read leaves out (its file's name; the
-    // title when empty).
-    static Parsed read(std::string_view text, const std::string& fallbackTitle, const std::string& source = {});
+    // title when empty). The parse takes at most `seconds` on the clock's
+    // uptime (the reading thread's processor time when none is given) and
+    // keeps the whole components parsed by then, the file read in part.
+    static Parsed read(std::string_view text, const std::string& fallbackTitle, const std::string& source = {},
+                       const Clock* clock = nullptr, double seconds = IcsLimits::maxReadSeconds);
     static std::shared_ptr<IcsCalendar> parse(std::string_view text, const std::string& fallbackTitle) {
         return read(text, fallbackTitle).calendar;
     }

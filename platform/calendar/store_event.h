@@ -126,12 +126,21 @@ struct StoreFileProblem {
         // An event that is not ended before the next begins, or an end with
         // no beginning: the whole events around it are read.
         damaged,
+        // Its parse took longer than one read allows: the whole events
+        // parsed by then are read.
+        slowToParse,
+        // A line of more parameters than a read takes, left out: the rest
+        // is read.
+        manyParameters,
     };
     std::string file;
     Kind kind = Kind::notCalendar;
     std::string detail;
     // Read in part: its whole events are kept.
-    bool partlyRead() const { return kind == Kind::cutOff || kind == Kind::damaged; }
+    bool partlyRead() const {
+        return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::slowToParse ||
+               kind == Kind::manyParameters;
+    }
     friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
 };
 

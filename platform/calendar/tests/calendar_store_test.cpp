@@ -215,6 +215,18 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                    start.iso8601().substr(8, 5) + start.iso8601().substr(14, 2) + start.iso8601().substr(17, 2) +
                    "Z\r\nEND:VEVENT\r\n";
     }
+    // A value folded as mailers fold one, and a line of more parameters
+    // than a real one has.
+    auto folded = [](size_t length) {
+        std::string text;
+        for (size_t i = 0; i < length; i += 74)
+            text += std::string(std::min<size_t>(74, length - i), 'x') + "\r\n ";
+        return text;
+    };
+    std::string manyParameters = "X-P";
+    for (int i = 0; i < 690'000; ++i)
+        manyParameters += ";A=1";
+    manyParameters += ":v\r\n";
     using Reason = StoreLeftOutSeries::Reason;
     using Kind = StoreFileProblem::Kind;
     const Date from = utc("2026-04-10T00:00:00Z");
@@ -262,6 +274,14 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"after", 1}, {"good", 1}, {"whole", 1}},
          {},
          {{"b.ics", Kind::damaged, ""}, {"c.ics", Kind::cutOff, ""}, {"d.ics", Kind::notCalendar, ""}}},
+        {"one line of a million characters, folded, and one of 690,000 parameters",
+         {{"long.ics", ics(vevent("Long", "DTSTART:20260410T080000Z\r\nDESCRIPTION:" + folded(1'000'000) + "\r\n"))},
+          {"many.ics", ics(vevent("Parameters", "DTSTART:20260410T090000Z\r\n" + manyParameters) +
+                           vevent("after", "DTSTART:20260410T100000Z\r\n"))}},
+         false,
+         {{"Long", 1}, {"Parameters", 1}, {"after", 1}},
+         {},
+         {{"many.ics", Kind::manyParameters, ""}}},
         {"more single events than one read shows: the earliest",
          {{"many.ics", ics(singles)}},
          false,

@@ -159,6 +159,40 @@ TEST(IcsCalendar, TextValuesUndoTheirEscapesAndKeepABackslashThatEscapesNothing)
     }
 }
 
+// A clock whose every look moves it on by `step` seconds.
+class SteppingClock final : public Clock {
+  public:
+    explicit SteppingClock(double step) : step_(step) {}
+    Date now() const override { return Date(uptime()); }
+    double uptime() const override { return seconds_ += step_; }
+
+  private:
+    double step_;
+    mutable double seconds_ = 0;
+};
+
+TEST(IcsCalendar, AParsePastItsTimeKeepsTheWholeEventsBeforeAndSaysSo) {
+    // Ten events of 5 KB each, their descriptions longer than the pieces
+    // libical takes a line in; the parse looks at the clock between events
+    // every 4 KB, and each look costs a quarter of its half second.
+    const std::string description(5000, 'd');
+    std::string body;
+    for (int i = 0; i < 10; ++i)
+        body += event(std::to_string(i),
+                      "DTSTART:20260410T0" + std::to_string(i) + "0000Z\r\nDESCRIPTION:" + description + "\r\n");
+    const SteppingClock clock(0.125);
+    const auto parsed = IcsCalendar::read(calendarText(body), "test", "slow.ics", &clock);
+    EXPECT_EQ(parsed.problem, StoreFileProblem::Kind::slowToParse);
+    ASSERT_TRUE(parsed.calendar);
+    const auto occurrences = parsed.calendar->occurrences(
+        {at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &stillClock()});
+    EXPECT_EQ(listed(occurrences),
+              (std::vector<std::string>{"0 2026-04-10T00:00:00.000Z", "1 2026-04-10T01:00:00.000Z",
+                                        "2 2026-04-10T02:00:00.000Z", "3 2026-04-10T03:00:00.000Z"}));
+    for (const auto& each : occurrences.events)
+        EXPECT_EQ(each.notes(), description);
+}
+
 TEST(IcsCalendar, ANulByteDoesNotEndTheFile) {
     const std::string body = std::string("X-NOTE:a\0b\r\n", 12) + event("after", "DTSTART:20260410T080000Z\r\n");
     EXPECT_EQ(listed(read(body, "2026-04-10T00:00:00.000Z", "2026-04-11T00:00:00.000Z")),
