@@ -304,8 +304,8 @@ struct FoundOccurrence {
 // occurrences as a read shows.
 class SeriesWalk {
   public:
-    SeriesWalk(EventSeries& series, long long spanStart, long long spanEnd)
-        : series_(series), spanStart_(spanStart), spanEnd_(spanEnd) {}
+    SeriesWalk(EventSeries& series, long long spanStart, long long spanEnd, size_t maxOccurrences)
+        : series_(series), spanStart_(spanStart), spanEnd_(spanEnd), maxOccurrences_(maxOccurrences) {}
 
     void add(std::unique_ptr<StartStream> stream, bool isRule = false) {
         hasRules_ = hasRules_ || isRule;
@@ -348,7 +348,7 @@ class SeriesWalk {
                                  (one.replaced && one.replaced->matches(at, day, one.allDay));
             const long long end = one.allDay ? one.clock->moment((day + one.lengthDays) * 86400) : at + one.length;
             const bool shown = !repeated && !dropped && (end > spanStart_ || at >= spanStart_);
-            if (shown && found_ >= IcsLimits::maxOccurrences) {
+            if (shown && found_ >= maxOccurrences_) {
                 full_ = true;
                 for (const auto& each : streams_)
                     each->end();
@@ -382,6 +382,7 @@ class SeriesWalk {
     EventSeries& series_;
     long long spanStart_;
     long long spanEnd_;
+    size_t maxOccurrences_;
     std::vector<std::unique_ptr<StartStream>> streams_;
     // Streams to move on before their next start is known.
     std::vector<StartStream*> waiting_;
@@ -511,8 +512,10 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     const long long spanEnd = static_cast<long long>(std::ceil(span.end.unixTime()));
     const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
     const double readStart = clock.uptime();
+    const double readSeconds = std::clamp(reading.seconds, 0.0, IcsLimits::maxReadSeconds);
+    const size_t maxOccurrences = std::min(reading.maxOccurrences, IcsLimits::maxOccurrences);
     // The file's zones may take half of the read; its events the rest.
-    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + IcsLimits::maxReadSeconds / 2);
+    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + readSeconds / 2);
     // Zones are followed a year before the span, for events that began
     // before it, and two days past it.
     IcsReadZones zones(root, reading.timeZone, spanStart - 400 * 86400LL, spanEnd + 2 * 86400LL, zoneBudget);
@@ -564,7 +567,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
             startMoment = icaltime_is_utc(start) ? icsWallSeconds(start) : one->clock->moment(icsWallSeconds(start));
         if (!startMoment) {
             // Kept, for the caller to drop: the store gives what it holds.
-            if (out.events.size() < IcsLimits::maxOccurrences) out.events.push_back(one->shared);
+            if (out.events.size() < maxOccurrences) out.events.push_back(one->shared);
             continue;
         }
         // Times in UTC keep to UTC; the rest to the start's own zone.
@@ -587,7 +590,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 one->length = seconds;
         }
 
-        auto walk = std::make_unique<SeriesWalk>(*one, spanStart, spanEnd);
+        auto walk = std::make_unique<SeriesWalk>(*one, spanStart, spanEnd, maxOccurrences);
         const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
         const long long startWall = icsWallSeconds(start);
         const long long firstAt = one->allDay ? one->clock->moment(icsWallDay(startWall) * 86400) : *startMoment;
@@ -678,7 +681,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     for (const auto& walk : walks)
         walking.push_back(walk.get());
     size_t stepsLeft = IcsLimits::maxSteps - std::min(IcsLimits::maxSteps, zoneBudget.spent());
-    const double until = readStart + IcsLimits::maxReadSeconds;
+    const double until = readStart + readSeconds;
     std::vector<FoundOccurrence> found;
     constexpr int maxTurns = 32;
     bool outOfTime = false;
@@ -711,7 +714,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.series->order < b.series->order;
     });
-    auto cut = keepUnderCap(found, IcsLimits::maxOccurrences - out.events.size());
+    auto cut = keepUnderCap(found, maxOccurrences - out.events.size());
     std::map<const EventSeries*, bool> slow;
     const std::set<const SeriesWalk*> unfinished(walking.begin(), walking.end());
     for (const auto& walk : walks) {
@@ -730,6 +733,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                                                : StoreLeftOutSeries::Reason::pastOccurrenceCap;
         leaveOut(one.shared.title().value_or(""), reason, left->second, one.period);
     }
+    out.shareSpent = !cut.empty();
 
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.at != b.at ? a.at < b.at : a.series->order < b.series->order;

@@ -2,10 +2,11 @@
 
 // One calendar read from iCalendar text (an ".ics" file) through libical:
 // its title and colour, and its events expanded over a span. The text is
-// outside input: it is bounded in size, and one read follows the repeating
-// rules of its events and of its own time zones for a bounded number of
-// steps and for a bounded time, each of its series its own share of both, so
-// no file can make a read run long and no series hides the others. A text
+// outside input: it is bounded in size, its parse in time, and one read
+// follows the repeating rules of its events and of its own time zones for a
+// bounded number of steps and for a bounded time, each of its series its
+// own share of both, so no file can make a read run long and no series
+// hides the others. A text
 // damaged on the way (cut off, an event not ended) keeps its whole events.
 // A zone the platform knows by
 // name is the platform's, whatever rules the file gives it; the file's own
@@ -38,7 +39,8 @@ struct IcsLimits {
     // rules, the events' and the zones' together; and, apart, on parsing its
     // file.
     static constexpr double maxReadSeconds = 0.5;
-    // Occurrences of one calendar per read, the earliest kept.
+    // Occurrences of one read, the earliest kept: of one calendar, or of
+    // all a store reads as one.
     static constexpr size_t maxOccurrences = 20000;
 };
 
@@ -75,6 +77,10 @@ class IcsCalendar {
         // The time budget of a read is measured on this clock's uptime; the
         // reading thread's processor time when none is given.
         const Clock* clock = nullptr;
+        // The read's share, when it is one of several calendars read as one:
+        // seconds of its time and occurrences it shows, at most the limits.
+        double seconds = IcsLimits::maxReadSeconds;
+        size_t maxOccurrences = IcsLimits::maxOccurrences;
     };
     struct Occurrences {
         // In the order of their starts.
@@ -82,6 +88,9 @@ class IcsCalendar {
         // What the bounds cut: from when on occurrences are missing, and
         // the series cut, by name.
         StoreOmissions leftOut;
+        // Whether its share of time, steps or occurrences cut it: a larger
+        // share shows more.
+        bool shareSpent = false;
     };
     // The occurrences that overlap [start, end), one per event and moment.
     // Not thread-safe: libical walks a component with iterators of its own.

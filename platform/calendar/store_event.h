@@ -132,6 +132,10 @@ struct StoreFileProblem {
         // A line of more parameters than a read takes, left out: the rest
         // is read.
         manyParameters,
+        // Not read: the files before it in the folder took the bytes, or
+        // the time, one read of a folder parses.
+        pastFolderBytes,
+        pastFolderTime,
     };
     std::string file;
     Kind kind = Kind::notCalendar;

@@ -239,6 +239,24 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         std::vector<StoreLeftOutSeries> series;
         std::vector<StoreFileProblem> problems;
     };
+    // A folder of as many files as one read takes, each of a rule every
+    // minute: one cap over all of them, each its share of what the ones
+    // before it left, the first named;
+    // and three files of 6 MiB, the third past the bytes a folder parses.
+    std::vector<std::pair<std::string, std::string>> minutely, large;
+    std::vector<StoreLeftOutSeries> minutelyCut;
+    const size_t share = IcsLimits::maxOccurrences / CalendarStore::maxFiles;
+    for (size_t i = 0; i < CalendarStore::maxFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%03zu.ics", i);
+        minutely.emplace_back(name, ics(vevent("m", "DTSTART:20260401T000000Z\r\nRRULE:FREQ=MINUTELY\r\n")));
+        if (minutelyCut.size() < StoreOmissions::maxNamedSeries)
+            minutelyCut.push_back({"m", name, Reason::repeatsTooOften, from + 60.0 * double(share), 60});
+    }
+    for (const char* name : {"a.ics", "b.ics", "c.ics"})
+        large.emplace_back(
+            name, ics(vevent(name, "DTSTART:20260410T080000Z\r\nX-PAD:" + std::string(6 * 1024 * 1024, 'p') + "\r\n")));
+    large.emplace_back("d.ics", ics(vevent("d.ics", "DTSTART:20260410T080000Z\r\n")));
     const Case cases[] = {
         {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
          {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
@@ -282,6 +300,18 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Long", 1}, {"Parameters", 1}, {"after", 1}},
          {},
          {{"many.ics", Kind::manyParameters, ""}}},
+        {"a folder of 256 files of a rule every minute",
+         minutely,
+         false,
+         {{"m", IcsLimits::maxOccurrences}},
+         minutelyCut,
+         {}},
+        {"a folder of more bytes than one read parses",
+         large,
+         false,
+         {{"a.ics", 1}, {"b.ics", 1}, {"d.ics", 1}},
+         {},
+         {{"c.ics", Kind::pastFolderBytes, ""}}},
         {"more single events than one read shows: the earliest",
          {{"many.ics", ics(singles)}},
          false,
