@@ -1,7 +1,8 @@
 // Calendar reading's costs on outside files: a link followed by a run of
 // closing brackets, a week of a rule repeating every minute with a long
 // description, read from its text and converted as the agenda takes it, one
-// long content line parsed, and folders of many files loaded and read.
+// long content line parsed, rare rules read, and folders of many files
+// loaded and read.
 //
 //     build/bench/calendar_bench
 
@@ -62,6 +63,23 @@ void BM_ParseOneLongLine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseOneLongLine)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
+
+// 100 rules of 29 February on a Monday (once in 28 years) before a daily
+// one, read for eight days.
+void BM_RareRulesBeforeADailyOne(benchmark::State& state) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += "BEGIN:VEVENT\r\nUID:leap" + std::to_string(i) +
+                "\r\nDTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\nEND:VEVENT\r\n";
+    text +=
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTART:20260101T083000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    const auto calendar = platform::IcsCalendar::parse(text, "bench");
+    const platform::Date from = *platform::Date::fromISO8601("2026-04-10T00:00:00Z");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calendar->occurrences({from, from + 8 * 86400.0}, {"UTC", {}}));
+}
+BENCHMARK(BM_RareRulesBeforeADailyOne)->Unit(benchmark::kMillisecond);
 
 // A folder of as many files as a read takes, all links to one file, made in
 // a temporary folder on the first run.

@@ -266,7 +266,7 @@ class StartStream {
 
   private:
     bool begin() {
-        icalrecurrencetype rule = icalproperty_get_rrule(rule_->property);
+        icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(rule_->property));
         rule.until = rule_->until;
         rule.count = rule_->count;
         iterator_ = icalrecur_iterator_new(rule, rule_->first);
@@ -676,12 +676,17 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
 
     // Each series walks in turns with an equal share of what is left of the
     // read's steps and time; what one does not use goes to the others, so
-    // no series starves the rest.
+    // no series starves the rest. A series is charged no more than its
+    // share: one whose step ran long takes no time of those after it. When
+    // more did, the read stops once it has run its time besides the longest
+    // of those steps.
     std::vector<SeriesWalk*> walking;
     for (const auto& walk : walks)
         walking.push_back(walk.get());
     size_t stepsLeft = IcsLimits::maxSteps - std::min(IcsLimits::maxSteps, zoneBudget.spent());
-    const double until = readStart + readSeconds;
+    double secondsLeft = std::max(0.0, readStart + readSeconds - clock.uptime());
+    const double stop = readStart + readSeconds;
+    double longestOverrun = 0;
     std::vector<FoundOccurrence> found;
     constexpr int maxTurns = 32;
     bool outOfTime = false;
@@ -693,17 +698,23 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         for (size_t k = 0; k < walking.size(); ++k) {
             const size_t sharers = walking.size() - k;
             size_t steps = outOfTime ? 0 : stepsLeft / sharers;
-            double deadline = until;
-            if (steps > 0 && walking[k]->hasRules()) {
-                const double now = clock.uptime();
-                outOfTime = now >= until;
+            double now = 0, seconds = 0;
+            const bool timed = steps > 0 && walking[k]->hasRules();
+            if (timed) {
+                now = clock.uptime();
+                outOfTime = secondsLeft <= 0 || now >= stop + longestOverrun;
                 if (outOfTime) steps = 0;
-                deadline = now + (until - now) / static_cast<double>(sharers);
+                seconds = secondsLeft / static_cast<double>(sharers);
             }
-            IcsReadBudget share(clock, steps, deadline);
+            IcsReadBudget share(clock, steps, now + seconds);
             const size_t before = found.size();
             const bool done = walking[k]->walk(share, found);
             stepsLeft -= share.spent();
+            if (timed) {
+                const double used = clock.uptime() - now;
+                secondsLeft -= std::min(seconds, used);
+                longestOverrun = std::max(longestOverrun, used - seconds);
+            }
             moved = moved || share.spent() > 0 || found.size() > before;
             if (!done) unfinished.push_back(walking[k]);
         }

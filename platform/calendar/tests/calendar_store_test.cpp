@@ -257,6 +257,10 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         large.emplace_back(
             name, ics(vevent(name, "DTSTART:20260410T080000Z\r\nX-PAD:" + std::string(6 * 1024 * 1024, 'p') + "\r\n")));
     large.emplace_back("d.ics", ics(vevent("d.ics", "DTSTART:20260410T080000Z\r\n")));
+    std::string rareRules;
+    for (int i = 0; i < 100; ++i)
+        rareRules += vevent("Leap " + std::to_string(i),
+                            "DTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n");
     const Case cases[] = {
         {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
          {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
@@ -281,6 +285,16 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          true,
          {{"09", 1}, {"11", 1}, {"15", 1}},
          {{"Slow", "slow.ics", Reason::tooSlow, from, 1}},
+         {}},
+        {"a rule no day passes and 100 rules of 29 February on a Monday, each before a standup",
+         {{"never.ics", ics(vevent("Invitation",
+                                   "DTSTART:20260101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=4;"
+                                   "BYMONTHDAY=31;BYDAY=MO\r\n") +
+                            vevent("Standup", "DTSTART:20260101T083000Z\r\nRRULE:FREQ=DAILY\r\n"))},
+          {"rare.ics", ics(rareRules + vevent("Daily", "DTSTART:20260101T093000Z\r\nRRULE:FREQ=DAILY\r\n"))}},
+         false,
+         {{"Standup", 1}, {"Daily", 1}},
+         {},
          {}},
         {"damaged files: an event not ended, a write cut short, no calendar",
          {{"b.ics", ics(vevent("good", "DTSTART:20260410T080000Z\r\n") + "BEGIN:VEVENT\r\nUID:stray\r\n" +
