@@ -122,7 +122,7 @@ std::string seriesWords(const platform::StoreLeftOutSeries& series) {
         case Reason::pastOccurrenceCap:
             return named + ", past the " +
                    platform::DateFormats::groupedInteger(platform::IcsLimits::maxOccurrences, "") +
-                   " events one read of a calendar shows";
+                   " events one read of the calendars shows";
         case Reason::zoneRules:
             return "events in the time zone '" + terminalText(series.title) + "'" + file +
                    ", whose rules one read cannot follow";

@@ -627,8 +627,12 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 const long long period = icsRulePeriod(rule);
                 if (period > 0 && (one->period == 0 || period < one->period)) one->period = period;
                 if (ruleWalk == IcsRuleWalk::refused) {
-                    leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::ruleNotFollowed, spanStart,
-                             period);
+                    // A rule of every day repeats too often; the rest on
+                    // some days only.
+                    leaveOut(one->shared.title().value_or(""),
+                             icsRuleTakesEveryDay(rule) && period > 0 ? StoreLeftOutSeries::Reason::repeatsTooOften
+                                                                      : StoreLeftOutSeries::Reason::ruleNotFollowed,
+                             spanStart, period);
                     continue;
                 }
                 // The rule walks wall times of the series' zone, never

@@ -149,6 +149,32 @@ icalrecurrencetype icsRuleAsWalked(icalrecurrencetype rule) {
     return rule;
 }
 
+bool icsRuleTakesEveryDay(const icalrecurrencetype& rule) {
+    if (recurrenceListed(rule.by_year_day) || recurrenceListed(rule.by_week_no) || recurrenceListed(rule.by_set_pos))
+        return false;
+    auto lists = [](const short* values, size_t size, int from, int to, auto valueOf) {
+        if (!recurrenceListed(values)) return true;
+        std::vector<bool> seen(static_cast<size_t>(to - from + 1), false);
+        for (size_t i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int value = valueOf(values[i]);
+            if (value >= from && value <= to) seen[static_cast<size_t>(value - from)] = true;
+        }
+        return std::find(seen.begin(), seen.end(), false) == seen.end();
+    };
+    // Weekdays with a place in their period (1MO) are some days only.
+    auto weekday = [](short day) {
+        return icalrecurrencetype_day_position(day) == 0 ? static_cast<int>(icalrecurrencetype_day_day_of_week(day))
+                                                         : 0;
+    };
+    auto month = [](short value) {
+        return icalrecurrencetype_month_is_leap(value) ? 0 : icalrecurrencetype_month_month(value);
+    };
+    auto monthDay = [](short value) { return static_cast<int>(value); };
+    return lists(rule.by_month, ICAL_BY_MONTH_SIZE, 1, 12, month) &&
+           lists(rule.by_day, ICAL_BY_DAY_SIZE, 1, 7, weekday) &&
+           lists(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE, 1, 31, monthDay);
+}
+
 long long icsRulePeriod(const icalrecurrencetype& rule) {
     // A list counts when it holds at least half of its unit's values.
     if (rule.freq == ICAL_SECONDLY_RECURRENCE || listedCount(rule.by_second, ICAL_BY_SECOND_SIZE) >= 30) return 1;

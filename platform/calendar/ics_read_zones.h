@@ -45,6 +45,9 @@ IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
 // libical walks a month a step where it looks at each day for the next (a
 // 29 February on a Monday comes once in 28 years).
 icalrecurrencetype icsRuleAsWalked(icalrecurrencetype rule);
+// Whether a rule's day filters pass every day (a yearly rule of every month
+// and weekday), or it has none.
+bool icsRuleTakesEveryDay(const icalrecurrencetype& rule);
 // Seconds between a rule's repeats at its finest (a BYSECOND of most
 // seconds makes a yearly rule repeat every second): 1, 60 or 3600; 0 for a
 // rule that repeats daily or less often, or a few times a day.

@@ -175,8 +175,16 @@ struct StoreOmissions {
         moreSeries += other.moreSeries;
         files.insert(files.end(), other.files.begin(), other.files.end());
     }
+    // One named the same, in the same file, for the same reason, as one
+    // named already is one with it, missing from the earlier moment.
     void addSeries(StoreLeftOutSeries one) {
         if (one.from && (!eventsFrom || *one.from < *eventsFrom)) eventsFrom = one.from;
+        for (auto& named : series)
+            if (named.title == one.title && named.file == one.file && named.reason == one.reason &&
+                named.period == one.period) {
+                if (one.from && (!named.from || *one.from < *named.from)) named.from = one.from;
+                return;
+            }
         if (series.size() < maxNamedSeries)
             series.push_back(std::move(one));
         else
