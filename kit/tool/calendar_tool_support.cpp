@@ -1,5 +1,6 @@
 #include "kit/tool/calendar_tool_support.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -80,6 +81,15 @@ std::string fileProblemWords(const platform::StoreFileProblem& problem) {
             return "an event not ended";
         case Kind::unreadableRepeats:
             return "a repeat rule or date that does not read";
+        case Kind::slowToParse:
+            return "longer to parse than one read allows";
+        case Kind::manyParameters:
+            return "a line of more parameters than one read takes";
+        case Kind::pastFolderBytes:
+            return "past the " + std::to_string(platform::CalendarStore::maxFolderBytes / (1024 * 1024)) +
+                   " MiB one read of a folder parses";
+        case Kind::pastFolderTime:
+            return "past the time one read of a folder parses for";
     }
     return "cannot be read";
 }
@@ -114,7 +124,7 @@ std::string seriesWords(const platform::StoreLeftOutSeries& series) {
         case Reason::pastOccurrenceCap:
             return named + ", past the " +
                    platform::DateFormats::groupedInteger(platform::IcsLimits::maxOccurrences, "") +
-                   " events one read of a calendar shows";
+                   " events one read of the calendars shows";
         case Reason::zoneRules:
             return "events in the time zone '" + terminalText(series.title) + "'" + file +
                    ", whose rules one read cannot follow";
@@ -157,11 +167,35 @@ std::string omissionsText(const platform::StoreOmissions& omissions, const platf
     if (omissions.eventsFrom && omissions.series.empty() && omissions.moreSeries == 0)
         text += "not shown: events from " + platform::DateFormats::relativeDateTime(*omissions.eventsFrom, calendar) +
                 " on, past what one read of a calendar takes\n";
-    std::vector<std::string> notRead, partly;
-    for (const auto& problem : omissions.files)
-        (problem.partlyRead() ? partly : notRead)
-            .push_back(terminalText(problem.file) + " (" + fileProblemWords(problem) + ")");
-    const size_t pastCount = omissions.filesNotRead - std::min(omissions.filesNotRead, notRead.size());
+    // Files by why, a few of each named: a folder past its bound leaves out
+    // hundreds for one reason.
+    struct Group {
+        std::string why;
+        std::vector<std::string> files;
+        size_t count = 0;
+    };
+    std::vector<Group> notReadGroups, partlyGroups;
+    size_t notReadCount = 0;
+    for (const auto& problem : omissions.files) {
+        auto& groups = problem.partlyRead() ? partlyGroups : notReadGroups;
+        if (!problem.partlyRead()) ++notReadCount;
+        const std::string why = fileProblemWords(problem);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.why == why; });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{why, {}, 0});
+        if (group->files.size() < namedLines) group->files.push_back(terminalText(problem.file));
+        ++group->count;
+    }
+    auto groupWords = [](const std::vector<Group>& groups) {
+        std::vector<std::string> words;
+        for (const auto& group : groups) {
+            const size_t more = group.count - group.files.size();
+            words.push_back(joined(group.files) + (more > 0 ? " and " + std::to_string(more) + " more" : "") + " (" +
+                            group.why + ")");
+        }
+        return words;
+    };
+    std::vector<std::string> notRead = groupWords(notReadGroups), partly = groupWords(partlyGroups);
+    const size_t pastCount = omissions.filesNotRead - std::min(omissions.filesNotRead, notReadCount);
     if (pastCount > 0)
         notRead.push_back(std::to_string(pastCount) + (pastCount == 1 ? " calendar file" : " calendar files") +
                           " past the first " + std::to_string(platform::CalendarStore::maxFiles) + " in name order");

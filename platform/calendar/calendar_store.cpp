@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/calendar/ics_read_zones.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/notification_center.h"
 
@@ -67,6 +68,50 @@ std::string unreadableReason(const OSError& error) {
     }
 }
 
+// The calendars read as one, under one budget of time and one cap on
+// occurrences: each in turn its share of what the ones before it left;
+// then those their share cut, again, with what the others left over.
+std::vector<IcsCalendar::Occurrences> readAsOne(const std::vector<const IcsCalendar*>& calendars, DateInterval span,
+                                                IcsCalendar::Reading reading) {
+    const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
+    const double until = clock.uptime() + CalendarStore::maxReadSeconds;
+    size_t occurrencesLeft = IcsLimits::maxOccurrences;
+    std::vector<IcsCalendar::Occurrences> results(calendars.size());
+    struct Share {
+        double seconds;
+        size_t occurrences;
+    };
+    std::vector<Share> shares(calendars.size());
+    auto shareOf = [&](size_t sharers) {
+        return Share{std::max(0.0, until - clock.uptime()) / static_cast<double>(sharers), occurrencesLeft / sharers};
+    };
+    auto readWith = [&](size_t k, Share share) {
+        reading.seconds = share.seconds;
+        reading.maxOccurrences = share.occurrences;
+        shares[k] = share;
+        results[k] = calendars[k]->occurrences(span, reading);
+        occurrencesLeft -= std::min(occurrencesLeft, results[k].events.size());
+    };
+    std::vector<size_t> cut;
+    for (size_t k = 0; k < calendars.size(); ++k) {
+        readWith(k, shareOf(calendars.size() - k));
+        if (results[k].shareSpent) cut.push_back(k);
+    }
+    for (size_t i = 0; i < cut.size(); ++i) {
+        const size_t k = cut[i];
+        occurrencesLeft += results[k].events.size();
+        Share share = shareOf(cut.size() - i);
+        share.occurrences = std::max(share.occurrences, results[k].events.size());
+        // Read again only with more of one and no less of the other.
+        const bool more = share.seconds > shares[k].seconds || share.occurrences > shares[k].occurrences;
+        if (more && share.seconds >= shares[k].seconds && share.occurrences >= shares[k].occurrences)
+            readWith(k, share);
+        else
+            occurrencesLeft -= results[k].events.size();
+    }
+    return results;
+}
+
 }  // namespace
 
 CalendarStore& CalendarStore::shared() {
@@ -100,12 +145,21 @@ void CalendarStore::setReadClock(const Clock* clock) {
     readClock_ = clock;
 }
 
+const Clock* CalendarStore::readClock() const {
+    std::lock_guard lock(mutex_);
+    return readClock_;
+}
+
 void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) {
     std::lock_guard lock(mutex_);
     currentUserAddresses_ = std::move(addresses);
 }
 
 size_t CalendarStore::loadFolder(const std::string& path) {
+    const Clock* clock = readClock();
+    const Clock& parseClock = clock ? *clock : icsThreadTimeClock();
+    const double parseUntil = parseClock.uptime() + maxFolderParseSeconds;
+    size_t bytesLeft = maxFolderBytes;
     auto stamps = stampsOf(path);
     std::vector<std::shared_ptr<IcsCalendar>> calendars;
     std::vector<StoreFileProblem> problems;
@@ -120,6 +174,15 @@ size_t CalendarStore::loadFolder(const std::string& path) {
             problem(StoreFileProblem::Kind::tooLarge);
             continue;
         }
+        if (stamp.first > static_cast<long long>(bytesLeft)) {
+            problem(StoreFileProblem::Kind::pastFolderBytes);
+            continue;
+        }
+        const double secondsLeft = parseUntil - parseClock.uptime();
+        if (secondsLeft <= 0) {
+            problem(StoreFileProblem::Kind::pastFolderTime);
+            continue;
+        }
         // Regular files only, never blocking: a FIFO put in place after the
         // folder was listed is refused, not waited on.
         auto text = readFile(file, IcsLimits::maxBytes);
@@ -130,7 +193,13 @@ size_t CalendarStore::loadFolder(const std::string& path) {
                 problem(StoreFileProblem::Kind::unreadable, unreadableReason(text.error()));
             continue;
         }
-        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string());
+        // Its size as read: the file may have grown since it was listed.
+        if (text->size() > bytesLeft) {
+            problem(StoreFileProblem::Kind::pastFolderBytes);
+            continue;
+        }
+        bytesLeft -= text->size();
+        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string(), clock, secondsLeft);
         if (parsed.problem || !parsed.calendar)
             problem(parsed.calendar ? *parsed.problem : StoreFileProblem::Kind::notCalendar);
         if (parsed.calendar) calendars.push_back(std::move(parsed.calendar));
@@ -163,7 +232,7 @@ bool CalendarStore::reloadFolderIfChanged() {
 }
 
 bool CalendarStore::addCalendar(std::string_view icsText, const std::string& title) {
-    auto calendar = IcsCalendar::parse(icsText, title);
+    auto calendar = IcsCalendar::read(icsText, title, {}, readClock()).calendar;
     if (!calendar) return false;
     {
         std::lock_guard lock(mutex_);
@@ -208,13 +277,15 @@ CalendarStore::Read CalendarStore::read(Date start, Date end) const {
     Read out;
     out.omissions.filesNotRead = folderFilesNotRead_;
     out.omissions.files = folderProblems_;
+    std::vector<const IcsCalendar*> calendars;
     for (const auto* list : {&folderCalendars_, &addedCalendars_})
-        for (const auto& calendar : *list) {
-            auto occurrences = calendar->occurrences({start, end}, reading);
-            out.events.insert(out.events.end(), std::make_move_iterator(occurrences.events.begin()),
-                              std::make_move_iterator(occurrences.events.end()));
-            out.omissions.add(occurrences.leftOut);
-        }
+        for (const auto& calendar : *list)
+            calendars.push_back(calendar.get());
+    for (auto& occurrences : readAsOne(calendars, {start, end}, reading)) {
+        out.events.insert(out.events.end(), std::make_move_iterator(occurrences.events.begin()),
+                          std::make_move_iterator(occurrences.events.end()));
+        out.omissions.add(occurrences.leftOut);
+    }
     for (const auto& event : addedEvents_) {
         if (!event.startDate || !event.endDate ||
             (*event.startDate < end && (*event.endDate > start || *event.startDate >= start)))

@@ -11,6 +11,7 @@
 
 #include <libical/ical.h>
 
+#include "platform/calendar/ics_line_feed.h"
 #include "platform/calendar/ics_read_zones.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
@@ -269,7 +270,7 @@ class StartStream {
 
   private:
     bool begin() {
-        icalrecurrencetype rule = icalproperty_get_rrule(rule_->property);
+        icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(rule_->property));
         rule.until = rule_->until;
         rule.count = rule_->count;
         iterator_ = icalrecur_iterator_new(rule, rule_->first);
@@ -307,8 +308,8 @@ struct FoundOccurrence {
 // occurrences as a read shows.
 class SeriesWalk {
   public:
-    SeriesWalk(EventSeries& series, long long spanStart, long long spanEnd)
-        : series_(series), spanStart_(spanStart), spanEnd_(spanEnd) {}
+    SeriesWalk(EventSeries& series, long long spanStart, long long spanEnd, size_t maxOccurrences)
+        : series_(series), spanStart_(spanStart), spanEnd_(spanEnd), maxOccurrences_(maxOccurrences) {}
 
     void add(std::unique_ptr<StartStream> stream, bool isRule = false) {
         hasRules_ = hasRules_ || isRule;
@@ -351,7 +352,7 @@ class SeriesWalk {
                                  (one.replaced && one.replaced->matches(at, day, one.allDay));
             const long long end = one.allDay ? one.clock->moment((day + one.lengthDays) * 86400) : at + one.length;
             const bool shown = !repeated && !dropped && (end > spanStart_ || at >= spanStart_);
-            if (shown && found_ >= IcsLimits::maxOccurrences) {
+            if (shown && found_ >= maxOccurrences_) {
                 full_ = true;
                 for (const auto& each : streams_)
                     each->end();
@@ -385,6 +386,7 @@ class SeriesWalk {
     EventSeries& series_;
     long long spanStart_;
     long long spanEnd_;
+    size_t maxOccurrences_;
     std::vector<std::unique_ptr<StartStream>> streams_;
     // Streams to move on before their next start is known.
     std::vector<StartStream*> waiting_;
@@ -500,7 +502,7 @@ icalcomponent* joinedCalendar(icalcomponent* parsed) {
 IcsCalendar::~IcsCalendar() = default;
 
 IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& fallbackTitle,
-                                      const std::string& source) {
+                                      const std::string& source, const Clock* clock, double seconds) {
     Parsed out;
     if (text.size() > IcsLimits::maxBytes) {
         out.problem = StoreFileProblem::Kind::tooLarge;
@@ -510,7 +512,13 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     IcsText prepared = icsPreparedText(text);
     out.problem = prepared.problem;
     if (prepared.problem == StoreFileProblem::Kind::notCalendar) return out;
-    icalcomponent* parsed = icalparser_parse_string(prepared.text.c_str());
+    const Clock& parseClock = clock ? *clock : icsThreadTimeClock();
+    IcsLineFeed feed(prepared.text, parseClock, parseClock.uptime() + std::min(seconds, IcsLimits::maxReadSeconds));
+    icalparser* parser = icalparser_new();
+    icalparser_set_gen_data(parser, &feed);
+    icalcomponent* parsed = icalparser_parse(parser, &IcsLineFeed::next);
+    icalparser_free(parser);
+    if (feed.outOfTime()) out.problem = StoreFileProblem::Kind::slowToParse;
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
     calendar->root_ = std::make_unique<Component>();
     calendar->root_->value = parsed;
@@ -550,8 +558,10 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     const long long spanEnd = static_cast<long long>(std::ceil(span.end.unixTime()));
     const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
     const double readStart = clock.uptime();
+    const double readSeconds = std::clamp(reading.seconds, 0.0, IcsLimits::maxReadSeconds);
+    const size_t maxOccurrences = std::min(reading.maxOccurrences, IcsLimits::maxOccurrences);
     // The file's zones may take half of the read; its events the rest.
-    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + IcsLimits::maxReadSeconds / 2);
+    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + readSeconds / 2);
     // Zones are followed a year before the span, for events that began
     // before it, and two days past it.
     IcsReadZones zones(root, reading.timeZone, spanStart - 400 * 86400LL, spanEnd + 2 * 86400LL, zoneBudget);
@@ -605,7 +615,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
             startMoment = icaltime_is_utc(start) ? icsWallSeconds(start) : one->clock->moment(icsWallSeconds(start));
         if (!startMoment) {
             // Kept, for the caller to drop: the store gives what it holds.
-            if (out.events.size() < IcsLimits::maxOccurrences) out.events.push_back(one->shared);
+            if (out.events.size() < maxOccurrences) out.events.push_back(one->shared);
             continue;
         }
         // Times in UTC keep to UTC; the rest to the start's own zone.
@@ -628,7 +638,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 one->length = seconds;
         }
 
-        auto walk = std::make_unique<SeriesWalk>(*one, spanStart, spanEnd);
+        auto walk = std::make_unique<SeriesWalk>(*one, spanStart, spanEnd, maxOccurrences);
         const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
         const long long startWall = icsWallSeconds(start);
         const long long firstAt = one->allDay ? one->clock->moment(icsWallDay(startWall) * 86400) : *startMoment;
@@ -665,8 +675,12 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 const long long period = icsRulePeriod(rule);
                 if (period > 0 && (one->period == 0 || period < one->period)) one->period = period;
                 if (ruleWalk == IcsRuleWalk::refused) {
-                    leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::ruleNotFollowed, spanStart,
-                             period);
+                    // A rule of every day repeats too often; the rest on
+                    // some days only.
+                    leaveOut(one->shared.title().value_or(""),
+                             icsRuleTakesEveryDay(rule) && period > 0 ? StoreLeftOutSeries::Reason::repeatsTooOften
+                                                                      : StoreLeftOutSeries::Reason::ruleNotFollowed,
+                             spanStart, period);
                     continue;
                 }
                 // The rule walks wall times of the series' zone, never
@@ -714,12 +728,17 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
 
     // Each series walks in turns with an equal share of what is left of the
     // read's steps and time; what one does not use goes to the others, so
-    // no series starves the rest.
+    // no series starves the rest. A series is charged no more than its
+    // share: one whose step ran long takes no time of those after it. When
+    // more did, the read stops once it has run its time besides the longest
+    // of those steps.
     std::vector<SeriesWalk*> walking;
     for (const auto& walk : walks)
         walking.push_back(walk.get());
     size_t stepsLeft = IcsLimits::maxSteps - std::min(IcsLimits::maxSteps, zoneBudget.spent());
-    const double until = readStart + IcsLimits::maxReadSeconds;
+    double secondsLeft = std::max(0.0, readStart + readSeconds - clock.uptime());
+    const double stop = readStart + readSeconds;
+    double longestOverrun = 0;
     std::vector<FoundOccurrence> found;
     constexpr int maxTurns = 32;
     bool outOfTime = false;
@@ -731,17 +750,23 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         for (size_t k = 0; k < walking.size(); ++k) {
             const size_t sharers = walking.size() - k;
             size_t steps = outOfTime ? 0 : stepsLeft / sharers;
-            double deadline = until;
-            if (steps > 0 && walking[k]->hasRules()) {
-                const double now = clock.uptime();
-                outOfTime = now >= until;
+            double now = 0, seconds = 0;
+            const bool timed = steps > 0 && walking[k]->hasRules();
+            if (timed) {
+                now = clock.uptime();
+                outOfTime = secondsLeft <= 0 || now >= stop + longestOverrun;
                 if (outOfTime) steps = 0;
-                deadline = now + (until - now) / static_cast<double>(sharers);
+                seconds = secondsLeft / static_cast<double>(sharers);
             }
-            IcsReadBudget share(clock, steps, deadline);
+            IcsReadBudget share(clock, steps, now + seconds);
             const size_t before = found.size();
             const bool done = walking[k]->walk(share, found);
             stepsLeft -= share.spent();
+            if (timed) {
+                const double used = clock.uptime() - now;
+                secondsLeft -= std::min(seconds, used);
+                longestOverrun = std::max(longestOverrun, used - seconds);
+            }
             moved = moved || share.spent() > 0 || found.size() > before;
             if (!done) unfinished.push_back(walking[k]);
         }
@@ -752,7 +777,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.series->order < b.series->order;
     });
-    auto cut = keepUnderCap(found, IcsLimits::maxOccurrences - out.events.size());
+    auto cut = keepUnderCap(found, maxOccurrences - out.events.size());
     std::map<const EventSeries*, bool> slow;
     const std::set<const SeriesWalk*> unfinished(walking.begin(), walking.end());
     for (const auto& walk : walks) {
@@ -771,6 +796,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                                                : StoreLeftOutSeries::Reason::pastOccurrenceCap;
         leaveOut(one.shared.title().value_or(""), reason, left->second, one.period);
     }
+    out.shareSpent = !cut.empty();
 
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.at != b.at ? a.at < b.at : a.series->order < b.series->order;

@@ -2,12 +2,13 @@
 
 // One calendar read from iCalendar text (an ".ics" file) through libical:
 // its title and colour, and its events expanded over a span. The text is
-// outside input: it is bounded in size, and one read follows the repeating
-// rules of its events and of its own time zones for a bounded number of
-// steps and for a bounded time, each of its series its own share of both, so
-// no file can make a read run long and no series hides the others. A text
-// damaged on the way (cut off, an event not ended) keeps its whole events;
-// one of several calendar objects (files put end to end) is read as one.
+// outside input: it is bounded in size, its parse in time, and one read
+// follows the repeating rules of its events and of its own time zones for a
+// bounded number of steps and for a bounded time, each of its series its
+// own share of both, so no file can make a read run long and no series
+// hides the others. A text damaged on the way (cut off, an event not ended)
+// keeps its whole events; one of several calendar objects (files put end to
+// end) is read as one.
 // A zone the platform knows by
 // name is the platform's, whatever rules the file gives it; the file's own
 // rules serve only for names the platform does not know.
@@ -36,9 +37,11 @@ struct IcsLimits {
     // platform's zones are not counted).
     static constexpr size_t maxZones = 64;
     // Processor seconds of one read of one calendar spent on repeating
-    // rules, the events' and the zones' together.
+    // rules, the events' and the zones' together; and, apart, on parsing its
+    // file.
     static constexpr double maxReadSeconds = 0.5;
-    // Occurrences of one calendar per read, the earliest kept.
+    // Occurrences of one read, the earliest kept: of one calendar, or of
+    // all a store reads as one.
     static constexpr size_t maxOccurrences = 20000;
 };
 
@@ -52,8 +55,11 @@ class IcsCalendar {
     };
     // The title is the calendar's own name, else `fallbackTitle`; `source`
     // names the calendar in what a read leaves out (its file's name; the
-    // title when empty).
-    static Parsed read(std::string_view text, const std::string& fallbackTitle, const std::string& source = {});
+    // title when empty). The parse takes at most `seconds` on the clock's
+    // uptime (the reading thread's processor time when none is given) and
+    // keeps the whole components parsed by then, the file read in part.
+    static Parsed read(std::string_view text, const std::string& fallbackTitle, const std::string& source = {},
+                       const Clock* clock = nullptr, double seconds = IcsLimits::maxReadSeconds);
     static std::shared_ptr<IcsCalendar> parse(std::string_view text, const std::string& fallbackTitle) {
         return read(text, fallbackTitle).calendar;
     }
@@ -72,6 +78,10 @@ class IcsCalendar {
         // The time budget of a read is measured on this clock's uptime; the
         // reading thread's processor time when none is given.
         const Clock* clock = nullptr;
+        // The read's share, when it is one of several calendars read as one:
+        // seconds of its time and occurrences it shows, at most the limits.
+        double seconds = IcsLimits::maxReadSeconds;
+        size_t maxOccurrences = IcsLimits::maxOccurrences;
     };
     struct Occurrences {
         // In the order of their starts.
@@ -79,6 +89,9 @@ class IcsCalendar {
         // What the bounds cut: from when on occurrences are missing, and
         // the series cut, by name.
         StoreOmissions leftOut;
+        // Whether its share of time, steps or occurrences cut it: a larger
+        // share shows more.
+        bool shareSpent = false;
     };
     // The occurrences that overlap [start, end), one per event and moment.
     // Not thread-safe: libical walks a component with iterators of its own.

@@ -129,10 +129,50 @@ IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
                             recurrenceListed(rule.by_day) || recurrenceListed(rule.by_set_pos);
     if (subDaily && dayFilters) return IcsRuleWalk::refused;
     if (instancesPerPeriod(rule) > IcsLimits::maxZoneSteps) return IcsRuleWalk::refused;
-    if (recurrenceListed(rule.by_month_day) && !recurrenceListed(rule.by_day) && !recurrenceListed(rule.by_year_day) &&
-        !recurrenceListed(rule.by_week_no) && !monthDaysFit(rule))
-        return IcsRuleWalk::never;
+    // Every day a rule gives has one of its month days, whatever its other
+    // filters, in one of its months.
+    if (recurrenceListed(rule.by_month_day) && !monthDaysFit(rule)) return IcsRuleWalk::never;
     return IcsRuleWalk::walk;
+}
+
+icalrecurrencetype icsRuleAsWalked(icalrecurrencetype rule) {
+    if (rule.freq != ICAL_DAILY_RECURRENCE || rule.interval > 1 || recurrenceListed(rule.by_set_pos) ||
+        recurrenceListed(rule.by_year_day) || recurrenceListed(rule.by_week_no))
+        return rule;
+    const bool someMonthDays = recurrenceListed(rule.by_month_day);
+    const bool someWeekdaysOfSomeMonths = recurrenceListed(rule.by_month) && recurrenceListed(rule.by_day);
+    if (!someMonthDays && !someWeekdaysOfSomeMonths) return rule;
+    // A weekday with a place (2MO) means another day in a monthly rule.
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0) return rule;
+    rule.freq = ICAL_MONTHLY_RECURRENCE;
+    return rule;
+}
+
+bool icsRuleTakesEveryDay(const icalrecurrencetype& rule) {
+    if (recurrenceListed(rule.by_year_day) || recurrenceListed(rule.by_week_no) || recurrenceListed(rule.by_set_pos))
+        return false;
+    auto lists = [](const short* values, size_t size, int from, int to, auto valueOf) {
+        if (!recurrenceListed(values)) return true;
+        std::vector<bool> seen(static_cast<size_t>(to - from + 1), false);
+        for (size_t i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int value = valueOf(values[i]);
+            if (value >= from && value <= to) seen[static_cast<size_t>(value - from)] = true;
+        }
+        return std::find(seen.begin(), seen.end(), false) == seen.end();
+    };
+    // Weekdays with a place in their period (1MO) are some days only.
+    auto weekday = [](short day) {
+        return icalrecurrencetype_day_position(day) == 0 ? static_cast<int>(icalrecurrencetype_day_day_of_week(day))
+                                                         : 0;
+    };
+    auto month = [](short value) {
+        return icalrecurrencetype_month_is_leap(value) ? 0 : icalrecurrencetype_month_month(value);
+    };
+    auto monthDay = [](short value) { return static_cast<int>(value); };
+    return lists(rule.by_month, ICAL_BY_MONTH_SIZE, 1, 12, month) &&
+           lists(rule.by_day, ICAL_BY_DAY_SIZE, 1, 7, weekday) &&
+           lists(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE, 1, 31, monthDay);
 }
 
 long long icsRulePeriod(const icalrecurrencetype& rule) {
@@ -301,7 +341,7 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
             }
             for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
                  p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
-                icalrecurrencetype rule = icalproperty_get_rrule(p);
+                icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(p));
                 const IcsRuleWalk walk = icsRuleWalk(rule);
                 // An offset that changes every hour or more often has more
                 // onsets over the span than one zone's steps.

@@ -32,14 +32,22 @@ bool icsIsReadableTime(const icaltimetype& time);
 // every second, minute or hour of a rule of that frequency for one that
 // passes the rule's day filters (BYMONTH, BYMONTHDAY, BYDAY, …), and at every
 // day for a filter no day passes, all within one step: a sub-daily rule with
-// day filters is refused, and one whose month days no month has never
-// repeats. A rule whose lists make one period more instances than a zone's
+// day filters is refused, and one whose month days no month of its has
+// (31 April) never repeats, whatever its other filters. A rule whose lists make one period more instances than a zone's
 // steps (a yearly rule of every month, weekday, hour and minute) is the
 // sub-daily rule it is, with day filters: refused too. libical expands a
 // period's instances at each step, so such a rule costs the read
 // milliseconds a step.
 enum class IcsRuleWalk { walk, never, refused };
 IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
+// The rule as a read walks it: a daily rule of some month days, or of some
+// weekdays of some months, is the monthly rule of the same days, which
+// libical walks a month a step where it looks at each day for the next (a
+// 29 February on a Monday comes once in 28 years).
+icalrecurrencetype icsRuleAsWalked(icalrecurrencetype rule);
+// Whether a rule's day filters pass every day (a yearly rule of every month
+// and weekday), or it has none.
+bool icsRuleTakesEveryDay(const icalrecurrencetype& rule);
 // Seconds between a rule's repeats at its finest (a BYSECOND of most
 // seconds makes a yearly rule repeat every second): 1, 60 or 3600; 0 for a
 // rule that repeats daily or less often, or a few times a day.
@@ -50,18 +58,28 @@ const Clock& icsThreadTimeClock();
 
 // Steps and time a walk of repeating rules may spend: one step of libical's
 // iterator each, the time measured on a clock's uptime (every few steps:
-// a step takes microseconds).
+// a step takes microseconds, a look at the clock one).
 class IcsReadBudget {
   public:
     // Until the clock's uptime reaches `deadline`.
     IcsReadBudget(const Clock& clock, size_t steps, double deadline)
         : clock_(clock), steps_(steps), deadline_(deadline) {}
-    // One step; false once the steps or the time are spent.
+    // One step; false once the steps or the time are spent. The clock is
+    // looked at before the first two steps and every eighth after, or
+    // before each while they take long (a rule libical walks day by day to
+    // its next start), so a walk runs past its deadline by one step at most.
     bool take() {
         if (steps_ == 0 || outOfTime_) return false;
-        if (spent_ % 8 == 0 && clock_.uptime() >= deadline_) {
-            outOfTime_ = true;
-            return false;
+        if (spent_ == nextLook_) {
+            const double now = clock_.uptime();
+            if (now >= deadline_) {
+                outOfTime_ = true;
+                return false;
+            }
+            const bool slow = spent_ > 0 && now - lastLook_ > slowStep * static_cast<double>(spent_ - lookedAt_);
+            nextLook_ = spent_ + (spent_ == 0 || slow ? 1 : 8);
+            lastLook_ = now;
+            lookedAt_ = spent_;
         }
         --steps_;
         ++spent_;
@@ -72,11 +90,17 @@ class IcsReadBudget {
     bool outOfTime() const { return outOfTime_; }
 
   private:
+    // Seconds of a step that takes long.
+    static constexpr double slowStep = 0.00025;
+
     const Clock& clock_;
     size_t steps_;
     size_t spent_ = 0;
     double deadline_;
     bool outOfTime_ = false;
+    size_t nextLook_ = 0;
+    size_t lookedAt_ = 0;
+    double lastLook_ = 0;
 };
 
 // Wall-clock times of one zone to moments (seconds since 1970) and back.

@@ -48,6 +48,20 @@ size_t valueStart(std::string_view line) {
     return std::string_view::npos;
 }
 
+// Whether a line has more parameters than `most`: libical looks for a line's
+// value again from each of its parameters, which costs their count times the
+// line's length.
+bool moreParameters(std::string_view line, size_t valueAt, size_t most) {
+    const size_t end = std::min(valueAt, line.size());
+    bool quoted = false;
+    size_t count = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ';' && !quoted && ++count > most) return true;
+    }
+    return false;
+}
+
 // A text value with each backslash that escapes nothing escaped itself, so
 // that libical's unescaping gives it back as written.
 void appendKeepingBackslashes(std::string& out, std::string_view value) {
@@ -72,6 +86,8 @@ void appendKeepingBackslashes(std::string& out, std::string_view value) {
 
 // How deep components may stand: real calendars go three deep.
 constexpr size_t icsOpenDepthLimit = 8;
+// Parameters of one line: real ones have a handful.
+constexpr size_t icsParameterLimit = 32;
 
 IcsText icsPreparedText(std::string_view text) {
     IcsText out;
@@ -89,6 +105,7 @@ IcsText icsPreparedText(std::string_view text) {
     size_t tooDeep = 0;
     bool sawCalendar = false;
     bool damaged = false;
+    bool parametersDropped = false;
     // Drops the components open above the calendar, lines and all.
     auto dropOpenEvents = [&](size_t keep) {
         if (open.size() <= keep) return;
@@ -171,6 +188,10 @@ IcsText icsPreparedText(std::string_view text) {
             out.text += "\r\n";
             continue;
         }
+        if (moreParameters(content, valueAt, icsParameterLimit)) {
+            parametersDropped = true;
+            continue;
+        }
         if (isTextProperty(property) && valueAt != std::string_view::npos) {
             out.text.append(content.substr(0, valueAt));
             appendKeepingBackslashes(out.text, value);
@@ -179,6 +200,7 @@ IcsText icsPreparedText(std::string_view text) {
         }
         out.text += "\r\n";
     }
+    if (parametersDropped) out.problem = StoreFileProblem::Kind::manyParameters;
     if (!open.empty()) {
         dropOpenEvents(1);
         out.text += "END:VCALENDAR\r\n";

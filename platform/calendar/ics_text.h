@@ -7,7 +7,9 @@
 // (SUMMARY:Path C:\ecommerce) is kept as written; an event not ended before
 // the next one begins, or one a write cut short, is dropped, so the whole
 // events around it are read; components nested deeper than a calendar
-// goes (eight) are dropped with what they hold. Internal to the calendar
+// goes (eight) are dropped with what they hold, and so is a line of more
+// parameters than a real one has (32), which libical reads in time that
+// grows with their count times the line's length. Internal to the calendar
 // files' reading.
 
 #include <optional>

@@ -132,12 +132,25 @@ struct StoreFileProblem {
         // A repeat rule or date that does not read: the rest of its event
         // is read.
         unreadableRepeats,
+        // Its parse took longer than one read allows: the whole events
+        // parsed by then are read.
+        slowToParse,
+        // A line of more parameters than a read takes, left out: the rest
+        // is read.
+        manyParameters,
+        // Not read: the files before it in the folder took the bytes, or
+        // the time, one read of a folder parses.
+        pastFolderBytes,
+        pastFolderTime,
     };
     std::string file;
     Kind kind = Kind::notCalendar;
     std::string detail;
     // Read in part: its whole events are kept.
-    bool partlyRead() const { return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::unreadableRepeats; }
+    bool partlyRead() const {
+        return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::unreadableRepeats ||
+               kind == Kind::slowToParse || kind == Kind::manyParameters;
+    }
     friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
 };
 
@@ -168,8 +181,16 @@ struct StoreOmissions {
         moreSeries += other.moreSeries;
         files.insert(files.end(), other.files.begin(), other.files.end());
     }
+    // One named the same, in the same file, for the same reason, as one
+    // named already is one with it, missing from the earlier moment.
     void addSeries(StoreLeftOutSeries one) {
         if (one.from && (!eventsFrom || *one.from < *eventsFrom)) eventsFrom = one.from;
+        for (auto& named : series)
+            if (named.title == one.title && named.file == one.file && named.reason == one.reason &&
+                named.period == one.period) {
+                if (one.from && (!named.from || *one.from < *named.from)) named.from = one.from;
+                return;
+            }
         if (series.size() < maxNamedSeries)
             series.push_back(std::move(one));
         else

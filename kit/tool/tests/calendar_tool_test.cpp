@@ -116,7 +116,8 @@ TEST(CalendarTool, WhatABoundLeavesOutIsNamed) {
     const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-tool-busy";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    // More occurrences in the month than one read takes: the series cut is
+    // More occurrences in the month than one read takes (one cap over the
+    // calendars, the other file's one event in it): the series cut is
     // named, with from when, in text and in JSON; so are the files that
     // could not be read, or only in part.
     std::ofstream(folder / "busy.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:m\r\nSUMMARY:m\r\n"
@@ -127,14 +128,14 @@ TEST(CalendarTool, WhatABoundLeavesOutIsNamed) {
     std::ofstream(folder / "notes.ics") << "not a calendar";
     auto month = pellucor({"month", "2026-04", "--calendar-folder", folder.string()}, "UTC");
     EXPECT_EQ(month.status, 0) << month.errors;
-    EXPECT_NE(month.output.find("\nnot shown: 'm' (busy.ics) repeats every minute, from Apr 14, 2026, 9:20\u202fPM on\n"
+    EXPECT_NE(month.output.find("\nnot shown: 'm' (busy.ics) repeats every minute, from Apr 14, 2026, 9:19\u202fPM on\n"
                                 "not read: notes.ics (not a calendar file)\nread in part: cut.ics (cut off)\n"),
               std::string::npos)
         << month.output;
     auto json = nlohmann::json::parse(
         pellucor({"--json", "month", "2026-04", "--calendar-folder", folder.string()}, "UTC").output);
-    EXPECT_EQ(json["leftOut"], nlohmann::json::parse(R"({"eventsFrom": "2026-04-14T21:20:00.000Z", "filesNotRead": 1,
-                "series": [{"title": "m", "file": "busy.ics", "from": "2026-04-14T21:20:00.000Z",
+    EXPECT_EQ(json["leftOut"], nlohmann::json::parse(R"({"eventsFrom": "2026-04-14T21:19:00.000Z", "filesNotRead": 1,
+                "series": [{"title": "m", "file": "busy.ics", "from": "2026-04-14T21:19:00.000Z",
                             "why": "'m' (busy.ics) repeats every minute"}],
                 "files": [{"file": "cut.ics", "why": "cut off", "readInPart": true},
                           {"file": "notes.ics", "why": "not a calendar file", "readInPart": false}]})"));

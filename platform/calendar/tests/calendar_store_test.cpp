@@ -234,82 +234,18 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                    start.iso8601().substr(8, 5) + start.iso8601().substr(14, 2) + start.iso8601().substr(17, 2) +
                    "Z\r\nEND:VEVENT\r\n";
     }
-    using Reason = StoreLeftOutSeries::Reason;
-    using Kind = StoreFileProblem::Kind;
-    const Date from = utc("2026-04-10T00:00:00Z");
-    struct Case {
-        const char* shape;
-        std::vector<std::pair<std::string, std::string>> files;
-        bool ticking;
-        // Each title shown, with how many times.
-        std::map<std::string, size_t> shown;
-        std::vector<StoreLeftOutSeries> series;
-        std::vector<StoreFileProblem> problems;
+    // A value folded as mailers fold one, and a line of more parameters
+    // than a real one has.
+    auto folded = [](size_t length) {
+        std::string text;
+        for (size_t i = 0; i < length; i += 74)
+            text += std::string(std::min<size_t>(74, length - i), 'x') + "\r\n ";
+        return text;
     };
-    const Case cases[] = {
-        {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
-         {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
-                        everyList + "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
-                        vevent("Evil", "DTSTART;TZID=Evil/Zone:20260410T100000\r\nDURATION:PT1H\r\n") +
-                        vevent("Rule", "DTSTART:20200101T000000Z\r\nRRULE:" + everyList + "\r\n") +
-                        vevent("Plain", "DTSTART:20260410T120000Z\r\nDURATION:PT1H\r\n"))}},
-         false,
-         {{"Plain", 1}},
-         {{"Rule", "z.ics", Reason::ruleNotFollowed, from, 1}, {"Evil/Zone", "z.ics", Reason::zoneRules, from, 0}},
-         {}},
-        {"every second beside three meetings",
-         {{"cal.ics", ics(meetings + vevent("Invitation", "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n"))}},
-         false,
-         {{"09", 1}, {"11", 1}, {"15", 1}, {"Invitation", IcsLimits::maxOccurrences - 3}},
-         {{"Invitation", "cal.ics", Reason::repeatsTooOften, from + double(IcsLimits::maxOccurrences - 3), 1}},
-         {}},
-        {"a rule whose steps outlast the read's time",
-         {{"slow.ics", ics(meetings + vevent("Slow",
-                                             "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;BYSECOND=0,"
-                                             "10,20,30,40,50\r\n"))}},
-         true,
-         {{"09", 1}, {"11", 1}, {"15", 1}},
-         {{"Slow", "slow.ics", Reason::tooSlow, from, 1}},
-         {}},
-        {"damaged files: an event not ended, a write cut short, no calendar",
-         {{"b.ics", ics(vevent("good", "DTSTART:20260410T080000Z\r\n") + "BEGIN:VEVENT\r\nUID:stray\r\n" +
-                        vevent("after", "DTSTART:20260410T090000Z\r\n"))},
-          {"c.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + vevent("whole", "DTSTART:20260410T100000Z\r\n") +
-                        "BEGIN:VEVENT\r\nUID:cut\r\nSUMMARY:cut\r\nDTST"},
-          {"d.ics", "not a calendar"}},
-         false,
-         {{"after", 1}, {"good", 1}, {"whole", 1}},
-         {},
-         {{"b.ics", Kind::damaged, ""}, {"c.ics", Kind::cutOff, ""}, {"d.ics", Kind::notCalendar, ""}}},
-        {"more single events than one read shows: the earliest",
-         {{"many.ics", ics(singles)}},
-         false,
-         {{"single", IcsLimits::maxOccurrences}},
-         {{"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences), 0},
-          {"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences + 1), 0}},
-         {}},
-        {"80 events in 80 of the system's zones", {{"zones.ics", ics(systemZones)}}, false, inSystemZones, {}, {}},
-        {"65 zones of the file's own",
-         {{"own.ics", ics(ownZones)}},
-         false,
-         inOwnZones,
-         {{"Own/65", "own.ics", Reason::tooManyZones, from, 0}},
-         {}},
-    };
-    TickingClock ticking;
-    for (const auto& test : cases) {
-        store.setReadClock(test.ticking ? static_cast<const Clock*>(&ticking) : &still);
-        const auto read = readDay(test.files);
-        EXPECT_EQ(read.shown, test.shown) << test.shape;
-        EXPECT_EQ(read.omissions.series, test.series) << test.shape;
-        EXPECT_EQ(read.omissions.files, test.problems) << test.shape;
-        EXPECT_EQ(read.omissions.filesNotRead, size_t(std::count_if(test.problems.begin(), test.problems.end(),
-                                                                    [](const auto& p) { return !p.partlyRead(); })))
-            << test.shape;
-    }
-}
-
-TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
+    std::string manyParameters = "X-P";
+    for (int i = 0; i < 690'000; ++i)
+        manyParameters += ";A=1";
+    manyParameters += ":v\r\n";
     using Reason = StoreLeftOutSeries::Reason;
     using Kind = StoreFileProblem::Kind;
     const Date from = utc("2026-04-10T00:00:00Z");
@@ -350,25 +286,128 @@ TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
     struct Case {
         const char* shape;
         std::vector<std::pair<std::string, std::string>> files;
+        bool ticking;
         // Each title shown, with how many times.
         std::map<std::string, size_t> shown;
         std::vector<StoreLeftOutSeries> series;
         std::vector<StoreFileProblem> problems;
     };
+    // A folder of as many files as one read takes, each of a rule every
+    // minute: one cap over all of them, each its share of what the ones
+    // before it left, the first named;
+    // and three files of 6 MiB, the third past the bytes a folder parses.
+    std::vector<std::pair<std::string, std::string>> minutely, large;
+    std::vector<StoreLeftOutSeries> minutelyCut;
+    const size_t share = IcsLimits::maxOccurrences / CalendarStore::maxFiles;
+    for (size_t i = 0; i < CalendarStore::maxFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%03zu.ics", i);
+        minutely.emplace_back(name, ics(vevent("m", "DTSTART:20260401T000000Z\r\nRRULE:FREQ=MINUTELY\r\n")));
+        if (minutelyCut.size() < StoreOmissions::maxNamedSeries)
+            minutelyCut.push_back({"m", name, Reason::repeatsTooOften, from + 60.0 * double(share), 60});
+    }
+    for (const char* name : {"a.ics", "b.ics", "c.ics"})
+        large.emplace_back(
+            name, ics(vevent(name, "DTSTART:20260410T080000Z\r\nX-PAD:" + std::string(6 * 1024 * 1024, 'p') + "\r\n")));
+    large.emplace_back("d.ics", ics(vevent("d.ics", "DTSTART:20260410T080000Z\r\n")));
+    std::string rareRules;
+    for (int i = 0; i < 100; ++i)
+        rareRules += vevent("Leap " + std::to_string(i),
+                            "DTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n");
     const Case cases[] = {
+        {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
+         {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
+                        everyList + "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                        vevent("Evil", "DTSTART;TZID=Evil/Zone:20260410T100000\r\nDURATION:PT1H\r\n") +
+                        vevent("Rule", "DTSTART:20200101T000000Z\r\nRRULE:" + everyList + "\r\n") +
+                        vevent("Plain", "DTSTART:20260410T120000Z\r\nDURATION:PT1H\r\n"))}},
+         false,
+         {{"Plain", 1}},
+         {{"Rule", "z.ics", Reason::repeatsTooOften, from, 1}, {"Evil/Zone", "z.ics", Reason::zoneRules, from, 0}},
+         {}},
+        {"every second beside three meetings",
+         {{"cal.ics", ics(meetings + vevent("Invitation", "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n"))}},
+         false,
+         {{"09", 1}, {"11", 1}, {"15", 1}, {"Invitation", IcsLimits::maxOccurrences - 3}},
+         {{"Invitation", "cal.ics", Reason::repeatsTooOften, from + double(IcsLimits::maxOccurrences - 3), 1}},
+         {}},
+        {"a rule whose steps outlast the read's time",
+         {{"slow.ics", ics(meetings + vevent("Slow",
+                                             "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;BYSECOND=0,"
+                                             "10,20,30,40,50\r\n"))}},
+         true,
+         {{"09", 1}, {"11", 1}, {"15", 1}},
+         {{"Slow", "slow.ics", Reason::tooSlow, from, 1}},
+         {}},
+        {"a rule no day passes and 100 rules of 29 February on a Monday, each before a standup",
+         {{"never.ics", ics(vevent("Invitation",
+                                   "DTSTART:20260101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=4;"
+                                   "BYMONTHDAY=31;BYDAY=MO\r\n") +
+                            vevent("Standup", "DTSTART:20260101T083000Z\r\nRRULE:FREQ=DAILY\r\n"))},
+          {"rare.ics", ics(rareRules + vevent("Daily", "DTSTART:20260101T093000Z\r\nRRULE:FREQ=DAILY\r\n"))}},
+         false,
+         {{"Standup", 1}, {"Daily", 1}},
+         {},
+         {}},
+        {"damaged files: an event not ended, a write cut short, no calendar",
+         {{"b.ics", ics(vevent("good", "DTSTART:20260410T080000Z\r\n") + "BEGIN:VEVENT\r\nUID:stray\r\n" +
+                        vevent("after", "DTSTART:20260410T090000Z\r\n"))},
+          {"c.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + vevent("whole", "DTSTART:20260410T100000Z\r\n") +
+                        "BEGIN:VEVENT\r\nUID:cut\r\nSUMMARY:cut\r\nDTST"},
+          {"d.ics", "not a calendar"}},
+         false,
+         {{"after", 1}, {"good", 1}, {"whole", 1}},
+         {},
+         {{"b.ics", Kind::damaged, ""}, {"c.ics", Kind::cutOff, ""}, {"d.ics", Kind::notCalendar, ""}}},
+        {"one line of a million characters, folded, and one of 690,000 parameters",
+         {{"long.ics", ics(vevent("Long", "DTSTART:20260410T080000Z\r\nDESCRIPTION:" + folded(1'000'000) + "\r\n"))},
+          {"many.ics", ics(vevent("Parameters", "DTSTART:20260410T090000Z\r\n" + manyParameters) +
+                           vevent("after", "DTSTART:20260410T100000Z\r\n"))}},
+         false,
+         {{"Long", 1}, {"Parameters", 1}, {"after", 1}},
+         {},
+         {{"many.ics", Kind::manyParameters, ""}}},
+        {"a folder of 256 files of a rule every minute",
+         minutely,
+         false,
+         {{"m", IcsLimits::maxOccurrences}},
+         minutelyCut,
+         {}},
+        {"a folder of more bytes than one read parses",
+         large,
+         false,
+         {{"a.ics", 1}, {"b.ics", 1}, {"d.ics", 1}},
+         {},
+         {{"c.ics", Kind::pastFolderBytes, ""}}},
+        {"more single events of one title than one read shows: the earliest, named once",
+         {{"many.ics", ics(singles)}},
+         false,
+         {{"single", IcsLimits::maxOccurrences}},
+         {{"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences), 0}},
+         {}},
+        {"80 events in 80 of the system's zones", {{"zones.ics", ics(systemZones)}}, false, inSystemZones, {}, {}},
+        {"65 zones of the file's own",
+         {{"own.ics", ics(ownZones)}},
+         false,
+         inOwnZones,
+         {{"Own/65", "own.ics", Reason::tooManyZones, from, 0}},
+         {}},
         {"exclusions and a move before 1970 of series from 1900",
          {{"old.ics", ics(before1970)}},
+         false,
          {{"Timed", 1}, {"Days", 2}, {"Moved", 1}},
          {},
          {}},
         {"two calendar objects in one file, as two files put end to end",
          {{"two.ics", ics(vevent("First", "DTSTART:20260410T080000Z\r\n")) +
                           ics(vevent("Second", "DTSTART:20260410T090000Z\r\n"), "")}},
+         false,
          {{"First", 1}, {"Second", 1}},
          {},
          {}},
         {"each rule or date libical cannot parse, beside a weekly meeting",
          {{"bad.ics", ics(unreadableEvents + vevent("Fine", "DTSTART:20260102T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"))}},
+         false,
          // Their rules read, these two show the dates they would add or
          // leave out as they are.
          {{"Fine", 1}, {"exclusion", 1}, {"added date", 1}},
@@ -378,15 +417,21 @@ TEST_F(CalendarStoreTest, EveryShapeOfAFileIsReadAsWrittenOrNamed) {
          {{"move.ics", ics(vevent("Series", "DTSTART:20260403T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
                            "BEGIN:VEVENT\r\nUID:Series\r\nSUMMARY:Moved\r\nRECURRENCE-ID:2026041XT090000Z\r\n"
                            "DTSTART:20260410T150000Z\r\nEND:VEVENT\r\n")}},
+         false,
          {{"Series", 1}, {"Moved", 1}},
          {{"Moved", "move.ics", Reason::unreadableRepeats, from, 0}},
          {{"move.ics", Kind::unreadableRepeats, ""}}},
     };
+    TickingClock ticking;
     for (const auto& test : cases) {
+        store.setReadClock(test.ticking ? static_cast<const Clock*>(&ticking) : &still);
         const auto read = readDay(test.files);
         EXPECT_EQ(read.shown, test.shown) << test.shape;
         EXPECT_EQ(read.omissions.series, test.series) << test.shape;
         EXPECT_EQ(read.omissions.files, test.problems) << test.shape;
+        EXPECT_EQ(read.omissions.filesNotRead, size_t(std::count_if(test.problems.begin(), test.problems.end(),
+                                                                    [](const auto& p) { return !p.partlyRead(); })))
+            << test.shape;
     }
 }
 

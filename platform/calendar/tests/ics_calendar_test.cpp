@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/calendar/ics_read_zones.h"
+
 namespace pellucor::platform {
 namespace {
 
@@ -137,6 +139,74 @@ TEST(IcsCalendar, RulesLibicalWouldWalkWithoutEndAreNotWalked) {
     }
 }
 
+TEST(IcsCalendar, RulesWhoseDaysNoMonthHasNeverRepeatAndRareDailyOnesAreWalkedAMonthAStep) {
+    const struct {
+        const char* rule;
+        IcsRuleWalk walk;
+        icalrecurrencetype_frequency walkedAs;
+    } cases[] = {
+        {"FREQ=DAILY;BYMONTH=4;BYMONTHDAY=31;BYDAY=MO", IcsRuleWalk::never, ICAL_MONTHLY_RECURRENCE},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30;BYYEARDAY=60", IcsRuleWalk::never, ICAL_YEARLY_RECURRENCE},
+        {"FREQ=WEEKLY;BYMONTH=6;BYMONTHDAY=-31;BYWEEKNO=20", IcsRuleWalk::never, ICAL_WEEKLY_RECURRENCE},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO", IcsRuleWalk::walk, ICAL_MONTHLY_RECURRENCE},
+        {"FREQ=DAILY;BYMONTHDAY=-1", IcsRuleWalk::walk, ICAL_MONTHLY_RECURRENCE},
+        {"FREQ=DAILY;BYMONTH=2;BYDAY=MO", IcsRuleWalk::walk, ICAL_MONTHLY_RECURRENCE},
+        // Days of some months, every other day, days with a place in their
+        // month: the daily rule.
+        {"FREQ=DAILY;BYMONTH=2,8", IcsRuleWalk::walk, ICAL_DAILY_RECURRENCE},
+        {"FREQ=DAILY;INTERVAL=2;BYMONTHDAY=13", IcsRuleWalk::walk, ICAL_DAILY_RECURRENCE},
+        {"FREQ=DAILY;BYMONTH=3;BYDAY=1MO", IcsRuleWalk::walk, ICAL_DAILY_RECURRENCE},
+        {"FREQ=DAILY;BYMONTHDAY=1;BYSETPOS=1", IcsRuleWalk::walk, ICAL_DAILY_RECURRENCE},
+    };
+    for (const auto& test : cases) {
+        const icalrecurrencetype rule = icalrecurrencetype_from_string(test.rule);
+        EXPECT_EQ(icsRuleWalk(rule), test.walk) << test.rule;
+        EXPECT_EQ(icsRuleAsWalked(rule).freq, test.walkedAs) << test.rule;
+    }
+    // Walked a month a step, a rare rule gives the days the daily rule
+    // gives: 29 February 2044 is the next on a Monday.
+    const auto leap = read(event("leap",
+                                 "DTSTART:20260101T090000Z\r\nDURATION:PT1H\r\n"
+                                 "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n"),
+                           "2043-01-01T00:00:00.000Z", "2050-01-01T00:00:00.000Z");
+    EXPECT_EQ(listed(leap), std::vector<std::string>{"leap 2044-02-29T09:00:00.000Z"});
+    EXPECT_FALSE(leap.leftOut.eventsFrom);
+}
+
+// A clock whose every look moves it on a millisecond, and one look by
+// `jump` seconds: one step of a rule that takes longer than a whole read.
+class JumpingClock final : public Clock {
+  public:
+    JumpingClock(int look, double jump) : look_(look), jump_(jump) {}
+    Date now() const override { return Date(uptime()); }
+    double uptime() const override { return seconds_ += ++looks_ == look_ ? jump_ : 0.001; }
+
+  private:
+    int look_;
+    double jump_;
+    mutable int looks_ = 0;
+    mutable double seconds_ = 0;
+};
+
+TEST(IcsCalendar, ASeriesWhoseStepRanLongIsTheOneCutAndTheSeriesAfterItAreWalked) {
+    // The read looks at the clock for its start, for what is left of it,
+    // and for the first series' turn; the fourth look is in the first
+    // series' walk.
+    const JumpingClock clock(4, 3.0);
+    const std::string body = event("slow", "DTSTART:20260410T000000Z\r\nRRULE:FREQ=SECONDLY\r\n") +
+                             event("standup", "DTSTART:20260406T083000Z\r\nRRULE:FREQ=DAILY\r\n") +
+                             event("review", "DTSTART:20260406T150000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=FR\r\n");
+    const auto occurrences =
+        IcsCalendar::parse(calendarText(body), "test")
+            ->occurrences({at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &clock});
+    auto shown = listed(occurrences);
+    std::erase_if(shown, [](const std::string& each) { return each.starts_with("slow "); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"standup 2026-04-10T08:30:00.000Z", "review 2026-04-10T15:00:00.000Z"}));
+    ASSERT_EQ(occurrences.leftOut.series.size(), 1u);
+    EXPECT_EQ(occurrences.leftOut.series[0].title, "slow");
+    EXPECT_EQ(occurrences.leftOut.series[0].reason, StoreLeftOutSeries::Reason::tooSlow);
+}
+
 TEST(IcsCalendar, TextValuesUndoTheirEscapesAndKeepABackslashThatEscapesNothing) {
     const std::pair<const char*, const char*> cases[] = {
         {"Path C:\\ecommerce", "Path C:\\ecommerce"},
@@ -157,6 +227,40 @@ TEST(IcsCalendar, TextValuesUndoTheirEscapesAndKeepABackslashThatEscapesNothing)
         EXPECT_EQ(occurrences.events[0].title(), read) << written;
         EXPECT_EQ(occurrences.events[0].location(), read) << written;
     }
+}
+
+// A clock whose every look moves it on by `step` seconds.
+class SteppingClock final : public Clock {
+  public:
+    explicit SteppingClock(double step) : step_(step) {}
+    Date now() const override { return Date(uptime()); }
+    double uptime() const override { return seconds_ += step_; }
+
+  private:
+    double step_;
+    mutable double seconds_ = 0;
+};
+
+TEST(IcsCalendar, AParsePastItsTimeKeepsTheWholeEventsBeforeAndSaysSo) {
+    // Ten events of 5 KB each, their descriptions longer than the pieces
+    // libical takes a line in; the parse looks at the clock between events
+    // every 4 KB, and each look costs a quarter of its half second.
+    const std::string description(5000, 'd');
+    std::string body;
+    for (int i = 0; i < 10; ++i)
+        body += event(std::to_string(i),
+                      "DTSTART:20260410T0" + std::to_string(i) + "0000Z\r\nDESCRIPTION:" + description + "\r\n");
+    const SteppingClock clock(0.125);
+    const auto parsed = IcsCalendar::read(calendarText(body), "test", "slow.ics", &clock);
+    EXPECT_EQ(parsed.problem, StoreFileProblem::Kind::slowToParse);
+    ASSERT_TRUE(parsed.calendar);
+    const auto occurrences = parsed.calendar->occurrences(
+        {at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &stillClock()});
+    EXPECT_EQ(listed(occurrences),
+              (std::vector<std::string>{"0 2026-04-10T00:00:00.000Z", "1 2026-04-10T01:00:00.000Z",
+                                        "2 2026-04-10T02:00:00.000Z", "3 2026-04-10T03:00:00.000Z"}));
+    for (const auto& each : occurrences.events)
+        EXPECT_EQ(each.notes(), description);
 }
 
 TEST(IcsCalendar, ANulByteDoesNotEndTheFile) {
