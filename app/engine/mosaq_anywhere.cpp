@@ -86,6 +86,16 @@ void MosaqAnywhere::cancelGesture() {
     gesture_.reset();
 }
 
+void MosaqAnywhere::displaysChanged() {
+    auto owner = engine.lock();
+    if (!gesture_ || !owner) return;
+    owner->appendLog("anywhere: the displays changed; the " + kindName(gesture_->kind) + " of " +
+                     gesture_->hit.key.text() + " ends");
+    if (gesture_->kind == AnywhereKind::resize && gesture_->frame)
+        owner->history().forgetLastAction(gesture_->hit.key.windowID);
+    cancelGesture();
+}
+
 void MosaqAnywhere::handle(const AnywhereDelivery& delivery) {
     auto owner = engine.lock();
     switch (delivery.kind) {

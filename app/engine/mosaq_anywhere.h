@@ -61,6 +61,9 @@ class MosaqAnywhere : public std::enable_shared_from_this<MosaqAnywhere> {
 
     void apply(bool isOn, KeyModifiers modifiers, bool active, const std::vector<std::string>& ignoredBundleIDs);
     void cancelGesture();
+    // The displays changed: a gesture under way ends, the window left where
+    // the window server gathered it.
+    void displaysChanged();
     // On the tap thread: no instance state.
     static std::optional<AnywhereHit> hitTest(TopLeftPoint point);
     void handle(const AnywhereDelivery& delivery);

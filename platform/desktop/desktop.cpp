@@ -182,6 +182,7 @@ DisplayID Desktop::mainDisplay() const {
 
 void Desktop::postScreens() {
     WindowList::current().setFlipHeight(displays_.empty() ? 0 : displays_.front().frame.maxY());
+    Mouse::displaysChanged();
     postDesktopNotification(DesktopCentre::application, NSApplicationDidChangeScreenParametersNotification);
 }
 
