@@ -19,12 +19,14 @@ std::string windowListing(const platform::WindowList& list, bool ours) {
     int count = 0;
     for (const auto& w : list.snapshot(true)) {
         // Ours are drawn by us, listed only when asked; ordered-out windows
-        // are not there to list.
-        if (w.delegate ? !ours || !w.onScreen : !w.onScreen && !w.minimized) continue;
+        // are not there to list (a palette hidden while its application is
+        // inactive still is).
+        if (w.delegate ? !ours || !w.onScreen : !w.onScreen && !w.minimized && !w.hiddenInactive) continue;
         const Rect& f = w.frame;
         text += "\n  " + w.ownerName + " \"" + w.title + "\" " + number(f.minX()) + "," + number(f.minY()) + " " +
                 number(f.width()) + "\u00D7" + number(f.height());
         if (w.minimized) text += ", minimised";
+        if (w.hiddenInactive) text += ", hidden";
         if (w.fullScreen) text += ", full screen";
         ++count;
     }

@@ -2,8 +2,8 @@
 
 // The `windows` command's text: every window of every other application,
 // front to back, with its frame in the calculator's coordinates (origin at
-// the bottom left of the main display, y up) and whether it is minimised or
-// full screen; with `ours`, this program's windows on screen too.
+// the bottom left of the main display, y up) and whether it is minimised,
+// full screen or hidden; with `ours`, this program's windows on screen too.
 
 #include <string>
 

@@ -215,12 +215,12 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(lines[press + 1], "engine: connected to Mail (501)");
     EXPECT_EQ(lines[press + 2], "engine: leftHalf \u2192 leftHalf (Left half) on Mail 100 via shortcut");
     auto first = indexOf(lines, "> wait 0.1");
-    ASSERT_LT(first + 4, lines.size());
-    EXPECT_EQ(lines[first + 4].rfind("  Mail \"Inbox\" ", 0), 0u);
-    EXPECT_NE(lines[first + 4], "  Mail \"Inbox\" 80,260 760\u00D7560");
-    EXPECT_NE(lines[first + 4], "  Mail \"Inbox\" 0,0 756\u00D7944");
+    ASSERT_LT(first + 3, lines.size());
+    EXPECT_EQ(lines[first + 3].rfind("  Mail \"Inbox\" ", 0), 0u);
+    EXPECT_NE(lines[first + 3], "  Mail \"Inbox\" 80,260 760\u00D7560");
+    EXPECT_NE(lines[first + 3], "  Mail \"Inbox\" 0,0 756\u00D7944");
     // Settled at the left half of the built-in display.
-    EXPECT_EQ(lines[indexOf(lines, "> wait 0.5") + 4], "  Mail \"Inbox\" 0,0 756\u00D7944");
+    EXPECT_EQ(lines[indexOf(lines, "> wait 0.5") + 3], "  Mail \"Inbox\" 0,0 756\u00D7944");
     // Three presses of the first third cycle its size; restore goes back.
     EXPECT_EQ(count(lines, "engine: firstThird \u2192 firstThird (Left third) on Mail 100 via shortcut"), 1u);
     EXPECT_EQ(count(lines, "engine: firstThird \u2192 firstThird (Centre third) on Mail 100 via shortcut"), 1u);
@@ -242,12 +242,13 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     const auto back = indexOf(lines, "engine: layout: Work (asked) on screen 1: 4 of 4 windows");
     // Mail from full screen, half-way a tenth of a second in, then home.
     const auto home = std::find(lines.begin() + static_cast<std::ptrdiff_t>(back), lines.end(), "> wait 0.6");
-    ASSERT_LT(home + 4, lines.end());
-    EXPECT_EQ(*(home + 4), "  Mail \"Inbox\" 80,260 760\u00D7560");
-    const std::string& midway = *(home - 6);
+    ASSERT_LT(home + 3, lines.end());
+    EXPECT_EQ(*(home + 3), "  Mail \"Inbox\" 80,260 760\u00D7560");
+    // Notes' palette, hidden while Notes is inactive, is listed last.
+    const std::string& midway = *(home - 7);
     EXPECT_EQ(midway.rfind("  Mail \"Inbox\" ", 0), 0u);
     EXPECT_NE(midway, "  Mail \"Inbox\" 0,0 1512\u00D7944");
-    EXPECT_NE(midway, *(home + 4));
+    EXPECT_NE(midway, *(home + 3));
     EXPECT_EQ(count(lines, "engine: layout \u2192 layout (Desk) on Terminal 103 via layout"), 1u);
     EXPECT_EQ(count(lines, "engine: layout: Desk (display connected) on screen 2: 2 of 2 windows"), 1u);
     // The burst of three changes settles into one.
@@ -275,7 +276,7 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(count(lines, "engine: anywhere: resize 100 let go at 300,182"), 1u);
     // Where the unsnap write lands among the drag's steps is the connection
     // thread's timing; the size the resize gives is not.
-    const auto resized = lines[indexOf(lines, "engine: anywhere: resize 100 let go at 300,182") + 4];
+    const auto resized = lines[indexOf(lines, "engine: anywhere: resize 100 let go at 300,182") + 3];
     EXPECT_EQ(resized.rfind("  Mail \"Inbox\" ", 0), 0u);
     EXPECT_NE(resized.find(" 860\u00D7660"), std::string::npos);
     EXPECT_EQ(count(lines, "picture saved to drag-preview.png"), 1u);

@@ -44,7 +44,7 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
                                          lines.begin() + static_cast<std::ptrdiff_t>(after));
     for (const char* line :
          {"  Mail \"Inbox\" 80,42 760\u00D7560", "  Notes \"Shopping list\" 504,140 520\u00D7460",
-          "  Metronome \"Metronome\" 764,80 260\u00D7320", "  Notes \"Colours\" 804,302 220\u00D7300",
+          "  Metronome \"Metronome\" 764,80 260\u00D7320", "  Notes \"Colours\" 804,302 220\u00D7300, hidden",
           "  Preview \"Harbour.png\" 1212,300 900\u00D7700",
           "  Terminal \"shell \u2014 80\u00D724\" 1812,600 570\u00D7384"})
         EXPECT_EQ(count(first, line), 1u) << line;
@@ -283,6 +283,21 @@ TEST_F(MosaqProgramTest, ABuiltInDisplaySmallerThanTheWindowsIsRefused) {
     }
     EXPECT_EQ(count(runArguments("--built-in 800x600 quit.mosaq"), "> quit"), 1u);
     EXPECT_EQ(status, 0);
+}
+
+// Another application's palette hides while that application is inactive:
+// over our settings window it neither shows nor takes the click meant for
+// the page's menu.
+TEST_F(MosaqProgramTest, AnInactiveApplicationsPaletteTakesNoClickOfOurs) {
+    std::ofstream(folder + "/palette.mosaq")
+        << "open settings snapAreas/landscape-top\nwait 0.5\nclick 860,839\nwait 0.5\nwindows all\nstate\nquit\n";
+    auto lines = runArguments("--built-in 1080x1920 palette.mosaq");
+    EXPECT_EQ(status, 0);
+    const auto windows = listedWindows(lines);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front().rfind("  Pellucor Mosaq \"\" ", 0), 0u) << windows.front();  // the menu
+    EXPECT_EQ(count(windows, "  Notes \"Colours\" 860,560 220\u00D7300, hidden"), 1u);
+    EXPECT_EQ(count(lines, "  front app: Mail (com.example.mail, pid 501)"), 1u);
 }
 
 }  // namespace
