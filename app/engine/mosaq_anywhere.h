@@ -44,6 +44,9 @@ class MosaqAnywhere : public std::enable_shared_from_this<MosaqAnywhere> {
         TopLeftPoint start;
         TopLeftPoint last;
         std::optional<TopLeftRect> frame;
+        // Where a resized top edge stops: the bottom of the menu bar over
+        // the display that held the window as the gesture began.
+        std::optional<double> ceiling;
         ResizeCorner corner = ResizeCorner::bottomRight;
         bool refused = false;
         std::optional<MosaqEventTap::PendingMove> ended;
