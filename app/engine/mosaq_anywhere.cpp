@@ -3,6 +3,7 @@
 #include "app/core/mosaq_preferences.h"
 #include "app/engine/mosaq_snap_engine.h"
 #include "app/engine/window_server_window.h"
+#include "layout/snap_geometry.h"
 #include "layout/window_rules.h"
 #include "platform/desktop/desktop.h"
 #include "platform/foundation/run_loop.h"
@@ -18,6 +19,15 @@ std::weak_ptr<MosaqAnywhere>& currentSlot() {
 
 std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
 std::string kindName(AnywhereKind kind) { return std::string(rawValue(kind)); }
+
+// The bottom of the menu bar over the display holding most of `frame`.
+std::optional<double> menuBarBottom(MosaqSnapEngine& owner, const TopLeftRect& frame) {
+    const auto flip = MosaqSnapEngine::displayFlip();
+    const std::vector<SnapScreen> screens = owner.snapScreens();
+    if (!flip || screens.empty()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(SnapGeometry::screenIndex(flip->bottomLeft(frame), screens));
+    return flip->topLeft(screens[index].visibleFrame).minY();
+}
 
 }  // namespace
 
@@ -86,6 +96,16 @@ void MosaqAnywhere::cancelGesture() {
     gesture_.reset();
 }
 
+void MosaqAnywhere::displaysChanged() {
+    auto owner = engine.lock();
+    if (!gesture_ || !owner) return;
+    owner->appendLog("anywhere: the displays changed; the " + kindName(gesture_->kind) + " of " +
+                     gesture_->hit.key.text() + " ends");
+    if (gesture_->kind == AnywhereKind::resize && gesture_->frame)
+        owner->history().forgetLastAction(gesture_->hit.key.windowID);
+    cancelGesture();
+}
+
 void MosaqAnywhere::handle(const AnywhereDelivery& delivery) {
     auto owner = engine.lock();
     switch (delivery.kind) {
@@ -147,6 +167,7 @@ void MosaqAnywhere::gestureRead(std::uint64_t token, const std::optional<WindowS
         return;
     }
     gesture_->frame = *snapshot->frame;
+    gesture_->ceiling = menuBarBottom(*owner, *gesture_->frame);
     gesture_->corner = AnywhereGeometry::corner(gesture_->start.raw(), gesture_->frame->raw());
     if (gesture_->kind == AnywhereKind::move)
         owner->drags().beginSimulatedDrag(gesture_->hit.key, *gesture_->frame, gesture_->start);
@@ -176,8 +197,11 @@ void MosaqAnywhere::gestureMoved(KeyModifiers modifiers, TopLeftPoint pointer) {
         return;
     }
     // The corner's arithmetic is the same in either space.
-    const TopLeftRect frame(AnywhereGeometry::resized(gesture_->corner, gesture_->frame->raw(),
-                                                      {pointer.x - gesture_->start.x, pointer.y - gesture_->start.y}));
+    TopLeftRect frame(AnywhereGeometry::resized(gesture_->corner, gesture_->frame->raw(),
+                                                {pointer.x - gesture_->start.x, pointer.y - gesture_->start.y}));
+    // A top corner stops at the menu bar, the bottom edge where it is.
+    if (const auto top = gesture_->ceiling; top && frame.minY() < *top && gesture_->frame->minY() >= *top)
+        frame = TopLeftRect(frame.minX(), *top, frame.width(), frame.maxY() - *top);
     auto app = platform::Desktop::current().application(gesture_->hit.key.pid);
     auto connection = app ? owner->connection(*app) : nullptr;
     if (connection) connection->enqueue(gesture_->hit.key.windowID, {.position = frame.origin(), .size = frame.size()});

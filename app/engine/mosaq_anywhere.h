@@ -44,6 +44,9 @@ class MosaqAnywhere : public std::enable_shared_from_this<MosaqAnywhere> {
         TopLeftPoint start;
         TopLeftPoint last;
         std::optional<TopLeftRect> frame;
+        // Where a resized top edge stops: the bottom of the menu bar over
+        // the display that held the window as the gesture began.
+        std::optional<double> ceiling;
         ResizeCorner corner = ResizeCorner::bottomRight;
         bool refused = false;
         std::optional<MosaqEventTap::PendingMove> ended;
@@ -61,6 +64,9 @@ class MosaqAnywhere : public std::enable_shared_from_this<MosaqAnywhere> {
 
     void apply(bool isOn, KeyModifiers modifiers, bool active, const std::vector<std::string>& ignoredBundleIDs);
     void cancelGesture();
+    // The displays changed: a gesture under way ends, the window left where
+    // the window server gathered it.
+    void displaysChanged();
     // On the tap thread: no instance state.
     static std::optional<AnywhereHit> hitTest(TopLeftPoint point);
     void handle(const AnywhereDelivery& delivery);

@@ -1,5 +1,6 @@
 // Displays that come and go under the engine's work: glides toward a gone
-// display, the size picker on it and a drag's snap areas.
+// display, the size picker on it, a move or resize from anywhere and a
+// drag's snap areas.
 
 #include <algorithm>
 
@@ -52,6 +53,7 @@ void MosaqSnapEngine::screensChanged() {
         animator_->cutShort(key, to, FinalFit{screen.visibleFrame, gap, *flip});
     }
     picker_->screensChanged(screens_);
+    anywhere_->displaysChanged();
     drags_->screensChanged(screens_);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/event_monitor.h"
 #include "platform/desktop/local_event_monitor.h"
+#include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"
 
 namespace pellucor {
@@ -78,9 +79,7 @@ bool MenuBarController::showPanel(platform::StatusBarButton&) {
     if (!itemWindow) return false;
     // A panel still up (shown without the click logic) gives way to the new one.
     if (panel_) {
-        for (const auto& m : monitors_)
-            m.local ? platform::LocalEventMonitor::remove(m.token) : platform::EventMonitor::removeMonitor(m.token);
-        monitors_.clear();
+        unwatch();
         panel_->orderOut();
     }
 
@@ -101,7 +100,30 @@ bool MenuBarController::showPanel(platform::StatusBarButton&) {
     icon_->panel = panel;
     icon_->panelRoom = panelRoom;
     watchEvents(*itemWindow);
+    watchScreens(frame);
     return true;
+}
+
+void MenuBarController::watchScreens(Rect itemWindowFrame) {
+    std::weak_ptr<MenuBarController> weak = weak_from_this();
+    screensWatch_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::NSApplicationDidChangeScreenParametersNotification, nullptr,
+        [weak, itemWindowFrame](const platform::Notification&) {
+            auto self = weak.lock();
+            if (!self || !self->panel_) return;
+            // The item left the menu bar the panel hangs from (its display
+            // went, or another display took the menu bar): the panel goes
+            // with it, and the next click opens it under the item again.
+            auto now = self->icon_ ? self->icon_->item().buttonWindow() : std::nullopt;
+            if (!now || now->frame != itemWindowFrame) self->closePanel();
+        });
+}
+
+void MenuBarController::unwatch() {
+    for (const auto& m : monitors_)
+        m.local ? platform::LocalEventMonitor::remove(m.token) : platform::EventMonitor::removeMonitor(m.token);
+    monitors_.clear();
+    platform::NotificationCenter::defaultCenter().removeObserver(std::exchange(screensWatch_, {}));
 }
 
 std::optional<double> MenuBarController::roomBelow(std::optional<Rect> screenVisibleFrame, Rect itemWindowFrame) {
@@ -217,9 +239,7 @@ std::optional<platform::DesktopEvent> MenuBarController::handleLocalEvent(const 
 
 void MenuBarController::closePanel() {
     auto keep = shared_from_this();
-    for (const auto& m : monitors_)
-        m.local ? platform::LocalEventMonitor::remove(m.token) : platform::EventMonitor::removeMonitor(m.token);
-    monitors_.clear();
+    unwatch();
     if (auto panel = std::exchange(panel_, nullptr)) panel->orderOut();
     if (icon_) icon_->panelClosed();
 }

@@ -3,8 +3,9 @@
 // The application's menu-bar presence: installs the status item with the
 // mark, keeps its dimmed look and tooltip in step with the core's published
 // state, and shows the panel under the item (a fresh window and root view
-// each time) until a second click, a press elsewhere, Escape or one of the
-// panel's own commands closes it. One per process, main thread only.
+// each time) until a second click, a press elsewhere, Escape, one of the
+// panel's own commands or the item leaving its menu bar closes it. One per
+// process, main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "kit/menubar/menu_bar_icon.h"
 #include "kit/menubar/menu_bar_panel_window.h"
 #include "platform/desktop/status_bar.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/published.h"
 
 namespace pellucor {
@@ -44,6 +46,8 @@ class MenuBarController : public std::enable_shared_from_this<MenuBarController>
     void placePanel(MenuBarPanelWindow& panel, std::optional<Rect> screenVisibleFrame, Rect itemWindowFrame);
     void fitPanel();
     void watchEvents(platform::StatusItemWindow itemWindow);
+    // Closes the panel when the item's window leaves `itemWindowFrame`.
+    void watchScreens(Rect itemWindowFrame);
     void handleOutsideClick();
     // The event to pass on, or none when handled.
     std::optional<platform::DesktopEvent> handleLocalEvent(const platform::DesktopEvent& event,
@@ -70,7 +74,10 @@ class MenuBarController : public std::enable_shared_from_this<MenuBarController>
 
     std::shared_ptr<MenuBarIcon> icon_;
     std::shared_ptr<MenuBarPanelWindow> panel_;
+    void unwatch();
+
     std::vector<MonitorToken> monitors_;
+    platform::NotificationCenter::Token screensWatch_;
     platform::Subscription stateWatch_;
     std::optional<double> panelTop_;
 };

@@ -1,6 +1,6 @@
 // mosaq: the window manager on its simulated desktop, driven by a script of
 // commands (a file given as the argument, else standard input). `mosaq help`
-// lists the commands.
+// lists the commands, `mosaq --help` the command line's words.
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -136,6 +136,24 @@ std::vector<std::string> plainArguments(int argc, char** argv) {
 }
 
 constexpr std::string_view usage = "usage: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT | help [COMMAND]]";
+// What `--help` says beyond the usage.
+constexpr std::string_view usageDetails =
+    "  --built-in WxH   the built-in display's size in points (also --built-in=WxH)\n"
+    "  -KEY VALUE       a launch default for the run, as -mosaq.gap 8; the word after -KEY is always\n"
+    "                   its value, so in -KEY SCRIPT the script's path is the value\n"
+    "  SCRIPT           the one script to run; without it, standard input\n"
+    "  help [COMMAND]   the script's commands, or one of them\n"
+    "  --help           this";
+
+// Whether `--help` stands among the options (not as a launch default's value).
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help") return true;
+        if (word == "--built-in" || (word.size() > 1 && word[0] == '-' && !word.starts_with("--"))) ++i;
+    }
+    return false;
+}
 
 // The command line's words as the rest of the program reads them, with
 // `--built-in=WxH` as `--built-in WxH`; or what is wrong with them: an
@@ -193,6 +211,10 @@ int main(int givenCount, char** given) {
     using namespace pellucor;
     // Before any thread exists, so the signal restore can read them.
     platform::prepareSignalsAtStart();
+    if (asksForHelp(givenCount, given)) {
+        printLine(std::string(usage) + "\n" + std::string(usageDetails));
+        return 0;
+    }
     auto words = launchWords(givenCount, given);
     if (!words) {
         printError(words.error());
@@ -227,6 +249,12 @@ int main(int givenCount, char** given) {
         }
         printLine(scriptHelp(*command));
         return 0;
+    }
+    // A second script would be dropped without a word.
+    if (plain.size() > 1) {
+        printError("one script a run: '" + plain[1] + "' follows '" + *path + "'");
+        std::fprintf(stderr, "%s\n", std::string(usage).c_str());
+        return 2;
     }
     if (path) {
         std::error_code error;

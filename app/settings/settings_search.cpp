@@ -48,9 +48,9 @@ void SettingsSearch::submit(MosaqSettingsRouter& router) {
     if (!shown.empty()) router.setSection(shown.front());
 }
 
-std::string SettingsSearch::noMatchLine(std::string_view search) {
+std::string SettingsSearch::noMatchLine(std::string_view search, bool isolated) {
     std::string line = "No page has \u201C";
-    line += platform::directionIsolated(search);
+    line += isolated ? platform::directionIsolated(search) : std::string(search);
     line += "\u201D";
     return line;
 }

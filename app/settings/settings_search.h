@@ -26,8 +26,10 @@ struct SettingsSearch {
     // Return in the search field: shows the first listed section's list
     // column; with none listed nothing changes. The text stays as typed.
     static void submit(MosaqSettingsRouter& router);
-    // "No page has “…”" with the search text exactly as typed.
-    static std::string noMatchLine(std::string_view search);
+    // "No page has “…”" with the search text exactly as typed; `isolated`,
+    // set apart from the line's direction as the page draws it (a line
+    // printed escaped shows the text without).
+    static std::string noMatchLine(std::string_view search, bool isolated = true);
 
     // `term` contains `query`, ignoring case by Unicode case folding.
     static bool contains(std::string_view term, std::string_view query);

@@ -182,6 +182,7 @@ DisplayID Desktop::mainDisplay() const {
 
 void Desktop::postScreens() {
     WindowList::current().setFlipHeight(displays_.empty() ? 0 : displays_.front().frame.maxY());
+    Mouse::displaysChanged();
     postDesktopNotification(DesktopCentre::application, NSApplicationDidChangeScreenParametersNotification);
 }
 
@@ -272,11 +273,18 @@ void Desktop::activate(pid_t pid) {
     RunningApplicationPtr app = application(pid);
     if (!app || app == front_) return;
     front_ = app;
-    // The front application's windows lie above every other application's.
+    // The front application's windows lie above every other application's,
+    // its palettes back with them.
+    WindowList::current().setActiveApplication(pid);
     WindowList::current().raiseWindowsOf(pid);
     postWorkspace(NSWorkspaceDidActivateApplicationNotification, app);
     // Coming to the front is this application becoming active.
     if (app == self_) postDesktopNotification(DesktopCentre::application, NSApplicationDidBecomeActiveNotification);
+}
+
+void Desktop::resignFront() {
+    front_.reset();
+    WindowList::current().setActiveApplication(0);
 }
 
 void Desktop::renameApplication(pid_t pid, std::string name) {
@@ -299,7 +307,7 @@ void Desktop::terminate(pid_t pid) {
         apps_.erase(it);
     }
     app->markTerminated();
-    if (front_ == app) front_.reset();
+    if (front_ == app) resignFront();
     // Its windows go with it, before anyone hears it quit.
     auto& windows = WindowList::current();
     for (const WindowInfo& window : windows.snapshot(true))
@@ -324,7 +332,7 @@ Desktop::ActivationAnswer Desktop::activationAnswer(pid_t pid) const {
 
 void Desktop::setApplicationHidden(pid_t pid, bool hidden) {
     if (auto app = application(pid)) app->hidden_ = hidden;
-    if (hidden && front_ && front_->processIdentifier() == pid) front_.reset();
+    if (hidden && front_ && front_->processIdentifier() == pid) resignFront();
 }
 
 bool RunningApplication::activateWithOptions(unsigned options) {

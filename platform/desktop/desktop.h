@@ -105,7 +105,7 @@ class Desktop {
     void setMenuBarOwner(RunningApplicationPtr owner) { menuBarOwner_ = std::move(owner); }
     RunningApplicationPtr menuBarOwner() const { return menuBarOwner_ ? menuBarOwner_ : front_; }
     // No application is in front any more (the front one hid).
-    void resignFront() { front_.reset(); }
+    void resignFront();
     void setApplicationHidden(pid_t pid, bool hidden);
 
     // Opening an application through the workspace: records the request,

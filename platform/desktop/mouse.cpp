@@ -65,25 +65,29 @@ std::optional<ForeignDrag> foreignGrip(const WindowInfo& w, Point p) {
     return std::nullopt;
 }
 
-// The top a moved window may reach with the pointer at `p`: the bottom of
-// the menu bar of the display the pointer is on. Off every display (where
-// the window server would have kept the pointer on one) it is that of the
-// nearest display above or below the pointer, else of the nearest; none
-// without a display.
-std::optional<double> titleBarCeiling(Point p) {
-    std::optional<double> ceiling;
+// Where the window server keeps a pointer sent to `p`: `p` on a display;
+// off every display, the nearest point of the display above or below it
+// (a pointer pushed past a top or bottom edge stays over that edge), else
+// of the nearest display; `p` itself without a display.
+Point onDisplays(Point p) {
+    std::optional<Point> kept;
     std::pair<bool, double> nearest;
     for (const DisplayConfig& display : Desktop::current().displays()) {
         const Rect& f = display.frame;
-        const double dx = std::max({f.minX() - p.x, 0.0, p.x - f.maxX()});
-        const double dy = std::max({f.minY() - p.y, 0.0, p.y - f.maxY()});
-        const std::pair<bool, double> distance{dx > 0, dx * dx + dy * dy};
-        if (!ceiling || distance < nearest) {
-            ceiling = display.visibleFrame.maxY();
-            nearest = distance;
-        }
+        const Point on{std::clamp(p.x, f.minX(), f.maxX()), std::clamp(p.y, f.minY(), f.maxY())};
+        const double dx = on.x - p.x, dy = on.y - p.y;
+        const std::pair<bool, double> distance{dx != 0, dx * dx + dy * dy};
+        if (!kept || distance < nearest) kept = on, nearest = distance;
     }
-    return ceiling;
+    return kept.value_or(p);
+}
+
+// The top a moved window may reach with the pointer at `p`: the bottom of
+// the menu bar of the display the pointer is on; none without a display.
+std::optional<double> titleBarCeiling(Point p) {
+    for (const DisplayConfig& display : Desktop::current().displays())
+        if (display.frame.containsInclusive(p)) return display.visibleFrame.maxY();
+    return std::nullopt;
 }
 
 Rect followed(ForeignDrag& drag, Point p, const WindowInfo& w) {
@@ -101,7 +105,13 @@ Rect followed(ForeignDrag& drag, Point p, const WindowInfo& w) {
     if (drag.left) minX = std::min(minX + dx, maxX - minimum.width);
     if (drag.right) maxX = std::max(maxX + dx, minX + minimum.width);
     if (drag.bottom) minY = std::min(minY + dy, maxY - minimum.height);
-    if (drag.top) maxY = std::max(maxY + dy, minY + minimum.height);
+    if (drag.top) {
+        // The top edge stops at the menu bar of the display it was gripped
+        // on, the title bar kept under it.
+        const auto ceiling = titleBarCeiling(drag.start);
+        const double top = ceiling && f.maxY() <= *ceiling ? std::min(maxY + dy, *ceiling) : maxY + dy;
+        maxY = std::max(top, minY + minimum.height);
+    }
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
@@ -135,6 +145,7 @@ void Mouse::setModifierFlags(unsigned flags) { state().flags = flags; }
 bool Mouse::post(DesktopEvent event) {
     auto& s = state();
     if (event.timestamp == 0) event.timestamp = Clock::current().uptime();
+    event.location = onDisplays(event.location);
     s.location = event.location;
     s.flags = event.modifierFlags;
     if (isPress(event.type)) s.buttons |= buttonOf(event.type);
@@ -164,6 +175,19 @@ bool Mouse::post(DesktopEvent::Type type, Point location, unsigned modifierFlags
     event.location = location;
     event.modifierFlags = modifierFlags;
     return post(event);
+}
+
+void Mouse::displaysChanged() {
+    auto& s = state();
+    const Point kept = onDisplays(s.location);
+    if (kept == s.location) return;
+    s.location = kept;
+    // A window dragged by its title bar or an edge stays where it was gathered.
+    s.drag.reset();
+    DesktopEvent moved;
+    moved.type = Type::mouseMoved;
+    moved.location = kept;
+    WindowList::current().trackPointer(moved);
 }
 
 void Mouse::reset() { state() = {}; }

@@ -7,8 +7,9 @@
 // under the pointer. Other applications move their windows themselves when
 // their title bar is dragged (the title bar held below the menu bar of the
 // display under the pointer, as the window server holds it) and resize them
-// from their edges, so watchers only see the window list change. Main
-// thread only.
+// from their edges, so watchers only see the window list change. The
+// pointer stays on the displays: an event beyond them is taken at the
+// nearest point of one. Main thread only.
 
 #include <optional>
 
@@ -33,6 +34,10 @@ class Mouse {
     // Answers whether a tap let the event through.
     static bool post(DesktopEvent event);
     static bool post(DesktopEvent::Type type, Point location, unsigned modifierFlags = 0);
+    // The displays changed: a pointer left off them moves onto the nearest
+    // (no event, as the window server moves it), ending a drag of another
+    // application's window.
+    static void displaysChanged();
     static void reset();
 };
 

@@ -78,6 +78,7 @@ WindowNumber WindowList::add(WindowInfo info) {
         next_ = std::max(next_, info.number + 1);
     remove(info.number);
     windows_.push_back(std::move(info));
+    holdBackIfInactive(windows_.back());
     return windows_.back().number;
 }
 
@@ -147,6 +148,7 @@ void WindowList::orderFront(WindowNumber number) {
     windows_.erase(it);
     w.onScreen = true;
     windows_.push_back(std::move(w));
+    holdBackIfInactive(windows_.back());
 }
 
 void WindowList::orderBack(WindowNumber number) {
@@ -157,6 +159,25 @@ void WindowList::orderBack(WindowNumber number) {
     windows_.erase(it);
     w.onScreen = true;
     windows_.insert(windows_.begin(), std::move(w));
+    holdBackIfInactive(windows_.front());
+}
+
+void WindowList::setActiveApplication(pid_t pid) {
+    std::lock_guard guard(mutex_);
+    active_ = pid;
+    for (WindowInfo& w : windows_) {
+        if (w.hiddenInactive && w.ownerPID == pid) {
+            w.hiddenInactive = false;
+            w.onScreen = true;
+        }
+        holdBackIfInactive(w);
+    }
+}
+
+void WindowList::holdBackIfInactive(WindowInfo& w) {
+    if (!w.hidesOnDeactivate || w.delegate || !w.onScreen || w.ownerPID == active_) return;
+    w.hiddenInactive = true;
+    orderOut(w.number);
 }
 
 void WindowList::orderOut(WindowNumber number) {

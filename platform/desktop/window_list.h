@@ -113,6 +113,10 @@ struct WindowInfo {
     bool hasShadow = true;
     // Ordered out while the application is hidden.
     bool canHide = true;
+    // A palette: off screen while its application is not the active one,
+    // back on screen when it is again (`hiddenInactive` meanwhile).
+    bool hidesOnDeactivate = false;
+    bool hiddenInactive = false;
     WindowDelegate* delegate = nullptr;  // windows of this process
 
     // What accessibility reads of another application's window.
@@ -206,7 +210,10 @@ class WindowList {
     void setWindowServerAnswers(bool answers);
     bool windowServerAnswers() const;
 
-    // Ordering within a level; ordering in puts the window on screen.
+    // The active application (0: none): other applications' palettes hide.
+    void setActiveApplication(pid_t pid);
+    // Ordering within a level; ordering in puts the window on screen (a
+    // palette of an inactive application only once it is active).
     void orderFront(WindowNumber number);
     void orderBack(WindowNumber number);
     void orderOut(WindowNumber number);
@@ -265,12 +272,15 @@ class WindowList {
   private:
     bool deliverTo(WindowInfo& w, DesktopEvent event);
     std::vector<const WindowInfo*> orderedLocked() const;
+    // Takes a palette of an inactive application off screen.
+    void holdBackIfInactive(WindowInfo& w);
 
     mutable std::recursive_mutex mutex_;
     double flipHeight_ = 0;
     bool windowServerAnswers_ = true;
     std::vector<WindowInfo> windows_;  // back to front within the whole list
     std::optional<WindowNumber> key_;
+    pid_t active_ = 0;
     WindowNumber next_ = 100;
     std::vector<StatusItemInfo> statusItems_;
     int nextItem_ = 1;

@@ -92,14 +92,16 @@ std::string escapedForOneLine(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u >= 0x80) {
-            // A bidi control would reorder the terminal's line and a C1
-            // control (U+0080 to U+009F) is one a terminal obeys: shown as
-            // \uHHHH. Bytes that are no UTF-8 pass as they are.
+            // A bidi control would reorder the terminal's line, a line or
+            // paragraph separator break it, and a C1 control (U+0080 to
+            // U+009F) is one a terminal obeys: shown as \uHHHH. Bytes that
+            // are no UTF-8 pass as they are.
             const auto window = static_cast<std::int32_t>(std::min<std::size_t>(4, text.size() - i));
             std::int32_t used = 0;
             UChar32 c = 0;
             U8_NEXT(text.data() + i, used, window, c);
-            if (c >= 0 && ((c >= 0x80 && c <= 0x9F) || u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))) {
+            if (c >= 0 && ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+                           u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))) {
                 char escaped[12];
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
                 line += escaped;

@@ -60,9 +60,10 @@ class LogStore {
 // Text made safe for one line of a terminal: a line break becomes \n, a
 // backslash \\, every other control character (NUL, the escape that
 // starts a terminal sequence) \xHH, and a C1 control (U+0080 to U+009F,
-// U+009B the terminal's command introducer among them) or a bidi control
-// (U+202E and the others with ICU's Bidi_Control property) \uHHHH, so it
-// can neither drive the terminal nor reorder the line.
+// U+009B the terminal's command introducer among them), a bidi control
+// (U+202E and the others with ICU's Bidi_Control property) or a line or
+// paragraph separator (U+2028, U+2029) \uHHHH, so it can neither drive the
+// terminal nor reorder or break the line.
 std::string escapedForOneLine(std::string_view text);
 
 class Logger {

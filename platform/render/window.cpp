@@ -60,6 +60,26 @@ ui::EventModifiers modifiersFor(unsigned flags) {
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 // Where a titled window's close, minimise and zoom buttons sit (top left, y down).
+// The screen holding the most of `frame`; off every screen, the nearest.
+const Screen* screenHolding(Rect frame, const std::vector<Screen>& screens) {
+    const Screen* best = nullptr;
+    double most = 0;
+    for (const Screen& screen : screens) {
+        Rect common = screen.frame.intersection(frame);
+        double area = common.isNull() ? 0 : common.width() * common.height();
+        if (area > most) most = area, best = &screen;
+    }
+    if (best) return best;
+    double nearest = 0;
+    for (const Screen& screen : screens) {
+        const Rect& f = screen.frame;
+        const double dx = std::max({f.minX() - frame.maxX(), 0.0, frame.minX() - f.maxX()});
+        const double dy = std::max({f.minY() - frame.maxY(), 0.0, frame.minY() - f.maxY()});
+        if (!best || dx * dx + dy * dy < nearest) best = &screen, nearest = dx * dx + dy * dy;
+    }
+    return best;
+}
+
 Rect titleBarButtonRect(int index) { return Rect(14 + index * 20, Window::titleBarHeight / 2 - 6, 12, 12); }
 
 // What this window shows for its views outside their tree: their menus as
@@ -261,14 +281,7 @@ Rect Window::constrained(Rect frame) const {
     // Only windows on screen are kept there, as the platform does.
     if (!isVisible() || frame.isNull()) return frame;
     std::vector<Screen> screens = Screen::screens();
-    const Screen* best = nullptr;
-    double most = 0;
-    for (const Screen& screen : screens) {
-        Rect common = screen.frame.intersection(frame);
-        double area = common.isNull() ? 0 : common.width() * common.height();
-        if (area > most) most = area, best = &screen;
-    }
-    return constrainFrameRect(frame, best);
+    return constrainFrameRect(frame, screenHolding(frame, screens));
 }
 
 void Window::setContentSize(Size size) {
@@ -637,7 +650,14 @@ Rect Window::resizedFrame(const Resize& resize, Point pointer) const {
     double width = from.width(), height = from.height();
     if (resize.edges & rightEdge) width += dx;
     if (resize.edges & leftEdge) width -= dx;
-    if (resize.edges & topEdge) height += dy;
+    if (resize.edges & topEdge) {
+        height += dy;
+        // The top edge stops at the menu bar; kept there afterwards, the
+        // frame would move down instead and take the bottom edge along.
+        const std::vector<Screen> screens = Screen::screens();
+        if (const Screen* screen = screenHolding(from, screens); screen && from.maxY() <= screen->visibleFrame.maxY())
+            height = std::min(height, screen->visibleFrame.maxY() - from.minY());
+    }
     if (resize.edges & bottomEdge) height -= dy;
     const Size least = minSize_.value_or(Size{titleBarHeight * 2, titleBarHeight});
     width = std::max(width, least.width);

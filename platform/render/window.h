@@ -84,7 +84,8 @@ class Window : public WindowDelegate {
     // `rect` with every edge moved to the nearest device pixel.
     Rect backingAlignedRect(Rect rect) const;
     // Where a frame set or animated to `frame` really goes, given the screen
-    // that holds most of it (none: off every screen). A titled window keeps
+    // that holds most of it (off every screen, the nearest; none without a
+    // screen). A titled window keeps
     // its top edge below the top of the screen's visible frame, so its title
     // bar stays reachable; other windows go where they are put.
     virtual Rect constrainFrameRect(Rect frame, const Screen* screen) const;

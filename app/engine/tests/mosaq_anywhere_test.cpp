@@ -44,6 +44,21 @@ TEST_F(AnywhereTest, AResizeFromTheTopLeftQuarterKeepsTheBottomRightCornerAndThe
     EXPECT_TRUE(platform::WindowList::current().foreignClicks().empty());
 }
 
+// A top corner dragged past the screen's top stops under the menu bar (25
+// points), the bottom edge where it was.
+TEST_F(AnywhereTest, AResizedTopEdgeStopsAtTheMenuBar) {
+    post(Type::rightMouseDown, {150, 550});
+    deliver();
+    ASSERT_TRUE(gesture() && gesture()->frame);
+    post(Type::rightMouseDragged, {120, 999});
+    deliver();
+    EXPECT_EQ(placed(window), TopLeftRect(70, 25, 530, 775));
+    post(Type::rightMouseDragged, {120, 700});
+    post(Type::rightMouseUp, {120, 700});
+    deliver();
+    EXPECT_EQ(placed(window), TopLeftRect(70, 250, 530, 550));
+}
+
 TEST_F(AnywhereTest, AQuickMoveReleasedBeforeTheReadIsReplayedAndSnapsInAnArea) {
     notes->setAccessibilityBehaviour({.answerDelay = 0.02});
     loop.setSettle([this] { flush(); });

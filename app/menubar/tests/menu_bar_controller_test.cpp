@@ -104,6 +104,25 @@ TEST_F(MenuBarControllerTest, TheClickOpensTheKeyPanelUnderTheItemAndASecondClic
     EXPECT_EQ(platform::LocalEventMonitor::installed() + platform::EventMonitor::installedMonitors(), 0u);
 }
 
+// The panel hangs from the menu bar of the display it opened on: it closes
+// when the item leaves that menu bar, stays while another display comes or
+// goes, and the next click opens it under the item's new place.
+TEST_F(MenuBarControllerTest, ThePanelClosesWhenItsMenuBarGoesAndTheNextClickOpensIt) {
+    world->connectDisplay(platform::DisplayConfig(2, "Studio", {1512, 0, 2560, 1440}, {1512, 0, 2560, 1415}));
+    clickItem();
+    ASSERT_TRUE(isOpen());
+    world->connectDisplay(platform::DisplayConfig(3, "Side", {4072, 0, 1920, 1080}, {4072, 0, 1920, 1055}));
+    world->disconnectDisplay(3);
+    EXPECT_TRUE(isOpen());
+    world->disconnectDisplay(1);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(platform::LocalEventMonitor::installed() + platform::EventMonitor::installedMonitors(), 0u);
+    loop.advance(1);
+    clickItem();
+    ASSERT_TRUE(isOpen());
+    EXPECT_GE(controller().panel()->frame().midX(), 1512);
+}
+
 TEST_F(MenuBarControllerTest, OnTheSessionRoadAPressInsideThePanelKeepsItOpen) {
     platform::OperatingSystem::setVersion({27, 0, 0});
     controller().reset();

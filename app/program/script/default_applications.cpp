@@ -47,6 +47,7 @@ void openDefaultApplications(platform::Desktop& world) {
              w.subrole = "AXFloatingWindow";
              w.level = platform::WindowLevel::floating;
              w.hasShadow = true;
+             w.hidesOnDeactivate = true;
          }},
     };
     auto& windows = platform::WindowList::current();

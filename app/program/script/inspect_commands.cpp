@@ -76,9 +76,10 @@ Outcome log(ScriptSession& session, const Arguments&) {
     return {};
 }
 
-Outcome windows(ScriptSession& session, const Arguments&) {
+Outcome windows(ScriptSession& session, const Arguments& arguments) {
+    if (!arguments.empty() && asciiLowercased(arguments[0]) != "all") return ScriptCommand::wrongUsage();
     session.flush();
-    session.print(windowListing(platform::WindowList::current()));
+    session.print(windowListing(platform::WindowList::current(), !arguments.empty()));
     return {};
 }
 
@@ -130,7 +131,8 @@ Outcome version(ScriptSession& session, const Arguments& arguments) {
 const ScriptCommand commands[] = {
     {"state", "", ArgumentCount::none, state, "print the published state"},
     {"log", "", ArgumentCount::none, log, "print the engine's log"},
-    {"windows", "", ArgumentCount::none, windows, "print every other application's window, front to back"},
+    {"windows", "[all]", ArgumentCount::between(0, 1), windows,
+     "print every other application's window, front to back; all: this program's too"},
     {"picture", "PATH [1x|2x] [DISPLAY]", ArgumentCount::between(1, 3), picture,
      "save a picture of the simulated screen as a PNG"},
     {"version", "VERSION [OTHER]", ArgumentCount::between(1, 2), version,

@@ -85,7 +85,7 @@ platform::RunningApplicationPtr ScriptSession::findApplication(std::string_view 
 const platform::DisplayConfig* ScriptSession::findDisplay(std::string_view name) const {
     const std::string lowered = asciiLowercased(name);
     for (const auto& display : world().displays())
-        if (asciiLowercased(display.name) == lowered || std::to_string(display.id) == name) return &display;
+        if (asciiLowercased(display.name) == lowered) return &display;
     return nullptr;
 }
 

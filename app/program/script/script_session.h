@@ -52,7 +52,8 @@ class ScriptSession {
 
     // By name (any case) or bundle identifier; null when none.
     platform::RunningApplicationPtr findApplication(std::string_view name) const;
-    // By name (any case) or display identifier; null when none.
+    // By name (any case), never by the display's number, which a script
+    // cannot see; null when none.
     const platform::DisplayConfig* findDisplay(std::string_view name) const;
     // Displays that were disconnected, kept to connect them again.
     std::vector<platform::DisplayConfig>& disconnectedDisplays() { return disconnected_; }

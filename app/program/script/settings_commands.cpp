@@ -159,7 +159,8 @@ Outcome search(ScriptSession& session, const Arguments& arguments) {
     session.flush();
     const auto shown = SettingsSearch::shownSections(router);
     if (shown.empty()) {
-        session.print("search: " + SettingsSearch::noMatchLine(router.search()));
+        // Printed escaped, so any control the text holds shows as itself.
+        session.print("search: " + SettingsSearch::noMatchLine(router.search(), false));
         return {};
     }
     std::string listed;

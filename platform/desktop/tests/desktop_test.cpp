@@ -96,6 +96,41 @@ TEST_F(DesktopTest, ApplicationsComeToTheFrontAndQuit) {
     EXPECT_EQ(self->activationPolicy(), ActivationPolicy::accessory);
 }
 
+// Another application's palette is on screen only while that application
+// is active, also when it is ordered in meanwhile; a point over it then
+// reaches the window below.
+TEST_F(DesktopTest, APaletteHidesWhileItsApplicationIsInactive) {
+    auto mail = world->launchApplication("com.example.mail", "Mail");
+    auto notes = world->launchApplication("com.example.notes", "Notes");
+    auto& windows = WindowList::reset();
+    world->activate(mail->processIdentifier());
+    WindowInfo below;
+    below.ownerPID = mail->processIdentifier();
+    below.frame = {0, 0, 400, 400};
+    const WindowNumber mailWindow = windows.add(below);
+    windows.orderFront(mailWindow);
+    WindowInfo palette;
+    palette.ownerPID = notes->processIdentifier();
+    palette.frame = {100, 100, 100, 100};
+    palette.level = WindowLevel::floating;
+    palette.hidesOnDeactivate = true;
+    const WindowNumber colours = windows.add(palette);
+    windows.orderFront(colours);
+    const auto shown = [&] { return windows.window(colours)->onScreen; };
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(windows.windowAt({150, 150})->number, mailWindow);
+    world->activate(notes->processIdentifier());
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(windows.windowAt({150, 150})->number, colours);
+    world->activate(mail->processIdentifier());
+    EXPECT_FALSE(shown());
+    world->activate(notes->processIdentifier());
+    world->terminate(mail->processIdentifier());
+    EXPECT_TRUE(shown());
+    world->setApplicationHidden(notes->processIdentifier(), true);
+    EXPECT_FALSE(shown());
+}
+
 TEST_F(DesktopTest, LockingWritesTheSessionDictionary) {
     auto lockValue = [] {
         auto dict = copyCurrentSessionDictionary();

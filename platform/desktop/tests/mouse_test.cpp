@@ -164,5 +164,52 @@ TEST_F(MouseTest, ADraggedTitleBarStaysBelowTheMenuBar) {
     Mouse::post(Type::leftMouseUp, {320, 800});
 }
 
+// The pointer stays on the displays: sent beyond them it stops over the
+// edge it was pushed past (else at the nearest display), and when its
+// display goes it moves onto one that is left, ending a drag of another
+// application's window where the window was gathered.
+TEST_F(MouseTest, ThePointerStaysOnTheDisplays) {
+    Desktop::current().connectDisplay(DisplayConfig(1, "Main", {0, 0, 1000, 800}, {0, 0, 1000, 775}));
+    Desktop::current().connectDisplay(DisplayConfig(2, "Tall", {1000, 0, 1000, 1200}, {1000, 0, 1000, 1175}));
+    const std::pair<Point, Point> sent[] = {
+        {{500, 500}, {500, 500}},   {{320, 2000}, {320, 800}},    {{1500, -40}, {1500, 0}}, {{-5000, 300}, {0, 300}},
+        {{9000, 900}, {2000, 900}}, {{2500, 1300}, {2000, 1200}}, {{-10, -10}, {0, 0}},
+    };
+    for (const auto& [to, kept] : sent) {
+        Mouse::post(Type::mouseMoved, to);
+        EXPECT_EQ(Mouse::location(), kept) << to.x << "," << to.y;
+        EXPECT_EQ(WindowList::current().mouseLocation(), kept) << to.x << "," << to.y;
+    }
+    WindowList::current().window(window)->frame = {1200, 100, 400, 300};
+    Mouse::post(Type::leftMouseDown, {1400, 390});
+    Mouse::post(Type::leftMouseDragged, {1500, 600});
+    Desktop::current().disconnectDisplay(2);
+    EXPECT_EQ(Mouse::location(), Point(1000, 600));
+    EXPECT_EQ(WindowList::current().mouseLocation(), Point(1000, 600));
+    const Rect gathered = frame();
+    Mouse::post(Type::leftMouseDragged, {1510, 610});
+    EXPECT_EQ(frame(), gathered);
+    Mouse::post(Type::leftMouseUp, {1510, 610});
+}
+
+// A top edge dragged up stops at the menu bar of its display; the other
+// edges stay where they are.
+TEST_F(MouseTest, ATopEdgeStopsAtTheMenuBar) {
+    Desktop::current().connectDisplay(DisplayConfig(1, "Main", {0, 0, 1000, 800}, {0, 0, 1000, 775}));
+    Desktop::current().connectDisplay(DisplayConfig(2, "Tall", {1000, 0, 1000, 1200}, {1000, 0, 1000, 1175}));
+    Mouse::post(Type::leftMouseDown, {300, 398});
+    const std::pair<Point, Rect> steps[] = {
+        {{300, 700}, {100, 100, 400, 602}},
+        {{300, 1000}, {100, 100, 400, 675}},
+        {{1500, 1100}, {100, 100, 400, 675}},
+        {{300, 500}, {100, 100, 400, 402}},
+    };
+    for (const auto& [to, expected] : steps) {
+        Mouse::post(Type::leftMouseDragged, to);
+        EXPECT_EQ(frame(), expected) << to.x << "," << to.y;
+    }
+    Mouse::post(Type::leftMouseUp, {300, 500});
+}
+
 }  // namespace
 }  // namespace pellucor::platform

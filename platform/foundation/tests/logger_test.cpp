@@ -39,9 +39,9 @@ TEST_F(LoggerTest, StderrLineIsOneLineWhateverTheMessage) {
               "2026-03-04T05:06:07.089Z app.ostermere.mosaq[access] error: two\\nlines\\x1b[31m \\\\ ok ·");
 }
 
-// Bidi controls would reorder the terminal's line and C1 controls drive it:
-// each shows by its code point. Other letters, right-to-left ones too, and
-// bytes that are no UTF-8 pass as they are.
+// Bidi controls would reorder the terminal's line, separators break it and
+// C1 controls drive it: each shows by its code point. Other letters,
+// right-to-left ones too, and bytes that are no UTF-8 pass as they are.
 TEST(EscapedForOneLine, ShowsBidiAndC1ControlsByTheirCodePoints) {
     const std::pair<std::string, std::string> cases[] = {
         {"a\u009b31mRED\u0085b", "a\\u009b31mRED\\u0085b"},
@@ -50,6 +50,7 @@ TEST(EscapedForOneLine, ShowsBidiAndC1ControlsByTheirCodePoints) {
         {"\u061C\u200E\u200F", "\\u061c\\u200e\\u200f"},
         {"\u202A\u202B\u202C\u202D", "\\u202a\\u202b\\u202c\\u202d"},
         {"\u2066x\u2067\u2068\u2069", "\\u2066x\\u2067\\u2068\\u2069"},
+        {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
         {"\u05D3\u05D5\u05D0\u05E8 2 \u00B7 \u200D", "\u05D3\u05D5\u05D0\u05E8 2 \u00B7 \u200D"},
         {"bad \xE2\x80 then \xFF", "bad \xE2\x80 then \xFF"},
         {"cut \xE2\x80", "cut \xE2\x80"},

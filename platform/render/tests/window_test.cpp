@@ -182,6 +182,9 @@ TEST_F(WindowTest, TitledWindowsOnScreenKeepTheirTitleBarBelowTheMenuBar) {
     panel.orderFront();
     titled.setFrame({100, 500, 300, 228});
     EXPECT_EQ(titled.frame(), Rect(100, 348, 300, 228));
+    // Above every screen, it is kept by the nearest.
+    titled.setFrame({100, 1300, 300, 228});
+    EXPECT_EQ(titled.frame(), Rect(100, 348, 300, 228));
     titled.animate(0.2, ui::UnitCurve{}, Rect(200, 450, 300, 228), std::nullopt);
     loop.advance(0.2);
     EXPECT_EQ(titled.frame(), Rect(200, 348, 300, 228));
@@ -191,6 +194,25 @@ TEST_F(WindowTest, TitledWindowsOnScreenKeepTheirTitleBarBelowTheMenuBar) {
     EXPECT_EQ(titled.contentRectForFrameRect({0, 0, 300, 228}), Rect(0, 0, 300, 200));
     EXPECT_EQ(titled.frameRectForContentRect({0, 0, 300, 200}), Rect(0, 0, 300, 228));
     EXPECT_EQ(titled.backingAlignedRect({10.2, 10.3, 100.6, 50}), Rect(10, 10.5, 101, 50));
+}
+
+// A top edge dragged up stops at the menu bar, the bottom edge where it was.
+TEST_F(WindowTest, ATopEdgeStopsAtTheMenuBar) {
+    Window titled({100, 100, 300, 228}, WindowStyle::titled | WindowStyle::resizable);  // 256 tall with its title bar
+    titled.orderFront();
+    auto mouse = [](DesktopEvent::Type type, Point at) {
+        DesktopEvent event;
+        event.type = type;
+        event.location = at;
+        WindowList::current().post(event);
+    };
+    mouse(DesktopEvent::Type::leftMouseDown, {250, 354});
+    const std::pair<double, Rect> steps[] = {{700, {100, 100, 300, 476}}, {400, {100, 100, 300, 302}}};
+    for (const auto& [y, expected] : steps) {
+        mouse(DesktopEvent::Type::leftMouseDragged, {250, y});
+        EXPECT_EQ(titled.frame(), expected) << y;
+    }
+    mouse(DesktopEvent::Type::leftMouseUp, {250, 400});
 }
 
 // Unplugging a display moves its windows, ours and others', onto the main

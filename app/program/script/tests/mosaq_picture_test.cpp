@@ -65,16 +65,17 @@ TEST_F(MosaqPicture, SavesTheScreenWithTheApplicationsWindows) {
     std::stringstream text;
     text << out.rdbuf();
     const std::string listing = text.str();
-    const std::regex line("  (.+) \"(.*)\" (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+)\u00D7([0-9.]+)");
+    const std::regex line("  (.+) \"(.*)\" (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+)\u00D7([0-9.]+)(, hidden)?");
     int onMain = 0;
     for (std::sregex_iterator it(listing.begin(), listing.end(), line), end; it != end; ++it) {
         double x = std::stod((*it)[3]), y = std::stod((*it)[4]), w = std::stod((*it)[5]), h = std::stod((*it)[6]);
-        if (x + w > 1512) continue;
+        // A palette hidden while its application is inactive is not drawn.
+        if (x + w > 1512 || (*it)[7].matched) continue;
         ++onMain;
         SCOPED_TRACE((*it)[1].str() + " " + (*it)[2].str());
         EXPECT_GT(red(pixel(int(x + w / 2), int(982 - (y + h / 2)))), 240);
     }
-    EXPECT_GE(onMain, 4);
+    EXPECT_GE(onMain, 3);
     EXPECT_NE(listing.find("Terminal"), std::string::npos);
     cairo_surface_destroy(picture);
 }

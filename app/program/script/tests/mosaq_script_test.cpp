@@ -215,12 +215,12 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(lines[press + 1], "engine: connected to Mail (501)");
     EXPECT_EQ(lines[press + 2], "engine: leftHalf \u2192 leftHalf (Left half) on Mail 100 via shortcut");
     auto first = indexOf(lines, "> wait 0.1");
-    ASSERT_LT(first + 4, lines.size());
-    EXPECT_EQ(lines[first + 4].rfind("  Mail \"Inbox\" ", 0), 0u);
-    EXPECT_NE(lines[first + 4], "  Mail \"Inbox\" 80,260 760\u00D7560");
-    EXPECT_NE(lines[first + 4], "  Mail \"Inbox\" 0,0 756\u00D7944");
+    ASSERT_LT(first + 3, lines.size());
+    EXPECT_EQ(lines[first + 3].rfind("  Mail \"Inbox\" ", 0), 0u);
+    EXPECT_NE(lines[first + 3], "  Mail \"Inbox\" 80,260 760\u00D7560");
+    EXPECT_NE(lines[first + 3], "  Mail \"Inbox\" 0,0 756\u00D7944");
     // Settled at the left half of the built-in display.
-    EXPECT_EQ(lines[indexOf(lines, "> wait 0.5") + 4], "  Mail \"Inbox\" 0,0 756\u00D7944");
+    EXPECT_EQ(lines[indexOf(lines, "> wait 0.5") + 3], "  Mail \"Inbox\" 0,0 756\u00D7944");
     // Three presses of the first third cycle its size; restore goes back.
     EXPECT_EQ(count(lines, "engine: firstThird \u2192 firstThird (Left third) on Mail 100 via shortcut"), 1u);
     EXPECT_EQ(count(lines, "engine: firstThird \u2192 firstThird (Centre third) on Mail 100 via shortcut"), 1u);
@@ -242,12 +242,13 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     const auto back = indexOf(lines, "engine: layout: Work (asked) on screen 1: 4 of 4 windows");
     // Mail from full screen, half-way a tenth of a second in, then home.
     const auto home = std::find(lines.begin() + static_cast<std::ptrdiff_t>(back), lines.end(), "> wait 0.6");
-    ASSERT_LT(home + 4, lines.end());
-    EXPECT_EQ(*(home + 4), "  Mail \"Inbox\" 80,260 760\u00D7560");
-    const std::string& midway = *(home - 6);
+    ASSERT_LT(home + 3, lines.end());
+    EXPECT_EQ(*(home + 3), "  Mail \"Inbox\" 80,260 760\u00D7560");
+    // Notes' palette, hidden while Notes is inactive, is listed last.
+    const std::string& midway = *(home - 7);
     EXPECT_EQ(midway.rfind("  Mail \"Inbox\" ", 0), 0u);
     EXPECT_NE(midway, "  Mail \"Inbox\" 0,0 1512\u00D7944");
-    EXPECT_NE(midway, *(home + 4));
+    EXPECT_NE(midway, *(home + 3));
     EXPECT_EQ(count(lines, "engine: layout \u2192 layout (Desk) on Terminal 103 via layout"), 1u);
     EXPECT_EQ(count(lines, "engine: layout: Desk (display connected) on screen 2: 2 of 2 windows"), 1u);
     // The burst of three changes settles into one.
@@ -275,7 +276,7 @@ TEST_F(MosaqProgramTest, TheDemonstrationShowsTheCoreAtWork) {
     EXPECT_EQ(count(lines, "engine: anywhere: resize 100 let go at 300,182"), 1u);
     // Where the unsnap write lands among the drag's steps is the connection
     // thread's timing; the size the resize gives is not.
-    const auto resized = lines[indexOf(lines, "engine: anywhere: resize 100 let go at 300,182") + 4];
+    const auto resized = lines[indexOf(lines, "engine: anywhere: resize 100 let go at 300,182") + 3];
     EXPECT_EQ(resized.rfind("  Mail \"Inbox\" ", 0), 0u);
     EXPECT_NE(resized.find(" 860\u00D7660"), std::string::npos);
     EXPECT_EQ(count(lines, "picture saved to drag-preview.png"), 1u);
@@ -484,6 +485,9 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"layout \"Desk\xff\" on 1", "not UTF-8 text"},
         {"save the layout Desk", "usage: save layout NAME [DISPLAY [restores]]"},
         {"save layout Desk Nowhere", "no display named 'Nowhere'"},
+        // A display is named, never numbered.
+        {"save layout Desk 1", "no display named '1'"},
+        {"disconnect 2", "no display named '2'"},
         {"restore layout Nowhere", "no layout named 'Nowhere'"},
         {"connect \"Studio", "unclosed quote"},
         {"help fly", "unknown command 'fly'"},
@@ -642,7 +646,8 @@ TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     using namespace std::string_literals;
     auto lines =
         run("connect \"Display #2\" # a third display\nfront \"No\x1b[31mbody\0x\"\nwait 0.3\nstate\n"
-            "front ab\u202Ecd\nconnect \"Esc\x1b[31m\"\nwait 0.3\nopen settings\nsearch a\u009b31mRED\u0085b\nquit\n"s);
+            "front ab\u202Ecd\nconnect \"Esc\x1b[31m\"\nwait 0.3\nopen settings\nsearch a\u009b31mRED\u0085b\n"
+            "search \u05D3\u05D5\u05D0\u05E8\nfront x\u2028y\u2029z\nquit\n"s);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count(lines, R"(> connect "Display #2")"), 1u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -656,6 +661,11 @@ TEST_F(MosaqProgramTest, NamesKeepTheirHashesAndControlsShowEscaped) {
     // its code point too.
     EXPECT_EQ(count(lines, R"(> search a\u009b31mRED\u0085b)"), 1u);
     EXPECT_EQ(count(lines, R"(search: No page has “a\u009b31mRED\u0085b”)"), 1u);
+    // Right-to-left letters print as they are, without the isolates the page
+    // sets them apart with; a line or paragraph separator, which would break
+    // the line, shows by its code point.
+    EXPECT_EQ(count(lines, "search: No page has \u201C\u05D3\u05D5\u05D0\u05E8\u201D"), 1u);
+    EXPECT_EQ(count(lines, R"(mosaq: line 11: no application named 'x\u2028y\u2029z')"), 1u);
     // The engine's log is escaped once, as the rest.
     EXPECT_EQ(
         count(lines, R"(engine: displays: ["Built-in Retina Display", "Studio Display", "Display #2", "Esc\x1b[31m"])"),
@@ -687,8 +697,9 @@ TEST_F(MosaqProgramTest, AScriptThatCannotBeReadRunsNothingAndFails) {
 }
 
 // The command line: the size of the built-in display in either spelling,
-// launch defaults as -KEY VALUE, and any other option refused with the
-// usage before anything runs.
+// launch defaults as -KEY VALUE, and any other option or a second script
+// refused with the usage before anything runs; --help prints the usage and
+// what its words mean.
 TEST_F(MosaqProgramTest, TheCommandLineTakesItsOptionsAndRefusesOthers) {
     std::ofstream(folder + "/state.mosaq") << "state\nquit\n";
     const std::string usage = "usage: mosaq [--built-in WxH] [-KEY VALUE]... [SCRIPT | help [COMMAND]]";
@@ -704,6 +715,11 @@ TEST_F(MosaqProgramTest, TheCommandLineTakesItsOptionsAndRefusesOthers) {
         {"--bogus state.mosaq", 2, "mosaq: unknown option '--bogus'"},
         {"--built-in=1024x640 --bogus state.mosaq", 2, "mosaq: unknown option '--bogus'"},
         {"state.mosaq -mosaq.gap", 2, "mosaq: '-mosaq.gap' needs a value, as -mosaq.gap 8"},
+        {"state.mosaq extra", 2, "mosaq: one script a run: 'extra' follows 'state.mosaq'"},
+        {"state.mosaq state.mosaq", 2, "mosaq: one script a run: 'state.mosaq' follows 'state.mosaq'"},
+        // Asked for, the usage comes with what its words mean, -KEY's value among them.
+        {"--help", 0, "  -KEY VALUE       a launch default for the run"},
+        {"-mosaq.gap 8 --help state.mosaq", 0, "  SCRIPT           the one script to run"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -712,8 +728,9 @@ TEST_F(MosaqProgramTest, TheCommandLineTakesItsOptionsAndRefusesOthers) {
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_TRUE(
             std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(c.line); }));
-        EXPECT_EQ(count(lines, usage), c.status == 2 ? 1u : 0u);
-        if (c.status == 2) {
+        const bool help = std::string_view(c.arguments).find("--help") != std::string_view::npos;
+        EXPECT_EQ(count(lines, usage), c.status == 2 || help ? 1u : 0u);
+        if (c.status == 2 || help) {
             EXPECT_EQ(count(lines, "> state"), 0u);
         }
     }

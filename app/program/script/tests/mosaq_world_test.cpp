@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ TEST_F(MosaqProgramTest, TheWorldTakesDisplaySizesNamesAndRecreations) {
                                          lines.begin() + static_cast<std::ptrdiff_t>(after));
     for (const char* line :
          {"  Mail \"Inbox\" 80,42 760\u00D7560", "  Notes \"Shopping list\" 504,140 520\u00D7460",
-          "  Metronome \"Metronome\" 764,80 260\u00D7320", "  Notes \"Colours\" 804,302 220\u00D7300",
+          "  Metronome \"Metronome\" 764,80 260\u00D7320", "  Notes \"Colours\" 804,302 220\u00D7300, hidden",
           "  Preview \"Harbour.png\" 1212,300 900\u00D7700",
           "  Terminal \"shell \u2014 80\u00D724\" 1812,600 570\u00D7384"})
         EXPECT_EQ(count(first, line), 1u) << line;
@@ -127,6 +128,112 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
     }
 }
 
+// Gestures whose pointer or display goes where no display is: a move or
+// resize from anywhere across an unplug, drags with the pointer above,
+// below and beside every display, top-edge resizes of the world's windows
+// and ours, and the panel across an unplug. Every titled window is left
+// with a part of its title bar on a display and below that display's menu
+// bar; the panel closes with its menu bar and opens under the new one.
+TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar) {
+    struct Display {
+        Rect frame;
+        double menuBarBottom;
+    };
+    const Display builtIn{{0, 0, 1512, 982}, 944}, studio{{1512, 0, 2560, 1440}, 1415};
+    struct Case {
+        std::string script;
+        std::vector<Display> left;
+        const char* moved;
+        std::size_t panels = 0;
+    };
+    const std::string welcomed = "welcome finish\nwait 1\nfront Preview\n";
+    const std::string unplugged = "wait 0.1\ndisconnect \"Studio Display\"\nwait 0.3\n";
+    const std::string settings = "open settings list/general\n";
+    const Case cases[] = {
+        {welcomed + "mouse down 2500,900 right with ctrl+opt\nmouse move 2550,950\nmouse move 2600,1000\n" + unplugged +
+             "mouse move 2610,1010\nwait 0.1\nmouse up\n",
+         {builtIn},
+         "  Preview \"Harbour.png\" 188,0 1000\u00D7800"},
+        {welcomed + "mouse down 2000,600 with ctrl+opt\nmouse move 2050,650\nmouse move 2100,700\n" + unplugged +
+             "mouse move 2110,710\nwait 0.1\nmouse up\n",
+         {builtIn},
+         "  Preview \"Harbour.png\" 288,0 900\u00D7700"},
+        {"welcome\nwait 1\ndrag 756,810 to 756,3000\n",
+         {builtIn, studio},
+         "  Pellucor Mosaq \"Welcome to Pellucor Mosaq\" 476,331.5 560\u00D7612.5"},
+        {settings + "drag 700,815 to 700,2000\n",
+         {builtIn, studio},
+         "  Pellucor Mosaq \"Pellucor Mosaq Settings\" 346,244 820\u00D7700"},
+        {"front Mail\ndrag 400,500 to 400,3000 with ctrl+opt\n",
+         {builtIn, studio},
+         "  Mail \"Inbox\" 0,0 1512\u00D7944"},
+        {"front Mail\ndrag 400,500 to 400,-3000 with ctrl+opt\n",
+         {builtIn, studio},
+         "  Mail \"Inbox\" 0,0 504\u00D7944"},
+        {"front Mail\nmouse down 300,810\nmouse move 200,700\nmouse move -5000,500\nmouse up\n",
+         {builtIn, studio},
+         "  Mail \"Inbox\" 0,0 756\u00D7944"},
+        {"front Mail\npress ctrl+opt+left\nwait 1\ndrag 300,920 to 9000,920\n",
+         {builtIn, studio},
+         "  Mail \"Inbox\" 2792,0 1280\u00D71415"},
+        {"front Mail\ndrag 400,819 to 400,1100\n", {builtIn, studio}, "  Mail \"Inbox\" 80,260 760\u00D7684"},
+        {"front Mail\nmouse down 200,700 right with ctrl+opt\nmouse move 150,3000\nwait 0.1\nmouse up\n",
+         {builtIn, studio},
+         "  Mail \"Inbox\" 30,260 810\u00D7684"},
+        {settings + "drag 700,821 to 700,1000\n",
+         {builtIn, studio},
+         "  Pellucor Mosaq \"Pellucor Mosaq Settings\" 346,122 820\u00D7822"},
+        {"click menubar\nwait 0.5\ndisconnect \"Built-in Retina Display\"\nwait 1\nconnect \"Built-in Retina "
+         "Display\"\nwait 1\n",
+         {builtIn, studio},
+         "  Mail \"Inbox\" 1592,731 760\u00D7560"},
+        {"click menubar\nwait 0.5\ndisconnect \"Built-in Retina Display\"\nwait 1\nclick menubar\nwait 0.5\n",
+         {studio},
+         "  Mail \"Inbox\" 1592,731 760\u00D7560",
+         1},
+    };
+    const std::regex listed(R"(  (.*) \"(.*)\" (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+))"
+                            "\u00D7"
+                            R"(([0-9.]+)(, .*)?)");
+    for (const Case& c : cases) {
+        // Each case in a home of its own: the welcome's progress and the
+        // settings window's frame are kept there.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != "run") std::filesystem::remove_all(entry.path());
+        auto lines = run(c.script + "wait 1\nwindows all\nquit\n");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        std::size_t panels = 0;
+        for (const auto& window : listedWindows(lines)) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(window, m, listed)) << window;
+            if (m[7].matched) continue;  // hidden or minimised
+            const Rect frame(std::stod(m[3]), std::stod(m[4]), std::stod(m[5]), std::stod(m[6]));
+            // The panel has no title bar: it hangs from the menu bar of a display left.
+            if (m[1] == "Pellucor Mosaq" && m[2] == "") {
+                ++panels;
+                EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(),
+                                        [&](const Display& d) {
+                                            return d.frame.containsInclusive({frame.midX(), frame.maxY()});
+                                        }))
+                    << window << "\n"
+                    << c.script;
+                continue;
+            }
+            const Rect titleBar(frame.minX(), frame.maxY() - 28, frame.width(), 28);
+            EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(),
+                                    [&](const Display& d) {
+                                        const Rect common = d.frame.intersection(titleBar);
+                                        return !common.isNull() && common.width() > 0 &&
+                                               frame.maxY() <= d.menuBarBottom;
+                                    }))
+                << window << "\n"
+                << c.script;
+        }
+        EXPECT_EQ(panels, c.panels) << c.script;
+    }
+}
+
 // A display connected again takes its old place where that is free, else
 // goes right of the displays connected, at the size it comes back with.
 TEST_F(MosaqProgramTest, AReturningDisplayTakesItsOldPlaceOnlyWhereItIsFree) {
@@ -179,6 +286,21 @@ TEST_F(MosaqProgramTest, ABuiltInDisplaySmallerThanTheWindowsIsRefused) {
     }
     EXPECT_EQ(count(runArguments("--built-in 800x600 quit.mosaq"), "> quit"), 1u);
     EXPECT_EQ(status, 0);
+}
+
+// Another application's palette hides while that application is inactive:
+// over our settings window it neither shows nor takes the click meant for
+// the page's menu.
+TEST_F(MosaqProgramTest, AnInactiveApplicationsPaletteTakesNoClickOfOurs) {
+    std::ofstream(folder + "/palette.mosaq")
+        << "open settings snapAreas/landscape-top\nwait 0.5\nclick 860,839\nwait 0.5\nwindows all\nstate\nquit\n";
+    auto lines = runArguments("--built-in 1080x1920 palette.mosaq");
+    EXPECT_EQ(status, 0);
+    const auto windows = listedWindows(lines);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front().rfind("  Pellucor Mosaq \"\" ", 0), 0u) << windows.front();  // the menu
+    EXPECT_EQ(count(windows, "  Notes \"Colours\" 860,560 220\u00D7300, hidden"), 1u);
+    EXPECT_EQ(count(lines, "  front app: Mail (com.example.mail, pid 501)"), 1u);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST(WindowListingTest, ListsOtherApplicationsWindowsFrontToBackWithTheirState) 
               "  Notes \"List\" 0.5,-20 300\u00D7200, full screen\n"
               "  Mail \"Inbox\" 80,260 760\u00D7560\n"
               "  Notes \"Hidden\" 0,0 10\u00D710, minimised");
+    EXPECT_EQ(windowListing(list, true).rfind("windows, front to back:\n  Pellucor Mosaq \"Ours\" 0,0 10\u00D710\n", 0),
+              0u);
     EXPECT_EQ(windowListing(platform::WindowList()), "windows, front to back:\n  (none)");
 }
 
