@@ -397,6 +397,24 @@ TEST_F(MosaqProgramTest, ALayoutOfOneWindowSaysWindow) {
     EXPECT_EQ(count(lines, "layout One: 1 window on Solo"), 1u);
 }
 
+// Each command reads a layout's name trimmed, as the settings window stores
+// it: saved again, it replaces the layout, and what is printed is its name.
+TEST_F(MosaqProgramTest, ALayoutsNameIsTrimmedByEveryCommand) {
+    auto lines =
+        run("welcome finish\nwait 1\nsave layout \" Desk \"\nsave layout \" Desk \"\nsave layout \"Desk \"\n"
+            "layout \" Desk\" on 1\nsave layout Desk\nrestore layout \" Desk \"\nquit\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, "layout Desk: 3 windows on Built-in Retina Display"), 4u);
+    EXPECT_EQ(count(lines, "engine: layout: Desk (asked) on screen 1: 3 of 3 windows"), 1u);
+    std::ifstream stored(folder + "/Library/Preferences/app.ostermere.mosaq.plist", std::ios::binary);
+    const std::string preferences{std::istreambuf_iterator<char>(stored), {}};
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = preferences.find("\"name\":\"Desk\"", at)) != std::string::npos; ++at)
+        ++named;
+    EXPECT_EQ(named, 1u);
+    EXPECT_EQ(preferences.find("\"name\":\" Desk"), std::string::npos);
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
@@ -485,6 +503,10 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"save the layout Desk", "usage: save layout NAME [DISPLAY [restores]]"},
         {"save layout Desk Nowhere", "no display named 'Nowhere'"},
         {"restore layout Nowhere", "no layout named 'Nowhere'"},
+        {"save layout \"   \"", "a layout's name is not only white space"},
+        {"layout \"\" on 1", "a layout's name is not only white space"},
+        {"restore layout \" \"", "a layout's name is not only white space"},
+        {"save layout " + std::string(256, 'D'), "a layout's name has 1 to 255 bytes"},
         {"connect \"Studio", "unclosed quote"},
         {"help fly", "unknown command 'fly'"},
         {"set gap 25", "a gap is 0 to 24 points, not '25'"},
