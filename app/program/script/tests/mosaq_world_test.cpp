@@ -128,10 +128,11 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
 }
 
 // A display connected again takes its old place where that is free, else
-// goes right of the displays connected, at the size it comes back with.
+// goes right of the displays connected, at the size it comes back with
+// (written as sizes print too).
 TEST_F(MosaqProgramTest, AReturningDisplayTakesItsOldPlaceOnlyWhereItIsFree) {
     auto lines =
-        run("connect A\ndisconnect A\nconnect C\nconnect A\nconnect D 1000x1000\ndisconnect D\nconnect D\n"
+        run("connect A\ndisconnect A\nconnect C\nconnect A\nconnect D 1000\u00D71000\ndisconnect D\nconnect D\n"
             "disconnect \"Studio Display\"\nconnect \"Studio Display\" 3000x1440\nwait 0.3\nstate\nquit\n");
     EXPECT_EQ(status, 0);
     std::vector<std::string> displays;
