@@ -2,12 +2,14 @@
 // frame (evaluation, layout, drawing), a whole frame right after the hover
 // moved on (the tree no longer the same as last drawn), and one frame after
 // the hover moves from one action tile to the next, as the pointer crosses
-// the grid.
+// the grid; and a copy of the panel's pixels, the measure of the frames.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "app/core/mosaq_controller.h"
 #include "app/core/mosaq_preferences.h"
@@ -81,26 +83,38 @@ struct PanelFixture {
 // Each timed frame is a function of its own, so that a profiler counting
 // instructions (callgrind's --toggle-collect) can take the frames alone.
 // Everything evaluated afresh and drawn again (kept layers painted from what was kept).
-void drawWhole(PanelFixture& f, render::DamageRenderer& drawing) {
+void evaluateWhole(PanelFixture& f) {
     f.host->invalidate();
     f.host->update();
+}
+
+void drawAgain(PanelFixture& f, render::DamageRenderer& drawing) {
     drawing.invalidate();
     benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
+}
+
+void drawWhole(PanelFixture& f, render::DamageRenderer& drawing) {
+    evaluateWhole(f);
+    drawAgain(f, drawing);
 }
 
 [[gnu::noinline]] void wholeFrame(PanelFixture& f, render::DamageRenderer& drawing) { drawWhole(f, drawing); }
 
 // The host's part of a whole frame alone: the whole tree evaluated and laid out afresh.
 [[gnu::noinline]] void wholeEvaluation(PanelFixture& f) {
-    f.host->invalidate();
-    f.host->update();
+    evaluateWhole(f);
     benchmark::DoNotOptimize(f.host->root());
 }
 
-// The pointer leaves one tile for the next, and the frame is drawn.
-void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+// The pointer leaves one tile for the next.
+void hoverNext(PanelFixture& f, std::size_t& next) {
     f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
     f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
+}
+
+// The pointer moves on, and the frame is drawn.
+void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+    hoverNext(f, next);
     f.host->update();
     benchmark::DoNotOptimize(&drawing.draw(f.host->root(), f.frame()));
 }
@@ -108,9 +122,22 @@ void moveHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& ne
 // The pointer moves on to the next tile, and everything is evaluated and
 // drawn again: what changed is drawn in place, what did not from what was kept.
 void wholeAfterHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
-    f.host->hoverLeave(f.tiles[next % f.tiles.size()]);
-    f.host->hoverEnter(f.tiles[++next % f.tiles.size()]);
+    hoverNext(f, next);
     drawWhole(f, drawing);
+}
+
+// Twice across the grid first: every tile has been hovered and left, and
+// what draws the same from frame to frame is kept. False (and the
+// benchmark skipped) when the panel shows no tiles to hover.
+bool acrossTheGrid(benchmark::State& state, PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
+    if (f.tiles.size() < 2) {
+        state.SkipWithError("the panel shows no action tiles");
+        return false;
+    }
+    drawWhole(f, drawing);
+    for (std::size_t i = 0; i < 2 * f.tiles.size(); ++i)
+        wholeAfterHover(f, drawing, next);
+    return true;
 }
 
 [[gnu::noinline]] void wholeFrameAfterHover(PanelFixture& f, render::DamageRenderer& drawing, std::size_t& next) {
@@ -136,17 +163,9 @@ BENCHMARK(BM_MenuBarPanelWholeFrameAt2x)->Unit(benchmark::kMillisecond);
 
 void BM_MenuBarPanelWholeFrameAfterHoverAt2x(benchmark::State& state) {
     PanelFixture f;
-    if (f.tiles.size() < 2) {
-        state.SkipWithError("the panel shows no action tiles");
-        return;
-    }
     render::DamageRenderer drawing;
-    drawWhole(f, drawing);
     std::size_t next = 0;
-    // Twice across the grid first: every tile has been hovered and left, and
-    // what draws the same from frame to frame is kept.
-    for (std::size_t i = 0; i < 2 * f.tiles.size(); ++i)
-        wholeAfterHover(f, drawing, next);
+    if (!acrossTheGrid(state, f, drawing, next)) return;
     double copied = 0;
     for (auto _ : state) {
         wholeFrameAfterHover(f, drawing, next);
@@ -157,6 +176,34 @@ void BM_MenuBarPanelWholeFrameAfterHoverAt2x(benchmark::State& state) {
     state.counters["underlayCopied"] = copied / double(state.iterations());
 }
 BENCHMARK(BM_MenuBarPanelWholeFrameAfterHoverAt2x)->Unit(benchmark::kMillisecond);
+
+// The same frames timed in halves, the other half paused: the hover moved
+// on and everything evaluated and laid out again (half 0), or drawn (half 1);
+// or the first half alone with no drawing between (half 2), so what the
+// drawing leaves in the caches shows.
+void BM_MenuBarPanelWholeFrameAfterHoverHalvesAt2x(benchmark::State& state) {
+    PanelFixture f;
+    render::DamageRenderer drawing;
+    std::size_t next = 0;
+    if (!acrossTheGrid(state, f, drawing, next)) return;
+    const bool drawingTimed = state.range(0) == 1, drawn = state.range(0) != 2;
+    for (auto _ : state) {
+        if (drawingTimed) state.PauseTiming();
+        hoverNext(f, next);
+        evaluateWhole(f);
+        if (!drawn) continue;
+        if (drawingTimed)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        drawAgain(f, drawing);
+        if (!drawingTimed) state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MenuBarPanelWholeFrameAfterHoverHalvesAt2x)
+    ->ArgName("half")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     PanelFixture f;
@@ -180,6 +227,21 @@ void BM_MenuBarPanelHoverToNextTileAt2x(benchmark::State& state) {
     state.counters["damagedShare"] = damaged / double(state.iterations()) / (f.size.width * f.size.height);
 }
 BENCHMARK(BM_MenuBarPanelHoverToNextTileAt2x)->Unit(benchmark::kMillisecond);
+
+// What the frames are measured against: one copy of the panel's pixels at 2x,
+// as far as memory moves them on this machine.
+void BM_MenuBarPanelPixelCopyAt2x(benchmark::State& state) {
+    PanelFixture f;
+    const std::size_t bytes = std::size_t(f.size.width * 2) * std::size_t(f.size.height * 2) * 4;
+    std::vector<unsigned char> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["megabytes"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_MenuBarPanelPixelCopyAt2x)->Unit(benchmark::kMillisecond);
 
 void BM_MenuBarPanelWholeEvaluation(benchmark::State& state) {
     PanelFixture f;

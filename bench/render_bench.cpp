@@ -132,15 +132,27 @@ void BM_LayOutAndDrawPanelAt2x(benchmark::State& state) {
 BENCHMARK(BM_LayOutAndDrawPanelAt2x)->Unit(benchmark::kMillisecond);
 
 // One unbroken word wrapped at 400 points, as a long name is on a settings
-// page: linear in its length.
+// page: linear in its length, whether of letters or of marks on one letter
+// (marks 1).
 void BM_WrapLongWord(benchmark::State& state) {
-    const std::string word(std::size_t(state.range(0)), 'a');
+    const auto length = std::size_t(state.range(0));
+    std::string word;
+    if (state.range(1) == 0) {
+        word.assign(length, 'a');
+    } else {
+        word = "a";
+        for (std::size_t i = 0; i < length; ++i)
+            word += "\u0301";
+    }
     pellucor::platform::render::TextOptions options;
     options.maxWidth = 400;
     for (auto _ : state)
         benchmark::DoNotOptimize(pellucor::platform::render::TextEngine::shared().measure(word, {}, options));
 }
-BENCHMARK(BM_WrapLongWord)->Arg(2560)->Arg(10240)->Arg(20480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapLongWord)
+    ->ArgNames({"length", "marks"})
+    ->ArgsProduct({{2560, 10240, 20480}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 // The same word on one line cut with an ellipsis.
 void BM_CutLongWord(benchmark::State& state) {
     const std::string word(std::size_t(state.range(0)), 'a');

@@ -31,13 +31,14 @@ bool isWellFormedUtf8(std::string_view text) {
     return true;
 }
 
-std::string nfc(std::string_view utf8) {
-    // ASCII is always in NFC; most bundle identifiers and titles are. ICU
-    // would replace ill-formed bytes with U+FFFD, making different garbage
-    // compare equal, so such text is kept byte for byte.
-    if (isAscii(utf8) || !isWellFormedUtf8(utf8)) return std::string(utf8);
+namespace {
+
+// ICU would replace ill-formed bytes with U+FFFD, making different garbage
+// compare equal, so such text is kept byte for byte.
+std::string normalized(std::string_view utf8, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+    if (!isWellFormedUtf8(utf8)) return std::string(utf8);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    const icu::Normalizer2* normalizer = instance(status);
     if (U_FAILURE(status)) return std::string(utf8);
     icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), utf8.size()));
     icu::UnicodeString normal = normalizer->normalize(source, status);
@@ -46,6 +47,16 @@ std::string nfc(std::string_view utf8) {
     normal.toUTF8String(out);
     return out;
 }
+
+}  // namespace
+
+std::string nfc(std::string_view utf8) {
+    // ASCII is always in NFC; most bundle identifiers and titles are.
+    if (isAscii(utf8)) return std::string(utf8);
+    return normalized(utf8, icu::Normalizer2::getNFCInstance);
+}
+
+std::string lookAlikeForm(std::string_view utf8) { return normalized(utf8, icu::Normalizer2::getNFKCCasefoldInstance); }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;

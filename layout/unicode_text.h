@@ -23,4 +23,10 @@ std::size_t canonicalHash(std::string_view utf8);
 // Full Unicode lower-casing, independent of the user's locale.
 std::string unicodeLowercased(std::string_view utf8);
 
+// The form that names which look alike share (NFKC case folding): case
+// folded beyond ASCII, canonical and compatibility forms made one, and
+// default-ignorable characters such as a zero-width space dropped.
+// Ill-formed input is returned unchanged.
+std::string lookAlikeForm(std::string_view utf8);
+
 }  // namespace pellucor

@@ -52,7 +52,10 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
 
     std::int32_t pid() const { return pid_; }
     const std::optional<std::string>& bundleID() const { return bundleID_; }
+    // The name its application goes by; main thread only.
     const std::string& name() const { return name_; }
+    // The application renamed itself while it runs; its thread keeps the name it started with.
+    void rename(std::string name) { name_ = std::move(name); }
     // "Pellucor Mosaq · " name " (" pid ")"; the OS gets its first 15 bytes.
     std::string threadName() const;
     bool restoresEnhancedUI() const { return restoresEnhancedUI_; }
@@ -136,7 +139,7 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
 
     const std::int32_t pid_;
     const std::optional<std::string> bundleID_;
-    const std::string name_;
+    std::string name_;
     platform::AXElement app_;
     bool restoresEnhancedUI_ = true;
     OnWrite onWrite_;

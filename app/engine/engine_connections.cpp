@@ -37,7 +37,11 @@ std::shared_ptr<AXAppConnection> EngineConnections::connection(const platform::R
                                                                std::int32_t pid) {
     if (pid < 1) return nullptr;
     if (auto it = connections_.find(pid); it != connections_.end()) {
-        if (!it->second->isClosed()) return it->second;
+        if (!it->second->isClosed()) {
+            // No notification tells of a new name: each use reads it again.
+            it->second->rename(connectionName(app));
+            return it->second;
+        }
         connections_.erase(it);
     }
     std::weak_ptr<OnReport> weakReport = onReport_;

@@ -39,5 +39,19 @@ TEST(UnicodeText, LowerCasingCoversMoreThanAscii) {
     EXPECT_EQ(unicodeLowercased("\u00c9T\u00c9 \u0394"), "\u00e9t\u00e9 \u03b4");
 }
 
+TEST(UnicodeText, NamesThatLookAlikeShareOneForm) {
+    const std::pair<std::string, std::string> alike[] = {
+        {"\u00c9CLAIR", "\u00e9clair"},        // case beyond ASCII
+        {"e\u0301clair", "\u00e9clair"},       // decomposed
+        {"Archive\u200b", "archive"},          // a zero-width space
+        {"\uff2d\uff41\uff49\uff4c", "mail"},  // full-width letters
+        {"Stra\u00dfe", "strasse"},
+    };
+    for (const auto& [name, form] : alike)
+        EXPECT_EQ(lookAlikeForm(name), form) << name;
+    EXPECT_NE(lookAlikeForm("\u00e9clair"), lookAlikeForm("eclair"));
+    EXPECT_EQ(lookAlikeForm("ab\xff"), "ab\xff");
+}
+
 }  // namespace
 }  // namespace pellucor

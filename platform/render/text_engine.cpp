@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -97,6 +98,46 @@ void boundLongRuns(std::string_view text, PangoAttrList* attrs) {
     }
 }
 
+// Marks past this many on one letter are not shown: a shaper places each
+// mark against the ones before it, so an unbounded stack costs the square of
+// its length, and its ink rises far out of its line.
+constexpr int mostMarksOnOneLetter = 32;
+
+bool extendsLetter(gunichar c) { return g_unichar_ismark(c) || c == 0x200C || c == 0x200D; }
+
+// The text as a layout shows it: a NUL (where Pango would end the text) as
+// the symbol for null, and each letter with its first marks only. Nothing
+// when that is the text itself.
+std::optional<std::string> shownText(std::string_view text) {
+    std::optional<std::string> shown;
+    int marks = 0;
+    std::size_t copied = 0;  // of `text`, into `shown`
+    auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+        if (!shown) shown.emplace().reserve(text.size());
+        shown->append(text.substr(copied, from - copied)).append(with);
+        copied = to;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == '\0') {
+            replace(at, at + 1, "\u2400");
+            marks = 0, ++at;
+            continue;
+        }
+        const gunichar c = g_utf8_get_char_validated(text.data() + at, gssize(text.size() - at));
+        if (c == gunichar(-1) || c == gunichar(-2)) {
+            // A byte that is no character: Pango replaces it, and it ends any stack.
+            marks = 0, ++at;
+            continue;
+        }
+        const std::size_t next = at + std::size_t(g_unichar_to_utf8(c, nullptr));
+        marks = extendsLetter(c) ? marks + 1 : 0;
+        if (marks > mostMarksOnOneLetter) replace(at, next, {});
+        at = next;
+    }
+    if (shown) shown->append(text.substr(copied));
+    return shown;
+}
+
 LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std::string& text, const FontSpec& font,
                      const TextOptions& options) {
     LayoutPtr layout(pango_layout_new(context));
@@ -108,12 +149,8 @@ LayoutPtr makeLayout(PangoContext* context, const std::string& family, const std
     pango_layout_set_font_description(layout.get(), desc);
     pango_font_description_free(desc);
 
-    // Pango ends a text at a NUL: one is shown as the symbol for null instead.
-    std::string shown;
-    if (text.find('\0') != std::string::npos)
-        for (char c : text)
-            shown += c == '\0' ? std::string("\u2400") : std::string(1, c);
-    const std::string& set = shown.empty() ? text : shown;
+    const std::optional<std::string> shown = shownText(text);
+    const std::string& set = shown ? *shown : text;
     pango_layout_set_text(layout.get(), set.c_str(), static_cast<int>(set.size()));
 
     PangoAttrList* attrs = pango_attr_list_new();
@@ -180,6 +217,22 @@ TextMetrics metricsOf(PangoLayout* layout) {
     pango_layout_iter_free(iter);
     m.lastBaseline = double(last) / PANGO_SCALE;
     return m;
+}
+
+// A line's ink above or below its own box (a stack of marks) is cut at the
+// box, so it draws over no neighbour. Both boxes in Pango units from the
+// layout's corner, which is at `origin`.
+bool inkLeavesLine(const PangoRectangle& ink, const PangoRectangle& line) {
+    return ink.height > 0 && (ink.y < line.y || ink.y + ink.height > line.y + line.height);
+}
+
+void clipToLine(cairo_t* cr, Point origin, const PangoRectangle& ink, const PangoRectangle& line) {
+    // Across, glyph edges reach a pixel or so past their ink box; that stays.
+    const double left = double(std::min(ink.x, line.x)) / PANGO_SCALE - 2;
+    const double right = double(std::max(ink.x + ink.width, line.x + line.width)) / PANGO_SCALE + 2;
+    cairo_rectangle(cr, origin.x + left, origin.y + double(line.y) / PANGO_SCALE, right - left,
+                    double(line.height) / PANGO_SCALE);
+    cairo_clip(cr);
 }
 
 PangoContext* measuringContext() {
@@ -265,7 +318,8 @@ TextMetrics TextEngine::measure(const std::string& utf8, const FontSpec& font, c
         // An ellipsized line's text runs on to the end of the paragraph; keep
         // what is shown.
         PangoLayoutLine* last = pango_layout_get_line_readonly(layout.get(), m.lines - 1);
-        std::string rest = utf8.substr(static_cast<std::size_t>(last->start_index));
+        // From the text the layout holds, which its indices count.
+        std::string rest(pango_layout_get_text(layout.get()) + last->start_index);
         if (auto newline = rest.find('\n'); newline != std::string::npos) rest.resize(newline);
         m.lineTexts.back() = ellipsized(rest, font, *options.maxWidth, options.truncation);
         // As wide as what is drawn: Pango's own cut line may leave more room.
@@ -294,8 +348,32 @@ void TextEngine::draw(Canvas& canvas, const std::string& utf8, const FontSpec& f
     auto layout = makeLayout(context, font.family.empty() ? systemFamily_ : font.family, utf8, font, fitted);
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, frame.minX(), frame.minY());
-    pango_cairo_show_layout(cr, layout.get());
+    bool inkInLines = true;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    do {
+        PangoRectangle ink, line;
+        pango_layout_iter_get_line_extents(iter, &ink, &line);
+        inkInLines = !inkLeavesLine(ink, line);
+    } while (inkInLines && pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    if (inkInLines) {
+        cairo_move_to(cr, frame.minX(), frame.minY());
+        pango_cairo_show_layout(cr, layout.get());
+    } else {
+        // Line by line, each cut at its own box, as Pango places them.
+        iter = pango_layout_get_iter(layout.get());
+        do {
+            PangoRectangle ink, line;
+            pango_layout_iter_get_line_extents(iter, &ink, &line);
+            const double baseline = double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+            cairo_save(cr);
+            clipToLine(cr, frame.origin, ink, line);
+            cairo_move_to(cr, frame.minX() + double(line.x) / PANGO_SCALE, frame.minY() + baseline);
+            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+            cairo_restore(cr);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+    }
     cairo_restore(cr);
     g_object_unref(context);
 }
@@ -364,25 +442,34 @@ double TextEngine::drawLine(Canvas& canvas, const std::string& utf8, const FontS
         line.baseline = pango_layout_get_baseline(layout);
         line.serial = serial;
     }
-    const PangoRectangle& ink = line.ink;
     const PangoRectangle& logical = line.logical;
+    const bool cut = inkLeavesLine(line.ink, logical);
+    PangoRectangle ink = line.ink;
+    if (cut) {
+        const int bottom = std::min(ink.y + ink.height, logical.y + logical.height);
+        ink.y = std::max(ink.y, logical.y);
+        ink.height = std::max(0, bottom - ink.y);
+    }
     double baseline = double(line.baseline) / PANGO_SCALE;
     const Point origin{baselineOrigin.x, baselineOrigin.y - baseline};
     // Drawn from the line's kept coverage when it can be: compositing glyph
     // by glyph costs more than one mask.
     const Rect inkBox(double(ink.x) / PANGO_SCALE, double(ink.y) / PANGO_SCALE, double(ink.width) / PANGO_SCALE,
                       double(ink.height) / PANGO_SCALE);
+    auto show = [&](cairo_t* target) {
+        if (cut) clipToLine(target, origin, line.ink, logical);
+        cairo_move_to(target, origin.x, origin.y);
+        pango_cairo_show_layout(target, layout);
+    };
     auto paint = [&] {
         if (canvas.paintTextBitmap(it->first, origin, inkBox, color, [&](cairo_t* bitmap) {
                 pointAt(bitmap);
-                cairo_move_to(bitmap, origin.x, origin.y);
-                pango_cairo_show_layout(bitmap, layout);
+                show(bitmap);
             }))
             return;
         cairo_save(cr);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-        cairo_move_to(cr, origin.x, origin.y);
-        pango_cairo_show_layout(cr, layout);
+        show(cr);
         cairo_restore(cr);
     };
     // Glyph edges reach a pixel or so past their ink box.

@@ -44,5 +44,21 @@ TEST_F(EngineConnectionsTest, OneConnectionPerApplicationMadeOnFirstUseAndClosed
     EXPECT_FALSE(engine.connection(*platform::RunningApplication::current()));
 }
 
+// What the engine shows and logs goes by the application's name now, on
+// the connection it already has.
+TEST_F(EngineConnectionsTest, AConnectionTakesItsApplicationsNewName) {
+    std::vector<std::string> log;
+    EngineConnections engine([&](const std::string& line) { log.push_back(line); }, nullptr, timeout);
+    engine.observeWorkspace();
+    auto first = engine.connection(*notes);
+    ASSERT_TRUE(first);
+    connections = {first};
+    world->renameApplication(notes->processIdentifier(), "Jottings");
+    EXPECT_EQ(engine.connection(*notes), first);
+    EXPECT_EQ(first->name(), "Jottings");
+    world->terminate(notes->processIdentifier());
+    EXPECT_EQ(log.back(), "Jottings quit");
+}
+
 }  // namespace
 }  // namespace pellucor

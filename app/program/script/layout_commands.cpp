@@ -15,18 +15,31 @@ namespace {
 using Arguments = ScriptCommand::Arguments;
 using Outcome = ScriptCommand::Outcome;
 
+// A layout's name as each command here reads it: trimmed, as the settings
+// window stores it, and bounded as a display's or an application's name is.
+constexpr std::size_t longestLayoutName = 255;
+
+platform::Result<std::string, std::string> layoutName(const std::string& argument) {
+    std::string name = trimmedWhitespaceAndNewlines(argument);
+    if (name.empty()) return platform::fail("a layout's name is not only white space");
+    if (name.size() > longestLayoutName) return platform::fail("a layout's name has 1 to 255 bytes");
+    return name;
+}
+
 // The front application's window filling the display's visible frame.
 Outcome layout(ScriptSession& session, const Arguments& arguments) {
     const bool restores = arguments.size() == 4;
     if (asciiLowercased(arguments[1]) != "on" || (restores && asciiLowercased(arguments[3]) != "restores"))
         return ScriptCommand::wrongUsage();
+    const auto name = layoutName(arguments[0]);
+    if (!name) return platform::fail(name.error());
     const platform::DisplayConfig* display = session.findDisplay(arguments[2]);
     if (!display) return platform::fail("no display named '" + arguments[2] + "'");
 
     MosaqController& controller = session.controller();
     SavedLayout layout;
     layout.id = platform::UUID::random().uuidString();
-    layout.name = arguments[0];
+    layout.name = *name;
     layout.display =
         LayoutDisplay{*platform::displayUUIDString(display->id), display->name, display->frame, display->visibleFrame};
     if (auto front = controller.currentState().frontApp)
@@ -56,7 +69,9 @@ std::optional<SavedLayout> layoutNamed(const MosaqPreferences& preferences, cons
 // a layout of that name is saved again, on its own display unless another
 // is named.
 Outcome saveLayout(ScriptSession& session, const Arguments& arguments) {
-    const std::string& name = arguments[0];
+    const auto read = layoutName(arguments[0]);
+    if (!read) return platform::fail(read.error());
+    const std::string& name = *read;
     const bool restores = arguments.size() == 3;
     if (restores && asciiLowercased(arguments[2]) != "restores") return ScriptCommand::wrongUsage();
     std::optional<std::string> displayUUID;
@@ -87,18 +102,22 @@ Outcome saveLayout(ScriptSession& session, const Arguments& arguments) {
     if (existing && displayUUID && *displayUUID != existing->display.id) {
         controller.preferences().deleteLayout(existing->id);
     }
+    // Stored under the name read, as the settings window stores a name.
     const auto saved = layoutNamed(controller.preferences(), name);
-    if (saved && restores) controller.preferences().setRestoresOnConnect(saved->id, true);
-    const std::size_t windows = saved ? saved->windows.size() : 0;
-    session.print("layout " + name + ": " + std::to_string(windows) + (windows == 1 ? " window on " : " windows on ") +
-                  (saved ? saved->display.name : std::string("?")));
+    if (!saved) return platform::fail("the layout '" + name + "' was not stored");
+    if (restores) controller.preferences().setRestoresOnConnect(saved->id, true);
+    const std::size_t windows = saved->windows.size();
+    session.print("layout " + saved->name + ": " + std::to_string(windows) +
+                  (windows == 1 ? " window on " : " windows on ") + saved->display.name);
     return {};
 }
 
 Outcome restoreLayout(ScriptSession& session, const Arguments& arguments) {
+    const auto name = layoutName(arguments[0]);
+    if (!name) return platform::fail(name.error());
     MosaqController& controller = session.controller();
-    const auto layout = layoutNamed(controller.preferences(), arguments[0]);
-    if (!layout) return platform::fail("no layout named '" + arguments[0] + "'");
+    const auto layout = layoutNamed(controller.preferences(), *name);
+    if (!layout) return platform::fail("no layout named '" + *name + "'");
     controller.engine().restoreLayout(*layout, std::nullopt, "asked");
     // The windows move once every application has answered.
     session.settleEngine();

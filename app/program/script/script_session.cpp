@@ -11,6 +11,7 @@
 
 #include "app/core/mosaq_controller.h"
 #include "app/engine/mosaq_snap_engine.h"
+#include "layout/unicode_text.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/foundation/distributed_notification_center.h"
@@ -72,10 +73,16 @@ void ScriptSession::flush() {
     settleEngine();
 }
 
+namespace {
+// Names that look alike name one application: the file manager would show
+// them as one.
+std::string applicationNameKey(std::string_view name) { return trimmedWhitespaceAndNewlines(lookAlikeForm(name)); }
+}  // namespace
+
 platform::RunningApplicationPtr ScriptSession::findApplication(std::string_view name) const {
-    const std::string lowered = asciiLowercased(name);
+    const std::string key = applicationNameKey(name);
     for (const auto& app : world().runningApplications()) {
-        if ((app->localizedName() && asciiLowercased(*app->localizedName()) == lowered) ||
+        if ((app->localizedName() && applicationNameKey(*app->localizedName()) == key) ||
             (app->bundleIdentifier() && *app->bundleIdentifier() == name))
             return app;
     }

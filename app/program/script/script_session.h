@@ -50,7 +50,8 @@ class ScriptSession {
     // time without it.
     bool awaitEngine(const std::function<bool()>& done);
 
-    // By name (any case) or bundle identifier; null when none.
+    // By name (in any case or form that looks alike, white space around it
+    // aside) or bundle identifier; null when none.
     platform::RunningApplicationPtr findApplication(std::string_view name) const;
     // By name (any case), never by the display's number, which a script
     // cannot see; null when none.

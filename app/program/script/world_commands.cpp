@@ -42,22 +42,16 @@ Outcome accessibilityTrusted(ScriptSession& session, const Arguments&) {
 // A display's name is bounded as an application's is.
 constexpr std::size_t longestDisplayName = 255;
 
-// A word meant as a size: numbers, signed or not, either side of an x.
-bool sizeShaped(std::string_view word) {
-    auto number = [](std::string_view side) {
-        if (!side.empty() && (side.front() == '-' || side.front() == '+')) side.remove_prefix(1);
-        return std::any_of(side.begin(), side.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-               std::all_of(side.begin(), side.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-    };
-    const std::size_t x = word.find_first_of("xX");
-    return x != std::string_view::npos && number(word.substr(0, x)) && number(word.substr(x + 1));
-}
-
 Outcome connect(ScriptSession& session, const Arguments& arguments) {
     // A last word written as a size is the display's size, not its name.
     std::optional<Size> size;
     std::size_t nameWords = arguments.size();
-    if (sizeShaped(arguments.back())) {
+    // A size written as two words is no name either.
+    if (arguments.size() >= 2 && DisplaySize::looksLikeNumber(arguments.back()) &&
+        DisplaySize::looksLikeNumber(arguments[arguments.size() - 2]))
+        return platform::fail("'" + arguments[arguments.size() - 2] + " " + arguments.back() +
+                              "' is not a display size: WxH in points, as 1920x1080");
+    if (DisplaySize::looksLikeSize(arguments.back())) {
         if (arguments.size() == 1) return platform::fail("a display's name comes before its size");
         auto parsed = DisplaySize::parse(arguments.back());
         if (!parsed) return platform::fail(parsed.error());

@@ -508,6 +508,74 @@ TEST(TextEngine, KeptLinesStayWithinTheirBudget) {
     EXPECT_LE(difference->largestDifference, 2);
 }
 
+std::string repeated(const std::string& unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+// A letter shows its first 32 marks: a stack past them costs the square of
+// its length to shape.
+TEST(TextEngine, ALetterShowsItsFirstMarksOnly) {
+    const std::string acute = "\u0301", below = "\u0316";
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"a" + repeated(acute, 32), "a" + repeated(acute, 32)},
+        {"a" + repeated(acute, 20480), "a" + repeated(acute, 32)},
+        {repeated("a" + repeated(acute, 40), 2), repeated("a" + repeated(acute, 32), 2)},
+        {"a" + repeated(acute, 20) + repeated(below, 20), "a" + repeated(acute, 20) + repeated(below, 12)},
+        {"a" + repeated("\u200D", 100), "a" + repeated("\u200D", 32)},
+        {"a" + repeated(acute, 40) + std::string(1, '\0') + repeated(acute, 40),
+         "a" + repeated(acute, 32) + "\u2400" + repeated(acute, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const TextMetrics metrics = TextEngine::shared().measure(c.text, {.size = 13}, {.maxWidth = 400});
+        EXPECT_EQ(metrics.lineTexts, std::vector<std::string>{c.shown});
+        EXPECT_EQ(metrics.size.height, TextEngine::shared().measure(c.shown, {.size = 13}).size.height);
+    }
+}
+
+// Marks stacked above or below a letter draw inside their line's box, over
+// neither the line before nor what lies outside the text.
+TEST(TextEngine, MarksDrawInsideTheirLine) {
+    auto& text = TextEngine::shared();
+    const FontSpec font{.size = 13};
+    const std::string stack = "a" + repeated("\u0301", 30) + "b" + repeated("\u0316", 30);
+    const TextMetrics line = text.measure(stack, font);
+    const Size size{100, 200};
+    // Inked pixels of the rows from `top` down to `bottom`.
+    auto inked = [&](const Canvas& canvas, double top, double bottom) {
+        int count = 0;
+        for (double x = 0; x < size.width; x += 0.5)
+            for (double y = top; y < bottom; y += 0.5)
+                count += canvas.pixelAt({x, y}).a > 0;
+        return count;
+    };
+    // The rows the line's box covers in part count as its own.
+    const double top = 80, bottom = std::ceil(top + line.size.height);
+    {
+        SCOPED_TRACE("one line");
+        Canvas canvas(size, 2);
+        text.drawLine(canvas, stack, font, {0, 0, 0, 1}, {10, top + line.firstBaseline});
+        EXPECT_EQ(inked(canvas, 0, top), 0);
+        EXPECT_GT(inked(canvas, top, bottom), 20);
+        EXPECT_EQ(inked(canvas, bottom, size.height), 0);
+    }
+    {
+        SCOPED_TRACE("the second of two lines");
+        const std::string twoLines = "\n" + stack;
+        const double height = text.measure(twoLines, font, {.maxWidth = 80}).size.height;
+        Canvas canvas(size, 1);
+        text.draw(canvas, twoLines, font, {0, 0, 0, 1}, {10, top + line.size.height - height, 80, height});
+        EXPECT_EQ(inked(canvas, 0, top), 0);
+        EXPECT_GT(inked(canvas, top, bottom), 20);
+        EXPECT_EQ(inked(canvas, bottom, size.height), 0);
+    }
+}
+
 TEST(TextEngine, MeasuresWhatItDraws) {
     auto& text = TextEngine::shared();
     FontSpec font{.size = 13};

@@ -398,6 +398,24 @@ TEST_F(MosaqProgramTest, ALayoutOfOneWindowSaysWindow) {
     EXPECT_EQ(count(lines, "layout One: 1 window on Solo"), 1u);
 }
 
+// Each command reads a layout's name trimmed, as the settings window stores
+// it: saved again, it replaces the layout, and what is printed is its name.
+TEST_F(MosaqProgramTest, ALayoutsNameIsTrimmedByEveryCommand) {
+    auto lines =
+        run("welcome finish\nwait 1\nsave layout \" Desk \"\nsave layout \" Desk \"\nsave layout \"Desk \"\n"
+            "layout \" Desk\" on 1\nsave layout Desk\nrestore layout \" Desk \"\nquit\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, "layout Desk: 3 windows on Built-in Retina Display"), 4u);
+    EXPECT_EQ(count(lines, "engine: layout: Desk (asked) on screen 1: 3 of 3 windows"), 1u);
+    std::ifstream stored(folder + "/Library/Preferences/app.ostermere.mosaq.plist", std::ios::binary);
+    const std::string preferences{std::istreambuf_iterator<char>(stored), {}};
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = preferences.find("\"name\":\"Desk\"", at)) != std::string::npos; ++at)
+        ++named;
+    EXPECT_EQ(named, 1u);
+    EXPECT_EQ(preferences.find("\"name\":\" Desk"), std::string::npos);
+}
+
 // A first run's welcome: where its window stands, and that it is minimised
 // after a click on its yellow button.
 TEST_F(MosaqProgramTest, TheWelcomeSaysWhenItsWindowIsMinimised) {
@@ -468,6 +486,12 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"connect \"Studio Display\" 800x600", "display 'Studio Display' is connected already"},
         {"connect 0x0", "a display's name comes before its size"},
         {"connect Neg -5x100", "'-5x100' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall 1920x1080x2", "'1920x1080x2' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall \" 1920x1080\"", "' 1920x1080' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall 1e3x800", "'1e3x800' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall \u0661\u0669\u0662\u0660x\u0661\u0660\u0668\u0660",
+         "'\u0661\u0669\u0662\u0660x\u0661\u0660\u0668\u0660' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall 1920 1080", "'1920 1080' is not a display size: WxH in points, as 1920x1080"},
         {"connect \"\"", "a display's name has 1 to 255 bytes"},
         {"connect \"   \"", "a display's name needs more than spaces"},
         {"connect " + std::string(256, 'W'), "a display's name has 1 to 255 bytes"},
@@ -489,6 +513,10 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"save layout Desk 1", "no display named '1'"},
         {"disconnect 2", "no display named '2'"},
         {"restore layout Nowhere", "no layout named 'Nowhere'"},
+        {"save layout \"   \"", "a layout's name is not only white space"},
+        {"layout \"\" on 1", "a layout's name is not only white space"},
+        {"restore layout \" \"", "a layout's name is not only white space"},
+        {"save layout " + std::string(256, 'D'), "a layout's name has 1 to 255 bytes"},
         {"connect \"Studio", "unclosed quote"},
         {"help fly", "unknown command 'fly'"},
         {"set gap 25", "a gap is 0 to 24 points, not '25'"},

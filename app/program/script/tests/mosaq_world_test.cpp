@@ -235,10 +235,11 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
 }
 
 // A display connected again takes its old place where that is free, else
-// goes right of the displays connected, at the size it comes back with.
+// goes right of the displays connected, at the size it comes back with
+// (written as sizes print too).
 TEST_F(MosaqProgramTest, AReturningDisplayTakesItsOldPlaceOnlyWhereItIsFree) {
     auto lines =
-        run("connect A\ndisconnect A\nconnect C\nconnect A\nconnect D 1000x1000\ndisconnect D\nconnect D\n"
+        run("connect A\ndisconnect A\nconnect C\nconnect A\nconnect D 1000\u00D71000\ndisconnect D\nconnect D\n"
             "disconnect \"Studio Display\"\nconnect \"Studio Display\" 3000x1440\nwait 0.3\nstate\nquit\n");
     EXPECT_EQ(status, 0);
     std::vector<std::string> displays;
@@ -272,6 +273,34 @@ TEST_F(MosaqProgramTest, ARenameTakesNoOtherApplicationsNameNorABlankOne) {
                              "  front app: Post (com.example.mail, pid 501)"})
         EXPECT_EQ(count(lines, line), 1u) << line;
     EXPECT_EQ(count(lines, "mosaq: line 6: another running application is named 'MAIL'"), 0u);
+}
+
+// Names that look alike are one application's: a rename to one that another
+// application goes by is refused. What the engine shows goes by the new name.
+TEST_F(MosaqProgramTest, ARenameTakesNoNameThatLooksLikeAnothersAndTheEngineShowsIt) {
+    const std::string taken = "another running application is named '";
+    const std::pair<std::string, std::string> renames[] = {
+        {"rename-app Mail Post", ""},
+        {"press ctrl+opt+space", ""},
+        {"rename-app Post \u00c9CLAIR", ""},
+        {"rename-app Notes \u00e9clair", taken + "\u00e9clair'"},
+        {"rename-app Notes e\u0301clair", taken + "e\u0301clair'"},
+        {"rename-app Notes \" Archive\"", taken + " Archive'"},
+        {"rename-app Notes Archive\u200b", taken + "Archive\u200b'"},
+        {"rename-app \" e\u0301clair\" Letters", ""},
+    };
+    // Mail's connection is made before the rename.
+    std::string script = "welcome finish\nwait 1\nfront Mail\npress ctrl+opt+left\nwait 1\n";
+    for (const auto& [line, error] : renames)
+        script += line + "\n";
+    auto lines = run(script + "wait 1\nquit\n");
+    EXPECT_EQ(status, 0);
+    for (std::size_t i = 0; i < std::size(renames); ++i)
+        if (!renames[i].second.empty())
+            EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 6) + ": " + renames[i].second), 1u)
+                << renames[i].first;
+    EXPECT_EQ(count(lines, "engine: size picker: open on Post 100, screen 1, grid 6 \u00D7 4"), 1u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("mosaq: "); }), 4);
 }
 
 // A built-in display with less room than the windows need is refused with
