@@ -29,6 +29,7 @@ class FakeCounter final : public AIUsageTokenCounter {
     std::vector<std::string> watchPaths() const override { return {folder_}; }
     bool isRelevant(const std::string& path) const override { return path.ends_with(".jsonl"); }
     AIUsageTokenUse count(const std::optional<Paths>& changed, Date now) override {
+        askedAt = now.unixTime();
         ++counts;
         fullPasses += changed ? 0 : 1;
         unread_ = busyCounts-- > 0 ? std::optional(AIUsageUnread::storeBusy) : std::nullopt;
@@ -45,6 +46,8 @@ class FakeCounter final : public AIUsageTokenCounter {
     std::atomic<int> counts{0};
     std::atomic<int> fullPasses{0};
     std::atomic<int> resets{0};
+    // Seconds since 1970 of the last count's `now`.
+    std::atomic<double> askedAt{0};
 
   private:
     AIUsageTool tool_;
@@ -103,6 +106,15 @@ class EngineTest : public ::testing::Test {
     void settle(const std::function<bool()>& done) { ASSERT_TRUE(loop_.runUntil(done, 5000ms)); }
     void pumpEvents() {
         loop_.runUntil([] { return false; }, 300ms);
+    }
+    // Until the counts handed to the counters so far are back in the engine:
+    // a block through each counter's queue to the loop lands after them.
+    void flushCounts() {
+        auto back = std::make_shared<std::size_t>(0);
+        for (const auto& [tool, counter] : counters_) {
+            counter->queue().async([this, back] { loop_.loop().async([back] { ++*back; }); });
+        }
+        settle([&] { return *back == counters_.size(); });
     }
 
     // The user's calendar is the test's, never the machine's.
@@ -175,19 +187,26 @@ TEST_F(EngineTest, AReplyStampedAheadIsCountedAgainWhenItsMinuteComes) {
     auto engine = makeEngine({AIUsageTool::gemini});
     auto& counter = *counters_[AIUsageTool::gemini];
     counter.aheadMinutes = 10;
+    // Time moves on only once each count is back in the engine, which then
+    // schedules the next.
+    loop_.setSettle([this] { flushCounts(); });
     engine->setDemand(AIUsageEngine::Demand{Tokens::always, false}, "view");
     settle([&] { return engine->snapshot->counted.contains(AIUsageTool::gemini); });
-    EXPECT_EQ(engine->snapshot->reports.at(AIUsageTool::gemini).tokens->week, 42);
+    const AIUsageTokenUse first = *engine->snapshot->reports.at(AIUsageTool::gemini).tokens;
+    EXPECT_EQ(first.week, 42);
+    const Date held = *first.nextHeld;
     // Its minute less the skew is 7 to 8 minutes away.
     loop_.advance(400);
     pumpEvents();
     EXPECT_EQ(counter.counts, 1);
     loop_.advance(100);
-    settle([&] { return counter.counts == 2; });
+    EXPECT_EQ(counter.counts, 2);
+    EXPECT_EQ(counter.askedAt, (held - 119).unixTime());
     // A day or more ahead, it waits for the next count.
     counter.aheadMinutes = 2 * 1440;
     loop_.advance(500);
-    settle([&] { return counter.counts == 3; });
+    EXPECT_EQ(counter.counts, 3);
+    EXPECT_EQ(counter.askedAt, (held + 361).unixTime());
     pumpEvents();
     loop_.advance(86400);
     pumpEvents();
