@@ -172,7 +172,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     Json json = resultJson(*result);
     json["name"] = command->name;
     json["command"] = command->command;
-    session.print(json, command->title() + ": " + resultSummary(*result) + "\n" + result->output +
+    session.print(json, outsideField(command->title()) + ": " + resultSummary(*result) + "\n" + result->output +
                             (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
                             (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
     // The command has run, so its result prints; a store that refused to
@@ -196,7 +196,7 @@ int commandsCommand(ToolSession& session, const ToolCommand::Arguments& argument
             if (auto found = stored.results.find(command.id.uuidString()); found != stored.results.end()) {
                 json["lastRun"] = resultJson(found->second);
                 text += "  last run: " + resultSummary(found->second) +
-                        (found->second.lastLine.empty() ? "" : ": " + found->second.lastLine) + "\n";
+                        (found->second.lastLine.empty() ? "" : ": " + outsideField(found->second.lastLine)) + "\n";
             } else {
                 json["lastRun"] = nullptr;
                 text += "  never run\n";

@@ -252,6 +252,10 @@ TEST_F(PellucorToolTest, ControlCharactersFromOutsidePrintEscaped) {
     auto run = pellucor({"run", "paint", "--", "printf", "red\\tcell\\302\\233x\\n"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "red\tcell\\xc2\\x9bx\n");
+    // In the tool's own rows, a name and a last line print their tabs escaped too.
+    const auto listed = pellucor({"commands"}).output;
+    EXPECT_NE(listed.find(": red\\x09cell\\xc2\\x9bx\n"), std::string::npos) << listed;
+    EXPECT_TRUE(pellucor({"run", "tab\tname", "--", "true"}).output.starts_with("tab\\x09name: succeeded"));
     auto missing = pellucor({"run", "a\x1b]0;title\x07"});
     EXPECT_EQ(missing.status, exitFailure);
     EXPECT_EQ(missing.errors.find('\x1b'), std::string::npos) << missing.errors;
