@@ -23,7 +23,9 @@ void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
     constexpr const char* engineWords[] = {"not known yet", "not installed", "stopped", "running"};
     std::string text = std::string("engine: ") + engineWords[static_cast<int>(*monitor.engine)] +
                        (monitor.cli() ? " (" + *monitor.cli() + ")" : "") +
-                       (*monitor.toolFailed ? ", the docker tool could not be run" : "") + "\n";
+                       (*monitor.toolFailed ? ", the docker tool could not be run" : "") +
+                       // A watch goes on without the answer: its state is then a guess.
+                       (monitor.unanswered() ? ", docker did not answer in time" : "") + "\n";
     for (const auto& container : *monitor.containers) {
         Json ports = Json::array();
         std::string portText;
