@@ -41,6 +41,11 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EXPECT_NE(stopped.output.find("web  exited"), std::string::npos) << stopped.output;
     EXPECT_EQ(pellucor({"containers", "stop", "nothing"}).status, exitFailure);
     EXPECT_EQ(pellucor({"containers", "pause", "web"}).status, exitUsage);
+
+    // What the engine says prints within its row (the server's answer is JSON as written).
+    server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour\\n  db\\texited"}});
+    const auto text = pellucor({"containers"});
+    EXPECT_NE(text.output.find("  web  running  Up 1 hour\\x0a  db\\x09exited  "), std::string::npos) << text.output;
 }
 
 // A docker that never answers leaves the engine's state unknown: the look
