@@ -136,6 +136,10 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
         std::error_code error;
         const auto folder = std::filesystem::current_path(error);
         if (error) return session.fail("the working folder cannot be read: " + error.message(), exitFailure);
+        // The store keeps text: a folder named in other bytes would run and
+        // then not be kept.
+        if (!platform::isWellFormedUtf8(folder.string()))
+            return session.fail("the working folder's path is not valid UTF-8", exitFailure);
         command->command = text;
         command->folder = folder.string();
     }

@@ -190,20 +190,34 @@ TEST_F(PellucorToolTest, RunKeepsAWordThatIsNotUtf8AsItsBytes) {
 }
 
 // A command typed in a folder that has gone is refused: it would otherwise
-// run in the home folder.
-TEST_F(PellucorToolTest, RunRefusesAWorkingFolderThatHasGone) {
-    const std::string gone = folder + "/work";
+// run in the home folder. One whose path the store cannot keep as text is
+// refused before it runs too.
+TEST_F(PellucorToolTest, RunRefusesAWorkingFolderItCouldNotKeep) {
+    struct Case {
+        std::string folder;
+        const char* leave;
+        std::string error;
+    };
+    const Case cases[] = {
+        {folder + "/work", "rmdir \"$0\"", "the working folder cannot be read: No such file or directory"},
+        {folder + "/caf\xe9", "true", "the working folder's path is not valid UTF-8"},
+    };
     auto environment =
         DevTool::environment({{"HOME", folder}, {"XDG_DATA_HOME", folder + "/data"}, {"ZDOTDIR", folder}});
-    std::filesystem::create_directories(gone);
-    auto run = DevTool::run(
-        "/bin/sh", {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" run clean -- touch made-here", gone, PELLUCOR_TOOL},
-        environment, std::nullopt, pellucorTimeout);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->status, exitFailure);
-    EXPECT_EQ(run->errors, "pellucor: the working folder cannot be read: No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(folder + "/made-here"));
-    EXPECT_EQ(runPellucor({"commands"}, environment).output, "no commands\n");
+    for (const auto& [working, leave, error] : cases) {
+        std::filesystem::create_directories(working);
+        auto run =
+            DevTool::run("/bin/sh",
+                         {"-c", std::string("cd \"$0\" && ") + leave + " && exec \"$1\" run clean -- touch made-here",
+                          working, PELLUCOR_TOOL},
+                         environment, std::nullopt, pellucorTimeout);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, exitFailure) << error;
+        EXPECT_EQ(run->errors, "pellucor: " + error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/made-here")) << error;
+        EXPECT_FALSE(std::filesystem::exists(working + "/made-here")) << error;
+        EXPECT_EQ(runPellucor({"commands"}, environment).output, "no commands\n") << error;
+    }
 }
 
 // A command the system cannot start for its length is refused, not kept.
