@@ -51,8 +51,14 @@ CalendarMonthGrid::CalendarMonthGrid(Date date, const platform::Calendar& calend
     const int firstWeekday = calendar.firstWeekday();
     const int leading = (calendar.weekday(monthStart) - firstWeekday + 7) % 7;
     std::vector<std::optional<Day>> cells(static_cast<size_t>(leading));
-    for (int i = 0; i < dayCount; ++i)
-        if (auto day = calendar.adding(CalendarUnit::day, i, monthStart)) cells.push_back(makeDay(*day, calendar));
+    // The month's last number is not its count of days: October 1582 lost
+    // ten, so a 1 again is the next month.
+    for (int i = 0; i < dayCount; ++i) {
+        auto day = calendar.adding(CalendarUnit::day, i, monthStart);
+        if (!day) continue;
+        if (i > 0 && calendar.day(*day) == 1) break;
+        cells.push_back(makeDay(*day, calendar));
+    }
     while (cells.size() % 7 != 0)
         cells.emplace_back();
     month = monthStart;

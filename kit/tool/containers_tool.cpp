@@ -2,6 +2,7 @@
 // monitor, once or watched; an action on the container of that name or id.
 
 #include "kit/dev/containers/container_engine_monitor.h"
+#include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 
@@ -22,8 +23,10 @@ void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
     // In words for the text; JSON keeps the raw name.
     constexpr const char* engineWords[] = {"not known yet", "not installed", "stopped", "running"};
     std::string text = std::string("engine: ") + engineWords[static_cast<int>(*monitor.engine)] +
-                       (monitor.cli() ? " (" + *monitor.cli() + ")" : "") +
-                       (*monitor.toolFailed ? ", the docker tool could not be run" : "") + "\n";
+                       (monitor.cli() ? " (" + outsideField(*monitor.cli()) + ")" : "") +
+                       (*monitor.toolFailed ? ", the docker tool could not be run" : "") +
+                       // A watch goes on without the answer: its state is then a guess.
+                       (monitor.unanswered() ? ", docker did not answer in time" : "") + "\n";
     for (const auto& container : *monitor.containers) {
         Json ports = Json::array();
         std::string portText;
@@ -41,8 +44,8 @@ void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
         if (auto failure = monitor.failures->find(container.id); failure != monitor.failures->end())
             entry["failure"] = failure->second.fullText;
         list.push_back(std::move(entry));
-        text += "  " + container.name + "  " + std::string(EngineContainer::rawValue(container.state)) + "  " +
-                container.status + "  " + container.shortImage() + portText + "\n";
+        text += "  " + outsideField(container.name) + "  " + std::string(EngineContainer::rawValue(container.state)) +
+                "  " + outsideField(container.status) + "  " + outsideField(container.shortImage()) + portText + "\n";
     }
     session.print({{"engine", engine},
                    {"cli", monitor.cli() ? Json(*monitor.cli()) : Json(nullptr)},

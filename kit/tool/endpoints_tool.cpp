@@ -35,15 +35,15 @@ std::vector<std::string> storedList() {
     return EndpointURL::decode(platform::UserDefaults::standard().string(listKey));
 }
 
-// The stored addresses a check takes: as many as one widget checks. Another
-// program may have stored more; they are named as left out.
-std::vector<std::string> checkedList(ToolSession& session) {
-    auto list = storedList();
+// The addresses a check takes or a change shows (`what`): as many as one
+// widget checks. Another program may have stored more; they are named as
+// left out.
+std::vector<std::string> withinLimit(ToolSession& session, std::vector<std::string> list, const std::string& what) {
     if (list.size() <= listLimit) return list;
     const size_t left = list.size() - listLimit;
     list.resize(listLimit);
     session.fail("the list holds " + std::to_string(left) + " more " + (left == 1 ? "address" : "addresses") +
-                     " than the " + std::to_string(listLimit) + " checked; they are left out",
+                     " than the " + std::to_string(listLimit) + " " + what + "; they are left out",
                  exitFailure);
     return list;
 }
@@ -124,11 +124,11 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
             std::erase(list, *normalized);
         }
         if (!store(list)) return session.fail(unwrittenPreferences("the endpoint list"), exitFailure);
-        print(session, list, {}, nullptr);
+        print(session, withinLimit(session, list, "shown"), {}, nullptr);
         return 0;
     }
     if (!arguments.empty() && (arguments.size() != 1 || arguments[0] != "check")) return session.fail(usage, exitUsage);
-    list = checkedList(session);
+    list = withinLimit(session, list, "checked");
     if (list.empty() && !session.options.watch) {
         print(session, list, {}, nullptr);
         return 0;

@@ -136,6 +136,10 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
         std::error_code error;
         const auto folder = std::filesystem::current_path(error);
         if (error) return session.fail("the working folder cannot be read: " + error.message(), exitFailure);
+        // The store keeps text: a folder named in other bytes would run and
+        // then not be kept.
+        if (!platform::isWellFormedUtf8(folder.string()))
+            return session.fail("the working folder's path is not valid UTF-8", exitFailure);
         command->command = text;
         command->folder = folder.string();
     }
@@ -172,7 +176,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     Json json = resultJson(*result);
     json["name"] = command->name;
     json["command"] = command->command;
-    session.print(json, command->title() + ": " + resultSummary(*result) + "\n" + result->output +
+    session.print(json, outsideField(command->title()) + ": " + resultSummary(*result) + "\n" + result->output +
                             (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
                             (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
     // The command has run, so its result prints; a store that refused to
@@ -196,7 +200,7 @@ int commandsCommand(ToolSession& session, const ToolCommand::Arguments& argument
             if (auto found = stored.results.find(command.id.uuidString()); found != stored.results.end()) {
                 json["lastRun"] = resultJson(found->second);
                 text += "  last run: " + resultSummary(found->second) +
-                        (found->second.lastLine.empty() ? "" : ": " + found->second.lastLine) + "\n";
+                        (found->second.lastLine.empty() ? "" : ": " + outsideField(found->second.lastLine)) + "\n";
             } else {
                 json["lastRun"] = nullptr;
                 text += "  never run\n";

@@ -64,6 +64,18 @@ TEST(CalendarMonthGrid, MonthsLaidOutInWeeks) {
               (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
+// October 1582 goes from the 4th to the 15th: 21 days, none of November.
+TEST(CalendarMonthGrid, AMonthThatLostDaysHoldsOnlyItsOwn) {
+    const Calendar utc(Calendar::Identifier::gregorian, "UTC", "en_US", 1);
+    CalendarMonthGrid october(*Date::fromISO8601("1582-10-20T12:00:00Z"), utc);
+    const auto days = october.days();
+    ASSERT_EQ(days.size(), 21u);
+    EXPECT_EQ(days[3].key, "1582-10-04");
+    EXPECT_EQ(days[4].key, "1582-10-15");
+    EXPECT_EQ(days.back().key, "1582-10-31");
+    EXPECT_EQ(shapeOf(october), (Shape{1, 6, 4}));
+}
+
 TEST(CalendarMonthGrid, BuddhistMonthsKeepGregorianKeys) {
     const Calendar buddhist(Calendar::Identifier::buddhist, "Asia/Bangkok", "th_TH");
     CalendarMonthGrid grid(*Date::fromISO8601("2026-04-15T05:00:00Z"), buddhist);

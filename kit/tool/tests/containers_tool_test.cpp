@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,6 +41,11 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EXPECT_NE(stopped.output.find("web  exited"), std::string::npos) << stopped.output;
     EXPECT_EQ(pellucor({"containers", "stop", "nothing"}).status, exitFailure);
     EXPECT_EQ(pellucor({"containers", "pause", "web"}).status, exitUsage);
+
+    // What the engine says prints within its row (the server's answer is JSON as written).
+    server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour\\n  db\\texited"}});
+    const auto text = pellucor({"containers"});
+    EXPECT_NE(text.output.find("  web  running  Up 1 hour\\x0a  db\\x09exited  "), std::string::npos) << text.output;
 }
 
 // A docker that never answers leaves the engine's state unknown: the look
@@ -58,12 +65,27 @@ TEST(ContainersToolTest, AnEngineThatNeverAnswersFailsTheLook) {
     std::memcpy(address.sun_path, path.c_str(), path.size());
     ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listening, 8), 0);
-    const auto run = runPellucor({"containers"},
-                                 DevTool::environment({{"DOCKER_HOST", "unix://" + path}, {"HOME", home.path()}}), 60);
-    ::close(listening);
+    const auto environment = DevTool::environment({{"DOCKER_HOST", "unix://" + path}, {"HOME", home.path()}});
+    // A watch goes on, saying that its state is no answer's.
+    auto watcher = platform::ChildProcess::spawn(pellucorWatching({"containers"}, environment));
+    ASSERT_TRUE(watcher);
+    const auto run = runPellucor({"containers"}, environment, 60);
     EXPECT_EQ(run.status, exitFailure);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "pellucor: docker did not answer in time\n");
+    std::string watched;
+    char buffer[256];
+    for (pollfd ready{watcher->standardOutput(), POLLIN, 0};
+         watched.find("engine:") == std::string::npos || !watched.ends_with('\n');) {
+        ASSERT_EQ(::poll(&ready, 1, 30'000), 1) << watched;
+        const ssize_t count = ::read(watcher->standardOutput(), buffer, sizeof buffer);
+        ASSERT_GT(count, 0) << watched;
+        watched.append(buffer, static_cast<size_t>(count));
+    }
+    EXPECT_NE(watched.find("engine: stopped, docker did not answer in time\n"), std::string::npos) << watched;
+    ::kill(watcher->pid(), SIGINT);
+    EXPECT_TRUE(watcher->waitFor(10));
+    ::close(listening);
 }
 
 }  // namespace

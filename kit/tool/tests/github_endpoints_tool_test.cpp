@@ -198,6 +198,11 @@ TEST(EndpointsToolTest, ALongStoredListIsCheckedToItsBound) {
     EXPECT_EQ(checked.output.find("127.0.0.1:" + std::to_string(server.port) + "/12  "), std::string::npos);
     EXPECT_EQ(checked.errors, "pellucor: the list holds 1988 more addresses than the 12 checked; they are left out\n");
     EXPECT_EQ(requests, 12);
+    // A removal keeps the rest and shows as many.
+    auto removed = pellucor({"endpoints", "remove", stored[5]}, environment);
+    EXPECT_EQ(removed.status, 0) << removed.errors;
+    EXPECT_EQ(std::count(removed.output.begin(), removed.output.end(), '\n'), 12) << removed.output.substr(0, 2000);
+    EXPECT_EQ(removed.errors, "pellucor: the list holds 1987 more addresses than the 12 shown; they are left out\n");
 }
 
 // A watch of an empty list waits for an address another process adds.

@@ -190,20 +190,34 @@ TEST_F(PellucorToolTest, RunKeepsAWordThatIsNotUtf8AsItsBytes) {
 }
 
 // A command typed in a folder that has gone is refused: it would otherwise
-// run in the home folder.
-TEST_F(PellucorToolTest, RunRefusesAWorkingFolderThatHasGone) {
-    const std::string gone = folder + "/work";
+// run in the home folder. One whose path the store cannot keep as text is
+// refused before it runs too.
+TEST_F(PellucorToolTest, RunRefusesAWorkingFolderItCouldNotKeep) {
+    struct Case {
+        std::string folder;
+        const char* leave;
+        std::string error;
+    };
+    const Case cases[] = {
+        {folder + "/work", "rmdir \"$0\"", "the working folder cannot be read: No such file or directory"},
+        {folder + "/caf\xe9", "true", "the working folder's path is not valid UTF-8"},
+    };
     auto environment =
         DevTool::environment({{"HOME", folder}, {"XDG_DATA_HOME", folder + "/data"}, {"ZDOTDIR", folder}});
-    std::filesystem::create_directories(gone);
-    auto run = DevTool::run(
-        "/bin/sh", {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" run clean -- touch made-here", gone, PELLUCOR_TOOL},
-        environment, std::nullopt, pellucorTimeout);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->status, exitFailure);
-    EXPECT_EQ(run->errors, "pellucor: the working folder cannot be read: No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(folder + "/made-here"));
-    EXPECT_EQ(runPellucor({"commands"}, environment).output, "no commands\n");
+    for (const auto& [working, leave, error] : cases) {
+        std::filesystem::create_directories(working);
+        auto run =
+            DevTool::run("/bin/sh",
+                         {"-c", std::string("cd \"$0\" && ") + leave + " && exec \"$1\" run clean -- touch made-here",
+                          working, PELLUCOR_TOOL},
+                         environment, std::nullopt, pellucorTimeout);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, exitFailure) << error;
+        EXPECT_EQ(run->errors, "pellucor: " + error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/made-here")) << error;
+        EXPECT_FALSE(std::filesystem::exists(working + "/made-here")) << error;
+        EXPECT_EQ(runPellucor({"commands"}, environment).output, "no commands\n") << error;
+    }
 }
 
 // A command the system cannot start for its length is refused, not kept.
@@ -252,6 +266,10 @@ TEST_F(PellucorToolTest, ControlCharactersFromOutsidePrintEscaped) {
     auto run = pellucor({"run", "paint", "--", "printf", "red\\tcell\\302\\233x\\n"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "red\tcell\\xc2\\x9bx\n");
+    // In the tool's own rows, a name and a last line print their tabs escaped too.
+    const auto listed = pellucor({"commands"}).output;
+    EXPECT_NE(listed.find(": red\\x09cell\\xc2\\x9bx\n"), std::string::npos) << listed;
+    EXPECT_TRUE(pellucor({"run", "tab\tname", "--", "true"}).output.starts_with("tab\\x09name: succeeded"));
     auto missing = pellucor({"run", "a\x1b]0;title\x07"});
     EXPECT_EQ(missing.status, exitFailure);
     EXPECT_EQ(missing.errors.find('\x1b'), std::string::npos) << missing.errors;
