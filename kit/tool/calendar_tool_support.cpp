@@ -152,9 +152,10 @@ std::string omissionsText(const platform::StoreOmissions& omissions, const platf
     constexpr size_t namedLines = 8;
     for (size_t i = 0; i < omissions.series.size() && i < namedLines; ++i) {
         const auto& series = omissions.series[i];
-        text += "not shown: " + seriesWords(series);
-        // Rules cut part way say from when; the rest are left out whole.
         using Reason = platform::StoreLeftOutSeries::Reason;
+        // A series whose rule or dates do not read shows what does read.
+        text += (series.reason == Reason::unreadableRepeats ? "read in part: " : "not shown: ") + seriesWords(series);
+        // Rules cut part way say from when; the rest are left out whole.
         if (series.from && (series.reason == Reason::repeatsTooOften || series.reason == Reason::tooSlow ||
                             series.reason == Reason::pastOccurrenceCap))
             text += ", from " + platform::DateFormats::relativeDateTime(*series.from, calendar) + " on";

@@ -497,6 +497,26 @@ icalcomponent* joinedCalendar(icalcomponent* parsed) {
     return calendars.front();
 }
 
+// Drops the last component of the file's calendar object `index`: the one
+// the parse cut short.
+void dropLastComponent(icalcomponent* parsed, size_t index) {
+    if (!parsed) return;
+    icalcomponent* calendar = parsed;
+    if (icalcomponent_isa(parsed) != ICAL_VCALENDAR_COMPONENT) {
+        calendar = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT);
+        for (size_t k = 0; calendar && k < index; ++k)
+            calendar = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT);
+    }
+    if (!calendar) return;
+    icalcomponent* last = nullptr;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+        last = c;
+    if (!last) return;
+    icalcomponent_remove_component(calendar, last);
+    icalcomponent_free(last);
+}
+
 }  // namespace
 
 IcsCalendar::~IcsCalendar() = default;
@@ -519,6 +539,7 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     icalcomponent* parsed = icalparser_parse(parser, &IcsLineFeed::next);
     icalparser_free(parser);
     if (feed.outOfTime()) out.problem = StoreFileProblem::Kind::slowToParse;
+    if (auto cut = feed.cutCalendar()) dropLastComponent(parsed, *cut);
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
     calendar->root_ = std::make_unique<Component>();
     calendar->root_->value = parsed;

@@ -5,9 +5,12 @@
 // for a line's end again for each piece it hands on, which costs the square
 // of a long line. A parse has a deadline: once it is past, the components
 // still to come in a calendar are not handed on, so the whole ones before
-// stay and the file is read in part. Internal to the calendar files'
-// reading.
+// stay and the file is read in part. A component that runs past the deadline
+// itself (one event of a million lines) is closed where it stands, and the
+// caller drops it: it is the last of its calendar. Internal to the calendar
+// files' reading.
 
+#include <optional>
 #include <string_view>
 
 #include "platform/foundation/clock.h"
@@ -26,6 +29,9 @@ class IcsLineFeed {
     static char* next(char* out, size_t size, void* data);
     // Whether the deadline passed with components still to come.
     bool outOfTime() const { return skipped_; }
+    // The calendar object (0 the first) whose last component was cut short,
+    // if one was.
+    std::optional<size_t> cutCalendar() const { return cutCalendar_; }
 
   private:
     // Moves on to the next line to hand on; false at the end.
@@ -43,6 +49,11 @@ class IcsLineFeed {
     size_t depth_ = 0;
     // Bytes handed on since the clock was last looked at.
     size_t sinceLook_ = 0;
+    // Components open when the deadline was seen, less those closed since.
+    size_t openAtCut_ = 0;
+    // Calendar objects begun so far.
+    size_t calendars_ = 0;
+    std::optional<size_t> cutCalendar_;
     bool outOfTime_ = false;
     bool skipped_ = false;
 };

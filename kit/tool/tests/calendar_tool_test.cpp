@@ -132,6 +132,19 @@ TEST(CalendarTool, WhatABoundLeavesOutIsNamed) {
                                 "not read: notes.ics (not a calendar file)\nread in part: cut.ics (cut off)\n"),
               std::string::npos)
         << month.output;
+    // A series whose exclusion does not read is shown, and said to be read
+    // in part, not left out.
+    const auto damaged = std::filesystem::path(testing::TempDir()) / "calendar-tool-damaged";
+    std::filesystem::remove_all(damaged);
+    std::filesystem::create_directories(damaged);
+    std::ofstream(damaged / "bad.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:d\r\nSUMMARY:d\r\n"
+                                          "DTSTART:20260401T090000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\nEXDATE:garbage\r\n"
+                                          "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto damagedMonth = pellucor({"month", "2026-04", "--calendar-folder", damaged.string()}, "UTC");
+    EXPECT_NE(damagedMonth.output.find("  1\u2022  2\u2022  3"), std::string::npos) << damagedMonth.output;
+    EXPECT_NE(damagedMonth.output.find("\nread in part: 'd' (bad.ics), whose repeat rule or dates do not read\n"),
+              std::string::npos)
+        << damagedMonth.output;
     auto json = nlohmann::json::parse(
         pellucor({"--json", "month", "2026-04", "--calendar-folder", folder.string()}, "UTC").output);
     EXPECT_EQ(json["leftOut"], nlohmann::json::parse(R"({"eventsFrom": "2026-04-14T21:19:00.000Z", "filesNotRead": 1,

@@ -263,6 +263,28 @@ TEST(IcsCalendar, AParsePastItsTimeKeepsTheWholeEventsBeforeAndSaysSo) {
         EXPECT_EQ(each.notes(), description);
 }
 
+TEST(IcsCalendar, AnEventThatAloneRunsPastTheParsesTimeIsLeftOutWithWhatFollows) {
+    // 100 lines of 5 KB: the clock is looked at inside an event every 64 KB,
+    // and the fourth look is past the half second.
+    std::string fields = "DTSTART:20260410T090000Z\r\n";
+    for (int i = 0; i < 100; ++i)
+        fields += "X-NOTE:" + std::string(5000, 'n') + "\r\n";
+    const std::string first = event("first", "DTSTART:20260410T080000Z\r\n");
+    const std::string longOne = event("long", fields);
+    const std::string after = event("after", "DTSTART:20260410T100000Z\r\n");
+    // The event cut short in one calendar object, or in the second of two.
+    for (const std::string& text :
+         {calendarText(first + longOne + after), calendarText(first) + calendarText(longOne + after)}) {
+        const SteppingClock clock(0.125);
+        const auto parsed = IcsCalendar::read(text, "test", "slow.ics", &clock);
+        EXPECT_EQ(parsed.problem, StoreFileProblem::Kind::slowToParse);
+        ASSERT_TRUE(parsed.calendar);
+        const auto occurrences = parsed.calendar->occurrences(
+            {at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &stillClock()});
+        EXPECT_EQ(listed(occurrences), std::vector<std::string>{"first 2026-04-10T08:00:00.000Z"});
+    }
+}
+
 TEST(IcsCalendar, ANulByteDoesNotEndTheFile) {
     const std::string body = std::string("X-NOTE:a\0b\r\n", 12) + event("after", "DTSTART:20260410T080000Z\r\n");
     EXPECT_EQ(listed(read(body, "2026-04-10T00:00:00.000Z", "2026-04-11T00:00:00.000Z")),
