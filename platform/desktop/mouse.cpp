@@ -25,6 +25,9 @@ struct ForeignDrag {
     // How far below the pointer's way the window is held, its title bar
     // kept under the menu bar; given back as the pointer comes down.
     double heldDown = 0;
+    // How far beside the pointer's way the window is held, a grip of its
+    // title bar kept over the display; given back as the pointer returns.
+    double heldAside = 0;
     // Which edges follow the pointer in a resize.
     bool left = false, right = false, bottom = false, top = false;
 };
@@ -90,13 +93,30 @@ std::optional<double> titleBarCeiling(Point p) {
     return std::nullopt;
 }
 
+// The left a moved window may take with the pointer at `p`: a grip of its
+// title bar stays over the pointer's display, unless the window stood
+// further out already (it is not pulled in); any left without a display.
+double titleBarLeft(double wanted, const Rect& frame, Point p) {
+    for (const DisplayConfig& display : Desktop::current().displays()) {
+        const Rect& f = display.frame;
+        if (!f.containsInclusive(p)) continue;
+        const double lowest = std::min(f.minX() + Mouse::titleBarKept - frame.width(), frame.minX());
+        const double highest = std::max(f.maxX() - Mouse::titleBarKept, frame.minX());
+        return std::clamp(wanted, lowest, highest);
+    }
+    return wanted;
+}
+
 Rect followed(ForeignDrag& drag, Point p, const WindowInfo& w) {
     if (drag.moves) {
         const double wanted = w.frame.minY() + drag.heldDown + p.y - drag.last.y;
         const auto ceiling = titleBarCeiling(p);
         const double y = ceiling ? std::min(wanted, *ceiling - w.frame.height()) : wanted;
         drag.heldDown = wanted - y;
-        return {w.frame.minX() + p.x - drag.last.x, y, w.frame.width(), w.frame.height()};
+        const double wantedLeft = w.frame.minX() + drag.heldAside + p.x - drag.last.x;
+        const double x = titleBarLeft(wantedLeft, w.frame, p);
+        drag.heldAside = wantedLeft - x;
+        return {x, y, w.frame.width(), w.frame.height()};
     }
     const double dx = p.x - drag.start.x, dy = p.y - drag.start.y;
     const Rect& f = drag.startFrame;

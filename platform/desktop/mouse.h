@@ -23,6 +23,8 @@ class Mouse {
     // How deep another application's title bar is, and how close to an edge
     // a press resizes.
     static constexpr double titleBarHeight = 28, edgeGrip = 5;
+    // How much of a dragged title bar stays over the pointer's display.
+    static constexpr double titleBarKept = 40;
 
     Mouse() = delete;
     static Point location();

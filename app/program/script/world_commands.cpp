@@ -39,6 +39,17 @@ Outcome accessibilityTrusted(ScriptSession& session, const Arguments&) {
     return {};
 }
 
+// How many last words spell a size apart ("1920 1080", "1920 x 1080"); 0
+// when they do not.
+std::size_t sizeWords(const Arguments& arguments) {
+    const std::size_t n = arguments.size();
+    if (n < 2 || !DisplaySize::looksLikeNumber(arguments.back())) return 0;
+    if (DisplaySize::looksLikeNumber(arguments[n - 2])) return 2;
+    const std::string_view between = arguments[n - 2];
+    const bool sign = between == "x" || between == "X" || between == "\u00D7";
+    return n >= 3 && sign && DisplaySize::looksLikeNumber(arguments[n - 3]) ? 3 : 0;
+}
+
 // A display's name is bounded as an application's is.
 constexpr std::size_t longestDisplayName = 255;
 
@@ -46,10 +57,10 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     // A last word written as a size is the display's size, not its name.
     std::optional<Size> size;
     std::size_t nameWords = arguments.size();
-    // A size written as two words is no name either.
-    if (arguments.size() >= 2 && DisplaySize::looksLikeNumber(arguments.back()) &&
-        DisplaySize::looksLikeNumber(arguments[arguments.size() - 2]))
-        return platform::fail("'" + arguments[arguments.size() - 2] + " " + arguments.back() +
+    // A size written as two words, or three with the sign between, is no
+    // name either.
+    if (std::size_t words = sizeWords(arguments))
+        return platform::fail("'" + joinedArguments(arguments, arguments.size() - words) +
                               "' is not a display size: WxH in points, as 1920x1080");
     if (DisplaySize::looksLikeSize(arguments.back())) {
         if (arguments.size() == 1) return platform::fail("a display's name comes before its size");

@@ -164,6 +164,24 @@ TEST_F(MouseTest, ADraggedTitleBarStaysBelowTheMenuBar) {
     Mouse::post(Type::leftMouseUp, {320, 800});
 }
 
+// A window written away from the pointer mid-drag (a window manager's
+// unsnap) keeps a grip of its title bar over the display however far the
+// pointer is pushed, and follows the pointer again on its way back.
+TEST_F(MouseTest, ADraggedTitleBarKeepsAGripOnTheDisplay) {
+    Desktop::current().connectDisplay(DisplayConfig(1, "Main", {0, 0, 1000, 800}, {0, 0, 1000, 775}));
+    Mouse::post(Type::leftMouseDown, {300, 390});
+    Mouse::post(Type::leftMouseDragged, {320, 390});
+    WindowList::current().window(window)->frame = {600, 100, 400, 300};
+    const std::pair<Point, double> steps[] = {
+        {{900, 390}, 960}, {{1500, 390}, 960}, {{500, 390}, 780}, {{100, 390}, 380}, {{-5000, 390}, 280},
+    };
+    for (const auto& [to, left] : steps) {
+        Mouse::post(Type::leftMouseDragged, to);
+        EXPECT_EQ(frame().minX(), left) << to.x;
+    }
+    Mouse::post(Type::leftMouseUp, {0, 390});
+}
+
 // The pointer stays on the displays: sent beyond them it stops over the
 // edge it was pushed past (else at the nearest display), and when its
 // display goes it moves onto one that is left, ending a drag of another

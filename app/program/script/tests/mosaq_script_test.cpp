@@ -492,6 +492,8 @@ TEST_F(MosaqProgramTest, BadLinesAreReportedAndTheScriptGoesOn) {
         {"connect Wall \u0661\u0669\u0662\u0660x\u0661\u0660\u0668\u0660",
          "'\u0661\u0669\u0662\u0660x\u0661\u0660\u0668\u0660' is not a display size: WxH in points, as 1920x1080"},
         {"connect Wall 1920 1080", "'1920 1080' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall 1920 x 1080", "'1920 x 1080' is not a display size: WxH in points, as 1920x1080"},
+        {"connect Wall 1920 \u00D7 1080", "'1920 \u00D7 1080' is not a display size: WxH in points, as 1920x1080"},
         {"connect \"\"", "a display's name has 1 to 255 bytes"},
         {"connect \"   \"", "a display's name needs more than spaces"},
         {"connect " + std::string(256, 'W'), "a display's name has 1 to 255 bytes"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -114,7 +115,9 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
     for (const Case& c : cases) {
         auto lines = run(c.script + "wait 1\nwindows\nquit\n");
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        if (c.moved) {
+            EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        }
         const auto windows = listedWindows(lines);
         EXPECT_EQ(windows.size(), 7u) << c.script;
         for (const auto& window : windows) {
@@ -145,6 +148,8 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
         std::vector<Display> left;
         const char* moved;
         std::size_t panels = 0;
+        // Launch defaults the run starts with.
+        std::string defaults;
     };
     const std::string welcomed = "welcome finish\nwait 1\nfront Preview\n";
     const std::string unplugged = "wait 0.1\ndisconnect \"Studio Display\"\nwait 0.3\n";
@@ -176,6 +181,14 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
         {"front Mail\npress ctrl+opt+left\nwait 1\ndrag 300,920 to 9000,920\n",
          {builtIn, studio},
          "  Mail \"Inbox\" 2792,0 1280\u00D71415"},
+        // Unsnapped to its old size away from the pointer, then dropped off
+        // the snap areas by the skip key; where the unsnap lands depends on
+        // when Mail takes it, so only its title bar is checked.
+        {"front Mail\npress ctrl+opt+left\nwait 1\ndrag 300,920 to 9000,920 with shift\n",
+         {builtIn, studio},
+         nullptr,
+         0,
+         "-mosaq.snapAreas.skipKey shift"},
         {"front Mail\ndrag 400,819 to 400,1100\n", {builtIn, studio}, "  Mail \"Inbox\" 80,260 760\u00D7684"},
         {"front Mail\nmouse down 200,700 right with ctrl+opt\nmouse move 150,3000\nwait 0.1\nmouse up\n",
          {builtIn, studio},
@@ -200,9 +213,12 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
         // settings window's frame are kept there.
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.path().filename() != "run") std::filesystem::remove_all(entry.path());
-        auto lines = run(c.script + "wait 1\nwindows all\nquit\n");
+        std::ofstream(folder + "/script.mosaq") << c.script + "wait 1\nwindows all\nquit\n";
+        auto lines = runArguments(c.defaults + " script.mosaq");
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        if (c.moved) {
+            EXPECT_EQ(count(lines, c.moved), 1u) << c.script;
+        }
         std::size_t panels = 0;
         for (const auto& window : listedWindows(lines)) {
             std::smatch m;
