@@ -64,7 +64,7 @@ int stopwatchesCommand(ToolSession& session, const ToolCommand::Arguments& argum
             if (!known) return;
             const Date now = Date::now();
             value.change(*id, [&](SharedStopwatch& stopwatch) {
-                idle = verb == (stopwatch.isRunning() ? "reset" : "lap");
+                idle = (verb == "lap" && !stopwatch.isRunning()) || (verb == "reset" && stopwatch.isRunning());
                 if (!idle) change(stopwatch, now);
             });
         });
