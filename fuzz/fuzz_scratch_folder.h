@@ -46,13 +46,10 @@ struct FuzzScratchFolder {
 
     // Everything under `folder` and the folder, with no allocation or lock:
     // a signal handler's calls only. Nesting deeper than a fuzz target makes
-    // is left.
-    static void removeTree(int parent, const char* name, int depth = 0) {
+    // is left. True when `name` is gone.
+    static bool removeTree(int parent, const char* name, int depth = 0) {
         const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0) {
-            ::unlinkat(parent, name, 0);
-            return;
-        }
+        if (folder < 0) return ::unlinkat(parent, name, 0) == 0;
         // Entries removed while a listing is read may hide others: read it
         // again until a pass removes nothing.
         for (bool removed = true; removed;) {
@@ -64,16 +61,16 @@ struct FuzzScratchFolder {
                     const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
                     at += entry->d_reclen;
                     if (::strcmp(entry->d_name, ".") == 0 || ::strcmp(entry->d_name, "..") == 0) continue;
-                    if (entry->d_type == DT_DIR && depth < 16)
-                        removeTree(folder, entry->d_name, depth + 1);
-                    else if (::unlinkat(folder, entry->d_name, 0) != 0)
-                        continue;
-                    removed = true;
+                    // Only what went counts, so an entry that stays ends the passes.
+                    const bool gone = entry->d_type == DT_DIR && depth < 16
+                                          ? removeTree(folder, entry->d_name, depth + 1)
+                                          : ::unlinkat(folder, entry->d_name, 0) == 0;
+                    removed = removed || gone;
                 }
             }
         }
         ::close(folder);
-        ::unlinkat(parent, name, AT_REMOVEDIR);
+        return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
     }
 
   private:

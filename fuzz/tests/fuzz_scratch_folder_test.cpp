@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -76,6 +77,30 @@ TEST(FuzzScratchFolderTest, AStoppedRunRemovesItsFolderAndACrashLeavesIt) {
         std::error_code error;
         std::filesystem::remove_all(path, error);
     }
+}
+
+// A tree nested past what the signal's removal walks keeps its deepest
+// folders: the removal says so and ends, never reading the same listing
+// again for ever. In a child that an alarm ends, so a fault fails the test.
+TEST(FuzzScratchFolderTest, ARemovalThatCannotFinishEnds) {
+    char pattern[] = "/tmp/pellucor-scratch-deep-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::filesystem::path deepest = pattern;
+    for (int level = 0; level < 20; ++level)
+        deepest /= "d";
+    std::filesystem::create_directories(deepest);
+    std::ofstream(deepest / "input") << "x";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        std::_Exit(FuzzScratchFolder::removeTree(AT_FDCWD, pattern) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::exists(pattern));
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
 }
 
 TEST(FuzzScratchFolderTest, AnEndedRunRemovesItsFolder) {
