@@ -224,6 +224,14 @@ const DevTool::Environment& RepositoryReader::environment() {
         {"GIT_EDITOR", ":"},
         {"LC_ALL", "C"},
         {"GIT_CONFIG_NOSYSTEM", "1"},
+        // A partial clone fetches what a read needs and lacks, and a fetch
+        // starts what the repository names (an upload-pack, an ssh command,
+        // a credential helper, a remote helper or its alias). No transport
+        // is allowed, above any protocol setting of the repository's: the
+        // list holds one name no scheme can spell and no alias can be
+        // called. A git that knows it also skips the fetch.
+        {"GIT_ALLOW_PROTOCOL", "no transport"},
+        {"GIT_NO_LAZY_FETCH", "1"},
         {"GIT_DIR", std::nullopt},
         {"GIT_WORK_TREE", std::nullopt},
         {"GIT_INDEX_FILE", std::nullopt},
@@ -326,6 +334,8 @@ RepositoryProblem RepositoryReader::problem(const std::string& errors, bool time
         return RepositoryProblem::failed("It\u2019s a bare repository, with no files to show");
     if (contains("Operation not permitted") || contains("Permission denied"))
         return RepositoryProblem::of(Kind::noAccess);
+    if (contains("from promisor remote"))
+        return RepositoryProblem::failed("Some of its files are only on its remote, and reading fetches nothing");
     if (contains("dubious ownership"))
         return RepositoryProblem::failed("Git doesn\u2019t trust this folder, as another user owns it");
     return RepositoryProblem::failed(errorLine(errors).value_or("Git couldn\u2019t read it"));
