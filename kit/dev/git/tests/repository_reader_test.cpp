@@ -380,6 +380,7 @@ TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
         std::optional<std::string> gitFolder;
         for (int read = 0; read < 3; ++read) {
             if (read == 2 && shape.between) shape.between(own, repo, clean);
+            own.settle();
             auto state = RepositoryReader::read(repo, git, gitFolder);
             if (shape.problem) {
                 EXPECT_EQ(state.problem, shape.problem) << (state.problem ? state.problem->sentence() : "a status");
@@ -390,6 +391,84 @@ TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
         }
         EXPECT_FALSE(std::filesystem::exists(marker));
     }
+}
+
+// A watch's read lists the filter drivers again only when what the listing
+// read has changed, and is one git otherwise.
+TEST_F(RepositoryReaderTest, ListsFiltersAgainOnlyWhenWhatTheyWereReadFromChanges) {
+    const std::string upstream = repos.repository("upstream");
+    const std::string repo = repos.root + "/clone";
+    repos.git(repos.root, {"clone", "-q", upstream, repo});
+    // Beside the clone, as the include is relative to .git/config.
+    const std::string included = repos.root + "/included.cfg";
+    repos.write(included, "[core]\n\tx = 1\n");
+    repos.git(repo, {"config", "include.path", "../../included.cfg"});
+    const std::string log = repos.root + "/runs";
+    const std::string loggingGit = repos.root + "/git";
+    std::ofstream(loggingGit) << "#!/bin/sh\necho \"$5\" >> '" << log << "'\nexec " << git << " \"$@\"\n";
+    ::chmod(loggingGit.c_str(), 0755);
+    std::optional<std::string> gitFolder;
+    const auto commands = [&] {
+        repos.settle();
+        auto state = RepositoryReader::read(repo, loggingGit, gitFolder);
+        EXPECT_TRUE(state.status) << state.problem->sentence();
+        gitFolder = state.gitFolder;
+        std::ifstream written(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(written, line);)
+            lines.push_back(line);
+        std::filesystem::remove(log);
+        return lines;
+    };
+    const std::vector<std::string> listed = {"rev-parse", "config", "status"}, statusOnly = {"status"};
+    EXPECT_EQ(commands(), listed);
+
+    const std::string userConfiguration = gitTestHome + "/.gitconfig";
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        bool listsAgain;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, false},
+        {"a commit",
+         [&] {
+             repos.write(repo + "/file.txt", "two\n");
+             repos.git(repo, {"commit", "-qam", "two"});
+         },
+         false},
+        {"its configuration",
+         [&] {
+             repos.git(repo, {"config", "core.y", "2"});
+         },
+         true},
+        {"an included file, in place, to the same size",
+         [&] {
+             std::fstream file(included, std::ios::in | std::ios::out);
+             file.seekp(-2, std::ios::end);
+             file << "2\n";
+         },
+         true},
+        {"HEAD",
+         [&] {
+             repos.git(repo, {"checkout", "-q", "--detach"});
+         },
+         true},
+        {"the user's configuration, made", [&] { repos.write(userConfiguration, "[core]\n\tz = 1\n"); }, true},
+        {"the .git folder moved, a .git file in its place",
+         [&] {
+             std::filesystem::rename(repo + "/.git", repos.root + "/moved.git");
+             repos.write(repo + "/.git", "gitdir: ../moved.git\n");
+         },
+         true},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.change();
+        EXPECT_EQ(commands(), change.listsAgain ? listed : statusOnly);
+        EXPECT_EQ(commands(), statusOnly);
+    }
+    std::filesystem::remove(userConfiguration);
 }
 
 // As many drivers as would pass what a process may be started with, one
