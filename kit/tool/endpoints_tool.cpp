@@ -106,6 +106,7 @@ void print(ToolSession& session, const std::vector<std::string>& list, const End
 int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     const char* usage = "usage: pellucor endpoints [add URL | remove URL | check]";
     auto list = storedList();
+    if (auto unread = unreadPreferences()) return session.fail(*unread, exitFailure);
     if (!arguments.empty() && (arguments[0] == "add" || arguments[0] == "remove")) {
         if (arguments.size() != 2) return session.fail(usage, exitUsage);
         auto normalized = EndpointURL::normalize(arguments[1]);
