@@ -78,6 +78,7 @@ std::string unwrittenPreferences(const std::string& what);
 // standard preferences found a file there it could not read (too large, no
 // regular file): what they hold is then not what the tool would show.
 // Called before any write of the run, when a failure can only be the read's.
+// (A change need not: its refusal already names the read's reason.)
 std::optional<std::string> unreadPreferences();
 
 std::optional<platform::UUID> toolIdentifier(const std::string& text);

@@ -228,8 +228,7 @@ TEST(EndpointsToolTest, APreferencesFileTooLargeToReadIsLeftInPlaceAndNamed) {
         auto run = pellucor(arguments, environment);
         EXPECT_EQ(run.status, exitFailure) << arguments.back();
         EXPECT_EQ(run.output, "");
-        EXPECT_NE(run.errors.find("cannot be read: " + file + " is larger than 16 MiB"), std::string::npos)
-            << run.errors;
+        EXPECT_NE(run.errors.find(file + " is larger than 16 MiB"), std::string::npos) << run.errors;
     }
     EXPECT_EQ(platform::readFile(file, 2 * platform::PreferencesStorage::maxFileSize).valueOr(""), *bytes);
     for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/Library/Preferences"))
