@@ -215,8 +215,9 @@ std::string fingerprint(const std::string& root) {
     std::string text;
     for (const auto& supply : supplies(root)) {
         text += supply.folder.filename().string() + "\n";
-        for (const char* name : {"type", "scope", "present", "online", "status", "capacity", "energy_now", "charge_now",
-                                 "time_to_empty_now", "time_to_full_now", "power_now", "current_now"})
+        for (const char* name :
+             {"type", "scope", "present", "online", "status", "capacity", "capacity_level", "energy_now", "charge_now",
+              "time_to_empty_now", "time_to_full_now", "power_now", "current_now"})
             text += supply.text(name).value_or("") + "\n";
     }
     return text;

@@ -195,10 +195,14 @@ TEST(SysfsPowerSourcesTest, ChangeNoticePollsTheFolder) {
     write(root / "BAT0/capacity", "49\n");
     loop.advance(SysfsPowerSources::kPollInterval * 3);
     EXPECT_EQ(changes, 1);
+    // A battery that gives only its level changes with it.
+    write(root / "BAT0/capacity_level", "Low\n");
+    loop.advance(SysfsPowerSources::kPollInterval * 3);
+    EXPECT_EQ(changes, 2);
     subscription->cancel();
     write(root / "BAT0/capacity", "48\n");
     loop.advance(SysfsPowerSources::kPollInterval * 3);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(LowPowerModeTest, PostsOnlyOnChange) {
