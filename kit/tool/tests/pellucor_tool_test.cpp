@@ -367,6 +367,9 @@ TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
     EXPECT_EQ(charging.status, 0);
     EXPECT_EQ(charging.output, "Battery 62%, Charging\nFull in 1 hr, 35 min\n65 W adapter\n");
     EXPECT_EQ(pellucor({"battery", "--sysfs", powerSupplyFixture("no-battery")}).output, "no battery\n");
+    // A two-pack laptop holds 47 of 70 Wh.
+    EXPECT_EQ(pellucor({"battery", "--sysfs", powerSupplyFixture("two-batteries")}).output,
+              "Battery 67%, Charging\nFull in 2 hr, 18 min\n");
     auto json = nlohmann::json::parse(pellucor({"--json", "battery", "--sysfs", powerSupplyFixture("full")}).output);
     EXPECT_EQ(json["title"], "Charged");
     EXPECT_EQ(json["percent"], 100);
