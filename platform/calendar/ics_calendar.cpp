@@ -255,7 +255,7 @@ class StartStream {
             end();
             return Advance::ended;
         }
-        wall_ = icsWallSeconds(next);
+        wall_ = icsWallSeconds(next) - shifted_;
         at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
         return Advance::moved;
     }
@@ -273,13 +273,30 @@ class StartStream {
         icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(rule_->property));
         rule.until = rule_->until;
         rule.count = rule_->count;
-        iterator_ = icalrecur_iterator_new(rule, rule_->first);
+        icaltimetype first = rule_->first;
+        std::optional<icaltimetype> restart = rule_->restart;
+        // A rule from before 1583 starts as many of its steps later as
+        // reach 1583: where it starts again after then, from there as it
+        // is; else the whole walk, its starts moved back as they come.
+        const long long firstWall = icsWallSeconds(first);
+        if (const long long shift = icsRuleWalkShift(rule, firstWall); shift > 0) {
+            first = icsWallFields(firstWall + shift, first.is_date);
+            if (!restart || icsWallSeconds(*restart) <= firstWall + shift) {
+                shifted_ = shift;
+                const auto moved = [&](const icaltimetype& time) {
+                    return icsWallFields(icsWallSeconds(time) + shift, time.is_date);
+                };
+                if (restart) restart = moved(*restart);
+                if (icsIsReadableTime(rule.until)) rule.until = moved(rule.until);
+            }
+        }
+        iterator_ = icalrecur_iterator_new(rule, first);
         if (!iterator_) {
             done_ = true;
             return false;
         }
         ++live_->count;
-        if (rule_->restart) icalrecur_iterator_set_start(iterator_, *rule_->restart);
+        if (restart) icalrecur_iterator_set_start(iterator_, *restart);
         return true;
     }
 
@@ -287,6 +304,8 @@ class StartStream {
     std::optional<RuleStart> rule_;
     LiveIterators* live_ = nullptr;
     icalrecur_iterator* iterator_ = nullptr;
+    // Seconds the walk runs ahead of the rule's own starts.
+    long long shifted_ = 0;
     bool done_ = false;
     bool started_ = false;
     std::vector<std::pair<long long, long long>> dates_;
