@@ -15,6 +15,7 @@
 #include "platform/calendar/ics_read_zones.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::platform {
 
@@ -493,9 +494,57 @@ bool lostRepeats(icalcomponent* event) {
     return false;
 }
 
+// The zone names of a file's later calendar objects that an earlier one
+// defines too are made its own ("Office (2)") before the objects are
+// joined, each object's times read in its own zones; a name the platform
+// knows is the platform's zone in every object, and keeps its name.
+void renameClashingZones(icalcomponent* calendar, std::set<std::string>& defined, size_t index) {
+    std::set<std::string> own;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        if (const char* text = id ? icalproperty_get_tzid(id) : nullptr) own.insert(text);
+    }
+    std::map<std::string, std::string> renamed;
+    for (const std::string& tzid : own) {
+        if (!defined.count(tzid) || TimeZoneFactory::isKnown(tzid)) continue;
+        std::string name = tzid + " (" + std::to_string(index + 1) + ")";
+        while (defined.count(name) || own.count(name))
+            name += "'";
+        defined.insert(name);
+        renamed.emplace(tzid, name);
+    }
+    defined.insert(own.begin(), own.end());
+    if (renamed.empty()) return;
+    // Every TZID of the object's components, their alarms' and zones' too.
+    std::vector<icalcomponent*> pending{calendar};
+    while (!pending.empty()) {
+        icalcomponent* component = pending.back();
+        pending.pop_back();
+        for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+            if (icalproperty_isa(p) == ICAL_TZID_PROPERTY) {
+                const char* tzid = icalproperty_get_tzid(p);
+                if (auto found = renamed.find(tzid ? tzid : ""); found != renamed.end())
+                    icalproperty_set_tzid(p, found->second.c_str());
+            }
+            for (icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); parameter;
+                 parameter = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER)) {
+                const char* tzid = icalparameter_get_tzid(parameter);
+                if (auto found = renamed.find(tzid ? tzid : ""); found != renamed.end())
+                    icalparameter_set_tzid(parameter, found->second.c_str());
+            }
+        }
+        for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            pending.push_back(c);
+    }
+}
+
 // The calendar of a parsed file. A file may hold several calendar objects
 // one after another (two files put end to end): the components of every
-// one are moved into the first, whose name and colour are the file's.
+// one are moved into the first, whose name and colour are the file's, each
+// object's zones kept its own.
 icalcomponent* joinedCalendar(icalcomponent* parsed) {
     if (!parsed || icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT) return parsed;
     std::vector<icalcomponent*> calendars;
@@ -503,6 +552,9 @@ icalcomponent* joinedCalendar(icalcomponent* parsed) {
          c = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT))
         calendars.push_back(c);
     if (calendars.empty()) return nullptr;
+    std::set<std::string> definedZones;
+    for (size_t k = 0; k < calendars.size(); ++k)
+        renameClashingZones(calendars[k], definedZones, k);
     for (size_t k = 1; k < calendars.size(); ++k) {
         std::vector<icalcomponent*> children;
         for (icalcomponent* c = icalcomponent_get_first_component(calendars[k], ICAL_ANY_COMPONENT); c;

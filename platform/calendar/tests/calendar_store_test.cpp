@@ -283,6 +283,10 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         unreadableEvents += vevent(title, "DTSTART:20260102T090000Z\r\nDURATION:PT1H\r\n" + lines + "\r\n");
         unreadableSeries.push_back({title, "bad.ics", Reason::unreadableRepeats, from, 0});
     }
+    const auto officeZone = [](const std::string& offset) {
+        return "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" + offset +
+               "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
     struct Case {
         const char* shape;
         std::vector<std::pair<std::string, std::string>> files;
@@ -414,6 +418,15 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                           ics(vevent("Second", "DTSTART:20260410T090000Z\r\n"), "")}},
          false,
          {{"First", 1}, {"Second", 1}},
+         {},
+         {}},
+        {"two calendar objects that define one zone name differently, each read in its own",
+         {{"two.ics",
+           ics(officeZone("+0100") + vevent("Berlin", "DTSTART;TZID=Office:20260410T233000\r\nDURATION:PT15M\r\n")) +
+               ics(officeZone("-0500") + vevent("New York", "DTSTART;TZID=Office:20260409T200000\r\nDURATION:PT1H\r\n"),
+                   "")}},
+         false,
+         {{"Berlin", 1}, {"New York", 1}},
          {},
          {}},
         {"each rule or date libical cannot parse, beside a weekly meeting",
