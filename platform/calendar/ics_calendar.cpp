@@ -480,18 +480,34 @@ bool listsAny(const icalrecurrencetype& rule) {
     return false;
 }
 
-// Whether libical dropped a repeat rule or date of an event as unreadable:
-// it leaves an error naming the property in its place.
-bool lostRepeats(icalcomponent* event) {
+// What of an event libical dropped as unreadable: it leaves an error naming
+// the property in its place.
+struct LostProperties {
+    // A repeat rule, or a date it adds, leaves out or moves.
+    bool repeats = false;
+    bool start = false;
+    // Its end or duration.
+    bool end = false;
+
+    bool any() const { return repeats || start || end; }
+};
+
+LostProperties lostProperties(icalcomponent* event) {
+    LostProperties lost;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
         const char* text = icalproperty_get_xlicerror(p);
         const std::string_view message = text ? text : "";
-        for (std::string_view name :
-             {" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"})
-            if (message.find(name) != std::string_view::npos) return true;
+        const auto names = [&](std::initializer_list<std::string_view> properties) {
+            return std::any_of(properties.begin(), properties.end(),
+                               [&](std::string_view name) { return message.find(name) != std::string_view::npos; });
+        };
+        lost.repeats = lost.repeats ||
+                       names({" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"});
+        lost.start = lost.start || names({" DTSTART property"});
+        lost.end = lost.end || names({" DTEND property", " DURATION property"});
     }
-    return false;
+    return lost;
 }
 
 // The zone names of a file's later calendar objects that an earlier one
@@ -622,8 +638,9 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     if (!out.problem)
         for (icalcomponent* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
              event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
-            if (lostRepeats(event)) {
-                out.problem = StoreFileProblem::Kind::unreadableRepeats;
+            if (const LostProperties lost = lostProperties(event); lost.any()) {
+                out.problem =
+                    lost.repeats ? StoreFileProblem::Kind::unreadableRepeats : StoreFileProblem::Kind::unreadableDates;
                 break;
             }
     auto store = std::make_shared<StoreCalendar>();
@@ -693,8 +710,13 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         auto one = std::make_unique<EventSeries>();
         one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
-        if (lostRepeats(event))
+        const LostProperties lost = lostProperties(event);
+        if (lost.repeats)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
+        if (lost.start)
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableStart, spanStart, 0);
+        else if (lost.end)
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableEnd, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
         one->allDay = start.is_date;

@@ -437,6 +437,17 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Fine", 1}, {"exclusion", 1}, {"added date", 1}},
          unreadableSeries,
          {{"bad.ics", Kind::unreadableRepeats, ""}}},
+        {"a start, an end and a duration that do not read",
+         {{"dates.ics", ics(vevent("Start", "DTSTART:20260410T1X0000Z\r\nDURATION:PT1H\r\n") +
+                            vevent("End", "DTSTART:20260410T090000Z\r\nDTEND:garbage\r\n") +
+                            vevent("Duration", "DTSTART:20260410T100000Z\r\nDURATION:PT1XH\r\n"))}},
+         false,
+         // The store gives the event with no start, as it holds it.
+         {{"Start", 1}, {"End", 1}, {"Duration", 1}},
+         {{"Start", "dates.ics", Reason::unreadableStart, from, 0},
+          {"End", "dates.ics", Reason::unreadableEnd, from, 0},
+          {"Duration", "dates.ics", Reason::unreadableEnd, from, 0}},
+         {{"dates.ics", Kind::unreadableDates, ""}}},
         {"a move whose occurrence does not read",
          {{"move.ics", ics(vevent("Series", "DTSTART:20260403T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
                            "BEGIN:VEVENT\r\nUID:Series\r\nSUMMARY:Moved\r\nRECURRENCE-ID:2026041XT090000Z\r\n"
