@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "kit/tool/tool_command.h"
 #include "platform/calendar/calendar.h"
 #include "platform/calendar/ics_calendar.h"
+#include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
 #include "platform/foundation/time_zone_factory.h"
 
@@ -84,6 +86,24 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
     auto later = almanacRun({"sky", "--zone", town, "--date", "2150-07-01"}, {{"TZDIR", fixture.folder()}});
     EXPECT_EQ(later.status, 0) << later.errors;
     EXPECT_TRUE(almanacPrinted(later, "Sun         07:18 – 20:00\n")) << later.output;
+}
+
+// A zone of leap seconds is read as the zone it counts them in; one away
+// from the zoneinfo says why it is not read.
+TEST(AlmanacToolTest, ATZOfLeapSecondsIsItsZone) {
+    platform::testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    const platform::testing::TemporaryFolder folder;
+    std::ofstream(folder / "leapseconds") << "Leap 2016 Dec 31 23:59:60 + S\n";
+    ASSERT_TRUE(fixture.compile(platform::testing::ZoneinfoFixture::townZone, "right",
+                                "-L '" + (folder / "leapseconds") + "'"));
+    ASSERT_EQ(std::system(("cp '" + fixture.folder() + "/right/Fixture/Town' '" + (folder / "copy") + "'").c_str()), 0);
+    const std::vector<std::string> sky = {"sky", "--date", "2025-07-01", "--lat", "10", "--lon", "40"};
+    auto right = almanacRun(sky, {{"TZDIR", fixture.folder()}, {"TZ", "right/Fixture/Town"}});
+    EXPECT_EQ(right.errors, "");
+    EXPECT_TRUE(almanacPrinted(right, "Sun         07:17 – 19:59\n")) << right.output;
+    auto copy = almanacRun(sky, {{"TZDIR", fixture.folder()}, {"TZ", ":" + (folder / "copy")}});
+    EXPECT_THAT(copy.errors, ::testing::HasSubstr("is a zone file that counts leap seconds")) << copy.errors;
 }
 
 TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
