@@ -221,17 +221,18 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
          {studio},
          nullptr},
     };
-    // Every edge and corner of our settings window, pulled outward across an
-    // unplug of its display (moved onto the Studio Display first) and of
-    // the main display: the window stays where the window server gathered it.
+    // Every edge and corner of our settings window, pulled outward, and its
+    // title bar, across an unplug of its display (moved onto the Studio
+    // Display first) and of the main display: the window stays where the
+    // window server gathered it.
     struct Grip {
         const char* edge;
         int x, y, dx, dy;
     };
-    const Grip onStudio[] = {{"top", 2500, 1306, 0, 1},          {"bottom", 2500, 610, 0, -1},
-                             {"left", 2147, 900, -1, 0},         {"right", 2965, 900, 1, 0},
-                             {"top left", 2147, 1306, -1, 1},    {"top right", 2965, 1306, 1, 1},
-                             {"bottom left", 2147, 610, -1, -1}, {"bottom right", 2965, 610, 1, -1}};
+    const Grip onStudio[] = {
+        {"top", 2500, 1306, 0, 1},          {"bottom", 2500, 610, 0, -1},       {"left", 2147, 900, -1, 0},
+        {"right", 2965, 900, 1, 0},         {"top left", 2147, 1306, -1, 1},    {"top right", 2965, 1306, 1, 1},
+        {"bottom left", 2147, 610, -1, -1}, {"bottom right", 2965, 610, 1, -1}, {"title bar", 2500, 1300, 1, -1}};
     const std::string movedToStudio =
         "welcome finish\nwait 1\n" + settings + "wait 0.6\ndrag 700,815 to 2500,1300\nwait 0.5\n";
     const std::string onBuiltIn = "welcome finish\nwait 1\n" + settings + "wait 0.6\n";
