@@ -145,6 +145,19 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     }
     if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
 
+    // Opened for writing before the command runs: a store that would refuse
+    // its result must not let a command run whose run then goes unrecorded
+    // (a deploy run twice by `run deploy || retry`).
+    auto keep = [&](ShellCommandRecords& stored) {
+        auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
+                                  [&](const ShellCommand& c) { return c.id == command->id; });
+        if (found == stored.commands.end())
+            stored.commands.push_back(*command);
+        else
+            *found = *command;
+    };
+    if (auto refused = changeToolDocument<ShellCommandRecords>(session, *document, keep)) return *refused;
+
     auto runner = ShellCommandRunner::make();
     std::optional<ShellCommandResult> result;
     runner->onFinish = [&](const auto&, const ShellCommandResult& finished) { result = finished; };
@@ -165,12 +178,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (!result) return session.fail("\"" + name + "\" did not end", exitFailure);
 
     const auto outcome = document->update([&](ShellCommandRecords& stored) {
-        auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
-                                  [&](const ShellCommand& c) { return c.id == command->id; });
-        if (found == stored.commands.end())
-            stored.commands.push_back(*command);
-        else
-            *found = *command;
+        keep(stored);
         stored.results[command->id.uuidString()] = *result;
     });
     Json json = resultJson(*result);
@@ -179,8 +187,8 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     session.print(json, outsideField(command->title()) + ": " + resultSummary(*result) + "\n" + result->output +
                             (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
                             (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
-    // The command has run, so its result prints; a store that refused to
-    // keep it is still a failure.
+    // The command has run, so its result prints; a store that came to
+    // refuse it during the run is still a failure.
     tellSetAside(session, *document);
     if (auto refused = refusedToolChange(session, outcome)) return *refused;
     return result->outcome == ShellCommandOutcome::succeeded ? 0 : exitFailure;
