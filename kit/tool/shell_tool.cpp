@@ -145,9 +145,12 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     }
     if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
 
-    // Opened for writing before the command runs: a store that would refuse
-    // its result must not let a command run whose run then goes unrecorded
-    // (a deploy run twice by `run deploy || retry`).
+    // The store is opened for writing (its lock taken, its file read) before
+    // the command runs: one that would refuse the result must not let a
+    // command run whose run then goes unrecorded (`run deploy || retry`
+    // would deploy twice). The command itself is kept only once it has run.
+    if (auto refused = changeToolDocument<ShellCommandRecords>(session, *document, [](ShellCommandRecords&) {}))
+        return *refused;
     auto keep = [&](ShellCommandRecords& stored) {
         auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
                                   [&](const ShellCommand& c) { return c.id == command->id; });
@@ -156,7 +159,6 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
         else
             *found = *command;
     };
-    if (auto refused = changeToolDocument<ShellCommandRecords>(session, *document, keep)) return *refused;
 
     auto runner = ShellCommandRunner::make();
     std::optional<ShellCommandResult> result;
