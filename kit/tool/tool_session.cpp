@@ -19,11 +19,13 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "kit/shared/shared_documents.h"
 #include "kit/tool/tool_command.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -48,12 +50,15 @@ void flushBriefly(double seconds) {
         bool flushed = false;
     };
     auto flush = std::make_shared<Flush>();
-    std::thread([flush] {
+    // Without a thread the flush could block the exit for good: what is
+    // still buffered is given up instead.
+    const auto started = platform::startDetachedThread([flush] {
         std::fflush(nullptr);
         std::lock_guard guard(flush->mutex);
         flush->flushed = true;
         flush->done.notify_all();
-    }).detach();
+    });
+    if (!started) return;
     std::unique_lock lock(flush->mutex);
     flush->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return flush->flushed; });
 }
@@ -97,12 +102,18 @@ class ReaderWatch {
             return;
         wake_ = ::eventfd(0, EFD_CLOEXEC);
         if (wake_ < 0) return;
-        thread_ = std::thread([descriptor, wake = wake_, gone = std::move(gone)] {
+        // Without a thread the reader's going is found at the next write.
+        auto thread = platform::startThread([descriptor, wake = wake_, gone = std::move(gone)] {
             pollfd watched[2] = {{descriptor, 0, 0}, {wake, POLLIN, 0}};
             while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
             }
             if (!(watched[1].revents & POLLIN) && (watched[0].revents & (POLLERR | POLLHUP))) gone();
         });
+        if (!thread) {
+            ::close(std::exchange(wake_, -1));
+            return;
+        }
+        thread_ = std::move(*thread);
     }
     ~ReaderWatch() {
         if (!thread_.joinable()) return;
@@ -303,8 +314,9 @@ void ToolSession::interrupt(int signal) {
         return;
     }
     platform::RunLoop::main().async([] { platform::RunLoop::main().stop(); });
-    // Off the signals' queue, so a second signal is still read.
-    std::thread([&state, signal] { state.awaitEnd(signal); }).detach();
+    // Off the signals' queue, so a second signal is still read; with no
+    // thread to be had the wait is done here, and its grace still ends it.
+    if (!platform::startDetachedThread([&state, signal] { state.awaitEnd(signal); })) state.awaitEnd(signal);
 }
 
 int ToolSession::interruption() { return ToolInterruption::shared().signal.load(); }

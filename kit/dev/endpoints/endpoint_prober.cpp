@@ -16,6 +16,7 @@
 
 #include "kit/dev/endpoints/url_components.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -44,16 +45,14 @@ struct ProbeThreads {
         std::lock_guard lock(mutex);
         waiting.push_back(std::move(probe));
         if (running >= EndpointProber::threadLimit) return true;
-        try {
-            std::thread([this] { serve(); }).detach();
+        if (platform::startDetachedThread([this] { serve(); })) {
             ++running;
-        } catch (const std::system_error&) {
-            // A thread under way takes it in turn.
-            if (running > 0) return true;
-            waiting.pop_back();
-            return false;
+            return true;
         }
-        return true;
+        // A thread under way takes it in turn.
+        if (running > 0) return true;
+        waiting.pop_back();
+        return false;
     }
 
   private:
