@@ -75,6 +75,7 @@ void ContainerEngineMonitor::apply(ContainerEngineScan scan, int generation) {
         shown_ = generation;
         if (*toolFailed != scan.cliFailed) toolFailed.set(scan.cliFailed);
         unanswered_ = scan.kind == Kind::noAnswer;
+        failure_ = std::move(scan.failure);
         switch (scan.kind) {
             case Kind::stopped:
                 adopt(scan.cli, scan.engine);
