@@ -15,6 +15,7 @@
 #include "platform/calendar/ics_read_zones.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::platform {
 
@@ -255,7 +256,7 @@ class StartStream {
             end();
             return Advance::ended;
         }
-        wall_ = icsWallSeconds(next);
+        wall_ = icsWallSeconds(next) - shifted_;
         at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
         return Advance::moved;
     }
@@ -273,13 +274,30 @@ class StartStream {
         icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(rule_->property));
         rule.until = rule_->until;
         rule.count = rule_->count;
-        iterator_ = icalrecur_iterator_new(rule, rule_->first);
+        icaltimetype first = rule_->first;
+        std::optional<icaltimetype> restart = rule_->restart;
+        // A rule from before 1583 starts as many of its steps later as
+        // reach 1583: where it starts again after then, from there as it
+        // is; else the whole walk, its starts moved back as they come.
+        const long long firstWall = icsWallSeconds(first);
+        if (const long long shift = icsRuleWalkShift(rule, firstWall); shift > 0) {
+            first = icsWallFields(firstWall + shift, first.is_date);
+            if (!restart || icsWallSeconds(*restart) <= firstWall + shift) {
+                shifted_ = shift;
+                const auto moved = [&](const icaltimetype& time) {
+                    return icsWallFields(icsWallSeconds(time) + shift, time.is_date);
+                };
+                if (restart) restart = moved(*restart);
+                if (icsIsReadableTime(rule.until)) rule.until = moved(rule.until);
+            }
+        }
+        iterator_ = icalrecur_iterator_new(rule, first);
         if (!iterator_) {
             done_ = true;
             return false;
         }
         ++live_->count;
-        if (rule_->restart) icalrecur_iterator_set_start(iterator_, *rule_->restart);
+        if (restart) icalrecur_iterator_set_start(iterator_, *restart);
         return true;
     }
 
@@ -287,6 +305,8 @@ class StartStream {
     std::optional<RuleStart> rule_;
     LiveIterators* live_ = nullptr;
     icalrecur_iterator* iterator_ = nullptr;
+    // Seconds the walk runs ahead of the rule's own starts.
+    long long shifted_ = 0;
     bool done_ = false;
     bool started_ = false;
     std::vector<std::pair<long long, long long>> dates_;
@@ -460,23 +480,87 @@ bool listsAny(const icalrecurrencetype& rule) {
     return false;
 }
 
-// Whether libical dropped a repeat rule or date of an event as unreadable:
-// it leaves an error naming the property in its place.
-bool lostRepeats(icalcomponent* event) {
+// What of an event libical dropped as unreadable: it leaves an error naming
+// the property in its place.
+struct LostProperties {
+    // A repeat rule, or a date it adds, leaves out or moves.
+    bool repeats = false;
+    bool start = false;
+    // Its end or duration.
+    bool end = false;
+
+    bool any() const { return repeats || start || end; }
+};
+
+LostProperties lostProperties(icalcomponent* event) {
+    LostProperties lost;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
         const char* text = icalproperty_get_xlicerror(p);
         const std::string_view message = text ? text : "";
-        for (std::string_view name :
-             {" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"})
-            if (message.find(name) != std::string_view::npos) return true;
+        const auto names = [&](std::initializer_list<std::string_view> properties) {
+            return std::any_of(properties.begin(), properties.end(),
+                               [&](std::string_view name) { return message.find(name) != std::string_view::npos; });
+        };
+        lost.repeats = lost.repeats ||
+                       names({" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"});
+        lost.start = lost.start || names({" DTSTART property"});
+        lost.end = lost.end || names({" DTEND property", " DURATION property"});
     }
-    return false;
+    return lost;
+}
+
+// The zone names of a file's later calendar objects that an earlier one
+// defines too are made its own ("Office (2)") before the objects are
+// joined, each object's times read in its own zones; a name the platform
+// knows is the platform's zone in every object, and keeps its name.
+void renameClashingZones(icalcomponent* calendar, std::set<std::string>& defined, size_t index) {
+    std::set<std::string> own;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        if (const char* text = id ? icalproperty_get_tzid(id) : nullptr) own.insert(text);
+    }
+    std::map<std::string, std::string> renamed;
+    for (const std::string& tzid : own) {
+        if (!defined.count(tzid) || TimeZoneFactory::isKnown(tzid)) continue;
+        std::string name = tzid + " (" + std::to_string(index + 1) + ")";
+        while (defined.count(name) || own.count(name))
+            name += "'";
+        defined.insert(name);
+        renamed.emplace(tzid, name);
+    }
+    defined.insert(own.begin(), own.end());
+    if (renamed.empty()) return;
+    // Every TZID of the object's components, their alarms' and zones' too.
+    std::vector<icalcomponent*> pending{calendar};
+    while (!pending.empty()) {
+        icalcomponent* component = pending.back();
+        pending.pop_back();
+        for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+            if (icalproperty_isa(p) == ICAL_TZID_PROPERTY) {
+                const char* tzid = icalproperty_get_tzid(p);
+                if (auto found = renamed.find(tzid ? tzid : ""); found != renamed.end())
+                    icalproperty_set_tzid(p, found->second.c_str());
+            }
+            for (icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); parameter;
+                 parameter = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER)) {
+                const char* tzid = icalparameter_get_tzid(parameter);
+                if (auto found = renamed.find(tzid ? tzid : ""); found != renamed.end())
+                    icalparameter_set_tzid(parameter, found->second.c_str());
+            }
+        }
+        for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            pending.push_back(c);
+    }
 }
 
 // The calendar of a parsed file. A file may hold several calendar objects
 // one after another (two files put end to end): the components of every
-// one are moved into the first, whose name and colour are the file's.
+// one are moved into the first, whose name and colour are the file's, each
+// object's zones kept its own.
 icalcomponent* joinedCalendar(icalcomponent* parsed) {
     if (!parsed || icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT) return parsed;
     std::vector<icalcomponent*> calendars;
@@ -484,6 +568,9 @@ icalcomponent* joinedCalendar(icalcomponent* parsed) {
          c = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT))
         calendars.push_back(c);
     if (calendars.empty()) return nullptr;
+    std::set<std::string> definedZones;
+    for (size_t k = 0; k < calendars.size(); ++k)
+        renameClashingZones(calendars[k], definedZones, k);
     for (size_t k = 1; k < calendars.size(); ++k) {
         std::vector<icalcomponent*> children;
         for (icalcomponent* c = icalcomponent_get_first_component(calendars[k], ICAL_ANY_COMPONENT); c;
@@ -551,8 +638,9 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     if (!out.problem)
         for (icalcomponent* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
              event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
-            if (lostRepeats(event)) {
-                out.problem = StoreFileProblem::Kind::unreadableRepeats;
+            if (const LostProperties lost = lostProperties(event); lost.any()) {
+                out.problem =
+                    lost.repeats ? StoreFileProblem::Kind::unreadableRepeats : StoreFileProblem::Kind::unreadableDates;
                 break;
             }
     auto store = std::make_shared<StoreCalendar>();
@@ -622,8 +710,13 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         auto one = std::make_unique<EventSeries>();
         one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
-        if (lostRepeats(event))
+        const LostProperties lost = lostProperties(event);
+        if (lost.repeats)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
+        if (lost.start)
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableStart, spanStart, 0);
+        else if (lost.end)
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableEnd, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
         one->allDay = start.is_date;

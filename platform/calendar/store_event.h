@@ -100,6 +100,11 @@ struct StoreLeftOutSeries {
         // A repeat rule, or a date it adds, leaves out or moves, that does
         // not read: its occurrences are those the rest of it gives.
         unreadableRepeats,
+        // Its start does not read: it is not shown.
+        unreadableStart,
+        // Its end or duration does not read: it is shown as a moment, or
+        // as its one day.
+        unreadableEnd,
     };
     std::string title;
     // The calendar's file name ("work.ics"), or its title when it was not
@@ -132,6 +137,9 @@ struct StoreFileProblem {
         // A repeat rule or date that does not read: the rest of its event
         // is read.
         unreadableRepeats,
+        // An event's start, end or duration that does not read: the rest of
+        // the file is read.
+        unreadableDates,
         // Its parse took longer than one read allows: the whole events
         // parsed by then are read.
         slowToParse,
@@ -149,7 +157,7 @@ struct StoreFileProblem {
     // Read in part: its whole events are kept.
     bool partlyRead() const {
         return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::unreadableRepeats ||
-               kind == Kind::slowToParse || kind == Kind::manyParameters;
+               kind == Kind::unreadableDates || kind == Kind::slowToParse || kind == Kind::manyParameters;
     }
     friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
 };
