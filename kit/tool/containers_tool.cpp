@@ -70,11 +70,13 @@ int containersCommand(ToolSession& session, const ToolCommand::Arguments& argume
     monitor->refresh();
     // An engine that never answered is not shown as stopped: a look or an
     // action without its answer fails. A watch goes on and asks again.
-    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance) ||
-        (monitor->unanswered() && !session.options.watch))
+    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance))
         return session.fail("docker did not answer in time", exitFailure);
-    // Nor is one whose docker failed: what it would have listed is not known.
+    // Nor is one whose docker failed, or that could not ask: what it would
+    // have listed is not known.
     if (!monitor->failure().empty() && !session.options.watch) return session.fail(monitor->failure(), exitFailure);
+    if (monitor->unanswered() && !session.options.watch)
+        return session.fail("docker did not answer in time", exitFailure);
     if (action) {
         const auto& containers = *monitor->containers;
         auto found = std::find_if(containers.begin(), containers.end(), [&](const EngineContainer& container) {
