@@ -5,6 +5,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -57,6 +58,18 @@ std::string nfc(std::string_view utf8) {
 }
 
 std::string lookAlikeForm(std::string_view utf8) { return normalized(utf8, icu::Normalizer2::getNFKCCasefoldInstance); }
+
+bool showsNothing(std::string_view utf8) {
+    const std::string form = lookAlikeForm(utf8);
+    const auto* s = reinterpret_cast<const uint8_t*>(form.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(form.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+    }
+    return true;
+}
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;

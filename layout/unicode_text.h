@@ -29,4 +29,8 @@ std::string unicodeLowercased(std::string_view utf8);
 // Ill-formed input is returned unchanged.
 std::string lookAlikeForm(std::string_view utf8);
 
+// Whether a name would show nothing: its look-alike form is empty or white
+// space, as a name of only U+200B or a soft hyphen is.
+bool showsNothing(std::string_view utf8);
+
 }  // namespace pellucor

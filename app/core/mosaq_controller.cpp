@@ -11,6 +11,7 @@
 #include "app/core/mosaq_mac_tiling.h"
 #include "app/core/mosaq_preferences.h"
 #include "app/core/mosaq_stub_engine.h"
+#include "layout/unicode_text.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/date.h"
@@ -389,7 +390,7 @@ void MosaqController::saveCapturedLayout(const std::optional<LayoutCapture>& cap
     layout.display = capture->display;
     layout.windows = capture->windows;
     std::string trimmed = name ? trimmedWhitespaceAndNewlines(*name) : std::string();
-    layout.name = trimmed.empty() ? SavedLayout::defaultName(layout.appNames()) : trimmed;
+    layout.name = showsNothing(trimmed) ? SavedLayout::defaultName(layout.appNames()) : trimmed;
     layout.restoresOnConnect = false;
     layout.savedAt = platform::Date::now().timeIntervalSinceReferenceDate();
 
@@ -435,7 +436,7 @@ void MosaqController::storeRecapture(const std::optional<LayoutCapture>& capture
 
 bool MosaqController::renameLayout(const std::string& id, const std::string& name) {
     std::string trimmed = trimmedWhitespaceAndNewlines(name);
-    if (trimmed.empty() || !preferences_->renameLayout(id, trimmed)) return false;
+    if (showsNothing(trimmed) || !preferences_->renameLayout(id, trimmed)) return false;
     applyPreferenceChanges();
     return true;
 }

@@ -168,8 +168,9 @@ pellucor::platform::Result<std::vector<std::string>, std::string> launchWords(in
             words.emplace_back(builtIn);
             words.push_back(word.substr(builtIn.size() + 1));
         } else if (word == builtIn) {
+            if (i + 1 >= argc) return pellucor::platform::fail(word + " needs a size, as 1024x640");
             words.push_back(word);
-            if (i + 1 < argc) words.emplace_back(argv[++i]);
+            words.emplace_back(argv[++i]);
         } else if (word.starts_with("--")) {
             return pellucor::platform::fail("unknown option '" + word + "'");
         } else if (word.size() > 1 && word[0] == '-') {
@@ -194,8 +195,8 @@ pellucor::platform::Result<BuiltInDisplay, std::string> builtInDisplay(int argc,
     static constexpr std::string_view option = "--built-in";
     BuiltInDisplay display;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] != option) continue;
-        if (i + 1 >= argc) return pellucor::platform::fail(std::string(option) + " needs a size, as 1024x640");
+        // Its value is there: the command line's words were read first.
+        if (argv[i] != option || i + 1 >= argc) continue;
         auto size = pellucor::DisplaySize::parse(argv[i + 1]);
         if (!size) return pellucor::platform::fail(std::string(option) + ": " + size.error());
         display.size = *size;

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "kit/shared/text_rules.h"
+
 namespace pellucor::kit {
 
 using platform::Date;
+
+bool FamilyCameraUse::isClaimant(std::string_view claimant) {
+    return claimant.size() <= longestClaimant && !isBlankText(claimant);
+}
 
 std::optional<FamilyCameraUse> FamilyCameraUse::fromJson(const Json& json) {
     const Json& claims = member(json, "claims");

@@ -30,6 +30,12 @@ class FamilyCameraUse {
     static constexpr std::string_view orvikClaimant = "orvik";
     static constexpr double leaseLength = 12;
     static constexpr double releaseGrace = 3;
+    // A claimant identifier is a short word an application picks for itself.
+    static constexpr std::size_t longestClaimant = 64;
+
+    // Whether `claimant` can name a claim: not blank, at most
+    // `longestClaimant` bytes.
+    static bool isClaimant(std::string_view claimant);
 
     struct Claim {
         platform::Date until;

@@ -50,6 +50,10 @@ int cameraCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
     const bool claiming = arguments.size() == 2 && arguments[0] == "claim";
     const bool releasing = arguments.size() == 2 && arguments[0] == "release";
     if (!arguments.empty() && !claiming && !releasing) return session.fail(cameraUsage, exitUsage);
+    if (!arguments.empty() && !FamilyCameraUse::isClaimant(arguments[1]))
+        return session.fail("a claimant is a short word: 1 to " + std::to_string(FamilyCameraUse::longestClaimant) +
+                                " bytes, not only white space",
+                            exitUsage);
     auto camera = FamilyCamera::make();
     std::set<std::string> respected = camera->respected();
     if (!arguments.empty()) respected.insert(arguments[1]);

@@ -24,7 +24,9 @@ void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
     constexpr const char* engineWords[] = {"not known yet", "not installed", "stopped", "running"};
     std::string text = std::string("engine: ") + engineWords[static_cast<int>(*monitor.engine)] +
                        (monitor.cli() ? " (" + outsideField(*monitor.cli()) + ")" : "") +
-                       (*monitor.toolFailed ? ", the docker tool could not be run" : "") +
+                       (!monitor.failure().empty() ? ", " + outsideField(monitor.failure())
+                        : *monitor.toolFailed      ? ", the docker tool could not be run"
+                                                   : "") +
                        // A watch goes on without the answer: its state is then a guess.
                        (monitor.unanswered() ? ", docker did not answer in time" : "") + "\n";
     for (const auto& container : *monitor.containers) {
@@ -50,6 +52,7 @@ void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
     session.print({{"engine", engine},
                    {"cli", monitor.cli() ? Json(*monitor.cli()) : Json(nullptr)},
                    {"app", monitor.app->has_value() ? Json(kindName(*monitor.app)) : Json(nullptr)},
+                   {"failure", monitor.failure().empty() ? Json(nullptr) : Json(monitor.failure())},
                    {"containers", list}},
                   text);
 }
@@ -60,15 +63,19 @@ int containersCommand(ToolSession& session, const ToolCommand::Arguments& argume
     std::optional<EngineContainerAction> action;
     if (!arguments.empty()) {
         action = engineContainerAction(arguments[0]);
-        if (!action || arguments.size() != 2)
+        if (!action || arguments.size() != 2 || arguments[1].empty())
             return session.fail("usage: pellucor containers [start|stop|restart NAME]", exitUsage);
     }
     auto monitor = ContainerEngineMonitor::make(ContainerEngineSetup::standard());
     monitor->refresh();
     // An engine that never answered is not shown as stopped: a look or an
     // action without its answer fails. A watch goes on and asks again.
-    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance) ||
-        (monitor->unanswered() && !session.options.watch))
+    if (!session.runUntil([&] { return monitor->asking() == 0; }, containerScanAllowance))
+        return session.fail("docker did not answer in time", exitFailure);
+    // Nor is one whose docker failed, or that could not ask: what it would
+    // have listed is not known.
+    if (!monitor->failure().empty() && !session.options.watch) return session.fail(monitor->failure(), exitFailure);
+    if (monitor->unanswered() && !session.options.watch)
         return session.fail("docker did not answer in time", exitFailure);
     if (action) {
         const auto& containers = *monitor->containers;

@@ -49,7 +49,7 @@ int ejectDrive(ToolSession& session, const std::vector<ExternalDrive>& drives, c
 int drivesCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     const bool eject = !arguments.empty() && arguments[0] == "eject";
     const bool force = session.options.has("force");
-    if (eject ? arguments.size() != 2 : !arguments.empty())
+    if (eject ? arguments.size() != 2 || arguments[1].empty() : !arguments.empty())
         return session.fail("usage: pellucor drives [eject PATH [--force]]", exitUsage);
     LinuxVolumeService service;
     const auto drives = ExternalDrivesMonitor::scanVolumes(service);

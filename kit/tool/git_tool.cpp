@@ -9,6 +9,7 @@
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "kit/tool/tool_words.h"
+#include "kit/tool/working_folder.h"
 
 namespace pellucor::kit {
 
@@ -69,9 +70,9 @@ int gitCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (arguments.empty()) return session.fail("usage: pellucor git PATH…", exitUsage);
     std::vector<std::string> paths;
     for (const auto& argument : arguments) {
-        std::error_code error;
-        auto absolute = std::filesystem::absolute(argument, error);
-        std::string path = error ? argument : absolute.lexically_normal().string();
+        auto absolute = againstWorkingFolder(argument);
+        if (!absolute) return session.fail(absolute.error(), exitFailure);
+        std::string path = std::move(*absolute);
         while (path.size() > 1 && path.ends_with('/'))
             path.pop_back();
         // A working copy given twice is one working copy.

@@ -8,6 +8,7 @@
 #include "kit/tool/outside_field.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "kit/tool/working_folder.h"
 
 namespace pellucor::kit {
 
@@ -23,10 +24,14 @@ std::string name(const std::string& path) { return std::filesystem::path(path).f
 
 int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     const bool slideshow = session.options.has("slideshow");
-    if (arguments.size() != 1) return session.fail("usage: pellucor photos DIR [--slideshow]", exitUsage);
-    const std::string& folder = arguments[0];
+    // An empty folder name is a slip, not the working folder.
+    if (arguments.size() != 1 || arguments[0].empty())
+        return session.fail("usage: pellucor photos DIR [--slideshow]", exitUsage);
+    const auto absolute = againstWorkingFolder(arguments[0]);
+    if (!absolute) return session.fail(absolute.error(), exitFailure);
+    const std::string& folder = *absolute;
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return session.fail("no folder at " + folder, exitFailure);
+    if (!std::filesystem::is_directory(folder, error)) return session.fail("no folder at " + arguments[0], exitFailure);
 
     if (!slideshow) {
         const auto photos = PhotoFolder::photos(folder);

@@ -15,6 +15,7 @@
 #include "kit/tool/shell_command_records.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
+#include "kit/tool/working_folder.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/utf8.h"
 
@@ -133,15 +134,14 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
         }
         // An empty folder would mean the home folder: a command typed in a
         // folder that has gone must not run there instead.
-        std::error_code error;
-        const auto folder = std::filesystem::current_path(error);
-        if (error) return session.fail("the working folder cannot be read: " + error.message(), exitFailure);
+        const auto folder = workingFolder();
+        if (!folder) return session.fail(folder.error(), exitFailure);
         // The store keeps text: a folder named in other bytes would run and
         // then not be kept.
-        if (!platform::isWellFormedUtf8(folder.string()))
+        if (!platform::isWellFormedUtf8(folder->string()))
             return session.fail("the working folder's path is not valid UTF-8", exitFailure);
         command->command = text;
-        command->folder = folder.string();
+        command->folder = folder->string();
     }
     if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
 
@@ -186,7 +186,10 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     Json json = resultJson(*result);
     json["name"] = command->name;
     json["command"] = command->command;
-    session.print(json, outsideField(command->title()) + ": " + resultSummary(*result) + "\n" + result->output +
+    // A command that could not start printed nothing: the reason is its line.
+    const bool unstarted = result->outcome == ShellCommandOutcome::couldNotStart && !result->lastLine.empty();
+    session.print(json, outsideField(command->title()) + ": " + resultSummary(*result) +
+                            (unstarted ? ": " + outsideField(result->lastLine) : "") + "\n" + result->output +
                             (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
                             (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
     // The command has run, so its result prints; a store that came to

@@ -94,6 +94,9 @@ int todosCommand(ToolSession& session, const ToolCommand::Arguments& given) {
             change = [](SharedToDoList& l) { return l.clearDone() >= 0; };
         }
         if (!change) return session.fail(todosUsage, exitUsage);
+        // Said of the title: the list `new` would have made is not there.
+        if (verb == "add" && !SharedToDoList::normalizedTitle(arguments[2]))
+            return session.fail("a to-do's title is not only white space", exitFailure);
         bool applied = false;
         const auto failed = changeToolDocument<SharedToDos>(session, *document, [&](SharedToDos& value) {
             // Only an added item makes a list that is not there, and a list

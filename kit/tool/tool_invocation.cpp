@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "kit/tool/working_folder.h"
 #include "platform/foundation/utf8.h"
 
 namespace pellucor::kit {
@@ -58,11 +59,16 @@ std::vector<std::string> abbreviated(const std::vector<option>& table, const std
     return names;
 }
 
-std::string invocationValue(const ToolOption& option, const std::string& value,
-                            const std::filesystem::path& workingFolder) {
+// Whether the value is a path read against the working folder.
+bool relativePath(const ToolOption& option, const std::string& value) {
     const bool path = option.kind == ToolOption::Kind::path ||
                       (option.kind == ToolOption::Kind::program && value.find('/') != std::string::npos);
-    if (!path || value.empty() || value.front() == '/') return value;
+    return path && !value.empty() && value.front() != '/';
+}
+
+std::string invocationValue(const ToolOption& option, const std::string& value,
+                            const std::filesystem::path& workingFolder) {
+    if (!relativePath(option, value)) return value;
     return (workingFolder / value).lexically_normal().string();
 }
 
@@ -138,6 +144,12 @@ std::optional<ToolInvocationError> readInvocationPass(const std::vector<std::str
                 // value as a path, a name or "not given".
                 if (option.kind != ToolOption::Kind::flag && *optarg == '\0')
                     return ToolInvocationError{"option '--" + std::string(option.name) + "' has an empty value"};
+                // Without the folder a relative path would read as missing.
+                if (workingFolder.empty() && relativePath(option, optarg)) {
+                    const auto folder = kit::workingFolder();
+                    return ToolInvocationError{
+                        folder ? std::string("the working folder cannot be read") : folder.error(), exitFailure};
+                }
                 invocation.options.given.emplace_back(
                     option.name,
                     option.kind == ToolOption::Kind::flag ? "" : invocationValue(option, optarg, workingFolder));

@@ -53,5 +53,20 @@ TEST(UnicodeText, NamesThatLookAlikeShareOneForm) {
     EXPECT_EQ(lookAlikeForm("ab\xff"), "ab\xff");
 }
 
+TEST(UnicodeText, ANameOfOnlyInvisibleCharactersShowsNothing) {
+    const std::pair<std::string, bool> names[] = {
+        {"", true},
+        {" \t\u00a0\u3000", true},
+        {"\u200b", true},
+        {"\u2060\u00ad \ufeff", true},
+        {"\u180e\U000e0041", true},
+        {"\u200b.", false},
+        {"\u0301", false},  // a combining mark alone still draws
+        {"\xff", false},
+    };
+    for (const auto& [name, nothing] : names)
+        EXPECT_EQ(showsNothing(name), nothing) << name;
+}
+
 }  // namespace
 }  // namespace pellucor

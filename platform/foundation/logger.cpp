@@ -86,31 +86,61 @@ bool LogStore::echoesToStderr() const {
     return echo_;
 }
 
+namespace {
+
+// The code point at `at` and its length, or a negative point for bytes that
+// are no UTF-8.
+UChar32 codePointAt(std::string_view text, std::size_t at, std::int32_t& used) {
+    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(4, text.size() - at));
+    used = 0;
+    UChar32 c = 0;
+    U8_NEXT(text.data() + at, used, window, c);
+    return c;
+}
+
+// A character the terminal would not show as itself: a C1 control (U+0080 to
+// U+009F) it obeys, a bidi control that reorders the line, a separator that
+// breaks it, or a format character (zero-width ones, the soft hyphen, tags)
+// that shows nothing. A number sign that prefixes digits draws, and a joiner
+// inside an emoji sequence draws as the one picture it makes.
+bool shownByCodePoint(UChar32 c, bool afterPictograph, UChar32 next) {
+    if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))
+        return true;
+    if (u_charType(c) != U_FORMAT_CHAR || u_hasBinaryProperty(c, UCHAR_PREPENDED_CONCATENATION_MARK)) return false;
+    return !(c == 0x200D && afterPictograph && next >= 0 && u_hasBinaryProperty(next, UCHAR_EXTENDED_PICTOGRAPHIC));
+}
+
+}  // namespace
+
 std::string escapedForOneLine(std::string_view text) {
     std::string line;
     line.reserve(text.size());
+    // Whether the last character ends a pictograph (its modifier or
+    // presentation selector counted with it).
+    bool afterPictograph = false;
     for (std::size_t i = 0; i < text.size();) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u >= 0x80) {
-            // A bidi control would reorder the terminal's line, a line or
-            // paragraph separator break it, and a C1 control (U+0080 to
-            // U+009F) is one a terminal obeys: shown as \uHHHH. Bytes that
-            // are no UTF-8 pass as they are.
-            const auto window = static_cast<std::int32_t>(std::min<std::size_t>(4, text.size() - i));
+            // Bytes that are no UTF-8 pass as they are.
             std::int32_t used = 0;
-            UChar32 c = 0;
-            U8_NEXT(text.data() + i, used, window, c);
-            if (c >= 0 && ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-                           u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))) {
+            const UChar32 c = codePointAt(text, i, used);
+            const std::size_t after = i + static_cast<std::size_t>(used);
+            std::int32_t nextUsed = 0;
+            const UChar32 next = after < text.size() ? codePointAt(text, after, nextUsed) : -1;
+            if (c >= 0 && shownByCodePoint(c, afterPictograph, next)) {
                 char escaped[12];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
                 line += escaped;
             } else {
                 line.append(text.substr(i, static_cast<std::size_t>(used)));
             }
-            i += static_cast<std::size_t>(used);
+            afterPictograph =
+                c >= 0 && (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                           (afterPictograph && (c == 0xFE0F || u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER))));
+            i = after;
             continue;
         }
+        afterPictograph = false;
         ++i;
         if (u == '\n') {
             line += "\\n";

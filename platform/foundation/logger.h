@@ -61,9 +61,11 @@ class LogStore {
 // backslash \\, every other control character (NUL, the escape that
 // starts a terminal sequence) \xHH, and a C1 control (U+0080 to U+009F,
 // U+009B the terminal's command introducer among them), a bidi control
-// (U+202E and the others with ICU's Bidi_Control property) or a line or
-// paragraph separator (U+2028, U+2029) \uHHHH, so it can neither drive the
-// terminal nor reorder or break the line.
+// (U+202E and the others with ICU's Bidi_Control property), a line or
+// paragraph separator (U+2028, U+2029) or a format character that shows
+// nothing (U+200B, U+2060, U+FEFF, the soft hyphen, tags; a joiner between
+// two emoji aside) \uHHHH (\UHHHHHHHH beyond the first plane), so it can
+// neither drive the terminal, reorder or break the line, nor hide.
 std::string escapedForOneLine(std::string_view text);
 
 class Logger {

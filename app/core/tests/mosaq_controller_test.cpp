@@ -396,7 +396,7 @@ TEST_F(CoreTest, SavingAndRenamingLayouts) {
     capturing->windows = {LayoutWindow{"com.example.mail", "Mail", std::nullopt, {0, 0, 10, 10}, 0},
                           LayoutWindow{"com.example.notes", "Notes", std::nullopt, {0, 0, 10, 10}, 0},
                           LayoutWindow{"com.example.mail", "Mail 2", std::nullopt, {0, 0, 10, 10}, 1}};
-    controller->saveNewLayout(std::string("  "), std::nullopt, [&](std::optional<SavedLayout> l) { saved = l; });
+    controller->saveNewLayout(std::string(" \u200b "), std::nullopt, [&](std::optional<SavedLayout> l) { saved = l; });
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, "Mail and Notes");
     EXPECT_EQ(saved->id.size(), 36u);
@@ -405,7 +405,8 @@ TEST_F(CoreTest, SavingAndRenamingLayouts) {
     EXPECT_EQ(log().back(), "preferences changed: layouts");
 
     std::size_t lines = log().size();
-    controller->renameLayout(saved->id, " \t");
+    for (const char* blank : {" \t", "\u2060\u00ad"})
+        EXPECT_FALSE(controller->renameLayout(saved->id, blank)) << blank;
     EXPECT_EQ(log().size(), lines);
     controller->renameLayout(saved->id, "  Morning\n");
     EXPECT_EQ(preferences->layouts()[0].name, "Morning");

@@ -5,6 +5,7 @@
 #include "app/core/mosaq_preferences.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "layout/unicode_text.h"
 #include "platform/desktop/screen.h"
 #include "platform/foundation/uuid.h"
 
@@ -21,7 +22,7 @@ constexpr std::size_t longestLayoutName = 255;
 
 platform::Result<std::string, std::string> layoutName(const std::string& argument) {
     std::string name = trimmedWhitespaceAndNewlines(argument);
-    if (name.empty()) return platform::fail("a layout's name is not only white space");
+    if (showsNothing(name)) return platform::fail("a layout's name shows nothing");
     if (name.size() > longestLayoutName) return platform::fail("a layout's name has 1 to 255 bytes");
     return name;
 }

@@ -73,16 +73,14 @@ void ScriptSession::flush() {
     settleEngine();
 }
 
-namespace {
-// Names that look alike name one application: the file manager would show
-// them as one.
-std::string applicationNameKey(std::string_view name) { return trimmedWhitespaceAndNewlines(lookAlikeForm(name)); }
-}  // namespace
+// Names that look alike name one application or display: the file manager
+// or the display settings would show them as one.
+std::string lookAlikeName(std::string_view name) { return trimmedWhitespaceAndNewlines(lookAlikeForm(name)); }
 
 platform::RunningApplicationPtr ScriptSession::findApplication(std::string_view name) const {
-    const std::string key = applicationNameKey(name);
+    const std::string key = lookAlikeName(name);
     for (const auto& app : world().runningApplications()) {
-        if ((app->localizedName() && applicationNameKey(*app->localizedName()) == key) ||
+        if ((app->localizedName() && lookAlikeName(*app->localizedName()) == key) ||
             (app->bundleIdentifier() && *app->bundleIdentifier() == name))
             return app;
     }
@@ -90,9 +88,9 @@ platform::RunningApplicationPtr ScriptSession::findApplication(std::string_view 
 }
 
 const platform::DisplayConfig* ScriptSession::findDisplay(std::string_view name) const {
-    const std::string lowered = asciiLowercased(name);
+    const std::string key = lookAlikeName(name);
     for (const auto& display : world().displays())
-        if (asciiLowercased(display.name) == lowered) return &display;
+        if (lookAlikeName(display.name) == key) return &display;
     return nullptr;
 }
 

@@ -19,6 +19,10 @@ class MosaqController;
 
 // Script words compare without regard to ASCII case.
 std::string asciiLowercased(std::string_view text);
+// The form two names share when they look alike (case, composition,
+// compatibility forms and invisible characters aside, and the white space
+// around them): the key applications and displays are found by.
+std::string lookAlikeName(std::string_view name);
 
 class ScriptSession {
   public:
@@ -53,8 +57,8 @@ class ScriptSession {
     // By name (in any case or form that looks alike, white space around it
     // aside) or bundle identifier; null when none.
     platform::RunningApplicationPtr findApplication(std::string_view name) const;
-    // By name (any case), never by the display's number, which a script
-    // cannot see; null when none.
+    // By name (in any form that looks alike, as an application's), never by
+    // the display's number, which a script cannot see; null when none.
     const platform::DisplayConfig* findDisplay(std::string_view name) const;
     // Displays that were disconnected, kept to connect them again.
     std::vector<platform::DisplayConfig>& disconnectedDisplays() { return disconnected_; }

@@ -9,6 +9,7 @@
 #include "app/program/script/display_size.h"
 #include "app/program/script/script_command.h"
 #include "app/program/script/script_session.h"
+#include "layout/unicode_text.h"
 #include "platform/desktop/application_bundle.h"
 #include "platform/desktop/window_list.h"
 
@@ -62,6 +63,11 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     if (std::size_t words = sizeWords(arguments))
         return platform::fail("'" + joinedArguments(arguments, arguments.size() - words) +
                               "' is not a display size: WxH in points, as 1920x1080");
+    // Nor is a size among the name's words, which a typo or a stray word
+    // after it would otherwise turn into a name.
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (DisplaySize::looksLikeSize(arguments[i]))
+            return platform::fail("'" + arguments[i] + "' is not a display's last word: its size comes after its name");
     if (DisplaySize::looksLikeSize(arguments.back())) {
         if (arguments.size() == 1) return platform::fail("a display's name comes before its size");
         auto parsed = DisplaySize::parse(arguments.back());
@@ -72,8 +78,9 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     const std::string name =
         joinedArguments(Arguments(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(nameWords)));
     if (name.empty() || name.size() > longestDisplayName) return platform::fail("a display's name has 1 to 255 bytes");
-    if (trimmedWhitespaceAndNewlines(name).empty()) return platform::fail("a display's name needs more than spaces");
-    if (session.findDisplay(name)) return platform::fail("display '" + name + "' is connected already");
+    if (showsNothing(name)) return platform::fail("a display's name shows nothing");
+    if (const auto* same = session.findDisplay(name))
+        return platform::fail("display '" + same->name + "' is connected already");
     auto& gone = session.disconnectedDisplays();
     const auto& connected = session.world().displays();
     // A display goes right of the others unless it comes back to a place
@@ -81,9 +88,8 @@ Outcome connect(ScriptSession& session, const Arguments& arguments) {
     double right = 0;
     for (const auto& d : connected)
         right = std::max(right, d.frame.maxX());
-    const std::string lowered = asciiLowercased(name);
-    auto found =
-        std::find_if(gone.begin(), gone.end(), [&](const auto& d) { return asciiLowercased(d.name) == lowered; });
+    const std::string key = lookAlikeName(name);
+    auto found = std::find_if(gone.begin(), gone.end(), [&](const auto& d) { return lookAlikeName(d.name) == key; });
     if (found != gone.end()) {
         platform::DisplayConfig display = *found;
         gone.erase(found);
@@ -141,11 +147,11 @@ Outcome renameApp(ScriptSession& session, const Arguments& arguments) {
     const std::string& name = arguments[1];
     if (name.empty() || name.size() > longestApplicationName)
         return platform::fail("an application's name has 1 to 255 bytes");
-    if (trimmedWhitespaceAndNewlines(name).empty())
-        return platform::fail("an application's name is not only white space");
+    if (showsNothing(name)) return platform::fail("an application's name shows nothing");
     // The script finds applications by name: two of one name would be one.
     if (auto other = session.findApplication(name); other && other != app)
-        return platform::fail("another running application is named '" + name + "'");
+        return platform::fail("another running application is named '" +
+                              other->localizedName().value_or(other->bundleIdentifier().value_or(name)) + "'");
     // Its bundle first, so what reads the name from there agrees.
     if (const auto identifier = app->bundleIdentifier()) {
         if (const auto url = session.world().applicationURL(*identifier)) {

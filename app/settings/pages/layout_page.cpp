@@ -24,6 +24,7 @@
 #include "kit/ui/house.h"
 #include "kit/ui/house_environment.h"
 #include "kit/ui/house_glass.h"
+#include "layout/unicode_text.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/time_zone_factory.h"
@@ -134,7 +135,7 @@ void LayoutPage::commitRename() const {
     // The field goes, and its focus with it.
     naming.set(false);
     std::string trimmed = trimmedWhitespaceAndNewlines(*name);
-    if (trimmed.empty()) {
+    if (showsNothing(trimmed)) {
         name.set(layout.name);
         return;
     }

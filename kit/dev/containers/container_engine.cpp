@@ -43,6 +43,22 @@ std::optional<std::string> unixPath(std::string_view host) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// What a failed docker said first, within one line of ours; its status when
+// it said nothing.
+std::string failureLine(const DevToolRun& run) {
+    constexpr std::size_t longest = 300;
+    for (std::size_t start = 0; start < run.errors.size();) {
+        const std::size_t end = std::min(run.errors.find('\n', start), run.errors.size());
+        std::string line = run.errors.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string::npos) {
+            if (line.size() > longest) line = line.substr(0, longest) + "\u2026";
+            return "docker failed: " + line;
+        }
+        start = end + 1;
+    }
+    return "docker failed with status " + std::to_string(run.status);
+}
+
 }  // namespace
 
 const ContainerEngineSetup& ContainerEngineSetup::standard() {
@@ -145,11 +161,13 @@ ContainerEngineScan ContainerEngine::scan(const ContainerEngineSetup& setup) {
     const auto socket = socketPath(setup);
     const auto engine = kind(*docker, socket);
     if (socket && !socketAnswers(*socket)) return {Kind::stopped, *docker, engine, {}};
-    auto run = DevTool::run(*docker, {"ps", "--all", "--size=false", "--format", "{{json .}}"}, cliEnvironment(setup),
-                            std::nullopt, listTimeout);
-    if (!run) return {Kind::stopped, *docker, engine, {}, true};
+    auto run = DevTool::attempt(*docker, {"ps", "--all", "--size=false", "--format", "{{json .}}"},
+                                cliEnvironment(setup), std::nullopt, listTimeout);
+    if (!run) return {Kind::stopped, *docker, engine, {}, true, run.error().message};
     if (run->timedOut) return {Kind::noAnswer, *docker, engine, {}};
-    if (run->status != 0) return {Kind::stopped, *docker, engine, {}};
+    // Its socket took the connection, or none is known: a failing client
+    // (one that cannot make its threads, say) has not found the engine down.
+    if (run->status != 0) return {Kind::stopped, *docker, engine, {}, false, failureLine(*run)};
     return {Kind::running, *docker, engine, containersFromCLIOutput(run->text())};
 }
 

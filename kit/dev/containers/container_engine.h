@@ -27,6 +27,10 @@ struct ContainerEngineScan {
     std::vector<EngineContainer> containers;
     // The docker executable was found but could not be started (stopped).
     bool cliFailed = false;
+    // Why the docker executable gave no list (stopped): it could not be
+    // started, or it failed; or why none was asked (no answer). Empty when
+    // the engine's socket said it is down.
+    std::string failure;
 
     friend bool operator==(const ContainerEngineScan&, const ContainerEngineScan&) = default;
 };

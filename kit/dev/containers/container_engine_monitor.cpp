@@ -61,12 +61,16 @@ void ContainerEngineMonitor::refresh() {
 void ContainerEngineMonitor::rescan() {
     const int generation = ++asked_;
     ++asking_;
-    readInBackground<ContainerEngineScan>(
-        [setup = setup_] { return ContainerEngine::scan(setup); },
-        [weak = weak_from_this(), generation](ContainerEngineScan scan) {
-            if (auto monitor = weak.lock()) monitor->apply(std::move(scan), generation);
-        },
-        [](const std::string&) { return ContainerEngineScan{ContainerEngineScan::Kind::noAnswer}; });
+    readInBackground<ContainerEngineScan>([setup = setup_] { return ContainerEngine::scan(setup); },
+                                          [weak = weak_from_this(), generation](ContainerEngineScan scan) {
+                                              if (auto monitor = weak.lock())
+                                                  monitor->apply(std::move(scan), generation);
+                                          },
+                                          [](const std::string& why) {
+                                              ContainerEngineScan unread{ContainerEngineScan::Kind::noAnswer};
+                                              unread.failure = "the containers could not be read: " + why;
+                                              return unread;
+                                          });
 }
 
 void ContainerEngineMonitor::apply(ContainerEngineScan scan, int generation) {
@@ -76,6 +80,7 @@ void ContainerEngineMonitor::apply(ContainerEngineScan scan, int generation) {
         shown_ = generation;
         if (*toolFailed != scan.cliFailed) toolFailed.set(scan.cliFailed);
         unanswered_ = scan.kind == Kind::noAnswer;
+        failure_ = std::move(scan.failure);
         switch (scan.kind) {
             case Kind::stopped:
                 adopt(scan.cli, scan.engine);

@@ -69,6 +69,9 @@ class ContainerEngineMonitor : public std::enable_shared_from_this<ContainerEngi
     // The last scan shown got no answer in time: the engine's state is a
     // guess (stopped, or the last one known).
     bool unanswered() const { return unanswered_; }
+    // Why the last scan shown got no list from docker (it could not be run,
+    // or failed); empty when it got one, or the engine's socket was down.
+    const std::string& failure() const { return failure_; }
     DevPoller& poller();
 
     static std::string_view name(Engine engine);
@@ -93,6 +96,7 @@ class ContainerEngineMonitor : public std::enable_shared_from_this<ContainerEngi
     int shown_ = 0;
     int asking_ = 0;
     bool unanswered_ = false;
+    std::string failure_;
     platform::Date startedAt_ = platform::Date::distantPast();
     std::map<std::string, int> settling_;
     std::map<std::string, platform::Date> failureTimes_;

@@ -42,6 +42,8 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EXPECT_NE(stopped.output.find("web  exited"), std::string::npos) << stopped.output;
     EXPECT_EQ(pellucor({"containers", "stop", "nothing"}).status, exitFailure);
     EXPECT_EQ(pellucor({"containers", "pause", "web"}).status, exitUsage);
+    EXPECT_EQ(pellucor({"containers", "start", ""}).errors,
+              "pellucor: usage: pellucor containers [start|stop|restart NAME]\n");
 
     // What the engine says prints within its row (the server's answer is JSON as written).
     server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour\\n  db\\texited", "a\\nFAKE\\tb\\u2028c"}});
@@ -49,6 +51,27 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EXPECT_NE(text.output.find("  web  running  Up 1 hour\\x0a  db\\x09exited  "), std::string::npos) << text.output;
     EXPECT_NE(text.output.find(" a\\x0aFAKE\\x09b\\u2028c:8080\n"), std::string::npos) << text.output;
     EXPECT_EQ(std::count(text.output.begin(), text.output.end(), '\n'), 2) << text.output;
+}
+
+// A docker that fails on a live engine got no list: the look and an action
+// say why and fail, rather than call the engine stopped.
+TEST(ContainersToolTest, ALookWhoseDockerFailsSaysWhyAndFails) {
+    if (::access("/usr/local/bin/docker", X_OK) != 0) GTEST_SKIP() << "no docker client";
+    EngineTestServer server;
+    server.answer([](const std::string&, const std::string& target) -> std::optional<std::string> {
+        if (target.find("/containers/json") == std::string::npos) return std::nullopt;
+        const std::string body = R"({"message":"out of threads"})";
+        return "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    });
+    const auto environment = DevTool::environment({{"DOCKER_HOST", "unix://" + server.path}, {"HOME", server.folder}});
+    for (const std::vector<std::string> arguments :
+         {std::vector<std::string>{"containers"}, std::vector<std::string>{"containers", "start", "web"}}) {
+        const auto run = runPellucor(arguments, environment, 120);
+        EXPECT_EQ(run.status, exitFailure) << arguments.size();
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "pellucor: docker failed: Error response from daemon: out of threads\n");
+    }
 }
 
 // A docker that never answers leaves the engine's state unknown: the look

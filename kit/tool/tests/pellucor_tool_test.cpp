@@ -221,6 +221,67 @@ TEST_F(PellucorToolTest, RunRefusesAWorkingFolderItCouldNotKeep) {
     }
 }
 
+// From a folder that has gone, a relative path cannot be found: each reader
+// says the folder cannot be read, not that the path is missing.
+TEST_F(PellucorToolTest, RelativePathsFromAGoneWorkingFolderSayWhy) {
+    const std::vector<std::string> commands[] = {
+        {"git", "sub"},
+        {"photos", "pics"},
+        {"screentime", "--db", "st.db"},
+        {"agenda", "--calendar-folder", "cal"},
+        {"sensors", "--hwmon", "hw"},
+        {"battery", "--sysfs", "s"},
+    };
+    const std::string working = folder + "/work";
+    for (const auto& command : commands) {
+        std::filesystem::create_directories(working);
+        std::vector<std::string> words = {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$@\"", working, PELLUCOR_TOOL};
+        words.insert(words.end(), command.begin(), command.end());
+        auto run = DevTool::run("/bin/sh", words, environment(), std::nullopt, pellucorTimeout);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, exitFailure) << command[0];
+        EXPECT_EQ(run->errors, "pellucor: the working folder cannot be read: No such file or directory\n")
+            << command[0];
+    }
+}
+
+// An empty name or claimant is a slip: it is refused as such, never stored
+// or said as nothing after "at" or "named".
+TEST_F(PellucorToolTest, EmptyAndBlankNamesAreRefused) {
+    const std::string usage = "pellucor: usage: ";
+    const std::string claimant = "pellucor: a claimant is a short word: 1 to 64 bytes, not only white space\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"photos", ""}, usage + "pellucor photos DIR [--slideshow]\n"},
+        {{"drives", "eject", ""}, usage + "pellucor drives [eject PATH [--force]]\n"},
+        {{"camera", "claim", ""}, claimant},
+        {{"camera", "claim", " \t"}, claimant},
+        {{"camera", "claim", std::string(65, 'c')}, claimant},
+        {{"camera", "release", ""}, claimant},
+    };
+    for (const auto& [arguments, error] : cases) {
+        const auto run = pellucor(arguments);
+        EXPECT_EQ(run.status, exitUsage) << arguments[0] << " " << arguments.back();
+        EXPECT_EQ(run.errors, error);
+    }
+    EXPECT_EQ(pellucor({"camera"}).output, "no claims\n");
+    EXPECT_EQ(pellucor({"camera", "claim", std::string(64, 'c')}).status, 0);
+}
+
+// A stored command whose folder has gone did not start: the run says why,
+// as the list of commands does.
+TEST_F(PellucorToolTest, ARunThatCouldNotStartSaysWhy) {
+    const std::string working = folder + "/work";
+    std::filesystem::create_directories(working);
+    auto made = DevTool::run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" run here -- true", working, PELLUCOR_TOOL},
+                             environment(), std::nullopt, pellucorTimeout);
+    ASSERT_TRUE(made && made->status == 0) << (made ? made->errors : "");
+    std::filesystem::remove(working);
+    const auto run = pellucor({"run", "here"});
+    EXPECT_EQ(run.status, exitFailure);
+    EXPECT_NE(run.output.find("here: could not start, "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(": No folder at " + working + "\n"), std::string::npos) << run.output;
+}
+
 // A command the system cannot start for its length is refused, not kept.
 TEST_F(PellucorToolTest, RunRefusesACommandLongerThanTheSystemAllows) {
     std::vector<std::string> arguments = {"run", "big", "--", "echo"};

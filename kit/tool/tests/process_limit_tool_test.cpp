@@ -167,6 +167,7 @@ TEST_F(ProcessLimitToolTest, NoSubcommandAbortsAndEveryInterruptEndsIt) {
 TEST_F(ProcessLimitToolTest, AReadWithoutAThreadSaysSoAndFails) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"servers"}, "the servers could not be read: cannot start a thread"},
+        {{"containers"}, "pellucor: the containers could not be read: cannot start a thread"},
         {{"github", "prs"}, "cannot start a thread"},
         {{"git", folder + "/repository"}, "No thread could be started to read it"},
     };

@@ -439,10 +439,12 @@ TEST_F(TimeDocumentsToolTest, AToDoListIsStartedWithoutAnIdAndIdsAreAskedForByNa
          "pellucor: 'notauuid' is not a list id; `pellucor todos` shows them\n"},
         {{"todos", "done", id, "milk"}, "pellucor: 'milk' is not an item id; `pellucor todos` shows them\n"},
         {{"todos", "done", id, "00000000-0000-4000-8000-000000000001"}, "pellucor: cannot mark that done in list "},
+        {{"todos", "new", ""}, "pellucor: a to-do's title is not only white space\n"},
+        {{"todos", "add", id, " \t"}, "pellucor: a to-do's title is not only white space\n"},
     };
     for (const auto& c : cases) {
         const auto run = pellucor(c.arguments);
-        EXPECT_NE(run.status, 0) << c.arguments[2];
+        EXPECT_NE(run.status, 0) << c.arguments[1];
         EXPECT_EQ(run.errors.rfind(c.error, 0), 0u) << run.errors;
     }
 }

@@ -39,10 +39,11 @@ TEST_F(LoggerTest, StderrLineIsOneLineWhateverTheMessage) {
               "2026-03-04T05:06:07.089Z app.ostermere.mosaq[access] error: two\\nlines\\x1b[31m \\\\ ok ·");
 }
 
-// Bidi controls would reorder the terminal's line, separators break it and
-// C1 controls drive it: each shows by its code point. Other letters,
-// right-to-left ones too, and bytes that are no UTF-8 pass as they are.
-TEST(EscapedForOneLine, ShowsBidiAndC1ControlsByTheirCodePoints) {
+// Bidi controls would reorder the terminal's line, separators break it, C1
+// controls drive it and format characters hide: each shows by its code
+// point. Other letters, right-to-left ones too, and bytes that are no UTF-8
+// pass as they are.
+TEST(EscapedForOneLine, ShowsControlsAndInvisibleCharactersByTheirCodePoints) {
     const std::pair<std::string, std::string> cases[] = {
         {"a\u009b31mRED\u0085b", "a\\u009b31mRED\\u0085b"},
         {"\u0080\u009f\u00a0", "\\u0080\\u009f\u00a0"},
@@ -51,7 +52,14 @@ TEST(EscapedForOneLine, ShowsBidiAndC1ControlsByTheirCodePoints) {
         {"\u202A\u202B\u202C\u202D", "\\u202a\\u202b\\u202c\\u202d"},
         {"\u2066x\u2067\u2068\u2069", "\\u2066x\\u2067\\u2068\\u2069"},
         {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
-        {"\u05D3\u05D5\u05D0\u05E8 2 \u00B7 \u200D", "\u05D3\u05D5\u05D0\u05E8 2 \u00B7 \u200D"},
+        {"\u05D3\u05D5\u05D0\u05E8 2 \u00B7", "\u05D3\u05D5\u05D0\u05E8 2 \u00B7"},
+        {"M\u200Ba\u200Ci\u200Dl\u2060", "M\\u200ba\\u200ci\\u200dl\\u2060"},
+        {"\uFEFF\u00AD\u180E", "\\ufeff\\u00ad\\u180e"},
+        {"flag\U000E0067\U000E007F", "flag\\U000e0067\\U000e007f"},
+        // A joiner between emoji draws one picture; a number sign draws.
+        {"\U0001F469\U0001F3FD\u200D\U0001F4BB \u200D\U0001F4BB",
+         "\U0001F469\U0001F3FD\u200D\U0001F4BB \\u200d\U0001F4BB"},
+        {"\u0600\u0661", "\u0600\u0661"},
         {"bad \xE2\x80 then \xFF", "bad \xE2\x80 then \xFF"},
         {"cut \xE2\x80", "cut \xE2\x80"},
     };

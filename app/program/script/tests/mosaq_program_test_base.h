@@ -11,7 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "program_home_test_base.h"
 
@@ -57,6 +60,30 @@ class MosaqProgramTest : public ProgramHomeTest {
         from = std::min(from, lines.size());
         return static_cast<std::size_t>(
             std::find(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), line) - lines.begin());
+    }
+
+    // Script lines, each with the error it prints ("" for none).
+    using LinesAndErrors = std::vector<std::pair<std::string, std::string>>;
+    static std::string scriptOf(const LinesAndErrors& lines) {
+        std::string script;
+        for (const auto& [line, error] : lines)
+            script += line + "\n";
+        return script;
+    }
+    // Each line's error is printed once under its number (the first line is
+    // `first`), and no other error is.
+    static void expectErrors(const std::vector<std::string>& printed, const LinesAndErrors& lines,
+                             std::size_t first = 1) {
+        std::size_t errors = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].second.empty()) continue;
+            ++errors;
+            EXPECT_EQ(count(printed, "mosaq: line " + std::to_string(i + first) + ": " + lines[i].second), 1u)
+                << lines[i].first;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(printed.begin(), printed.end(),
+                                                         [](const auto& l) { return l.starts_with("mosaq: "); })),
+                  errors);
     }
 
     int status = -1;

@@ -340,10 +340,10 @@ TEST_F(MosaqProgramTest, ARenameTakesNoOtherApplicationsNameNorABlankOne) {
         run("front Mail\nwait 0.3\nrename-app Mail Preview\nrename-app Mail PREVIEW\nrename-app Notes \" \t \"\n"
             "rename-app Mail MAIL\nrename-app Mail Post\nstate\nquit\n");
     EXPECT_EQ(status, 0);
-    for (const char* line : {"mosaq: line 3: another running application is named 'Preview'",
-                             "mosaq: line 4: another running application is named 'PREVIEW'",
-                             "mosaq: line 5: an application's name is not only white space",
-                             "  front app: Post (com.example.mail, pid 501)"})
+    for (const char* line :
+         {"mosaq: line 3: another running application is named 'Preview'",
+          "mosaq: line 4: another running application is named 'Preview'",
+          "mosaq: line 5: an application's name shows nothing", "  front app: Post (com.example.mail, pid 501)"})
         EXPECT_EQ(count(lines, line), 1u) << line;
     EXPECT_EQ(count(lines, "mosaq: line 6: another running application is named 'MAIL'"), 0u);
 }
@@ -352,28 +352,63 @@ TEST_F(MosaqProgramTest, ARenameTakesNoOtherApplicationsNameNorABlankOne) {
 // application goes by is refused. What the engine shows goes by the new name.
 TEST_F(MosaqProgramTest, ARenameTakesNoNameThatLooksLikeAnothersAndTheEngineShowsIt) {
     const std::string taken = "another running application is named '";
-    const std::pair<std::string, std::string> renames[] = {
+    const LinesAndErrors renames = {
         {"rename-app Mail Post", ""},
         {"press ctrl+opt+space", ""},
         {"rename-app Post \u00c9CLAIR", ""},
-        {"rename-app Notes \u00e9clair", taken + "\u00e9clair'"},
-        {"rename-app Notes e\u0301clair", taken + "e\u0301clair'"},
-        {"rename-app Notes \" Archive\"", taken + " Archive'"},
-        {"rename-app Notes Archive\u200b", taken + "Archive\u200b'"},
+        {"rename-app Notes \u00e9clair", taken + "\u00c9CLAIR'"},
+        {"rename-app Notes e\u0301clair", taken + "\u00c9CLAIR'"},
+        {"rename-app Notes \" Archive\"", taken + "Archive'"},
+        {"rename-app Notes Archive\u200b", taken + "Archive'"},
+        {"rename-app Notes \ufb00", ""},
+        {"rename-app Archive ff", taken + "\ufb00'"},
         {"rename-app \" e\u0301clair\" Letters", ""},
     };
     // Mail's connection is made before the rename.
-    std::string script = "welcome finish\nwait 1\nfront Mail\npress ctrl+opt+left\nwait 1\n";
-    for (const auto& [line, error] : renames)
-        script += line + "\n";
-    auto lines = run(script + "wait 1\nquit\n");
+    const std::string start = "welcome finish\nwait 1\nfront Mail\npress ctrl+opt+left\nwait 1\n";
+    auto lines = run(start + scriptOf(renames) + "wait 1\nquit\n");
     EXPECT_EQ(status, 0);
-    for (std::size_t i = 0; i < std::size(renames); ++i)
-        if (!renames[i].second.empty())
-            EXPECT_EQ(count(lines, "mosaq: line " + std::to_string(i + 6) + ": " + renames[i].second), 1u)
-                << renames[i].first;
+    expectErrors(lines, renames, 6);
     EXPECT_EQ(count(lines, "engine: size picker: open on Post 100, screen 1, grid 6 \u00D7 4"), 1u);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("mosaq: "); }), 4);
+}
+
+// A display's name is matched by its look, as an application's is: a name
+// that looks like a connected display's is that display, and one that looks
+// like a gone display's brings it back.
+TEST_F(MosaqProgramTest, DisplaysAreFoundByNamesThatLookAlike) {
+    const std::string connected = "display 'Studio Display' is connected already";
+    const LinesAndErrors lines = {
+        {"connect \" Studio Display\"", connected},
+        {"connect \"Studio Display\u200b\"", connected},
+        {"connect \"\uff33tudio Display\"", connected},
+        {"connect \"studio display\"", connected},
+        {"connect Caf\u00e9", ""},
+        {"connect Cafe\u0301", "display 'Caf\u00e9' is connected already"},
+        {"connect \u00c9cran", ""},
+        {"connect \u00e9cran", "display '\u00c9cran' is connected already"},
+        {"disconnect \u00c9CRAN", ""},
+        {"connect \u00e9cran 2560x1440", ""},
+    };
+    auto printed = run(scriptOf(lines) + "wait 0.3\nstate\nquit\n");
+    EXPECT_EQ(status, 0);
+    expectErrors(printed, lines);
+    // The gone display came back under its own name, at the new size.
+    EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [](const std::string& l) {
+        return l.starts_with("    \"\u00c9cran\" ") && l.find(" 2560\u00D71440") != std::string::npos;
+    }));
+}
+
+// A name's invisible characters show by their code points wherever it
+// prints, as its controls do.
+TEST_F(MosaqProgramTest, InvisibleCharactersInANameShowEscaped) {
+    auto lines = run("front Mail\nwait 0.3\nrename-app Mail \"Ma\u200bil\u00ad\u2060\"\nwindows\nstate\nquit\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(lines, "  front app: Ma\\u200bil\\u00ad\\u2060 (com.example.mail, pid 501)"), 1u);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("  Ma\\u200bil\\u00ad\\u2060 "); }));
+    for (const auto& line : lines)
+        for (const char* hidden : {"\u200b", "\u00ad", "\u2060"})
+            EXPECT_EQ(line.find(hidden), std::string::npos) << line;
 }
 
 // A built-in display with less room than the windows need is refused with

@@ -134,8 +134,21 @@ esac
               std::string::npos);
     EXPECT_EQ(ContainerEngine::run(EngineContainerAction::start, "abc", docker, setup({}, {})), std::nullopt);
 
-    fakeDocker("echo 'Cannot connect to the Docker daemon' >&2; exit 1\n");
-    EXPECT_EQ(ContainerEngine::scan(setup({{"DOCKER_HOST", host}}, {docker})).kind, Kind::stopped);
+    // A docker that fails on a live socket, as one that cannot make its
+    // threads does, got no list: its first words say why.
+    const std::pair<std::string, std::string> failing[] = {
+        {"echo 'Cannot connect to the Docker daemon' >&2; exit 1\n",
+         "docker failed: Cannot connect to the Docker daemon"},
+        {"printf '\\nruntime: failed to create new OS thread\\nfatal error: newosproc\\n' >&2; exit 2\n",
+         "docker failed: runtime: failed to create new OS thread"},
+        {"kill -KILL $$\n", "docker failed with status 9"},
+    };
+    for (const auto& [script, failure] : failing) {
+        fakeDocker(script);
+        const auto failed = ContainerEngine::scan(setup({{"DOCKER_HOST", host}}, {docker}));
+        EXPECT_EQ(failed.kind, Kind::stopped) << script;
+        EXPECT_EQ(failed.failure, failure);
+    }
 
     // A docker that cannot be started is told apart from a stopped engine.
     write("bin/docker",
@@ -144,6 +157,7 @@ esac
     auto broken = ContainerEngine::scan(setup({{"DOCKER_HOST", host}}, {docker}));
     EXPECT_EQ(broken.kind, Kind::stopped);
     EXPECT_TRUE(broken.cliFailed);
+    EXPECT_EQ(broken.failure, "cannot start " + docker + ": Exec format error");
     EXPECT_EQ(ContainerEngine::run(EngineContainerAction::stop, "abc", docker, setup({}, {})),
               ContainerEngine::toolFailed);
 
@@ -158,7 +172,9 @@ esac
     }
     EXPECT_FALSE(ContainerEngine::socketAnswers(left));
     EXPECT_TRUE(ContainerEngine::socketAnswers(server.path));
-    EXPECT_EQ(ContainerEngine::scan(setup({{"DOCKER_HOST", "unix://" + left}}, {docker})).kind, Kind::stopped);
+    const auto down = ContainerEngine::scan(setup({{"DOCKER_HOST", "unix://" + left}}, {docker}));
+    EXPECT_EQ(down.kind, Kind::stopped);
+    EXPECT_EQ(down.failure, "");
     EXPECT_FALSE(std::filesystem::exists(home + "/ran"));
 }
 
