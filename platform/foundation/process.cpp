@@ -117,7 +117,7 @@ struct LiveChildren {
 // Sends `signal` to each listed child (its group when it leads one) for which
 // `chosen` holds; returns how many were sent.
 template <typename Choice>
-int signalLiveChildren(int signal, Choice chosen) {
+int signalChosenChildren(int signal, Choice chosen) {
     auto& children = LiveChildren::shared();
     std::lock_guard guard(children.mutex);
     int sent = 0;
@@ -312,7 +312,7 @@ bool childHasEnded(pid_t pid) {
 }  // namespace
 
 void endLiveChildren(double grace) {
-    int running = signalLiveChildren(SIGTERM, [](pid_t pid) { return !childHasEnded(pid); });
+    int running = signalChosenChildren(SIGTERM, [](pid_t pid) { return !childHasEnded(pid); });
     const auto deadline = after(grace);
     while (running > 0 && SteadyClock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -323,7 +323,11 @@ void endLiveChildren(double grace) {
             running += childHasEnded(entry.first) ? 0 : 1;
     }
     // The groups of ended leaders too: what they started goes with them.
-    signalLiveChildren(SIGKILL, [](pid_t) { return true; });
+    signalChosenChildren(SIGKILL, [](pid_t) { return true; });
+}
+
+void signalLiveChildren(int signal) {
+    signalChosenChildren(signal, [](pid_t) { return true; });
 }
 
 void ignoreBrokenPipes() {

@@ -129,6 +129,11 @@ Result<ProcessOutput, OSError> runProcess(ProcessOptions options, double timeout
 // a run that must end at once; the owners still reap.
 void endLiveChildren(double grace);
 
+// Sends `signal` to every child this process started and has not reaped,
+// from any thread (to its group when it leads one): to stop and continue
+// them with us, as a shell stops and continues a job.
+void signalLiveChildren(int signal);
+
 // Makes writes to a closed pipe fail with EPIPE instead of ending the program.
 void ignoreBrokenPipes();
 
