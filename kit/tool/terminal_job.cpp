@@ -7,8 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <string>
 
+#include "platform/foundation/files.h"
 #include "platform/foundation/process.h"
 
 namespace pellucor::kit {
@@ -40,6 +45,32 @@ bool setForeground(int terminal, pid_t group) {
     const bool set = ::tcsetpgrp(terminal, group) == 0;
     ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
     return set;
+}
+
+// Whether another process shares our group: the rest of a pipeline
+// (`pellucor run … | less`), which must keep the terminal it reads. At most
+// 65,536 processes are read.
+bool othersInOurGroup() {
+    const pid_t self = ::getpid(), group = ::getpgrp();
+    std::error_code error;
+    std::filesystem::directory_iterator entries("/proc", error), end;
+    for (std::size_t seen = 0; !error && entries != end && seen < (1 << 16); entries.increment(error), ++seen) {
+        const auto name = entries->path().filename().string();
+        pid_t pid = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size() ||
+            pid == self)
+            continue;
+        // After the name (which may hold spaces and parentheses): state, parent, group.
+        const auto stat = platform::readFile(entries->path().string() + "/stat", 4096);
+        const auto nameEnd = stat ? stat->rfind(')') : std::string::npos;
+        if (nameEnd == std::string::npos) continue;
+        char state = 0;
+        long parent = 0, itsGroup = 0;
+        if (std::sscanf(stat->c_str() + nameEnd + 1, " %c %ld %ld", &state, &parent, &itsGroup) == 3 &&
+            itsGroup == group)
+            return true;
+    }
+    return false;
 }
 
 // With the state's mutex held.
@@ -79,6 +110,10 @@ TerminalJob::TerminalJob(pid_t group) {
     job.given = job.hadTerminal = false;
     // No controlling terminal (ENXIO) is no job on one; never blocks.
     job.terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (job.terminal >= 0 && othersInOurGroup()) {
+        ::close(job.terminal);
+        job.terminal = -1;
+    }
     giveTerminal(job);
 }
 

@@ -1,7 +1,7 @@
 // `pellucor run` kept as a shell keeps a job: a pseudo-terminal's prompt,
-// Ctrl-Z, `fg` and Ctrl-\ behave as at the shell; job-control signals sent
-// to the tool reach its command; an interrupt ends a run whose output is
-// blocked before it has begun.
+// Ctrl-Z, `fg`, Ctrl-\ and a pipeline's reader behave as at the shell;
+// job-control signals sent to the tool reach its command; an interrupt
+// ends a run whose output is blocked before it has begun.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -161,12 +161,20 @@ TEST_F(PellucorJobTest, TheCommandHasTheTerminalAsAJobAtTheShell) {
         ASSERT_GT(stopping, 0);
         shell.type("\x1a");
         EXPECT_TRUE(within(20, [&] { return processState(stopping) == 'T'; })) << processState(stopping);
+        // Typed only once the shell prompts again, as a user would.
+        EXPECT_TRUE(shell.expect("Stopped") && shell.expect("$ "));
         shell.type("echo b\"\"ack\n");
         EXPECT_TRUE(shell.expect("back\r\n"));
         shell.type("fg\n");
         EXPECT_TRUE(within(20, [&] { return processState(stopping) == 'S'; })) << processState(stopping);
         shell.type("again\n");
         EXPECT_TRUE(shell.expect("got again"));
+        EXPECT_TRUE(shell.lastStatusIs(0));
+
+        // In a pipeline the terminal stays with the rest of it.
+        shell.type(tool + " " + watch + "run s -- sleep 2 | (sleep 0.5; read line </dev/tty; echo \"got $line\")\n");
+        shell.type("answer\n");
+        EXPECT_TRUE(shell.expect("got answer"));
         EXPECT_TRUE(shell.lastStatusIs(0));
 
         // Ctrl-\ ends the command and then the tool by it.
