@@ -1,6 +1,7 @@
 // `pellucor run NAME [-- COMMAND…]` and `pellucor commands`: the shell
 // command runner on the user's commands, kept in a shared document.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "kit/tool/document_tool.h"
 #include "kit/tool/outside_field.h"
 #include "kit/tool/shell_command_records.h"
+#include "kit/tool/terminal_job.h"
 #include "kit/tool/tool_command.h"
 #include "kit/tool/tool_session.h"
 #include "kit/tool/working_folder.h"
@@ -174,9 +176,20 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
             session.print({{"running", command->name}, {"line", *line}}, "… " + *line + "\n");
         });
     }
-    // The runner's own time limit ends the run; the margin covers its kill.
-    session.runUntil([&] { return result.has_value(); }, std::min(command->timeLimit, 1e6) + 10);
-    live.invalidate();
+    {
+        // The command has the terminal while we have it, as a job at the shell.
+        std::optional<TerminalJob> job;
+        if (const auto group = runner->processGroup(command->id)) job.emplace(*group);
+        // The runner's own time limit ends the run; the margin covers its kill.
+        session.runUntil([&] { return result.has_value(); }, std::min(command->timeLimit, 1e6) + 10);
+        live.invalidate();
+        // Ctrl-C and Ctrl-\ went to the command alone: the run ends by them as at the shell.
+        const bool heldTerminal = job && job->hadTerminal();
+        job.reset();
+        if (result && heldTerminal && result->exitCode &&
+            (*result->exitCode == 128 + SIGINT || *result->exitCode == 128 + SIGQUIT))
+            session.endAsInterrupted(*result->exitCode - 128);
+    }
     if (!result) return session.fail("\"" + name + "\" did not end", exitFailure);
 
     const auto outcome = document->update([&](ShellCommandRecords& stored) {

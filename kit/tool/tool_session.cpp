@@ -321,6 +321,12 @@ void ToolSession::interrupt(int signal) {
 
 int ToolSession::interruption() { return ToolInterruption::shared().signal.load(); }
 
+void ToolSession::endAsInterrupted(int signal) {
+    interrupt(signal);
+    endRunChildren(childrenGrace);
+    throw ToolInterrupted{interruption()};
+}
+
 int ToolSession::finish(int status) {
     auto& state = ToolInterruption::shared();
     {

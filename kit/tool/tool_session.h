@@ -125,6 +125,10 @@ class ToolSession {
     static void interrupt(int signal);
     // The first signal that interrupted the run, else 0.
     static int interruption();
+    // Ends the run as an interrupt by `signal` would, for one that reached
+    // the command and not us (a Ctrl-C while the command had the terminal):
+    // ends the children and throws ToolInterrupted.
+    [[noreturn]] void endAsInterrupted(int signal);
     // The process's exit status for a handler's `status`, once the run is
     // over: an interrupt's, or a failed output's after saying so.
     int finish(int status);

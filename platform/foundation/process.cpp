@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -15,9 +16,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -93,8 +96,17 @@ struct LiveChildren {
     std::map<pid_t, bool> leadsGroup;
     // Spawns under way, whose children are not listed yet.
     int spawning = 0;
-    // Told when a child is listed, so the watch on descendants wakes.
-    std::condition_variable listed;
+    // Counts each child listed or let go, told to the reaper of orphans,
+    // which waits for one while an owner's child is the first to have ended.
+    std::uint64_t changes = 0;
+    std::condition_variable changed;
+
+    // With `mutex` held: `pid` is reaped and no longer ours to signal.
+    void letGo(pid_t pid) {
+        leadsGroup.erase(pid);
+        ++changes;
+        changed.notify_all();
+    }
 
     static LiveChildren& shared() {
         // Never destroyed: a thread may end the children while the process exits.
@@ -106,7 +118,7 @@ struct LiveChildren {
 // Sends `signal` to each listed child (its group when it leads one) for which
 // `chosen` holds; returns how many were sent.
 template <typename Choice>
-int signalLiveChildren(int signal, Choice chosen) {
+int signalChosenChildren(int signal, Choice chosen) {
     auto& children = LiveChildren::shared();
     std::lock_guard guard(children.mutex);
     int sent = 0;
@@ -230,6 +242,23 @@ struct NotedDescendants {
     }
 };
 
+// What came back to us is reaped by one thread as it ends, and ended by
+// `endAdoptedOrphans` on request; both hold `mutex` from choosing a child to
+// reaping it, so a number signalled is never one handed on meanwhile.
+struct Adoption {
+    std::mutex mutex;
+    // Children an `endAdoptedOrphans` has signalled and reaps itself.
+    std::map<pid_t, int> claimed;
+    // Whether this process asked to be a subreaper, and whether its reaper runs.
+    bool asked = false;
+    bool reaping = false;
+
+    static Adoption& shared() {
+        static auto* adoption = new Adoption;
+        return *adoption;
+    }
+};
+
 // Our children that ChildProcess did not start and that are what `root` (a
 // child of ours that started at `since`; any with 0) left: noted in its tree,
 // or never noted, outside our own group and started at or after `since` or
@@ -284,7 +313,7 @@ bool childHasEnded(pid_t pid) {
 }  // namespace
 
 void endLiveChildren(double grace) {
-    int running = signalLiveChildren(SIGTERM, [](pid_t pid) { return !childHasEnded(pid); });
+    int running = signalChosenChildren(SIGTERM, [](pid_t pid) { return !childHasEnded(pid); });
     const auto deadline = after(grace);
     while (running > 0 && SteadyClock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -295,7 +324,11 @@ void endLiveChildren(double grace) {
             running += childHasEnded(entry.first) ? 0 : 1;
     }
     // The groups of ended leaders too: what they started goes with them.
-    signalLiveChildren(SIGKILL, [](pid_t) { return true; });
+    signalChosenChildren(SIGKILL, [](pid_t) { return true; });
+}
+
+void signalLiveChildren(int signal) {
+    signalChosenChildren(signal, [](pid_t) { return true; });
 }
 
 void ignoreBrokenPipes() {
@@ -355,26 +388,98 @@ void noteDescendants() {
     descendants.noted = std::move(now);
 }
 
+namespace {
+
+// Whether `pid`, a child of ours, came back to us and is ours alone to reap,
+// with Adoption's mutex held: not one ChildProcess started (its owner
+// reaps it) nor perhaps one a spawn under way started, nor one an
+// `endAdoptedOrphans` reaps; in our own group only when noted in a tree,
+// since one forked there by other means is its forker's.
+bool isAdoptedOrphan(pid_t pid) {
+    if (Adoption::shared().claimed.contains(pid)) return false;
+    {
+        auto& children = LiveChildren::shared();
+        std::lock_guard guard(children.mutex);
+        if (children.spawning > 0 || children.leadsGroup.contains(pid)) return false;
+    }
+    if (::getpgid(pid) != ::getpgrp()) return true;
+    const auto stat = readProcessStat(pid);
+    auto& descendants = NotedDescendants::shared();
+    std::lock_guard guard(descendants.mutex);
+    const auto noted = descendants.noted.find(pid);
+    return stat && noted != descendants.noted.end() && noted->second.started == stat->started;
+}
+
+// Reaps `pid` when it has ended and is an adopted orphan.
+bool reapIfAdopted(pid_t pid) {
+    std::lock_guard guard(Adoption::shared().mutex);
+    if (!isAdoptedOrphan(pid)) return false;
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+// Reaps each adopted orphan of ours that has ended.
+void reapEndedOrphans() {
+    for (const pid_t child : ProcessChildren().of(::getpid())) {
+        const auto stat = readProcessStat(child);
+        if (stat && stat->state == 'Z') reapIfAdopted(child);
+    }
+}
+
+// The reaper: wakes as a child of ours ends, as init does, so what came back
+// leaves no zombie behind and costs nothing while it runs.
+[[noreturn]] void reapAdoptedOrphans() {
+    auto& children = LiveChildren::shared();
+    const auto awaitChange = [&](std::chrono::milliseconds guard) {
+        std::unique_lock lock(children.mutex);
+        const std::uint64_t seen = children.changes;
+        children.changed.wait_for(lock, guard, [&] { return children.changes != seen; });
+    };
+    for (;;) {
+        siginfo_t info{};
+        // WNOWAIT: the first child to have ended may be an owner's.
+        if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            // No child at all: none comes back before one is started.
+            awaitChange(std::chrono::seconds(1));
+            continue;
+        }
+        if (reapIfAdopted(info.si_pid)) continue;
+        // Its owner reaps it; until then it hides the others, which are
+        // looked for on each change and, as a last guard, every 50 ms.
+        reapEndedOrphans();
+        awaitChange(std::chrono::milliseconds(50));
+    }
+}
+
+// Starts the reaper unless it runs, with Adoption's mutex held. A thread
+// that cannot start now is tried again at the next spawn; meanwhile an
+// interrupt's `endAdoptedOrphans` still reaps what it ends.
+void startReaper(Adoption& adoption) {
+    if (adoption.reaping) return;
+    // Every signal blocked from its first instruction: the program's are
+    // read elsewhere.
+    sigset_t all, kept;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &kept);
+    adoption.reaping = startDetachedThread(reapAdoptedOrphans).ok();
+    ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+}
+
+void keepReaping() {
+    auto& adoption = Adoption::shared();
+    std::lock_guard guard(adoption.mutex);
+    if (adoption.asked) startReaper(adoption);
+}
+
+}  // namespace
+
 void becomeChildSubreaper() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-        // Looks while there are children to look under; the signal mask is
-        // the caller's, so it takes no signal of the program's. Without a
-        // thread, what leaves a child's group is found only as it ends.
-        (void)startDetachedThread([] {
-            auto& children = LiveChildren::shared();
-            for (;;) {
-                {
-                    std::unique_lock lock(children.mutex);
-                    children.listed.wait_for(lock, std::chrono::seconds(1),
-                                             [&] { return !children.leadsGroup.empty(); });
-                }
-                noteDescendants();
-                std::this_thread::sleep_for(std::chrono::duration<double>(descendantLook));
-            }
-        });
-    });
+    auto& adoption = Adoption::shared();
+    std::lock_guard guard(adoption.mutex);
+    if (!adoption.asked) ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    adoption.asked = true;
+    startReaper(adoption);
 }
 
 std::optional<unsigned long long> processStartTime(pid_t pid) {
@@ -385,31 +490,46 @@ std::optional<unsigned long long> processStartTime(pid_t pid) {
 
 int endAdoptedOrphans(unsigned long long since, double grace, pid_t root) {
     const auto deadline = after(grace);
+    auto& adoption = Adoption::shared();
     int ended = 0;
     std::vector<pid_t> ending;
     for (;;) {
         // What an orphan started is noted before the orphan goes.
         noteDescendants();
-        const auto adopted = adoptedChildren(since, root);
-        for (const pid_t pid : adopted.value_or(std::vector<pid_t>{})) {
-            if (std::ranges::find(ending, pid) != ending.end()) continue;
-            // Only we wait for it, so its number stays its own until we reap it.
-            if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-            ending.push_back(pid);
-            ++ended;
+        bool done = false;
+        {
+            // Held from the listing to the reaping, so the reaper takes none
+            // of them meanwhile and a number signalled stays its own.
+            std::lock_guard guard(adoption.mutex);
+            const auto adopted = adoptedChildren(since, root);
+            for (const pid_t pid : adopted.value_or(std::vector<pid_t>{})) {
+                if (std::ranges::find(ending, pid) != ending.end() || adoption.claimed.contains(pid)) continue;
+                if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                ending.push_back(pid);
+                ++adoption.claimed[pid];
+                ++ended;
+            }
+            std::erase_if(ending, [&](pid_t pid) {
+                int status = 0;
+                const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+                if (reaped != pid && !(reaped < 0 && errno == ECHILD)) return false;
+                if (--adoption.claimed[pid] == 0) adoption.claimed.erase(pid);
+                return true;
+            });
+            // What an orphan left comes back once it is reaped: look again.
+            if (ending.empty()) {
+                const auto left = adoptedChildren(since, root);
+                done = left && left->empty();
+            }
+            if (!done && SteadyClock::now() >= deadline) {
+                // What has not ended yet is the reaper's again.
+                for (const pid_t pid : ending)
+                    if (--adoption.claimed[pid] == 0) adoption.claimed.erase(pid);
+                done = true;
+            }
         }
-        std::erase_if(ending, [](pid_t pid) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            return done == pid || (done < 0 && errno == ECHILD);
-        });
-        // What an orphan left comes back once it is reaped: look again.
-        if (ending.empty()) {
-            const auto left = adoptedChildren(since, root);
-            if (left && left->empty()) return ended;
-        }
-        if (SteadyClock::now() >= deadline) return ended;
+        if (done) return ended;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -422,6 +542,7 @@ ExitStatus ExitStatus::fromWaitStatus(int status) {
 Result<ChildProcess, OSError> ChildProcess::spawn(const ProcessOptions& options) {
     ignoreBrokenPipes();
     if (options.arguments.empty()) return fail(OSError{EINVAL, "no arguments for " + options.executable});
+    keepReaping();
 
     SpawnParts parts;
     ChildProcess child;
@@ -506,9 +627,12 @@ Result<ChildProcess, OSError> ChildProcess::spawn(const ProcessOptions& options)
     {
         std::lock_guard guard(children.mutex);
         --children.spawning;
-        if (result == 0) children.leadsGroup[pid] = options.grouping != ProcessOptions::Grouping::none;
+        if (result == 0) {
+            children.leadsGroup[pid] = options.grouping != ProcessOptions::Grouping::none;
+            ++children.changes;
+        }
     }
-    if (result == 0) children.listed.notify_all();
+    if (result == 0) children.changed.notify_all();
     if (result != 0) return fail(OSError::fromErrno("cannot start " + options.executable, result));
 
     child.pid_ = pid;
@@ -570,7 +694,7 @@ std::optional<ExitStatus> ChildProcess::tryWait() {
         // unknown, which must not read as success.
         status_ = ExitStatus::unknown();
     }
-    if (status_) children.leadsGroup.erase(pid_);
+    if (status_) children.letGo(pid_);
     return status_;
 }
 
@@ -581,7 +705,7 @@ ExitStatus ChildProcess::wait() {
         if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno != EINTR) {
             auto& children = LiveChildren::shared();
             std::lock_guard guard(children.mutex);
-            children.leadsGroup.erase(pid_);
+            children.letGo(pid_);
             status_ = ExitStatus::unknown();
         }
     }

@@ -129,21 +129,28 @@ Result<ProcessOutput, OSError> runProcess(ProcessOptions options, double timeout
 // a run that must end at once; the owners still reap.
 void endLiveChildren(double grace);
 
+// Sends `signal` to every child this process started and has not reaped,
+// from any thread (to its group when it leads one): to stop and continue
+// them with us, as a shell stops and continues a job.
+void signalLiveChildren(int signal);
+
 // Makes writes to a closed pipe fail with EPIPE instead of ending the program.
 void ignoreBrokenPipes();
 
-// Makes this process a child subreaper, once: what a child of ours leaves
-// behind when it ends (a process that called setsid() to leave its group,
-// which no signal to the group reaches, or one that joined our own group)
-// comes back to us rather than to init, so `endAdoptedOrphans` can end and
-// reap it. From then on a thread notes every `descendantLook` seconds what
-// descends from the children ChildProcess started, so that what comes back
-// is known for what that child left.
+// Makes this process a child subreaper: what a child of ours leaves behind
+// when it ends (a process that called setsid() to leave its group, which no
+// signal to the group reaches, or one that joined our own group) comes back
+// to us rather than to init, so `endAdoptedOrphans` can end and reap it.
+// A thread reaps each of those as it ends, as init does, waiting on our
+// children rather than looking at intervals; one in our own group only once
+// `noteDescendants` saw it in a tree (one forked there by other means is
+// its forker's to reap). A thread that cannot start is tried again at the
+// next spawn.
 void becomeChildSubreaper();
-inline constexpr double descendantLook = 0.05;
 
-// Notes now what descends from the children ChildProcess started (the
-// watch's own look, for a caller about to end them).
+// Notes now what descends from the children ChildProcess started, so that
+// what comes back later is known for what that child left (for a caller
+// about to end them; nothing looks at intervals).
 void noteDescendants();
 
 // When a process started, in the kernel's ticks since boot (from

@@ -41,6 +41,14 @@ void prepareSignalsAtStart() {
     ignoreBrokenPipes();
 }
 
+void prepareJobControlAtStart() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD})
+        sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 struct SignalSource::State {
     int signal = 0;
     SerialQueue* queue = nullptr;

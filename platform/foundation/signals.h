@@ -25,6 +25,13 @@ void prepareSignalsAtStart();
 // The set `prepareSignalsAtStart` blocks.
 sigset_t terminationSignals();
 
+// For a program that runs commands as a shell runs a job and passes the
+// job-control signals on: blocks SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT
+// and SIGCHLD as `prepareSignalsAtStart` blocks its own (first in main,
+// before any thread), so each is read by a source; a stop signal then stops
+// nothing until its handler says so, and SIGCONT still continues the process.
+void prepareJobControlAtStart();
+
 // While one lives, the calling thread leaves unblocked the termination
 // signals that no source watches, so they end the process as they would
 // without `prepareSignalsAtStart`: for a wait on another process, which must

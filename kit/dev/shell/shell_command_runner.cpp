@@ -251,4 +251,10 @@ std::optional<std::string> ShellCommandRunner::latestLine(const platform::UUID& 
     return ShellCommandOutput::lastLine(text, 120);
 }
 
+std::optional<pid_t> ShellCommandRunner::processGroup(const platform::UUID& id) const {
+    auto found = jobs_.find(id);
+    if (found == jobs_.end()) return std::nullopt;
+    return found->second->process.pid();
+}
+
 }  // namespace pellucor::kit

@@ -7,6 +7,8 @@
 // and waiter threads, which touch only that run's output buffer and post to
 // the main loop.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +49,8 @@ class ShellCommandRunner : public std::enable_shared_from_this<ShellCommandRunne
     void stop(const platform::UUID& id);
     bool isRunning(const platform::UUID& id) const { return running->contains(id); }
     std::optional<std::string> latestLine(const platform::UUID& id) const;
+    // The process group a run leads (its shell's pid), while it runs.
+    std::optional<pid_t> processGroup(const platform::UUID& id) const;
 
     static std::vector<std::string> arguments(const std::string& command, bool readsStartupFiles);
     // The shell's wrapper that reads the user's .zshrc quietly, then runs $1.

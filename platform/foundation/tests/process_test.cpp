@@ -1,6 +1,7 @@
 #include "platform/foundation/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/foundation/signals.h"
@@ -244,6 +248,49 @@ TEST(ProcessTest, WhatAChildLeftInOurOwnGroupIsEndedAndNothingElse) {
     EXPECT_EQ(::kill(ours, 0), 0);
     ::kill(ours, SIGKILL);
     EXPECT_EQ(::waitpid(ours, &status, 0), ours);
+}
+
+// Our children, in the kernel's lists of each thread's.
+std::set<pid_t> ourChildren() {
+    std::set<pid_t> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator tasks("/proc/self/task", error), end; !error && tasks != end;
+         tasks.increment(error)) {
+        std::ifstream listed(tasks->path() / "children");
+        for (pid_t pid = 0; listed >> pid;)
+            found.insert(pid);
+    }
+    return found;
+}
+
+// What a running child's background children leave comes back to us and is
+// reaped as it ends, however long the child runs on; what we forked
+// ourselves in our own group stays ours to reap.
+TEST(ProcessTest, OrphansAreReapedAsTheyEndWhileTheChildRuns) {
+    becomeChildSubreaper();
+    const pid_t ours = ::fork();
+    ASSERT_GE(ours, 0);
+    if (ours == 0) ::_exit(0);
+    ProcessOptions options;
+    options.executable = "/bin/sh";
+    options.arguments = {"sh", "-c",
+                         "for i in 1 2 3 4 5 6 7 8; do (true &); (sleep 0.2 &); done; echo ready; exec sleep 60"};
+    options.standardOutput = ProcessStream::pipe();
+    options.grouping = ProcessOptions::Grouping::processGroup;
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child);
+    awaitReady(*child);
+    // Until the sleeps have ended; the child and our own fork stay.
+    const std::set<pid_t> kept = {ours, child->pid()};
+    std::set<pid_t> left = ourChildren();
+    for (int waited = 0; waited < 1000 && left != kept; ++waited) {
+        ::poll(nullptr, 0, 10);
+        left = ourChildren();
+    }
+    EXPECT_EQ(left, kept);
+    int status = 0;
+    EXPECT_EQ(::waitpid(ours, &status, 0), ours);
+    EXPECT_EQ(child->terminate(1), (ExitStatus{ExitStatus::Kind::signalled, SIGTERM}));
 }
 
 TEST(ProcessTest, WaitForGivesUpAndLaterReaps) {
