@@ -253,12 +253,12 @@ TEST(AIUsageStoreCountersTest, ASideFileThisUserMayNotReadIsNamed) {
          {std::pair{"-wal", AIUsageUnread::walNotPermitted}, std::pair{"-shm", AIUsageUnread::shmNotPermitted}}) {
         const std::string path = home / "store.db" + side;
         ASSERT_EQ(chmod(path.c_str(), 0), 0) << side;
-        auto countAsAnotherUser = [&] {
+        auto countAsAnotherUser = [&, expected = unread] {
             // Root reads every file: the count runs as nobody.
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
             AIUsageOpenCodeCounter counter(home / "store.db");
             counter.count(std::nullopt, now);
-            std::_Exit(counter.unread() == unread ? 0 : 1);
+            std::_Exit(counter.unread() == expected ? 0 : 1);
         };
         EXPECT_EXIT(countAsAnotherUser(), ::testing::ExitedWithCode(0), "") << side;
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
