@@ -242,9 +242,9 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
         for (const auto& [grip, start, display, left] :
              {std::tuple{g, movedToStudio, "Studio Display", builtIn},
               std::tuple{builtInGrip, onBuiltIn, "Built-in Retina Display", studio}}) {
-            auto at = [&](int step) {
-                return std::to_string(grip.x + grip.dx * 30 * step) + "," +
-                       std::to_string(grip.y + grip.dy * 30 * step);
+            auto at = [&, held = grip](int step) {
+                return std::to_string(held.x + held.dx * 30 * step) + "," +
+                       std::to_string(held.y + held.dy * 30 * step);
             };
             cases.push_back({start + "mouse down " + at(0) + "\nmouse move " + at(1) + "\ndisconnect \"" + display +
                                  "\"\nwait 0.3\nmouse move " + at(3) + "\nmouse up\n",
