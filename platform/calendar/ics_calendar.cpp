@@ -11,8 +11,10 @@
 
 #include <libical/ical.h>
 
+#include "platform/calendar/ics_day_filters.h"
 #include "platform/calendar/ics_line_feed.h"
 #include "platform/calendar/ics_read_zones.h"
+#include "platform/calendar/ics_rule_cost.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
 
@@ -225,8 +227,22 @@ class StartStream {
         : series_(series), dates_(std::move(dates)) {
         std::sort(dates_.begin(), dates_.end());
     }
-    StartStream(EventSeries& series, const RuleStart& rule, LiveIterators& live)
-        : series_(series), rule_(rule), live_(&live) {}
+    // Days a rule's filters leave out are walked up to `horizon` at most.
+    StartStream(EventSeries& series, const RuleStart& rule, LiveIterators& live, long long horizon)
+        : series_(series), rule_(rule), live_(&live), horizon_(horizon) {
+        walked_ = icalproperty_get_rrule(rule.property);
+        filters_ = IcsDayFilters::takenFrom(walked_);
+        if (!filters_) walked_ = icsRuleAsWalked(walked_);
+        walked_.until = rule.until;
+        walked_.count = rule.count;
+        // libical counts the days it gives; the rule's count is of those
+        // that pass its filters.
+        if (filters_ && walked_.count > 0) {
+            countLeft_ = walked_.count;
+            walked_.count = 0;
+        }
+        cost_.emplace(walked_);
+    }
     ~StartStream() { end(); }
     StartStream(const StartStream&) = delete;
     StartStream& operator=(const StartStream&) = delete;
@@ -237,7 +253,8 @@ class StartStream {
     bool started() const { return started_; }
 
     enum class Advance { moved, ended, outOfSteps };
-    // Dates of a list cost no steps: the file's size bounds them.
+    // Dates of a list cost no steps: the file's size bounds them; a rule's
+    // steps are libical's work on it.
     Advance advance(IcsReadBudget& budget) {
         if (!rule_) {
             started_ = true;
@@ -246,18 +263,40 @@ class StartStream {
             return Advance::moved;
         }
         if (done_) return Advance::ended;
-        if (!iterator_ && live_->count >= LiveIterators::max) return Advance::outOfSteps;
-        if (!budget.take()) return Advance::outOfSteps;
-        started_ = true;
-        if (!iterator_ && !begin()) return Advance::ended;
-        const icaltimetype next = icalrecur_iterator_next(iterator_);
-        if (!icsIsReadableTime(next)) {
-            end();
-            return Advance::ended;
+        if (!iterator_) {
+            const size_t cost = cost_->start();
+            if (live_->count >= LiveIterators::max || budget.left() <= cost) return Advance::outOfSteps;
+            budget.charge(cost);
+            if (!begin()) return Advance::ended;
         }
-        wall_ = icsWallSeconds(next);
-        at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
-        return Advance::moved;
+        for (;;) {
+            if (!budget.take()) return Advance::outOfSteps;
+            started_ = true;
+            const icaltimetype next = icalrecur_iterator_next(iterator_);
+            if (!icsIsReadableTime(next)) {
+                end();
+                return Advance::ended;
+            }
+            const long long wall = icsWallSeconds(next);
+            const size_t cost = cost_->next(position_, wall);
+            position_ = wall;
+            if (cost > 1 && !budget.charge(cost - 1)) return Advance::outOfSteps;
+            if (filters_ && !filters_->passes(icsWallDay(wall))) {
+                if (series_.clock->moment(wall) < horizon_) continue;
+                end();
+                return Advance::ended;
+            }
+            if (countLeft_) {
+                if (*countLeft_ == 0) {
+                    end();
+                    return Advance::ended;
+                }
+                --*countLeft_;
+            }
+            wall_ = wall;
+            at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
+            return Advance::moved;
+        }
     }
     // Lets its iterator go, once the walk needs no more of it.
     void end() {
@@ -270,23 +309,29 @@ class StartStream {
 
   private:
     bool begin() {
-        icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(rule_->property));
-        rule.until = rule_->until;
-        rule.count = rule_->count;
-        iterator_ = icalrecur_iterator_new(rule, rule_->first);
+        iterator_ = icalrecur_iterator_new(walked_, rule_->first);
         if (!iterator_) {
             done_ = true;
             return false;
         }
         ++live_->count;
-        if (rule_->restart) icalrecur_iterator_set_start(iterator_, *rule_->restart);
+        position_ = icsWallSeconds(rule_->first);
+        if (rule_->restart && icalrecur_iterator_set_start(iterator_, *rule_->restart))
+            position_ = icsWallSeconds(*rule_->restart);
         return true;
     }
-
     EventSeries& series_;
     std::optional<RuleStart> rule_;
     LiveIterators* live_ = nullptr;
+    long long horizon_ = 0;
     icalrecur_iterator* iterator_ = nullptr;
+    // The rule as libical walks it: without the filters the read applies.
+    icalrecurrencetype walked_{};
+    std::optional<IcsDayFilters> filters_;
+    std::optional<int> countLeft_;
+    std::optional<IcsRuleCost> cost_;
+    // Where libical's walk stands, as a wall time.
+    long long position_ = 0;
     bool done_ = false;
     bool started_ = false;
     std::vector<std::pair<long long, long long>> dates_;
@@ -522,7 +567,8 @@ void dropLastComponent(icalcomponent* parsed, size_t index) {
 IcsCalendar::~IcsCalendar() = default;
 
 IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& fallbackTitle,
-                                      const std::string& source, const Clock* clock, double seconds) {
+                                      const std::string& source, const Clock* clock, size_t maxLines,
+                                      double guardSeconds) {
     Parsed out;
     if (text.size() > IcsLimits::maxBytes) {
         out.problem = StoreFileProblem::Kind::tooLarge;
@@ -533,11 +579,13 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     out.problem = prepared.problem;
     if (prepared.problem == StoreFileProblem::Kind::notCalendar) return out;
     const Clock& parseClock = clock ? *clock : icsThreadTimeClock();
-    IcsLineFeed feed(prepared.text, parseClock, parseClock.uptime() + std::min(seconds, IcsLimits::maxReadSeconds));
+    IcsLineFeed feed(prepared.text, std::min(maxLines, IcsLimits::maxLines), parseClock,
+                     parseClock.uptime() + std::clamp(guardSeconds, 0.0, IcsLimits::guardSeconds));
     icalparser* parser = icalparser_new();
     icalparser_set_gen_data(parser, &feed);
     icalcomponent* parsed = icalparser_parse(parser, &IcsLineFeed::next);
     icalparser_free(parser);
+    if (feed.linesLeftOut()) out.problem = StoreFileProblem::Kind::manyLines;
     if (feed.outOfTime()) out.problem = StoreFileProblem::Kind::slowToParse;
     if (auto cut = feed.cutCalendar()) dropLastComponent(parsed, *cut);
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
@@ -578,11 +626,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     const long long spanStart = static_cast<long long>(std::floor(span.start.unixTime()));
     const long long spanEnd = static_cast<long long>(std::ceil(span.end.unixTime()));
     const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
-    const double readStart = clock.uptime();
-    const double readSeconds = std::clamp(reading.seconds, 0.0, IcsLimits::maxReadSeconds);
+    const double guard = clock.uptime() + IcsLimits::guardSeconds;
+    const size_t steps = std::min(reading.steps, IcsLimits::maxSteps);
     const size_t maxOccurrences = std::min(reading.maxOccurrences, IcsLimits::maxOccurrences);
-    // The file's zones may take half of the read; its events the rest.
-    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + readSeconds / 2);
+    // The file's zones may take half of the read's steps; its events the rest.
+    IcsReadBudget zoneBudget(clock, steps / 2, guard);
     // Zones are followed a year before the span, for events that began
     // before it, and two days past it.
     IcsReadZones zones(root, reading.timeZone, spanStart - 400 * 86400LL, spanEnd + 2 * 86400LL, zoneBudget);
@@ -712,6 +760,9 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                         rule.until = icsWallFields(one->clock->wall(icsWallSeconds(until)), false);
                     }
                     rule.until.zone = nullptr;
+                    // A rule that ended before the span costs no steps.
+                    const long long reach = one->length + (one->lengthDays + 2) * 86400LL;
+                    if (icsWallSeconds(rule.until) + reach < one->clock->wall(spanStart)) continue;
                 }
                 // A rule of plain seconds, minutes or hours starts again just
                 // before the span, its count less what it skips: its past
@@ -738,7 +789,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 const long long restart = spanStart - one->length - (one->lengthDays + 2) * 86400LL;
                 if (!plainSubDaily && rule.count == 0 && restart > *startMoment)
                     ruleStart.restart = icsWallFields(one->clock->wall(restart), start.is_date);
-                walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators), true);
+                walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators, spanEnd), true);
             }
         }
         walks.push_back(std::move(walk));
@@ -748,21 +799,15 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         leaveOut(tzid, reason, spanStart, 0);
 
     // Each series walks in turns with an equal share of what is left of the
-    // read's steps and time; what one does not use goes to the others, so
-    // no series starves the rest. A series is charged no more than its
-    // share: one whose step ran long takes no time of those after it. When
-    // more did, the read stops once it has run its time besides the longest
-    // of those steps.
+    // read's steps; what one does not use goes to the others, so no series
+    // starves the rest, and a step is charged to the series that took it.
     std::vector<SeriesWalk*> walking;
     for (const auto& walk : walks)
         walking.push_back(walk.get());
-    size_t stepsLeft = IcsLimits::maxSteps - std::min(IcsLimits::maxSteps, zoneBudget.spent());
-    double secondsLeft = std::max(0.0, readStart + readSeconds - clock.uptime());
-    const double stop = readStart + readSeconds;
-    double longestOverrun = 0;
+    size_t stepsLeft = steps - std::min(steps, zoneBudget.spent());
     std::vector<FoundOccurrence> found;
     constexpr int maxTurns = 32;
-    bool outOfTime = false;
+    bool outOfTime = zoneBudget.outOfTime();
     for (int turn = 0; turn < maxTurns && !walking.empty(); ++turn) {
         // Lists of dates cost no steps: they end in the first turn.
         if (turn > 0 && (stepsLeft == 0 || outOfTime)) break;
@@ -770,30 +815,18 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         bool moved = false;
         for (size_t k = 0; k < walking.size(); ++k) {
             const size_t sharers = walking.size() - k;
-            size_t steps = outOfTime ? 0 : stepsLeft / sharers;
-            double now = 0, seconds = 0;
-            const bool timed = steps > 0 && walking[k]->hasRules();
-            if (timed) {
-                now = clock.uptime();
-                outOfTime = secondsLeft <= 0 || now >= stop + longestOverrun;
-                if (outOfTime) steps = 0;
-                seconds = secondsLeft / static_cast<double>(sharers);
-            }
-            IcsReadBudget share(clock, steps, now + seconds);
+            IcsReadBudget share(clock, outOfTime ? 0 : stepsLeft / sharers, guard);
             const size_t before = found.size();
             const bool done = walking[k]->walk(share, found);
             stepsLeft -= share.spent();
-            if (timed) {
-                const double used = clock.uptime() - now;
-                secondsLeft -= std::min(seconds, used);
-                longestOverrun = std::max(longestOverrun, used - seconds);
-            }
+            outOfTime = outOfTime || share.outOfTime();
             moved = moved || share.spent() > 0 || found.size() > before;
             if (!done) unfinished.push_back(walking[k]);
         }
         walking.swap(unfinished);
         if (!moved) break;
     }
+    out.stepsSpent = steps - stepsLeft;
     // Every series' own share of the occurrences, then what was cut.
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.series->order < b.series->order;
