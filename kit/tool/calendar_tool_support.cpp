@@ -138,6 +138,8 @@ std::string seriesWords(const platform::StoreLeftOutSeries& series) {
                    std::to_string(platform::IcsLimits::maxZones) + " zones of its own one read makes";
         case Reason::unreadableRepeats:
             return named + ", whose repeat rule or dates do not read";
+        case Reason::noStart:
+            return named + ", whose start does not read";
     }
     return named;
 }

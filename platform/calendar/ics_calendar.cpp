@@ -665,12 +665,16 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     LiveIterators liveIterators;
     std::vector<std::unique_ptr<EventSeries>> series;
     std::vector<std::unique_ptr<SeriesWalk>> walks;
+    // Cancelled events show nowhere: they walk with what the others leave.
+    std::vector<std::unique_ptr<SeriesWalk>> cancelledWalks;
     size_t index = 0;
     for (icalcomponent* event : events) {
         auto one = std::make_unique<EventSeries>();
         one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
-        if (lostRepeats(event))
+        // What a cancelled event leaves out is not missed.
+        const bool cancelled = one->shared.status == EventStatus::canceled;
+        if (lostRepeats(event) && !cancelled)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
@@ -683,8 +687,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         if (icsIsReadableTime(start))
             startMoment = icaltime_is_utc(start) ? icsWallSeconds(start) : one->clock->moment(icsWallSeconds(start));
         if (!startMoment) {
-            // Kept, for the caller to drop: the store gives what it holds.
-            if (out.events.size() < maxOccurrences) out.events.push_back(one->shared);
+            // Nothing can show it, at no moment: it is named, and takes no
+            // share.
+            if (!cancelled)
+                out.leftOut.addSeries(
+                    {one->shared.title().value_or(""), source_, StoreLeftOutSeries::Reason::noStart, std::nullopt, 0});
             continue;
         }
         // Times in UTC keep to UTC; the rest to the start's own zone.
@@ -746,10 +753,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 if (ruleWalk == IcsRuleWalk::refused) {
                     // A rule of every day repeats too often; the rest on
                     // some days only.
-                    leaveOut(one->shared.title().value_or(""),
-                             icsRuleTakesEveryDay(rule) && period > 0 ? StoreLeftOutSeries::Reason::repeatsTooOften
-                                                                      : StoreLeftOutSeries::Reason::ruleNotFollowed,
-                             spanStart, period);
+                    if (!cancelled)
+                        leaveOut(one->shared.title().value_or(""),
+                                 icsRuleTakesEveryDay(rule) && period > 0 ? StoreLeftOutSeries::Reason::repeatsTooOften
+                                                                          : StoreLeftOutSeries::Reason::ruleNotFollowed,
+                                 spanStart, period);
                     continue;
                 }
                 // The rule walks wall times of the series' zone, never
@@ -792,7 +800,7 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators, spanEnd), true);
             }
         }
-        walks.push_back(std::move(walk));
+        (cancelled ? cancelledWalks : walks).push_back(std::move(walk));
         series.push_back(std::move(one));
     }
     for (const auto& [tzid, reason] : zones.refused())
@@ -826,6 +834,12 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         walking.swap(unfinished);
         if (!moved) break;
     }
+    std::vector<FoundOccurrence> cancelled;
+    for (size_t k = 0; k < cancelledWalks.size(); ++k) {
+        IcsReadBudget share(clock, outOfTime ? 0 : stepsLeft / (cancelledWalks.size() - k), guard);
+        cancelledWalks[k]->walk(share, cancelled);
+        stepsLeft -= share.spent();
+    }
     out.stepsSpent = steps - stepsLeft;
     // Every series' own share of the occurrences, then what was cut.
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
@@ -851,6 +865,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         leaveOut(one.shared.title().value_or(""), reason, left->second, one.period);
     }
     out.shareSpent = !cut.empty();
+    // What the cap leaves, to the cancelled events, the earliest first.
+    std::stable_sort(cancelled.begin(), cancelled.end(),
+                     [](const FoundOccurrence& a, const FoundOccurrence& b) { return a.at < b.at; });
+    const size_t room = maxOccurrences - std::min(maxOccurrences, out.events.size() + found.size());
+    found.insert(found.end(), cancelled.begin(), cancelled.begin() + std::min(room, cancelled.size()));
 
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.at != b.at ? a.at < b.at : a.series->order < b.series->order;

@@ -100,6 +100,8 @@ struct StoreLeftOutSeries {
         // A repeat rule, or a date it adds, leaves out or moves, that does
         // not read: its occurrences are those the rest of it gives.
         unreadableRepeats,
+        // An event with no start that reads: it shows nowhere.
+        noStart,
     };
     std::string title;
     // The calendar's file name ("work.ics"), or its title when it was not

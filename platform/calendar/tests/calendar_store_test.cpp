@@ -354,6 +354,20 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
             title, "DTSTART:18000101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO;COUNT=900\r\n");
         countedCut.push_back({title, "c.ics", Reason::repeatsTooOften, from, 0});
     }
+    // Events nothing shows: starts that do not read, none at all, and
+    // cancelled ones, as many as one read shows, before a standup.
+    std::string startless, cancelled;
+    for (size_t i = 0; i < IcsLimits::maxOccurrences; ++i) {
+        startless += "BEGIN:VEVENT\r\nUID:b" + std::to_string(i) +
+                     "\r\nSUMMARY:Broken\r\nDTSTART:2026XX01T100000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\n";
+        char start[32];
+        std::snprintf(start, sizeof start, "20260410T%02zu%02zu%02zuZ", i / 3600, i / 60 % 60, i % 60);
+        cancelled += "BEGIN:VEVENT\r\nUID:c" + std::to_string(i) +
+                     "\r\nSUMMARY:Cancelled\r\nSTATUS:CANCELLED\r\nDTSTART:" + start + "\r\nEND:VEVENT\r\n";
+    }
+    for (int i = 0; i < 3; ++i)
+        cancelled += vevent("Off " + std::to_string(i),
+                            "STATUS:CANCELLED\r\nDTSTART:20260401T000000Z\r\nRRULE:FREQ=MINUTELY\r\n");
     const Case cases[] = {
         {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
          {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
@@ -436,6 +450,19 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          false,
          {{"single", IcsLimits::maxOccurrences}},
          {{"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences), 0}},
+         {}},
+        {"as many events with no start that reads, and empty ones, before a standup: they are named",
+         {{"c.ics", ics(startless + standup)}},
+         false,
+         {{"Standup", 1}},
+         {{"Broken", "c.ics", Reason::noStart, std::nullopt, 0}, {"", "c.ics", Reason::noStart, std::nullopt, 0}},
+         {}},
+        {"as many cancelled events in the day, and three cancelled rules of every minute, before a standup",
+         {{"c.ics", ics(cancelled + standup)}},
+         false,
+         // What the cap leaves them, to the earliest of the cancelled.
+         {{"Standup", 1}, {"Cancelled", 19'045}, {"Off 0", 318}, {"Off 1", 318}, {"Off 2", 318}},
+         {},
          {}},
         {"80 events in 80 of the system's zones", {{"zones.ics", ics(systemZones)}}, false, inSystemZones, {}, {}},
         {"65 zones of the file's own",
