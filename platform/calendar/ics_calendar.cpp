@@ -219,6 +219,20 @@ struct LiveIterators {
     size_t count = 0;
 };
 
+// Whether a monthly rule's INTERVAL from its first month reaches one of its
+// months: libical looks at every month to the year 2582 for one that never
+// comes (every other month, from January, of the even ones) in one step.
+bool reachesItsMonths(const icalrecurrencetype& rule, const icaltimetype& first) {
+    if (rule.freq != ICAL_MONTHLY_RECURRENCE || rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
+    const int interval = std::max<int>(1, rule.interval);
+    for (int k = 0; k < 12; ++k) {
+        const int month = (first.month - 1 + k * interval) % 12 + 1;
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (icalrecurrencetype_month_month(rule.by_month[i]) == month) return true;
+    }
+    return false;
+}
+
 // A source of one series' starts, in time order: its rule, or a list of
 // dates (its RDATEs, or its DTSTART alone).
 class StartStream {
@@ -242,6 +256,7 @@ class StartStream {
             walked_.count = 0;
         }
         cost_.emplace(walked_);
+        done_ = !reachesItsMonths(walked_, rule.first);
     }
     ~StartStream() { end(); }
     StartStream(const StartStream&) = delete;

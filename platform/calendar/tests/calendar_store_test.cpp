@@ -345,6 +345,10 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         firstOfDay += vevent("First " + std::to_string(i),
                              "DTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;BYSETPOS=1;"
                              "BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n");
+    std::string oddMonths;
+    for (int i = 0; i < 50; ++i)
+        oddMonths += vevent("Month " + std::to_string(i),
+                            "DTSTART:20250101T090000Z\r\nRRULE:FREQ=MONTHLY;INTERVAL=2;BYMONTH=2,4,6\r\n");
     const std::string standup = vevent("Standup", "DTSTART:20260101T083000Z\r\nRRULE:FREQ=DAILY\r\n");
     std::string counted;
     std::vector<StoreLeftOutSeries> countedCut;
@@ -403,10 +407,13 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Standup", 1}, {"Daily", 1}},
          {},
          {}},
-        {"20 rare rules of every other day and 50 of a set position, each before a standup",
-         {{"other.ics", ics(everyOtherDay + standup)}, {"first.ics", ics(firstOfDay + standup)}},
+        {"20 rare rules of every other day, 50 of a set position, and 50 of even months every other month from "
+         "January, each before a standup",
+         {{"other.ics", ics(everyOtherDay + standup)},
+          {"first.ics", ics(firstOfDay + standup)},
+          {"months.ics", ics(oddMonths + standup)}},
          false,
-         {{"Standup", 2}},
+         {{"Standup", 3}},
          {},
          {}},
         {"three rare rules counted from 1800 before a standup: the rules are the ones cut",
