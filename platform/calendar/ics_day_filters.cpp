@@ -40,13 +40,14 @@ std::optional<IcsDayFilters> IcsDayFilters::takenFrom(icalrecurrencetype& rule) 
     IcsDayFilters filters;
     filters.months_ = takeList(rule.by_month, ICAL_BY_MONTH_SIZE);
     filters.monthDays_ = takeList(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
-    filters.yearDays_ = takeList(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    filters.none_ = !takeList(rule.by_year_day, ICAL_BY_YEARDAY_SIZE).empty();
     for (int day : takeList(rule.by_day, ICAL_BY_DAY_SIZE))
         filters.weekdays_.push_back(static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day))));
     return filters;
 }
 
 bool IcsDayFilters::passes(long long day) const {
+    if (none_) return false;
     const icaltimetype date = icsWallFields(day * 86400, true);
     if (!months_.empty() && !contains(months_, date.month)) return false;
     if (!weekdays_.empty() && !contains(weekdays_, static_cast<int>(((day + 4) % 7 + 7) % 7) + 1)) return false;
@@ -58,15 +59,6 @@ bool IcsDayFilters::passes(long long day) const {
         first.year = date.year + (date.month == 12);
         const long long monthLength = icsWallDay(icsWallSeconds(first)) - monthStart;
         if (!placed(monthDays_, date.day, static_cast<int>(monthLength))) return false;
-    }
-    if (!yearDays_.empty()) {
-        icaltimetype first = date;
-        first.day = 1;
-        first.month = 1;
-        const long long yearStart = icsWallDay(icsWallSeconds(first));
-        first.year = date.year + 1;
-        const long long yearLength = icsWallDay(icsWallSeconds(first)) - yearStart;
-        if (!placed(yearDays_, static_cast<int>(day - yearStart) + 1, static_cast<int>(yearLength))) return false;
     }
     return true;
 }

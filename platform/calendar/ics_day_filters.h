@@ -1,7 +1,8 @@
 #pragma once
 
-// The day filters of a daily rule (BYMONTH, BYMONTHDAY, BYYEARDAY, BYDAY)
-// as a read applies them itself. libical looks at every day for the next
+// The day filters of a daily rule (BYMONTH, BYMONTHDAY, BYDAY; BYYEARDAY,
+// not a daily rule's, passes no day, as libical reads it) as a read applies
+// them itself. libical looks at every day for the next
 // that passes them within one step of its iterator, however many days that
 // is (a 29 February on a Monday comes once in 28 years; with an INTERVAL of
 // 2, maybe never before the year 2582), so what a step costs would not be
@@ -27,9 +28,10 @@ class IcsDayFilters {
     bool passes(long long day) const;
 
   private:
+    // A daily rule of year days, which libical gives no day of.
+    bool none_ = false;
     std::vector<int> months_;
     std::vector<int> monthDays_;
-    std::vector<int> yearDays_;
     // libical's weekdays: 1 Sunday to 7 Saturday.
     std::vector<int> weekdays_;
 };

@@ -60,9 +60,9 @@ long long icsRulePeriod(const icalrecurrencetype& rule);
 // The processor time of the calling thread, as a clock's uptime.
 const Clock& icsThreadTimeClock();
 
-// Steps and time a walk of repeating rules may spend: one step of libical's
-// iterator each, the time measured on a clock's uptime (every few steps:
-// a step takes microseconds, a look at the clock one).
+// Steps a walk of repeating rules may spend (IcsRuleCost counts them), and
+// the last guard of time past them, measured on a clock's uptime (every few
+// steps: a step takes microseconds, a look at the clock one).
 class IcsReadBudget {
   public:
     // Until the clock's uptime reaches `deadline`.

@@ -174,6 +174,46 @@ TEST(IcsCalendar, RulesWhoseDaysNoMonthHasNeverRepeatAndRareDailyOnesAreWalkedAM
     EXPECT_FALSE(leap.leftOut.eventsFrom);
 }
 
+TEST(IcsCalendar, ADailyRulesDayFiltersAreAppliedByTheReadAsTheRuleMeansThem) {
+    const struct {
+        const char* rule;
+        const char* from;
+        const char* to;
+        std::vector<std::string> days;
+    } cases[] = {
+        // Month days count from the month's end too, in a leap year as well.
+        {"FREQ=DAILY;BYMONTHDAY=-1", "2026-01-01", "2026-04-01", {"2026-01-31", "2026-02-28", "2026-03-31"}},
+        {"FREQ=DAILY;BYMONTH=2,3;BYMONTHDAY=1,-2",
+         "2028-01-01",
+         "2028-04-01",
+         {"2028-02-01", "2028-02-28", "2028-03-01", "2028-03-30"}},
+        {"FREQ=DAILY;BYMONTH=12;BYDAY=SA,SU",
+         "2026-12-01",
+         "2027-01-01",
+         {"2026-12-05", "2026-12-06", "2026-12-12", "2026-12-13", "2026-12-19", "2026-12-20", "2026-12-26",
+          "2026-12-27"}},
+        // Every third day from a Monday: every third Monday.
+        {"FREQ=DAILY;INTERVAL=3;BYDAY=MO", "2026-01-01", "2026-03-01", {"2026-01-05", "2026-01-26", "2026-02-16"}},
+        // The count is of the days that pass.
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;COUNT=2", "2024-02-01", "2033-01-01", {"2024-02-29", "2028-02-29"}},
+        {"FREQ=DAILY;BYMONTHDAY=13;BYDAY=FR;UNTIL=20270101T000000Z",
+         "2026-01-01",
+         "2028-01-01",
+         {"2026-02-13", "2026-03-13", "2026-11-13"}},
+        // Year days are not a daily rule's: libical gives none of them.
+        {"FREQ=DAILY;BYYEARDAY=1,-1", "2026-01-01", "2028-01-01", {}},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::string> days;
+        for (const auto& each :
+             listed(read(event("r", "DTSTART:20240101T090000Z\r\nRRULE:" + std::string(test.rule) + "\r\n"),
+                         (std::string(test.from) + "T00:00:00.000Z").c_str(),
+                         (std::string(test.to) + "T00:00:00.000Z").c_str())))
+            days.push_back(each.substr(2, 10));
+        EXPECT_EQ(days, test.days) << test.rule;
+    }
+}
+
 // A clock whose every look moves it on a millisecond, and one look by
 // `jump` seconds: one step of a rule that takes longer than a whole read.
 class JumpingClock final : public Clock {
