@@ -82,6 +82,19 @@ bool within(const TopLeftRect& a, const TopLeftRect& b, double tolerance) {
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
+// Where a resize step's window goes for its kept corner to stay, given the
+// size it took; `asked` when that size cannot be read.
+TopLeftPoint keptCornerOrigin(const AXElement& element, const PendingWrite& write, TopLeftPoint asked) {
+    auto read = platform::axCopyAttributeValue(element, "AXSize");
+    if (read.error != Code::success || !read.value.is(AXValue::Kind::size)) return asked;
+    const Size taken = read.value.size;
+    const ResizeCorner kept = *write.keptCorner;
+    const bool right = kept == ResizeCorner::topRight || kept == ResizeCorner::bottomRight;
+    const bool bottom = kept == ResizeCorner::bottomLeft || kept == ResizeCorner::bottomRight;
+    return TopLeftPoint(right ? asked.x + write.size->width - taken.width : asked.x,
+                        bottom ? asked.y + write.size->height - taken.height : asked.y);
+}
+
 }  // namespace
 
 const std::set<std::string>& AXAppConnection::keepEnhancedUIOff() {
@@ -400,8 +413,10 @@ void AXAppConnection::drain() {
         }
         if (write.size) platform::axSetAttributeValue(*element, "AXSize", AXValue::of(*write.size));
         if (write.position) {
-            platform::axSetAttributeValue(*element, "AXPosition", AXValue::of(write.position->raw()));
-            lastSteps_.insert_or_assign(windowID, *write.position);
+            TopLeftPoint position = *write.position;
+            if (write.size && write.keptCorner) position = keptCornerOrigin(*element, write, position);
+            platform::axSetAttributeValue(*element, "AXPosition", AXValue::of(position.raw()));
+            lastSteps_.insert_or_assign(windowID, position);
         }
     }
     double cost = clock_.uptime() - start;

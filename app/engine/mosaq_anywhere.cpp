@@ -20,6 +20,13 @@ std::weak_ptr<MosaqAnywhere>& currentSlot() {
 std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
 std::string kindName(AnywhereKind kind) { return std::string(rawValue(kind)); }
 
+// The corner a resize keeps, across the window from the one dragged.
+ResizeCorner opposite(ResizeCorner corner) {
+    static constexpr ResizeCorner across[] = {ResizeCorner::bottomRight, ResizeCorner::bottomLeft,
+                                              ResizeCorner::topRight, ResizeCorner::topLeft};
+    return across[static_cast<std::size_t>(corner)];
+}
+
 // The bottom of the menu bar over the display holding most of `frame`.
 std::optional<double> menuBarBottom(MosaqSnapEngine& owner, const TopLeftRect& frame) {
     const auto flip = MosaqSnapEngine::displayFlip();
@@ -159,7 +166,9 @@ void MosaqAnywhere::gestureRead(std::uint64_t token, const std::optional<WindowS
                                                .sizeSettable = snapshot->sizeSettable,
                                                .isMinimized = snapshot->isMinimized,
                                                .isFullScreen = snapshot->isFullScreen})
-                             .has_value();
+                             .has_value() ||
+                         // A size it will not take would only move it.
+                         (gesture_->kind == AnywhereKind::resize && !snapshot->sizeSettable);
     if (refused) {
         gesture_->refused = true;
         owner->appendLog("anywhere: " + gesture_->hit.key.text() + " is a window that stays where it is");
@@ -204,7 +213,12 @@ void MosaqAnywhere::gestureMoved(KeyModifiers modifiers, TopLeftPoint pointer) {
         frame = TopLeftRect(frame.minX(), *top, frame.width(), frame.maxY() - *top);
     auto app = platform::Desktop::current().application(gesture_->hit.key.pid);
     auto connection = app ? owner->connection(*app) : nullptr;
-    if (connection) connection->enqueue(gesture_->hit.key.windowID, {.position = frame.origin(), .size = frame.size()});
+    // The application may take another size (a minimum, whole steps): the
+    // connection places the window from the size it took.
+    if (connection)
+        connection->enqueue(
+            gesture_->hit.key.windowID,
+            {.position = frame.origin(), .size = frame.size(), .keptCorner = opposite(gesture_->corner)});
 }
 
 void MosaqAnywhere::gestureEnded(KeyModifiers modifiers, TopLeftPoint pointer) {

@@ -16,6 +16,7 @@ PendingWrite::Merged PendingWrite::merged(const std::optional<PendingWrite>& pen
     if (incoming.position) entry.position = incoming.position;
     if (incoming.size) entry.size = incoming.size;
     entry.animating = incoming.animating;
+    entry.keptCorner = incoming.keptCorner;
     return {entry, dropped};
 }
 

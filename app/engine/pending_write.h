@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "layout/anywhere_geometry.h"
 #include "layout/space_flip.h"
 #include "layout/top_left_rect.h"
 #include "platform/geometry/geometry.h"
@@ -33,6 +34,9 @@ struct PendingWrite {
     std::optional<TopLeftRect> before;
     std::optional<FinalFit> fit;
     bool animating = false;
+    // A resize step's corner that stays put: the position is worked out
+    // again from the size the window took (its minimum, its steps).
+    std::optional<ResizeCorner> keptCorner;
 
     struct Merged;
     // The entry after `incoming` arrives over `pending`.

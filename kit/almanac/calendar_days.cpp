@@ -45,11 +45,15 @@ Date CalendarDays::nextDayStart(icu::Calendar& calendar, Date dayStart) {
 
 std::optional<int32_t> CalendarDays::daysBetween(icu::Calendar& calendar, Date from, Date to) {
     if (!std::isfinite(from.unixTime()) || !std::isfinite(to.unixTime())) return std::nullopt;
+    // Between the two dates, not the instants: the first hour of a day whose
+    // midnight repeats is before that day's second midnight.
     UErrorCode status = U_ZERO_ERROR;
     calendar.setTime(milliseconds(from), status);
-    const int32_t days = calendar.fieldDifference(milliseconds(to), UCAL_DATE, status);
+    const int32_t first = calendar.get(UCAL_JULIAN_DAY, status);
+    calendar.setTime(milliseconds(to), status);
+    const int32_t last = calendar.get(UCAL_JULIAN_DAY, status);
     if (U_FAILURE(status)) return std::nullopt;
-    return days;
+    return last - first;
 }
 
 std::optional<int32_t> CalendarDays::field(icu::Calendar& calendar, Date date, UCalendarDateFields which) {

@@ -2,9 +2,9 @@
 
 // Day arithmetic on a caller's ICU calendar, in its time zone: the start of
 // an instant's day (01:00 where a change skips midnight), a number of days
-// later without wrapping, and whole days between two instants. Each answer
-// is absent when the calendar cannot give it. The calendar is used as
-// scratch space: callers pass one they own.
+// later without wrapping, and days between the dates of two instants.
+// Each answer is absent when the calendar cannot give it. The calendar is
+// used as scratch space: callers pass one they own.
 
 #include <cstdint>
 #include <optional>

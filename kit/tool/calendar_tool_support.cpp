@@ -81,6 +81,8 @@ std::string fileProblemWords(const platform::StoreFileProblem& problem) {
             return "an event not ended";
         case Kind::unreadableRepeats:
             return "a repeat rule or date that does not read";
+        case Kind::unreadableDates:
+            return "a date that does not read";
         case Kind::slowToParse:
             return "longer to parse than one read allows";
         case Kind::manyParameters:
@@ -138,8 +140,10 @@ std::string seriesWords(const platform::StoreLeftOutSeries& series) {
                    std::to_string(platform::IcsLimits::maxZones) + " zones of its own one read makes";
         case Reason::unreadableRepeats:
             return named + ", whose repeat rule or dates do not read";
-        case Reason::noStart:
+        case Reason::unreadableStart:
             return named + ", whose start does not read";
+        case Reason::unreadableEnd:
+            return named + ", whose end or duration does not read";
     }
     return named;
 }
@@ -160,8 +164,9 @@ std::string omissionsText(const platform::StoreOmissions& omissions, const platf
     for (size_t i = 0; i < omissions.series.size() && i < namedLines; ++i) {
         const auto& series = omissions.series[i];
         using Reason = platform::StoreLeftOutSeries::Reason;
-        // A series whose rule or dates do not read shows what does read.
-        text += (series.reason == Reason::unreadableRepeats ? "read in part: " : "not shown: ") + seriesWords(series);
+        // A series whose rule, dates or end do not read shows what does read.
+        const bool partly = series.reason == Reason::unreadableRepeats || series.reason == Reason::unreadableEnd;
+        text += (partly ? "read in part: " : "not shown: ") + seriesWords(series);
         // Rules cut part way say from when; the rest are left out whole.
         if (series.from && (series.reason == Reason::repeatsTooOften || series.reason == Reason::tooSlow ||
                             series.reason == Reason::pastOccurrenceCap))

@@ -32,7 +32,7 @@ void print(ToolSession& session, const ContainerEngineMonitor& monitor) {
         std::string portText;
         for (const auto& port : container.ports) {
             ports.push_back(port.address());
-            portText += " " + port.address();
+            portText += " " + outsideField(port.address());
         }
         Json entry = {{"id", container.id},
                       {"name", container.name},

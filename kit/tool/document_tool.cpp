@@ -14,6 +14,12 @@ std::string unwrittenPreferences(const std::string& what) {
            " cannot be written" + (why.empty() ? "" : ": " + why);
 }
 
+std::optional<std::string> unreadPreferences() {
+    const std::string why = platform::UserDefaults::standard().writeFailure();
+    if (why.empty()) return std::nullopt;
+    return "the preferences in " + platform::PreferencesStorage::shared()->folder() + " cannot be read: " + why;
+}
+
 std::optional<int> refusedToolChange(ToolSession& session, const SharedDocumentOutcome& outcome) {
     if (!outcome.isRefused()) return std::nullopt;
     return session.fail(outcome.refusal(), exitFailure);

@@ -74,6 +74,12 @@ int showToolDocument(ToolSession& session, SharedDocument<Value>& document,
 // "WHAT was not changed: the preferences in FOLDER cannot be written: WHY",
 // for a change the standard preferences would not keep.
 std::string unwrittenPreferences(const std::string& what);
+// "the preferences in FOLDER cannot be read: WHY", once a read of the
+// standard preferences found a file there it could not read (too large, no
+// regular file): what they hold is then not what the tool would show.
+// Called before any write of the run, when a failure can only be the read's.
+// (A change need not: its refusal already names the read's reason.)
+std::optional<std::string> unreadPreferences();
 
 std::optional<platform::UUID> toolIdentifier(const std::string& text);
 // Seconds given on the command line: a finite number above 0.

@@ -128,6 +128,9 @@ int endpointsCommand(ToolSession& session, const ToolCommand::Arguments& argumen
         return 0;
     }
     if (!arguments.empty() && (arguments.size() != 1 || arguments[0] != "check")) return session.fail(usage, exitUsage);
+    // A change says why it was not kept; a look at a list it could not read
+    // says so rather than show none.
+    if (auto unread = unreadPreferences()) return session.fail(*unread, exitFailure);
     list = withinLimit(session, list, "checked");
     if (list.empty() && !session.options.watch) {
         print(session, list, {}, nullptr);

@@ -1,9 +1,9 @@
 #pragma once
 
 // An outside text (a path, a title, a branch, a login, what a tool said)
-// within one line of the tool's own: its new lines and tabs print escaped, as
-// every other control character does, so it cannot pass for a line or a
-// column of ours; a byte that is no part of a UTF-8 character prints as
+// within one line of the tool's own: its new lines, tabs, line separators and
+// invisible characters print escaped, as every other control character does,
+// so it cannot pass for a line or a column of ours; a byte that is no part of a UTF-8 character prints as
 // \xHH, so a file name the file system holds in another encoding reaches the
 // terminal as text.
 

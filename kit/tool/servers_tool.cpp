@@ -89,6 +89,8 @@ int serversCommand(ToolSession& session, const ToolCommand::Arguments& arguments
     monitor->refresh();
     if (!session.runUntil([&] { return *monitor->scanned && !*monitor->scanning; }, serverScanAllowance))
         return session.fail("lsof did not answer in time", exitFailure);
+    if (const auto& why = *monitor->unstarted)
+        return session.fail("the servers could not be read: " + *why, exitFailure);
     if (stopPort) {
         const auto& servers = *monitor->servers;
         auto found = std::find_if(servers.begin(), servers.end(),

@@ -145,6 +145,21 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     }
     if (!command) return session.fail("no stored command \"" + name + "\"; give one after --", exitFailure);
 
+    // The store is opened for writing (its lock taken, its file read) before
+    // the command runs: one that would refuse the result must not let a
+    // command run whose run then goes unrecorded (`run deploy || retry`
+    // would deploy twice). The command itself is kept only once it has run.
+    if (auto refused = changeToolDocument<ShellCommandRecords>(session, *document, [](ShellCommandRecords&) {}))
+        return *refused;
+    auto keep = [&](ShellCommandRecords& stored) {
+        auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
+                                  [&](const ShellCommand& c) { return c.id == command->id; });
+        if (found == stored.commands.end())
+            stored.commands.push_back(*command);
+        else
+            *found = *command;
+    };
+
     auto runner = ShellCommandRunner::make();
     std::optional<ShellCommandResult> result;
     runner->onFinish = [&](const auto&, const ShellCommandResult& finished) { result = finished; };
@@ -165,12 +180,7 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     if (!result) return session.fail("\"" + name + "\" did not end", exitFailure);
 
     const auto outcome = document->update([&](ShellCommandRecords& stored) {
-        auto found = std::find_if(stored.commands.begin(), stored.commands.end(),
-                                  [&](const ShellCommand& c) { return c.id == command->id; });
-        if (found == stored.commands.end())
-            stored.commands.push_back(*command);
-        else
-            *found = *command;
+        keep(stored);
         stored.results[command->id.uuidString()] = *result;
     });
     Json json = resultJson(*result);
@@ -179,8 +189,8 @@ int runCommand(ToolSession& session, const ToolCommand::Arguments& arguments) {
     session.print(json, outsideField(command->title()) + ": " + resultSummary(*result) + "\n" + result->output +
                             (result->output.empty() || result->output.ends_with('\n') ? "" : "\n") +
                             (result->outputTrimmed ? "(earlier output dropped)\n" : ""));
-    // The command has run, so its result prints; a store that refused to
-    // keep it is still a failure.
+    // The command has run, so its result prints; a store that came to
+    // refuse it during the run is still a failure.
     tellSetAside(session, *document);
     if (auto refused = refusedToolChange(session, outcome)) return *refused;
     return result->outcome == ShellCommandOutcome::succeeded ? 0 : exitFailure;

@@ -19,11 +19,13 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "kit/shared/shared_documents.h"
 #include "kit/tool/tool_command.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -48,12 +50,15 @@ void flushBriefly(double seconds) {
         bool flushed = false;
     };
     auto flush = std::make_shared<Flush>();
-    std::thread([flush] {
+    // Without a thread the flush could block the exit for good: what is
+    // still buffered is given up instead.
+    const auto started = platform::startDetachedThread([flush] {
         std::fflush(nullptr);
         std::lock_guard guard(flush->mutex);
         flush->flushed = true;
         flush->done.notify_all();
-    }).detach();
+    });
+    if (!started) return;
     std::unique_lock lock(flush->mutex);
     flush->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return flush->flushed; });
 }
@@ -97,12 +102,18 @@ class ReaderWatch {
             return;
         wake_ = ::eventfd(0, EFD_CLOEXEC);
         if (wake_ < 0) return;
-        thread_ = std::thread([descriptor, wake = wake_, gone = std::move(gone)] {
+        // Without a thread the reader's going is found at the next write.
+        auto thread = platform::startThread([descriptor, wake = wake_, gone = std::move(gone)] {
             pollfd watched[2] = {{descriptor, 0, 0}, {wake, POLLIN, 0}};
             while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
             }
             if (!(watched[1].revents & POLLIN) && (watched[0].revents & (POLLERR | POLLHUP))) gone();
         });
+        if (!thread) {
+            ::close(std::exchange(wake_, -1));
+            return;
+        }
+        thread_ = std::move(*thread);
     }
     ~ReaderWatch() {
         if (!thread_.joinable()) return;
@@ -211,12 +222,17 @@ namespace {
 
 // How many bytes at `at` spell a character that reorders text on a terminal:
 // the bidirectional embeddings, overrides and isolates (U+202A–U+202E,
-// U+2066–U+2069) and the marks U+200E, U+200F and U+061C; else 0.
-std::size_t bidirectionalControlLength(std::string_view text, std::size_t at) {
+// U+2066–U+2069) and the marks U+200E, U+200F and U+061C; or one that ends a
+// line for a reader but not for the terminal, the line and paragraph
+// separators (U+2028, U+2029); or, within one line, one that shows as
+// nothing (U+200B, U+FEFF), so two fields could pass for one another. Else 0.
+std::size_t hiddenCharacterLength(std::string_view text, std::size_t at, bool oneLine) {
     auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
     if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+    if (oneLine && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return 3;
     if (byte(0) != 0xE2) return 0;
-    if (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE))) return 3;
+    if (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xA8 && byte(2) <= 0xAE))) return 3;
+    if (oneLine && byte(1) == 0x80 && byte(2) == 0x8B) return 3;
     if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
     return 0;
 }
@@ -241,9 +257,10 @@ std::string ToolSession::terminalSafe(std::string_view text, bool oneLine) {
             // U+0080–U+009F: a terminal may take U+009B as the start of a command.
             escape(byte);
             escape(static_cast<unsigned char>(text[++i]));
-        } else if (const std::size_t length = bidirectionalControlLength(text, i)) {
-            // Would print what follows reversed: a title could pass for
-            // another. Shown by its code point, as the log's lines show it.
+        } else if (const std::size_t length = hiddenCharacterLength(text, i, oneLine)) {
+            // Would print what follows reversed, break a line the terminal
+            // does not, or not show at all: a title could pass for another.
+            // Shown by its code point, as the log's lines show it.
             unsigned point = byte & (length == 2 ? 0x1F : 0x0F);
             for (std::size_t next = 1; next < length; ++next)
                 point = point << 6 | (static_cast<unsigned char>(text[i + next]) & 0x3F);
@@ -297,8 +314,9 @@ void ToolSession::interrupt(int signal) {
         return;
     }
     platform::RunLoop::main().async([] { platform::RunLoop::main().stop(); });
-    // Off the signals' queue, so a second signal is still read.
-    std::thread([&state, signal] { state.awaitEnd(signal); }).detach();
+    // Off the signals' queue, so a second signal is still read; with no
+    // thread to be had the wait is done here, and its grace still ends it.
+    if (!platform::startDetachedThread([&state, signal] { state.awaitEnd(signal); })) state.awaitEnd(signal);
 }
 
 int ToolSession::interruption() { return ToolInterruption::shared().signal.load(); }

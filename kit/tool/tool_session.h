@@ -93,8 +93,9 @@ class ToolSession {
     int fail(const std::string& message, int status);
 
     // C0 and C1 control characters and DEL as \xNN, a byte each (C1 as its
-    // two bytes), the bidirectional controls as \uNNNN, new lines and tabs
-    // kept unless `oneLine`.
+    // two bytes), the bidirectional controls and the line and paragraph
+    // separators as \uNNNN, new lines and tabs kept unless `oneLine`, which
+    // also shows the zero-width space and U+FEFF as \uNNNN.
     static std::string terminalSafe(std::string_view text, bool oneLine = false);
 
     // The errno of the first write that failed (EPIPE once a watch's reader

@@ -47,6 +47,14 @@ std::string_view unreadName(AIUsageUnread reason) {
             return "journalNotAFile";
         case AIUsageUnread::storeNotPermitted:
             return "storeNotPermitted";
+        case AIUsageUnread::walNotPermitted:
+            return "walNotPermitted";
+        case AIUsageUnread::shmNotPermitted:
+            return "shmNotPermitted";
+        case AIUsageUnread::journalNotPermitted:
+            return "journalNotPermitted";
+        case AIUsageUnread::storeOtherShape:
+            return "storeOtherShape";
         case AIUsageUnread::storeUnreadable:
             return "storeUnreadable";
     }

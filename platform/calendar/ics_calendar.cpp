@@ -17,6 +17,7 @@
 #include "platform/calendar/ics_rule_cost.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::platform {
 
@@ -292,10 +293,10 @@ class StartStream {
                 end();
                 return Advance::ended;
             }
-            const long long wall = icsWallSeconds(next);
-            const size_t cost = cost_->next(position_, wall);
-            position_ = wall;
+            const size_t cost = cost_->next(position_, icsWallSeconds(next));
+            position_ = icsWallSeconds(next);
             if (cost > 1 && !budget.charge(cost - 1)) return Advance::outOfSteps;
+            const long long wall = position_ - shifted_;
             if (filters_ && !filters_->passes(icsWallDay(wall))) {
                 if (series_.clock->moment(wall) < horizon_) continue;
                 end();
@@ -324,15 +325,32 @@ class StartStream {
 
   private:
     bool begin() {
-        iterator_ = icalrecur_iterator_new(walked_, rule_->first);
+        icalrecurrencetype rule = walked_;
+        icaltimetype first = rule_->first;
+        std::optional<icaltimetype> restart = rule_->restart;
+        // A rule from before 1583 starts as many of its steps later as
+        // reach 1583: where it starts again after then, from there as it
+        // is; else the whole walk, its starts moved back as they come.
+        const long long firstWall = icsWallSeconds(first);
+        if (const long long shift = icsRuleWalkShift(rule, firstWall); shift > 0) {
+            first = icsWallFields(firstWall + shift, first.is_date);
+            if (!restart || icsWallSeconds(*restart) <= firstWall + shift) {
+                shifted_ = shift;
+                const auto moved = [&](const icaltimetype& time) {
+                    return icsWallFields(icsWallSeconds(time) + shift, time.is_date);
+                };
+                if (restart) restart = moved(*restart);
+                if (icsIsReadableTime(rule.until)) rule.until = moved(rule.until);
+            }
+        }
+        iterator_ = icalrecur_iterator_new(rule, first);
         if (!iterator_) {
             done_ = true;
             return false;
         }
         ++live_->count;
-        position_ = icsWallSeconds(rule_->first);
-        if (rule_->restart && icalrecur_iterator_set_start(iterator_, *rule_->restart))
-            position_ = icsWallSeconds(*rule_->restart);
+        position_ = icsWallSeconds(first);
+        if (restart && icalrecur_iterator_set_start(iterator_, *restart)) position_ = icsWallSeconds(*restart);
         return true;
     }
     EventSeries& series_;
@@ -345,8 +363,10 @@ class StartStream {
     std::optional<IcsDayFilters> filters_;
     std::optional<int> countLeft_;
     std::optional<IcsRuleCost> cost_;
-    // Where libical's walk stands, as a wall time.
+    // Where libical's walk stands, as a wall time of the walk, which runs
+    // ahead of the rule's own starts by `shifted_` seconds.
     long long position_ = 0;
+    long long shifted_ = 0;
     bool done_ = false;
     bool started_ = false;
     std::vector<std::pair<long long, long long>> dates_;
@@ -520,23 +540,87 @@ bool listsAny(const icalrecurrencetype& rule) {
     return false;
 }
 
-// Whether libical dropped a repeat rule or date of an event as unreadable:
-// it leaves an error naming the property in its place.
-bool lostRepeats(icalcomponent* event) {
+// What of an event libical dropped as unreadable: it leaves an error naming
+// the property in its place.
+struct LostProperties {
+    // A repeat rule, or a date it adds, leaves out or moves.
+    bool repeats = false;
+    bool start = false;
+    // Its end or duration.
+    bool end = false;
+
+    bool any() const { return repeats || start || end; }
+};
+
+LostProperties lostProperties(icalcomponent* event) {
+    LostProperties lost;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
         const char* text = icalproperty_get_xlicerror(p);
         const std::string_view message = text ? text : "";
-        for (std::string_view name :
-             {" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"})
-            if (message.find(name) != std::string_view::npos) return true;
+        const auto names = [&](std::initializer_list<std::string_view> properties) {
+            return std::any_of(properties.begin(), properties.end(),
+                               [&](std::string_view name) { return message.find(name) != std::string_view::npos; });
+        };
+        lost.repeats = lost.repeats ||
+                       names({" RRULE property", " RDATE property", " EXDATE property", " RECURRENCE-ID property"});
+        lost.start = lost.start || names({" DTSTART property"});
+        lost.end = lost.end || names({" DTEND property", " DURATION property"});
     }
-    return false;
+    return lost;
+}
+
+// The zone names of a file's later calendar objects that an earlier one
+// defines too are made its own ("Office (2)") before the objects are
+// joined, each object's times read in its own zones; a name the platform
+// knows is the platform's zone in every object, and keeps its name.
+void renameClashingZones(icalcomponent* calendar, std::set<std::string>& defined, size_t index) {
+    std::set<std::string> own;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        if (const char* text = id ? icalproperty_get_tzid(id) : nullptr) own.insert(text);
+    }
+    std::map<std::string, std::string> renamed;
+    for (const std::string& tzid : own) {
+        if (!defined.count(tzid) || TimeZoneFactory::isKnown(tzid)) continue;
+        std::string name = tzid + " (" + std::to_string(index + 1) + ")";
+        while (defined.count(name) || own.count(name))
+            name += "'";
+        defined.insert(name);
+        renamed.emplace(tzid, name);
+    }
+    defined.insert(own.begin(), own.end());
+    if (renamed.empty()) return;
+    // Every TZID of the object's components, their alarms' and zones' too.
+    std::vector<icalcomponent*> pending{calendar};
+    while (!pending.empty()) {
+        icalcomponent* component = pending.back();
+        pending.pop_back();
+        for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+            if (icalproperty_isa(p) == ICAL_TZID_PROPERTY) {
+                const char* tzid = icalproperty_get_tzid(p);
+                if (auto found = renamed.find(tzid ? tzid : ""); found != renamed.end())
+                    icalproperty_set_tzid(p, found->second.c_str());
+            }
+            for (icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); parameter;
+                 parameter = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER)) {
+                const char* tzid = icalparameter_get_tzid(parameter);
+                if (auto found = renamed.find(tzid ? tzid : ""); found != renamed.end())
+                    icalparameter_set_tzid(parameter, found->second.c_str());
+            }
+        }
+        for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            pending.push_back(c);
+    }
 }
 
 // The calendar of a parsed file. A file may hold several calendar objects
 // one after another (two files put end to end): the components of every
-// one are moved into the first, whose name and colour are the file's.
+// one are moved into the first, whose name and colour are the file's, each
+// object's zones kept its own.
 icalcomponent* joinedCalendar(icalcomponent* parsed) {
     if (!parsed || icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT) return parsed;
     std::vector<icalcomponent*> calendars;
@@ -544,6 +628,9 @@ icalcomponent* joinedCalendar(icalcomponent* parsed) {
          c = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT))
         calendars.push_back(c);
     if (calendars.empty()) return nullptr;
+    std::set<std::string> definedZones;
+    for (size_t k = 0; k < calendars.size(); ++k)
+        renameClashingZones(calendars[k], definedZones, k);
     for (size_t k = 1; k < calendars.size(); ++k) {
         std::vector<icalcomponent*> children;
         for (icalcomponent* c = icalcomponent_get_first_component(calendars[k], ICAL_ANY_COMPONENT); c;
@@ -614,8 +701,9 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     if (!out.problem)
         for (icalcomponent* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
              event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
-            if (lostRepeats(event)) {
-                out.problem = StoreFileProblem::Kind::unreadableRepeats;
+            if (const LostProperties lost = lostProperties(event); lost.any()) {
+                out.problem =
+                    lost.repeats ? StoreFileProblem::Kind::unreadableRepeats : StoreFileProblem::Kind::unreadableDates;
                 break;
             }
     auto store = std::make_shared<StoreCalendar>();
@@ -689,8 +777,13 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         one->shared = eventTemplate(event, calendar_, reading, index++);
         // What a cancelled event leaves out is not missed.
         const bool cancelled = one->shared.status == EventStatus::canceled;
-        if (lostRepeats(event) && !cancelled)
+        const LostProperties lost = lostProperties(event);
+        if (lost.repeats && !cancelled)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
+        if (lost.start && !cancelled)
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableStart, spanStart, 0);
+        else if (lost.end && !cancelled)
+            leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableEnd, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
         one->allDay = start.is_date;
@@ -702,11 +795,10 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         if (icsIsReadableTime(start))
             startMoment = icaltime_is_utc(start) ? icsWallSeconds(start) : one->clock->moment(icsWallSeconds(start));
         if (!startMoment) {
-            // Nothing can show it, at no moment: it is named, and takes no
-            // share.
-            if (!cancelled)
-                out.leftOut.addSeries(
-                    {one->shared.title().value_or(""), source_, StoreLeftOutSeries::Reason::noStart, std::nullopt, 0});
+            // Nothing can show it: it is named (with none at all too), and
+            // takes no share.
+            if (!lost.start && !cancelled)
+                leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableStart, spanStart, 0);
             continue;
         }
         // Times in UTC keep to UTC; the rest to the start's own zone.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 #include <time.h>
@@ -184,6 +185,41 @@ long long icsRulePeriod(const icalrecurrencetype& rule) {
     if (rule.freq == ICAL_MINUTELY_RECURRENCE || listedCount(rule.by_minute, ICAL_BY_MINUTE_SIZE) >= 30) return 60;
     if (rule.freq == ICAL_HOURLY_RECURRENCE || listedCount(rule.by_hour, ICAL_BY_HOUR_SIZE) >= 12) return 3600;
     return 0;
+}
+
+long long icsRuleWalkShift(const icalrecurrencetype& rule, long long first) {
+    constexpr long long day = 86400;
+    // 1583-01-01, and libical's last year walked (the reform's 1000th).
+    constexpr long long gregorianFrom = -12212553600;
+    constexpr long long walkedUntil = 19344441600;  // 2583-01-01
+    if (first >= gregorianFrom) return 0;
+    const long long interval = std::max<long long>(1, rule.interval);
+    long long step = 0;
+    switch (rule.freq) {
+        case ICAL_SECONDLY_RECURRENCE:
+            step = std::lcm(interval, day);
+            break;
+        case ICAL_MINUTELY_RECURRENCE:
+            step = std::lcm(interval * 60, day);
+            break;
+        case ICAL_HOURLY_RECURRENCE:
+            step = std::lcm(interval * 3600, day);
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            step = interval * day;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            step = interval * 7 * day;
+            break;
+        default: {
+            // 400 years are 4,800 months and 146,097 days.
+            const long long months = rule.freq == ICAL_MONTHLY_RECURRENCE ? 4800 : 400;
+            step = interval / std::gcd(interval, months) * 146097 * day;
+            break;
+        }
+    }
+    const long long shift = (gregorianFrom - first + step - 1) / step * step;
+    return first + shift < walkedUntil ? shift : 0;
 }
 
 namespace {

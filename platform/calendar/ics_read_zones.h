@@ -56,6 +56,14 @@ bool icsRuleTakesEveryDay(const icalrecurrencetype& rule);
 // seconds makes a yearly rule repeat every second): 1, 60 or 3600; 0 for a
 // rule that repeats daily or less often, or a few times a day.
 long long icsRulePeriod(const icalrecurrencetype& rule);
+// Seconds to move a walk of the rule that starts at `first` (wall seconds)
+// by, so that it walks none of the days before 1583: libical counts them
+// in ICU's calendar, Julian before October 1582, where iCalendar's dates
+// are proleptic Gregorian. Whole days of whole intervals of a rule of days
+// or weeks, or of shorter steps; whole 400-year cycles (the same weekdays
+// and leap years) of whole intervals of a monthly or yearly rule. 0 from
+// 1583 on, or when no such shift keeps the walk in the years libical walks.
+long long icsRuleWalkShift(const icalrecurrencetype& rule, long long first);
 
 // The processor time of the calling thread, as a clock's uptime.
 const Clock& icsThreadTimeClock();

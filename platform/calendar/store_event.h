@@ -100,8 +100,11 @@ struct StoreLeftOutSeries {
         // A repeat rule, or a date it adds, leaves out or moves, that does
         // not read: its occurrences are those the rest of it gives.
         unreadableRepeats,
-        // An event with no start that reads: it shows nowhere.
-        noStart,
+        // Its start does not read: it is not shown.
+        unreadableStart,
+        // Its end or duration does not read: it is shown as a moment, or
+        // as its one day.
+        unreadableEnd,
     };
     std::string title;
     // The calendar's file name ("work.ics"), or its title when it was not
@@ -134,6 +137,9 @@ struct StoreFileProblem {
         // A repeat rule or date that does not read: the rest of its event
         // is read.
         unreadableRepeats,
+        // An event's start, end or duration that does not read: the rest of
+        // the file is read.
+        unreadableDates,
         // Its parse ran past the last guard of its time: the whole events
         // parsed by then are read.
         slowToParse,
@@ -157,7 +163,8 @@ struct StoreFileProblem {
     // Read in part: its whole events are kept.
     bool partlyRead() const {
         return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::unreadableRepeats ||
-               kind == Kind::slowToParse || kind == Kind::manyParameters || kind == Kind::manyLines;
+               kind == Kind::unreadableDates || kind == Kind::slowToParse || kind == Kind::manyParameters ||
+               kind == Kind::manyLines;
     }
     friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
 };

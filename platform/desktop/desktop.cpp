@@ -183,6 +183,14 @@ DisplayID Desktop::mainDisplay() const {
 void Desktop::postScreens() {
     WindowList::current().setFlipHeight(displays_.empty() ? 0 : displays_.front().frame.maxY());
     Mouse::displaysChanged();
+    // Our windows before any observer: a menu on a gone display is closed
+    // by the time anyone looks.
+    auto& list = WindowList::current();
+    for (const WindowInfo& window : list.snapshot(true)) {
+        // Looked up again: an earlier window's answer may have let this one go.
+        const WindowInfo* live = list.window(window.number);
+        if (WindowDelegate* delegate = live ? live->delegate : nullptr) delegate->displaysChanged();
+    }
     postDesktopNotification(DesktopCentre::application, NSApplicationDidChangeScreenParametersNotification);
 }
 

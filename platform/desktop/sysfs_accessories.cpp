@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/desktop/sysfs_battery_charge.h"
 #include "platform/desktop/sysfs_value.h"
 
 namespace pellucor::platform {
@@ -52,9 +53,8 @@ std::vector<PropertyDictionary> accessoriesIn(const fs::path& folder) {
                                       {"Transport", PropertyValue(std::string(bluetooth ? "Bluetooth" : "USB"))}};
         const auto name = supply.filename().string();
         properties["Product"] = PropertyValue(SysfsValue::text(supply / "model_name").value_or(name));
-        if (const auto capacity = SysfsValue::integer(supply / "capacity");
-            capacity && *capacity >= 0 && *capacity <= 100)
-            properties["BatteryPercent"] = PropertyValue(*capacity);
+        if (const auto percent = SysfsBatteryCharge::percent(supply))
+            properties["BatteryPercent"] = PropertyValue(*percent);
         if (const auto address = addressIn(name)) properties["DeviceAddress"] = PropertyValue(*address);
         if (const auto serial = SysfsValue::text(supply / "serial_number"))
             properties["SerialNumber"] = PropertyValue(*serial);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/desktop/sysfs_battery_charge.h"
 #include "platform/desktop/sysfs_value.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -62,30 +63,16 @@ std::vector<Supply> supplies(const std::string& root) {
 
 bool isOnline(const Supply& supply) { return supply.is("online", "1"); }
 
-// The charge in percent, from the kernel's own figure or from the stored
-// energy or charge; none when neither reads.
-std::optional<std::int64_t> percentOf(const Supply& supply) {
-    if (auto capacity = supply.number("capacity"); capacity && *capacity >= 0 && *capacity <= 100)
-        return static_cast<std::int64_t>(*capacity);
-    for (auto [now, full] : {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"}}) {
-        auto current = supply.number(now);
-        auto maximum = supply.number(full);
-        if (!current || !maximum || *maximum <= 0 || *current < 0) continue;
-        return static_cast<std::int64_t>(std::lround(std::min(100.0, *current * 100 / *maximum)));
-    }
-    return std::nullopt;
-}
-
 std::int64_t boundedMinutes(std::optional<double> minutes) {
     if (!minutes || !std::isfinite(*minutes) || *minutes < 0 || *minutes > kLongestMinutes) return -1;
     return static_cast<std::int64_t>(*minutes);
 }
 
 // Minutes until the stored amount reaches `target` (empty or full) at the
-// present rate: the kernel's own estimate first, then energy over power or
-// charge over current. -1 while it cannot be told.
+// present rate: the kernel's own estimate first (0 is its "not known"), then
+// energy over power or charge over current. -1 while it cannot be told.
 std::int64_t minutesOf(const Supply& supply, bool toFull) {
-    if (auto seconds = supply.number(toFull ? "time_to_full_now" : "time_to_empty_now"))
+    if (auto seconds = supply.number(toFull ? "time_to_full_now" : "time_to_empty_now"); seconds && *seconds != 0)
         return boundedMinutes(*seconds / 60);
     for (auto [now, full, rate] : {std::tuple{"energy_now", "energy_full", "power_now"},
                                    std::tuple{"charge_now", "charge_full", "current_now"}}) {
@@ -100,16 +87,97 @@ std::int64_t minutesOf(const Supply& supply, bool toFull) {
     return -1;
 }
 
-PropertyDictionary batteryDescription(const Supply& supply, bool onExternalPower) {
+// What a battery description says, of one battery or of several as one.
+struct BatteryFigures {
+    std::int64_t percent = 0;
+    std::string status;
+    std::optional<std::string> name;
+    std::int64_t minutesToFull = -1, minutesToEmpty = -1;
+};
+
+BatteryFigures figuresOf(const Supply& supply, std::int64_t percent) {
+    return {percent, supply.text("status").value_or("Unknown"), supply.text("model_name"), minutesOf(supply, true),
+            minutesOf(supply, false)};
+}
+
+// A battery's store and rate in watt-hours and watts: energy as it is, or
+// charge times the voltage. None when the store does not read.
+struct BatteryEnergy {
+    double now = 0, full = 0;
+    std::optional<double> rate;
+};
+
+std::optional<BatteryEnergy> energyOf(const Supply& supply) {
+    auto volts = supply.number("voltage_min_design");
+    if (!volts || *volts <= 0) volts = supply.number("voltage_now");
+    // Micro-units: µWh and µW, or µAh and µA times µV.
+    const double voltScale = volts && *volts > 0 ? *volts / 1e12 : 0;
+    BatteryEnergy energy;
+    if (auto now = supply.number("energy_now"), full = supply.number("energy_full"); now && full) {
+        energy.now = *now / 1e6;
+        energy.full = *full / 1e6;
+    } else if (auto charge = supply.number("charge_now"), fullCharge = supply.number("charge_full");
+               charge && fullCharge && voltScale > 0) {
+        energy.now = *charge * voltScale;
+        energy.full = *fullCharge * voltScale;
+    } else {
+        return std::nullopt;
+    }
+    if (energy.now < 0 || energy.full <= 0) return std::nullopt;
+    if (auto power = supply.number("power_now"))
+        energy.rate = std::abs(*power) / 1e6;
+    else if (auto current = supply.number("current_now"); current && voltScale > 0)
+        energy.rate = std::abs(*current) * voltScale;
+    return energy;
+}
+
+// Two-pack laptops list each battery: they are described as one, holding
+// their sum and moving at their summed rate, as the power daemon sums them.
+// Charging while any charges, discharging while any other discharges, full
+// only when all are.
+BatteryFigures combinedFigures(const std::vector<std::pair<const Supply*, std::int64_t>>& batteries) {
+    BatteryFigures figures;
+    figures.name = batteries.front().first->text("model_name");
+    bool anyCharging = false, anyDischarging = false, allFull = true;
+    double now = 0, full = 0, rate = 0, percentSum = 0;
+    bool energiesRead = true;
+    for (const auto& [supply, percent] : batteries) {
+        const auto status = supply->text("status").value_or("Unknown");
+        anyCharging = anyCharging || status == "Charging";
+        anyDischarging = anyDischarging || status == "Discharging";
+        allFull = allFull && status == "Full";
+        percentSum += static_cast<double>(percent);
+        if (auto energy = energyOf(*supply)) {
+            now += energy->now;
+            full += energy->full;
+            rate += energy->rate.value_or(0);
+        } else {
+            energiesRead = false;
+        }
+    }
+    figures.status = anyCharging ? "Charging" : anyDischarging ? "Discharging" : allFull ? "Full" : "Unknown";
+    if (!energiesRead) {
+        figures.percent = std::lround(percentSum / static_cast<double>(batteries.size()));
+        return figures;
+    }
+    figures.percent = std::lround(std::min(100.0, now * 100 / full));
+    if (rate > 0) {
+        figures.minutesToFull = boundedMinutes((full - now) / rate * 60);
+        figures.minutesToEmpty = boundedMinutes(now / rate * 60);
+    }
+    return figures;
+}
+
+PropertyDictionary batteryDescription(const std::optional<BatteryFigures>& figures, bool present,
+                                      const std::optional<std::string>& name, bool onExternalPower) {
     PropertyDictionary description;
-    auto percent = percentOf(supply);
     description["Type"] = PropertyValue(std::string("InternalBattery"));
-    description["Is Present"] = PropertyValue(!supply.is("present", "0") && percent.has_value());
-    if (auto name = supply.text("model_name")) description["Name"] = PropertyValue(*name);
-    if (!percent) return description;
-    description["Current Capacity"] = PropertyValue(*percent);
+    description["Is Present"] = PropertyValue(present && figures.has_value());
+    if (name) description["Name"] = PropertyValue(*name);
+    if (!figures) return description;
+    description["Current Capacity"] = PropertyValue(figures->percent);
     description["Max Capacity"] = PropertyValue(std::int64_t{100});
-    auto status = supply.text("status").value_or("Unknown");
+    const auto& status = figures->status;
     bool charging = status == "Charging";
     bool full = status == "Full";
     bool external = charging || full || status == "Not charging" || (status != "Discharging" && onExternalPower);
@@ -117,14 +185,14 @@ PropertyDictionary batteryDescription(const Supply& supply, bool onExternalPower
     description["Is Charged"] = PropertyValue(full);
     description["Power Source State"] =
         PropertyValue(std::string(external ? kPowerSourceACPower : kPowerSourceBatteryPower));
-    if (charging) description["Time to Full Charge"] = PropertyValue(minutesOf(supply, true));
-    if (!external) description["Time to Empty"] = PropertyValue(minutesOf(supply, false));
+    if (charging) description["Time to Full Charge"] = PropertyValue(figures->minutesToFull);
+    if (!external) description["Time to Empty"] = PropertyValue(figures->minutesToEmpty);
     return description;
 }
 
 PropertyDictionary accessoryDescription(const Supply& supply) {
     PropertyDictionary description;
-    auto percent = percentOf(supply);
+    auto percent = SysfsBatteryCharge::percent(supply.folder);
     description["Type"] = PropertyValue(std::string("Accessory Source"));
     description["Is Present"] = PropertyValue(!supply.is("present", "0") && percent.has_value());
     description["Name"] = PropertyValue(supply.text("model_name").value_or(supply.folder.filename().string()));
@@ -147,8 +215,9 @@ std::string fingerprint(const std::string& root) {
     std::string text;
     for (const auto& supply : supplies(root)) {
         text += supply.folder.filename().string() + "\n";
-        for (const char* name : {"type", "scope", "present", "online", "status", "capacity", "energy_now", "charge_now",
-                                 "time_to_empty_now", "time_to_full_now", "power_now", "current_now"})
+        for (const char* name :
+             {"type", "scope", "present", "online", "status", "capacity", "capacity_level", "energy_now", "charge_now",
+              "time_to_empty_now", "time_to_full_now", "power_now", "current_now"})
             text += supply.text(name).value_or("") + "\n";
     }
     return text;
@@ -165,12 +234,35 @@ std::optional<PowerSourcesSnapshot> SysfsPowerSources::copyInfo() const {
     });
     PowerSourcesSnapshot snapshot;
     bool anySource = false;
+    std::vector<std::pair<const Supply*, std::int64_t>> present;
+    std::vector<const Supply*> absent;
     for (const auto& supply : all) {
         auto role = roleOf(supply);
         if (!role || *role == Role::accessory) continue;
         anySource = true;
-        if (*role == Role::internalBattery)
-            snapshot.descriptions.emplace_back(PropertyValue(batteryDescription(supply, onExternalPower)));
+        if (*role != Role::internalBattery) continue;
+        auto percent = SysfsBatteryCharge::percent(supply.folder);
+        if (percent && !supply.is("present", "0"))
+            present.emplace_back(&supply, *percent);
+        else
+            absent.push_back(&supply);
+    }
+    if (present.size() == 1) {
+        const Supply& battery = *present.front().first;
+        snapshot.descriptions.emplace_back(PropertyValue(batteryDescription(
+            figuresOf(battery, present.front().second), true, battery.text("model_name"), onExternalPower)));
+    } else if (present.size() > 1) {
+        auto figures = combinedFigures(present);
+        snapshot.descriptions.emplace_back(
+            PropertyValue(batteryDescription(figures, true, figures.name, onExternalPower)));
+    }
+    // A bay without its battery still says so, after the batteries there are.
+    for (const Supply* supply : absent) {
+        auto percent = SysfsBatteryCharge::percent(supply->folder);
+        std::optional<BatteryFigures> figures;
+        if (percent) figures = figuresOf(*supply, *percent);
+        snapshot.descriptions.emplace_back(
+            PropertyValue(batteryDescription(figures, false, supply->text("model_name"), onExternalPower)));
     }
     if (onExternalPower)
         snapshot.providingType = kPowerSourceACPower;

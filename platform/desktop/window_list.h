@@ -95,6 +95,9 @@ class WindowDelegate {
     // The window server moved the window (its display went away): the
     // window takes `frame` as if it had been set.
     virtual void windowServerMoved(Rect frame) { (void)frame; }
+    // The displays changed (after any gathering): a gesture on the window
+    // ends, a transient window on a gone display closes.
+    virtual void displaysChanged() {}
 };
 
 struct WindowInfo {

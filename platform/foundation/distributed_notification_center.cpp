@@ -4,6 +4,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread_name.h"
+#include "platform/foundation/thread_start.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,7 +250,17 @@ DistributedNotificationCenter::DistributedNotificationCenter(std::string folder)
         return;
     }
     std::weak_ptr<State> weak = state_;
-    state_->receiver = std::thread([state = state_.get(), weak] { state->receive(weak); });
+    auto receiver = startThread([state = state_.get(), weak] { state->receive(weak); });
+    if (!receiver) {
+        notificationsLog().error("distributed notifications reach only this process: " + receiver.error().message);
+        close(state_->wake);
+        state_->wake = -1;
+        close(state_->socket);
+        state_->socket = -1;
+        unlink(state_->socketPath.c_str());
+        return;
+    }
+    state_->receiver = std::move(*receiver);
 }
 
 DistributedNotificationCenter::~DistributedNotificationCenter() {

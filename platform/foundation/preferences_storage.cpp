@@ -199,9 +199,11 @@ class PreferencesDomain {
         if (!bytes) {
             const int code = bytes.error().code;
             if (code == ENOENT) return noteReadable({});
-            // Too large to read, but a regular file: its bytes are kept aside.
-            if (code == EFBIG && setAside()) return noteReadable({});
-            noteUnreadable(bytes.error().message);
+            // Too large to read is not damaged: the file stays where it is,
+            // and nothing is written over it while it is.
+            noteUnreadable(code == EFBIG ? path_ + " is larger than " +
+                                               std::to_string(PreferencesStorage::maxFileSize >> 20) + " MiB"
+                                         : bytes.error().message);
             return {{}, false};
         }
         if (bytes->empty()) return noteReadable({});

@@ -19,9 +19,10 @@
 // to end the process.
 //
 // Only a regular file of at most `maxFileSize` bytes is read, without ever
-// blocking: one that is not a property list (or too large) is renamed aside
-// and the domain reads empty; it is never overwritten. A FIFO, device or
-// folder at the domain's path is left alone and the domain lives in memory.
+// blocking: one that is not a property list is renamed aside and the domain
+// reads empty; it is never overwritten. A larger file, a FIFO, a device or a
+// folder at the domain's path is left alone and the domain lives in memory,
+// its writes refused and `writeFailure` saying why.
 
 #include <chrono>
 #include <cstddef>

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/foundation/files.h"
+#include "platform/foundation/thread_start.h"
 
 extern char** environ;
 
@@ -359,8 +360,9 @@ void becomeChildSubreaper() {
     std::call_once(once, [] {
         ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
         // Looks while there are children to look under; the signal mask is
-        // the caller's, so it takes no signal of the program's.
-        std::thread([] {
+        // the caller's, so it takes no signal of the program's. Without a
+        // thread, what leaves a child's group is found only as it ends.
+        (void)startDetachedThread([] {
             auto& children = LiveChildren::shared();
             for (;;) {
                 {
@@ -371,7 +373,7 @@ void becomeChildSubreaper() {
                 noteDescendants();
                 std::this_thread::sleep_for(std::chrono::duration<double>(descendantLook));
             }
-        }).detach();
+        });
     });
 }
 

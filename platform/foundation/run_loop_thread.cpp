@@ -1,9 +1,9 @@
 #include "platform/foundation/run_loop_thread.h"
 
 #include "platform/foundation/thread_name.h"
+#include "platform/foundation/thread_start.h"
 
 #include <future>
-#include <system_error>
 
 namespace pellucor::platform {
 
@@ -27,15 +27,13 @@ bool RunLoopThread::start() {
         // The first block runs only once the loop runs; that is what start
         // waits for.
         loop->async([&running] { running.set_value(); });
-        try {
-            thread_ = std::thread([this, loop] {
-                setCurrentThreadName(name_);
-                loop->run();
-            });
-        } catch (const std::system_error&) {
-            // Out of threads: no loop to wait for.
-            return false;
-        }
+        auto thread = startThread([this, loop] {
+            setCurrentThreadName(name_);
+            loop->run();
+        });
+        // Out of threads: no loop to wait for.
+        if (!thread) return false;
+        thread_ = std::move(*thread);
         threadID_ = thread_.get_id();
         loop_ = loop;
     }

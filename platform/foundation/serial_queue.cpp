@@ -6,7 +6,7 @@ SerialQueue::SerialQueue(std::string label, Clock& clock) : thread_(std::move(la
 
 SerialQueue::~SerialQueue() { thread_.finish(); }
 
-void SerialQueue::async(Block block) { thread_.perform(std::move(block)); }
+bool SerialQueue::async(Block block) { return thread_.perform(std::move(block)); }
 
 WorkItem SerialQueue::after(double seconds, Block block) {
     if (auto loop = thread_.runLoop()) return loop->after(seconds, std::move(block));

@@ -23,9 +23,12 @@ class SerialQueue {
 
     const std::string& label() const { return thread_.name(); }
 
-    void async(Block block);
+    // False when the queue has no thread, so nothing will run `block`.
+    bool async(Block block);
     // Runs `block` on the queue once `seconds` have passed on its clock.
     WorkItem after(double seconds, Block block);
+    // False when its thread could not be started: nothing handed over runs.
+    bool isRunning() const { return thread_.isRunning(); }
     // Whether the caller is running on this queue.
     bool isCurrent() const { return thread_.isCurrent(); }
 

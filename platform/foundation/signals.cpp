@@ -17,6 +17,7 @@
 
 #include "platform/foundation/process.h"
 #include "platform/foundation/thread_name.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::platform {
 
@@ -118,9 +119,15 @@ class SignalReader {
             ::close(signals);
             return false;
         }
+        // Without its thread nothing reads the signals: the caller is told,
+        // so it can leave them to end the process instead.
+        if (!startDetachedThread([this, signals, wake] { run(signals, wake); })) {
+            ::close(signals);
+            ::close(wake);
+            return false;
+        }
         wake_ = wake;
         started_ = true;
-        std::thread([this, signals, wake] { run(signals, wake); }).detach();
         return true;
     }
 

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::platform {
 
@@ -89,7 +90,10 @@ std::unique_ptr<SystemClockWatch> SystemClockWatch::start(std::time_t firstExpir
     state->stop = ::eventfd(0, EFD_CLOEXEC);
     if (state->timer < 0 || state->stop < 0 || !armClockTimer(state->timer, firstExpiry)) return nullptr;
     State* watched = state.get();
-    state->thread = std::thread([watched] { watched->watch(); });
+    // Without a thread nothing watches the clock, as when the timer cannot be had.
+    auto thread = startThread([watched] { watched->watch(); });
+    if (!thread) return nullptr;
+    state->thread = std::move(*thread);
     return std::unique_ptr<SystemClockWatch>(new SystemClockWatch(std::move(state)));
 }
 

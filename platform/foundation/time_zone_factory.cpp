@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -36,8 +38,10 @@ namespace {
 constexpr std::int64_t zoneRulesFrom = -5364662400;  // 1800-01-01 UTC
 constexpr std::int64_t zoneRulesUntil = 4102444800;  // 2100-01-01 UTC
 constexpr int lastRuleFromYear = 2100;
-// More than any real zone has, so a damaged file cannot grow without end.
-constexpr std::size_t maxZoneTransitions = 2000;
+// Far more than any real zone file (a few kilobytes): a larger one is
+// refused as a damaged one is, and every transition of one within it is
+// followed.
+constexpr std::int64_t maxZoneFileBytes = 1 << 20;
 constexpr std::size_t maxZoneNameBytes = 255;
 constexpr std::size_t maxZonePathBytes = 4095;
 // Zones the process keeps; names past this are built each time.
@@ -72,6 +76,45 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool isZoneFileInBounds(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maxZoneFileBytes;
+}
+
+// Whether a zone file counts leap seconds (the zoneinfo's right/ zones),
+// which libcctz does not read.
+bool countsLeapSeconds(const std::string& path) {
+    if (!isZoneFileInBounds(path)) return false;
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[32] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::string_view(reinterpret_cast<const char*>(header), 4) != "TZif")
+        return false;
+    // The third of the six counts after the 20 bytes of magic, version and
+    // padding.
+    return (header[28] | header[29] | header[30] | header[31]) != 0;
+}
+
+// libcctz says what it makes of a damaged zone file on std::clog: the lines
+// go to the log instead, as the other libraries' messages do. Loads are one
+// at a time, the stream taken only while one runs.
+bool loadedZone(const std::string& name, cctz::time_zone& zone) {
+    static std::mutex loadMutex;
+    static const Logger logger("app.ostermere.foundation", "zones");
+    std::ostringstream said;
+    bool loaded = false;
+    {
+        std::lock_guard lock(loadMutex);
+        std::streambuf* terminal = std::clog.rdbuf(said.rdbuf());
+        loaded = cctz::load_time_zone(name, &zone);
+        std::clog.rdbuf(terminal);
+    }
+    std::istringstream lines(said.str());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) logger.notice(name + ": " + line);
+    return loaded;
+}
+
 struct ZonePeriod {
     std::int64_t start;
     std::int32_t offset;
@@ -85,7 +128,8 @@ std::vector<ZonePeriod> zonePeriods(const cctz::time_zone& zone) {
     const auto first = zone.lookup(at);
     std::vector<ZonePeriod> periods{{INT64_MIN, first.offset, first.is_dst}};
     cctz::time_zone::civil_transition step;
-    while (periods.size() < maxZoneTransitions && zone.next_transition(at, &step)) {
+    // The file's size bounds its transitions, the years its footer's.
+    while (zone.next_transition(at, &step)) {
         const std::int64_t instant = (step.from - epoch) - periods.back().offset;
         if (instant >= zoneRulesUntil || instant <= at.time_since_epoch().count()) break;
         at = Seconds{cctz::seconds(instant)};
@@ -367,10 +411,16 @@ std::optional<std::string> zoneFileOf(const std::string& name, bool isHost) {
 
 std::shared_ptr<const ZoneRules> loadZoneRules(const std::string& name, bool isHost) {
     const auto file = zoneFileOf(name, isHost);
-    if (name == "UTC" || (file && isRegularFile(*file))) {
+    if (name == "UTC" || (file && isZoneFileInBounds(*file))) {
         cctz::time_zone zone;
-        if (cctz::load_time_zone(name, &zone))
+        if (loadedZone(name, zone))
             return rulesFromPeriods(name, zonePeriods(zone), file ? footerRule(*file) : std::nullopt);
+        // A zone of the zoneinfo's that counts leap seconds is the zone it
+        // counts them in, as the C library reads it but for those seconds.
+        const std::string plain = name.starts_with("right/") ? name.substr(6) : std::string();
+        if (isPlainZoneName(name) && isPlainZoneName(plain) && countsLeapSeconds(*file) &&
+            isZoneFileInBounds(zoneInfoFolder() + "/" + plain) && loadedZone(plain, zone))
+            return rulesFromPeriods(name, zonePeriods(zone), footerRule(zoneInfoFolder() + "/" + plain));
     }
     // What the C library reads when TZ names no file.
     if (!isHost) return nullptr;
@@ -490,8 +540,13 @@ std::string TimeZoneFactory::hostZoneName() {
         if (isKnown(name)) return name;
         // Said once: the C library, like us, then keeps UTC without a word.
         static std::once_flag said;
-        std::call_once(said, [variable] {
-            std::fprintf(stderr, "%s: TZ \"%s\" is neither a time zone nor a zone rule: times are in UTC\n",
+        const auto file = name.empty() ? std::nullopt : zoneFileOf(name, true);
+        const bool leapSeconds = file && countsLeapSeconds(*file);
+        std::call_once(said, [variable, leapSeconds] {
+            std::fprintf(stderr,
+                         leapSeconds ? "%s: TZ \"%s\" is a zone file that counts leap seconds, read only as a zone "
+                                       "of the zoneinfo's right/ folder: times are in UTC\n"
+                                     : "%s: TZ \"%s\" is neither a time zone nor a zone rule: times are in UTC\n",
                          program_invocation_short_name, escapedForOneLine(variable).c_str());
         });
         return "UTC";

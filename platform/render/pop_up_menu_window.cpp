@@ -232,6 +232,7 @@ std::shared_ptr<PopUpMenuWindow> PopUpMenuWindow::open(std::vector<PopUpMenuEntr
     // On the screen that holds the point: up or left until it fits.
     for (const Screen& screen : Screen::screens()) {
         if (!screen.frame.containsInclusive(topLeft)) continue;
+        menu->display_ = screen.frame;
         const Rect room = screen.visibleFrame;
         // Wider than the room: its rows are cut to it.
         if (frame.width() > room.width()) {
@@ -290,6 +291,14 @@ void PopUpMenuWindow::closeMenu() {
         // Let go on the next turn: the menu's own row may be what closed it.
         RunLoop::main().async([kept = std::move(openMenu())] {});
     }
+}
+
+void PopUpMenuWindow::displaysChanged() {
+    Panel::displaysChanged();
+    if (!isVisible()) return;
+    for (const Screen& screen : Screen::screens())
+        if (display_ && screen.frame == *display_) return;
+    closeMenu();
 }
 
 void PopUpMenuWindow::choose(std::size_t index) {

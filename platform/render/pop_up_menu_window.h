@@ -71,6 +71,9 @@ class PopUpMenuWindow : public Panel {
     bool canBecomeKeyWindow() const override { return true; }
     double _cornerRadius() const override { return 6; }
     void sendEvent(const DesktopEvent& event) override;
+    // Its display gone (or moved), the menu closes: it would stand where no
+    // display is and still take the keys.
+    void displaysChanged() override;
 
     // A menu taller than its room: the points of its rows shown, and how
     // far down them it is scrolled; none and 0 for a menu that fits.
@@ -98,6 +101,8 @@ class PopUpMenuWindow : public Panel {
     std::vector<PopUpMenuEntry> entries_;
     std::shared_ptr<Published<std::optional<std::size_t>>> highlight_;
     std::optional<WindowNumber> previousKey_;
+    // The frame of the display it opened on; none off every display.
+    std::optional<Rect> display_;
 };
 
 }  // namespace pellucor::platform::render

@@ -464,6 +464,11 @@ void Window::deliver(const DesktopEvent& event) {
 
 void Window::sendEvent(const DesktopEvent& event) {
     using T = DesktopEvent::Type;
+    if (endedGesture_ && (event.type == T::leftMouseDragged || event.type == T::leftMouseUp)) {
+        if (event.type == T::leftMouseUp) endedGesture_ = false;
+        return;
+    }
+    if (event.type == T::leftMouseDown) endedGesture_ = false;
     // A move or resize under way takes the drag and its release.
     if (backgroundDrag_ || resize_) {
         if (event.type == T::leftMouseDragged) {
@@ -641,6 +646,15 @@ unsigned Window::edgesNear(Point p) const {
     if (p.y < resizeMargin) edges |= topEdge;
     if (p.y >= f.height() - resizeMargin) edges |= bottomEdge;
     return edges;
+}
+
+void Window::displaysChanged() {
+    // Both work from the frame at the press, which the window server may
+    // just have moved off a gone display: going on would put it back there.
+    if (!backgroundDrag_ && !resize_) return;
+    backgroundDrag_.reset();
+    resize_.reset();
+    endedGesture_ = true;
 }
 
 Rect Window::resizedFrame(const Resize& resize, Point pointer) const {

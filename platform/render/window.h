@@ -197,6 +197,9 @@ class Window : public WindowDelegate {
     void deliver(const DesktopEvent& event) final;
     // Its display went away: the window server put it on another.
     void windowServerMoved(Rect frame) override { setFrame(frame); }
+    // A move or resize under way ends where the window stands; the rest of
+    // its drag, to the release, is taken and dropped.
+    void displaysChanged() override;
     virtual void sendEvent(const DesktopEvent& event);
 
     // Draws the window (chrome, background and content) with its top-left
@@ -282,6 +285,8 @@ class Window : public WindowDelegate {
         Rect frame;
     };
     std::optional<Resize> resize_;
+    // A move or resize the displays ended: its drag and release go nowhere.
+    bool endedGesture_ = false;
     // The edges within the margin of a point (top left, y down).
     unsigned edgesNear(Point p) const;
     // The frame a resize gives with the pointer at `pointer`, no smaller than the minimum.

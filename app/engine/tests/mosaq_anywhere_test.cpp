@@ -59,6 +59,42 @@ TEST_F(AnywhereTest, AResizedTopEdgeStopsAtTheMenuBar) {
     EXPECT_EQ(placed(window), TopLeftRect(70, 250, 530, 550));
 }
 
+// A window at its own limits is placed from the size it took, so the
+// corner opposite the press stays to the point; one whose size cannot be
+// set is not moved instead. Points in the tap's space (y down).
+TEST_F(AnywhereTest, AResizeAtTheWindowsLimitsKeepsTheOppositeCorner) {
+    struct Case {
+        const char* limit;
+        bool sizeSettable;
+        std::optional<Size> minimum, step;
+        Point press, to;
+        TopLeftRect frame;
+    };
+    const Case cases[] = {
+        {"not settable", false, {}, {}, {550, 450}, {600, 560}, {100, 400, 500, 400}},
+        {"past a minimum, top left", true, Size{480, 360}, {}, {150, 450}, {400, 700}, {120, 440, 480, 360}},
+        {"past a minimum, bottom left", true, Size{480, 360}, {}, {150, 750}, {400, 600}, {120, 400, 480, 360}},
+        {"stepped, top left", true, Size{160, 100}, Size{7, 16}, {150, 450}, {155, 463}, {111, 428, 489, 372}},
+        {"stepped, top right", true, Size{160, 100}, Size{7, 16}, {550, 450}, {545, 463}, {100, 428, 489, 372}},
+    };
+    const auto screen = [](Point p) { return Point{p.x, 1000 - p.y}; };
+    for (const Case& c : cases) {
+        list->withWindow(window, [&](platform::WindowInfo& w) {
+            w.frame = Rect(100, 200, 500, 400);
+            w.sizeSettable = c.sizeSettable;
+            w.minimumSize = c.minimum;
+            w.sizeStep = c.step;
+        });
+        post(Type::rightMouseDown, screen(c.press));
+        deliver();
+        post(Type::rightMouseDragged, screen(c.to));
+        post(Type::rightMouseUp, screen(c.to));
+        deliver();
+        EXPECT_EQ(placed(window), c.frame) << c.limit;
+        EXPECT_FALSE(gesture()) << c.limit;
+    }
+}
+
 TEST_F(AnywhereTest, AQuickMoveReleasedBeforeTheReadIsReplayedAndSnapsInAnArea) {
     notes->setAccessibilityBehaviour({.answerDelay = 0.02});
     loop.setSettle([this] { flush(); });

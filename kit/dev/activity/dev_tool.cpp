@@ -12,6 +12,7 @@
 #include <cmath>
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/dev/activity/dev_text.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
@@ -242,12 +243,12 @@ platform::Result<DevToolRun, platform::OSError> DevTool::attempt(const std::stri
 void DevTool::runInBackground(std::string path, std::vector<std::string> arguments,
                               std::optional<Environment> environment, double timeout,
                               std::function<void(std::optional<DevToolRun>)> completion) {
-    std::thread([path = std::move(path), arguments = std::move(arguments), environment = std::move(environment),
-                 timeout, completion = std::move(completion)]() mutable {
-        auto result = run(path, arguments, environment, std::nullopt, timeout);
-        platform::RunLoop::main().async(
-            [completion = std::move(completion), result = std::move(result)] { completion(result); });
-    }).detach();
+    // No thread, no run: the tool could not be started, as when it is missing.
+    readInBackground<std::optional<DevToolRun>>(
+        [path = std::move(path), arguments = std::move(arguments), environment = std::move(environment), timeout] {
+            return run(path, arguments, environment, std::nullopt, timeout);
+        },
+        std::move(completion), [](const std::string&) { return std::optional<DevToolRun>(); });
 }
 
 }  // namespace pellucor::kit

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "platform/desktop/workspace.h"
 #include "platform/foundation/run_loop.h"
 
@@ -60,12 +61,12 @@ void ContainerEngineMonitor::refresh() {
 void ContainerEngineMonitor::rescan() {
     const int generation = ++asked_;
     ++asking_;
-    std::thread([weak = weak_from_this(), setup = setup_, generation] {
-        auto scan = ContainerEngine::scan(setup);
-        platform::RunLoop::main().async([weak, scan = std::move(scan), generation]() mutable {
+    readInBackground<ContainerEngineScan>(
+        [setup = setup_] { return ContainerEngine::scan(setup); },
+        [weak = weak_from_this(), generation](ContainerEngineScan scan) {
             if (auto monitor = weak.lock()) monitor->apply(std::move(scan), generation);
-        });
-    }).detach();
+        },
+        [](const std::string&) { return ContainerEngineScan{ContainerEngineScan::Kind::noAnswer}; });
 }
 
 void ContainerEngineMonitor::apply(ContainerEngineScan scan, int generation) {
@@ -173,12 +174,12 @@ void ContainerEngineMonitor::perform(EngineContainerAction action, const EngineC
         recordFailure(id, EngineContainerFailure::fromErrorText(ContainerEngine::toolFailed));
         return;
     }
-    std::thread([weak = weak_from_this(), action, id, cli = *cli_, setup = setup_] {
-        auto error = ContainerEngine::run(action, id, cli, setup);
-        platform::RunLoop::main().async([weak, id, error = std::move(error)]() mutable {
+    readInBackground<std::optional<std::string>>(
+        [action, id, cli = *cli_, setup = setup_] { return ContainerEngine::run(action, id, cli, setup); },
+        [weak = weak_from_this(), id](std::optional<std::string> error) {
             if (auto monitor = weak.lock()) monitor->actionFinished(id, std::move(error));
-        });
-    }).detach();
+        },
+        [](const std::string&) { return std::optional<std::string>(ContainerEngine::toolFailed); });
 }
 
 void ContainerEngineMonitor::actionFinished(const std::string& id, std::optional<std::string> error) {

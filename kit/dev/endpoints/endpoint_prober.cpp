@@ -1,6 +1,7 @@
 #include "kit/dev/endpoints/endpoint_prober.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -15,6 +16,7 @@
 
 #include "kit/dev/endpoints/url_components.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -43,16 +45,14 @@ struct ProbeThreads {
         std::lock_guard lock(mutex);
         waiting.push_back(std::move(probe));
         if (running >= EndpointProber::threadLimit) return true;
-        try {
-            std::thread([this] { serve(); }).detach();
+        if (platform::startDetachedThread([this] { serve(); })) {
             ++running;
-        } catch (const std::system_error&) {
-            // A thread under way takes it in turn.
-            if (running > 0) return true;
-            waiting.pop_back();
-            return false;
+            return true;
         }
-        return true;
+        // A thread under way takes it in turn.
+        if (running > 0) return true;
+        waiting.pop_back();
+        return false;
     }
 
   private:
@@ -89,7 +89,22 @@ struct Head {
     bool begun = false;
     bool complete = false;
     SteadyClock::time_point at;
+    // Whether any socket opened, and why the last one did not: a process
+    // out of descriptors was refused by nobody.
+    bool socketOpened = false;
+    int socketError = 0;
 };
+
+curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+    auto& head = *static_cast<Head*>(context);
+    const int opened = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (opened < 0) {
+        head.socketError = errno;
+        return CURL_SOCKET_BAD;
+    }
+    head.socketOpened = true;
+    return opened;
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto& head = *static_cast<Head*>(context);
@@ -237,11 +252,15 @@ EndpointProber::Outcome EndpointProber::probe(const std::string& url, const std:
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head);
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &head);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         const CURLcode code = curl_easy_perform(handle);
         if (!head.complete) {
+            if (!head.socketOpened && head.socketError != 0)
+                return {std::nullopt, std::nullopt, EndpointCheckFailure::other};
             long osError = 0;
             curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
             return {std::nullopt, std::nullopt, failureOf(code, osError, head.begun)};

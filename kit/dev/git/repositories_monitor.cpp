@@ -60,7 +60,7 @@ void RepositoriesMonitor::read(const std::string& path) {
     if (auto found = states->find(path); found != states->end()) knownFolder = found->second.gitFolder;
     // The queue's work holds copies only: the monitor is touched again on
     // the main thread alone.
-    queue_.async([weak = weak_from_this(), path, git = git_, knownFolder, findGit = findGit_] {
+    const bool queued = queue_.async([weak = weak_from_this(), path, git = git_, knownFolder, findGit = findGit_] {
         std::optional<std::string> usable = git ? git : findGit();
         RepositoryState state = usable
                                     ? RepositoryReader::read(path, *usable, knownFolder)
@@ -69,6 +69,14 @@ void RepositoriesMonitor::read(const std::string& path) {
             if (auto monitor = weak.lock()) monitor->publish(path, std::move(usable), std::move(state));
         });
     });
+    // No thread to read on (a process limit): said as the read's failure.
+    if (!queued)
+        platform::RunLoop::main().async([weak = weak_from_this(), path, git = git_] {
+            if (auto monitor = weak.lock())
+                monitor->publish(
+                    path, git,
+                    RepositoryState::failure(RepositoryProblem::failed("No thread could be started to read it")));
+        });
 }
 
 void RepositoriesMonitor::publish(const std::string& path, std::optional<std::string> git, RepositoryState state) {

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "kit/dev/activity/dev_text.h"
+#include "kit/dev/git/filter_driver_listings.h"
 #include "kit/dev/git/repository_status_parser.h"
 #include "kit/shared/text_rules.h"
 #include "platform/foundation/files.h"
@@ -47,61 +48,6 @@ std::optional<DevToolRun> runGit(const std::string& git, const std::string& path
     auto attempted = attemptGit(git, path, std::move(command), timeout);
     if (!attempted) return std::nullopt;
     return std::move(attempted).value();
-}
-
-// A git that is gone or will not start (no longer executable, say) is no
-// git: the search starts again. One that is there says why it did not start.
-RepositoryProblem startProblem(const platform::OSError& error) {
-    if (error.code == ENOENT) return RepositoryProblem::of(RepositoryProblem::Kind::noGit);
-    return {RepositoryProblem::Kind::noGit, "Git couldn\u2019t be started: " + std::string(std::strerror(error.code))};
-}
-
-// Each driver's name, with those of its keys that would run something or
-// make it required ("clean", "process", "required").
-using FilterDrivers = std::map<std::string, std::set<std::string>>;
-
-// The names of the filter drivers the repository's own configuration (its
-// local and worktree files, includes followed) defines, from
-// `git config --show-scope -z`; `failure` when the listing failed (git
-// status 1 is "none"). Listed afresh for every read: which files the
-// configuration includes depends on the branch and on the included files
-// themselves, so no stamp of ours could tell that a listing still holds.
-FilterDrivers repositoryFilterDrivers(const std::string& git, const std::string& path,
-                                      std::optional<RepositoryProblem>& failure) {
-    FilterDrivers drivers;
-    auto listed = attemptGit(git, path, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."},
-                             RepositoryReader::shortTimeout);
-    if (!listed) {
-        failure = startProblem(listed.error());
-        return drivers;
-    }
-    if (listed->timedOut || (listed->status != 0 && listed->status != 1)) {
-        failure = RepositoryReader::problem(listed->errors, listed->timedOut);
-        return drivers;
-    }
-    // "scope\0filter.NAME.KEY\nvalue\0" each.
-    std::string_view rest = listed->output;
-    auto nextField = [&] {
-        const std::string_view field = rest.substr(0, rest.find('\0'));
-        rest.remove_prefix(std::min(rest.size(), field.size() + 1));
-        return field;
-    };
-    while (!rest.empty()) {
-        const std::string_view scope = nextField();
-        const std::string_view entry = nextField();
-        const std::string_view key = entry.substr(0, entry.find('\n'));
-        const auto lastDot = key.rfind('.');
-        if ((scope != "local" && scope != "worktree") || !key.starts_with("filter.") || lastDot == std::string::npos ||
-            lastDot <= 7)
-            continue;
-        // Git reads the keys in any case.
-        std::string setting(key.substr(lastDot + 1));
-        std::transform(setting.begin(), setting.end(), setting.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        auto& keys = drivers[std::string(key.substr(7, lastDot - 7))];
-        if (setting == "clean" || setting == "process" || setting == "required") keys.insert(std::move(setting));
-    }
-    return drivers;
 }
 
 // The settings that give every named filter driver empty commands (git
@@ -224,6 +170,14 @@ const DevTool::Environment& RepositoryReader::environment() {
         {"GIT_EDITOR", ":"},
         {"LC_ALL", "C"},
         {"GIT_CONFIG_NOSYSTEM", "1"},
+        // A partial clone fetches what a read needs and lacks, and a fetch
+        // starts what the repository names (an upload-pack, an ssh command,
+        // a credential helper, a remote helper or its alias). No transport
+        // is allowed, above any protocol setting of the repository's: the
+        // list holds one name no scheme can spell and no alias can be
+        // called. A git that knows it also skips the fetch.
+        {"GIT_ALLOW_PROTOCOL", "no transport"},
+        {"GIT_NO_LAZY_FETCH", "1"},
         {"GIT_DIR", std::nullopt},
         {"GIT_WORK_TREE", std::nullopt},
         {"GIT_INDEX_FILE", std::nullopt},
@@ -255,12 +209,11 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     }
     // A filter driver the repository names would run on every changed
     // file's read: reading it must run nothing of its choosing.
-    std::optional<RepositoryProblem> listingFailure;
-    const auto filterDrivers = repositoryFilterDrivers(git, path, listingFailure);
-    if (listingFailure) return RepositoryState::failure(*listingFailure);
+    const auto listing = FilterDriverListings::shared().drivers(git, path);
+    if (listing.problem) return RepositoryState::failure(*listing.problem);
     std::optional<FilterDriverSettings> settings;
-    if (!filterDrivers.empty()) {
-        settings.emplace(filterDrivers);
+    if (!listing.drivers.empty()) {
+        settings.emplace(listing.drivers);
         if (settings->error())
             return RepositoryState::failure(
                 RepositoryProblem::failed("Its filters couldn\u2019t be turned off for reading: " +
@@ -273,7 +226,7 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
     // a setting, so no submodule's own "ignore" setting can bring it back.
     auto statusRun = attemptGit(git, path, {"status", "--porcelain=v2", "--branch", "-z", "--ignore-submodules=dirty"},
                                 statusTimeout, settings ? settings->environment() : environment());
-    if (!statusRun) return RepositoryState::failure(startProblem(statusRun.error()));
+    if (!statusRun) return RepositoryState::failure(RepositoryReader::startProblem(statusRun.error()));
     if (!statusRun->succeeded()) return RepositoryState::failure(problem(statusRun->errors, statusRun->timedOut));
     RepositoryStatus status = RepositoryStatusParser::parse(statusRun->output);
 
@@ -288,7 +241,7 @@ RepositoryState RepositoryReader::read(const std::string& path, const std::strin
         }
     }
 
-    std::optional<std::string> gitFolder = knownGitFolder;
+    std::optional<std::string> gitFolder = knownGitFolder ? knownGitFolder : listing.gitFolder;
     if (!gitFolder) {
         auto answer = runGit(git, path, {"rev-parse", "--absolute-git-dir"}, shortTimeout);
         if (answer && answer->succeeded()) {
@@ -317,6 +270,13 @@ std::optional<RepositoryOperation> RepositoryReader::operation(const std::functi
     return std::nullopt;
 }
 
+// A git that is gone or will not start (no longer executable, say) is no
+// git: the search starts again. One that is there says why it did not start.
+RepositoryProblem RepositoryReader::startProblem(const platform::OSError& error) {
+    if (error.code == ENOENT) return RepositoryProblem::of(RepositoryProblem::Kind::noGit);
+    return {RepositoryProblem::Kind::noGit, "Git couldn\u2019t be started: " + std::string(std::strerror(error.code))};
+}
+
 RepositoryProblem RepositoryReader::problem(const std::string& errors, bool timedOut) {
     using Kind = RepositoryProblem::Kind;
     auto contains = [&](std::string_view text) { return errors.find(text) != std::string::npos; };
@@ -326,6 +286,8 @@ RepositoryProblem RepositoryReader::problem(const std::string& errors, bool time
         return RepositoryProblem::failed("It\u2019s a bare repository, with no files to show");
     if (contains("Operation not permitted") || contains("Permission denied"))
         return RepositoryProblem::of(Kind::noAccess);
+    if (contains("from promisor remote"))
+        return RepositoryProblem::failed("Some of its files are only on its remote, and reading fetches nothing");
     if (contains("dubious ownership"))
         return RepositoryProblem::failed("Git doesn\u2019t trust this folder, as another user owns it");
     return RepositoryProblem::failed(errorLine(errors).value_or("Git couldn\u2019t read it"));

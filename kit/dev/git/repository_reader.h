@@ -7,10 +7,13 @@
 //
 // git runs with a fixed configuration of its own: no system configuration,
 // a file system monitor that a repository's own configuration cannot turn
-// on, the filter drivers it defines listed for each read and given empty
+// on, no transport (a partial clone's fetch of what a read lacks would start
+// what the repository names), the filter drivers it defines given empty
 // commands, and no look inside a submodule's files (a submodule reads as
 // changed only when it is at another commit than the one recorded), so
-// reading a folder never makes git run a program it names.
+// reading a folder never makes git run a program it names. The drivers are
+// listed again only when a file the listing was read from has changed
+// (`FilterDriverListings`), so a read of an unchanged repository is one git.
 
 #include <functional>
 #include <optional>
@@ -56,6 +59,8 @@ struct RepositoryReader {
     static RepositoryState read(const std::string& path, const std::string& git,
                                 const std::optional<std::string>& knownGitFolder = std::nullopt);
     static std::optional<RepositoryOperation> operation(const std::function<bool(const std::string&)>& exists);
+    // Why git did not start: no git, saying why when it is there.
+    static RepositoryProblem startProblem(const platform::OSError& error);
     static RepositoryProblem problem(const std::string& errors, bool timedOut);
     static std::optional<std::string> errorLine(const std::string& errors);
     static std::optional<std::string> topFolder(const std::string& path, const std::string& git);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/dev/github/github_actions_reader.h"
 #include "kit/dev/github/github_links.h"
 
@@ -46,13 +47,16 @@ void GitHubActionsMonitor::refresh() {
     if (found_ && platform::Date::now() - found_->date < foundLifetime) reusable = found_->repositories;
     std::optional<std::vector<std::string>> found = asked.empty() ? reusable : std::nullopt;
     const bool discovered = asked.empty() && !reusable;
-    std::thread([weak = weak_from_this(), read = read_, asked = std::move(asked), found = std::move(found),
-                 discovered] {
-        auto reading = read(asked, found);
-        platform::RunLoop::main().async([weak, reading = std::move(reading), asked, discovered]() mutable {
+    readInBackground<GitHubActionsReading>(
+        [read = read_, asked, found = std::move(found)] { return read(asked, found); },
+        [weak = weak_from_this(), asked, discovered](GitHubActionsReading reading) {
             if (auto monitor = weak.lock()) monitor->finish(std::move(reading), asked, discovered);
+        },
+        [](const std::string& why) {
+            GitHubActionsReading reading;
+            reading.state = GitHubAccountState::failed(why);
+            return reading;
         });
-    }).detach();
 }
 
 void GitHubActionsMonitor::finish(GitHubActionsReading reading, const std::vector<std::string>& asked,

@@ -10,6 +10,7 @@
 
 #include "kit/dev/github/github_answer.h"
 #include "platform/calendar/url.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -209,9 +210,15 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
             answers.runs[index] = std::move(run);
         }
     };
+    // Fewer threads than asked for only slow the read; with none at all it
+    // runs here.
     std::vector<std::thread> workers;
-    for (std::size_t count = 0; count < std::min(list.size(), parallelCalls); ++count)
-        workers.emplace_back(work);
+    for (std::size_t count = 0; count < std::min(list.size(), parallelCalls); ++count) {
+        auto worker = platform::startThread(work);
+        if (!worker) break;
+        workers.push_back(std::move(*worker));
+    }
+    if (workers.empty()) work();
     for (auto& worker : workers)
         worker.join();
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/dev/github/github_contributions_reader.h"
 #include "kit/dev/github/github_links.h"
 #include "platform/foundation/run_loop.h"
@@ -45,12 +46,16 @@ void GitHubContributionsMonitor::look() {
         return;
     }
     looking_ = true;
-    std::thread([weak = weak_from_this(), read = read_] {
-        auto reading = read();
-        platform::RunLoop::main().async([weak, reading = std::move(reading)]() mutable {
+    readInBackground<GitHubContributionsReading>(
+        read_,
+        [weak = weak_from_this()](GitHubContributionsReading reading) {
             if (auto monitor = weak.lock()) monitor->finish(std::move(reading));
+        },
+        [](const std::string& why) {
+            GitHubContributionsReading reading;
+            reading.state = GitHubAccountState::failed(why);
+            return reading;
         });
-    }).detach();
 }
 
 void GitHubContributionsMonitor::finish(GitHubContributionsReading reading) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/dev/github/github_links.h"
 #include "kit/dev/github/github_pulls_reader.h"
 
@@ -39,12 +40,16 @@ void GitHubPullsMonitor::lookNow() { poller().lookNow(); }
 void GitHubPullsMonitor::refresh() {
     if (*refreshing || isDemo_) return;
     refreshing.set(true);
-    std::thread([weak = weak_from_this(), read = read_] {
-        auto reading = read();
-        platform::RunLoop::main().async([weak, reading = std::move(reading)]() mutable {
+    readInBackground<GitHubPullsReading>(
+        read_,
+        [weak = weak_from_this()](GitHubPullsReading reading) {
             if (auto monitor = weak.lock()) monitor->finish(std::move(reading));
+        },
+        [](const std::string& why) {
+            GitHubPullsReading reading;
+            reading.state = GitHubAccountState::failed(why);
+            return reading;
         });
-    }).detach();
 }
 
 void GitHubPullsMonitor::finish(GitHubPullsReading reading) {

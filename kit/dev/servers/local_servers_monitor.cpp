@@ -9,6 +9,7 @@
 #include <csignal>
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/dev/servers/local_listener.h"
 #include "kit/dev/servers/local_server_scan.h"
 #include "platform/desktop/workspace.h"
@@ -62,17 +63,23 @@ void LocalServersMonitor::refresh() { poller().lookNow(); }
 void LocalServersMonitor::scan() {
     if (*scanning || isDemo_) return;
     scanning.set(true);
-    std::thread([weak = weak_from_this(), scan = scan_] {
-        auto list = scan();
-        platform::RunLoop::main().async([weak, list = std::move(list)]() mutable {
-            if (auto monitor = weak.lock()) monitor->apply(std::move(list));
+    using Answer = std::pair<std::optional<std::vector<LocalServer>>, std::optional<std::string>>;
+    readInBackground<Answer>(
+        [scan = scan_] {
+            return Answer{scan(), std::nullopt};
+        },
+        [weak = weak_from_this()](Answer answer) {
+            if (auto monitor = weak.lock()) monitor->apply(std::move(answer.first), std::move(answer.second));
+        },
+        [](const std::string& why) {
+            return Answer{std::nullopt, why};
         });
-    }).detach();
 }
 
-void LocalServersMonitor::apply(std::optional<std::vector<LocalServer>> list) {
+void LocalServersMonitor::apply(std::optional<std::vector<LocalServer>> list, std::optional<std::string> unstarted) {
     scanning.set(false);
     if (isDemo_) return;
+    if (*this->unstarted != unstarted) this->unstarted.set(std::move(unstarted));
     if (!*scanned) scanned.set(true);
     if (!list || *list == *servers) return;
     servers.set(std::move(*list));

@@ -42,6 +42,9 @@ class LocalServersMonitor : public std::enable_shared_from_this<LocalServersMoni
     platform::Published<std::vector<LocalServer>> servers;
     platform::Published<bool> scanning{false};
     platform::Published<bool> scanned{false};
+    // Why the last scan could not even start (no thread to run it on);
+    // none once one ran.
+    platform::Published<std::optional<std::string>> unstarted;
 
     void setWanted(const std::string& key, bool wanted);
     // A scan at once, whatever the interest, the pauses and the due rule.
@@ -69,7 +72,7 @@ class LocalServersMonitor : public std::enable_shared_from_this<LocalServersMoni
 
   private:
     LocalServersMonitor(Scan scan, PellucorActivity& activity, StillServes stillServes);
-    void apply(std::optional<std::vector<LocalServer>> list);
+    void apply(std::optional<std::vector<LocalServer>> list, std::optional<std::string> unstarted = std::nullopt);
 
     Scan scan_;
     PellucorActivity& activity_;

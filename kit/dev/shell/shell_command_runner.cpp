@@ -9,12 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <future>
 
 #include "kit/dev/activity/dev_text.h"
 #include "kit/dev/shell/shell_command_output.h"
 #include "platform/foundation/process.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -57,11 +58,12 @@ void readPipe(int fd, std::shared_ptr<OutputBuffer> buffer) {
 struct ShellCommandRunner::Job {
     platform::ChildProcess process;
     platform::Date started;
-    std::shared_ptr<OutputBuffer> output = std::make_shared<OutputBuffer>();
+    std::shared_ptr<OutputBuffer> output;
     std::optional<ShellCommandOutcome> ending;
     platform::WorkItem watchdog;
     std::optional<double> noticed;
-    explicit Job(platform::ChildProcess child, platform::Date date) : process(std::move(child)), started(date) {}
+    Job(platform::ChildProcess child, platform::Date date, std::shared_ptr<OutputBuffer> buffer)
+        : process(std::move(child)), started(date), output(std::move(buffer)) {}
 };
 
 std::shared_ptr<ShellCommandRunner> ShellCommandRunner::make(std::string shellPath) {
@@ -124,29 +126,43 @@ bool ShellCommandRunner::start(const ShellCommand& command, const std::optional<
     options.standardOutput = platform::ProcessStream::from(ends[1]);
     options.standardError = platform::ProcessStream::from(ends[1]);
     options.grouping = platform::ProcessOptions::Grouping::processGroup;
-    auto spawned = platform::ChildProcess::spawn(options);
+    // Both threads are had before the shell starts: a command must never
+    // run that nothing reads or sees end. The one that notices the end is
+    // handed the shell's pid once there is one (none when it did not start).
+    auto output = std::make_shared<OutputBuffer>();
+    auto shell = std::make_shared<std::promise<pid_t>>();
+    std::weak_ptr<ShellCommandRunner> weak = weak_from_this();
+    const platform::UUID id = command.id;
+    auto reader = platform::startDetachedThread([fd = ends[0], output] { readPipe(fd, output); });
+    if (!reader) ::close(ends[0]);
+    const auto noticer =
+        !reader ? reader : platform::startDetachedThread([pid = shell->get_future().share(), weak, id] {
+            const pid_t started = pid.get();
+            if (started <= 0) return;
+            // Notices the end without reaping it: until the result is made the
+            // shell's pid and group stay ours to signal.
+            siginfo_t info{};
+            while (::waitid(P_PID, static_cast<id_t>(started), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+            }
+            platform::RunLoop::main().async([weak, id] {
+                if (auto runner = weak.lock()) runner->finish(id, platform::RunLoop::main().clock().uptime());
+            });
+        });
+    auto spawned = noticer
+                       ? platform::ChildProcess::spawn(options)
+                       : platform::Result<platform::ChildProcess, platform::OSError>(platform::fail(noticer.error()));
+    // The reader sees the pipe's end once the shell's copy is all that is left.
     ::close(ends[1]);
+    shell->set_value(spawned ? spawned->pid() : -1);
     if (!spawned) {
-        ::close(ends[0]);
-        report(command.id, ShellCommandResult::make(ShellCommandOutcome::couldNotStart, std::nullopt, started,
-                                                    platform::Date::now(), "", false, "Couldn\u2019t start /bin/zsh"));
+        const std::string why = !noticer ? ": " + noticer.error().message : "";
+        report(command.id,
+               ShellCommandResult::make(ShellCommandOutcome::couldNotStart, std::nullopt, started,
+                                        platform::Date::now(), "", false, "Couldn\u2019t start /bin/zsh" + why));
         return true;
     }
 
-    auto job = std::make_shared<Job>(std::move(spawned).value(), started);
-    std::thread(readPipe, ends[0], job->output).detach();
-    // Notices the end without reaping it: until the result is made the
-    // shell's pid and group stay ours to signal.
-    std::weak_ptr<ShellCommandRunner> weak = weak_from_this();
-    const platform::UUID id = command.id;
-    std::thread([pid = job->process.pid(), weak, id] {
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
-        platform::RunLoop::main().async([weak, id] {
-            if (auto runner = weak.lock()) runner->finish(id, platform::RunLoop::main().clock().uptime());
-        });
-    }).detach();
+    auto job = std::make_shared<Job>(std::move(spawned).value(), started, output);
 
     const double limit =
         std::isfinite(command.timeLimit) ? std::clamp(command.timeLimit, 1.0, longestLimit) : longestLimit;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/dev/activity/dev_text.h"
 #include "platform/foundation/run_loop.h"
 
@@ -67,17 +68,18 @@ void Library::lyrics(const Track& track, Completion completion) {
     entry->second.push_back(std::move(completion));
     if (!first) return;
     std::weak_ptr<Library> weak = weak_from_this();
-    std::thread([weak, trackKey, track, session = session_, fetch = fetch_] {
-        Answer answer;
-        try {
-            answer = fetch(track, session);
-        } catch (...) {
-            answer = std::current_exception();
-        }
-        platform::RunLoop::main().async([weak, trackKey, answer = std::move(answer)] {
+    readInBackground<Answer>(
+        [track, session = session_, fetch = fetch_]() -> Answer {
+            try {
+                return fetch(track, session);
+            } catch (...) {
+                return std::current_exception();
+            }
+        },
+        [weak, trackKey](Answer answer) {
             if (auto library = weak.lock()) library->finish(trackKey, answer);
-        });
-    }).detach();
+        },
+        [](const std::string& why) -> Answer { return std::make_exception_ptr(std::runtime_error(why)); });
 }
 
 void Library::finish(const std::string& key, const Answer& answer) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/utf8.h"
 
@@ -48,12 +49,10 @@ std::optional<std::string> Automation::runNow(platform::ScriptHost& host, const 
 
 void Automation::run(std::shared_ptr<platform::ScriptHost> host, std::string source, bool javaScript,
                      std::function<void(std::optional<std::string>)> completion) {
-    std::thread([host = std::move(host), source = std::move(source), javaScript,
-                 completion = std::move(completion)]() mutable {
-        auto output = runNow(*host, source, javaScript);
-        platform::RunLoop::main().async(
-            [completion = std::move(completion), output = std::move(output)] { completion(output); });
-    }).detach();
+    // No thread, no script: answered as a script that gave nothing.
+    readInBackground<std::optional<std::string>>(
+        [host = std::move(host), source = std::move(source), javaScript] { return runNow(*host, source, javaScript); },
+        std::move(completion), [](const std::string&) { return std::optional<std::string>(); });
 }
 
 std::optional<bool> Automation::permission(platform::ScriptHost& host, const std::string& bundleIdentifier) {

@@ -16,6 +16,7 @@
 
 #include "kit/media/nowplaying/line_reader.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -241,7 +242,24 @@ std::shared_ptr<MediaHelperProcess> MediaHelperProcess::start(const std::vector<
         std::lock_guard guard(liveHelpers().lock);
         ++liveHelpers().count;
     }
-    std::thread(readHelper, shared, std::move(child), started, serial, std::move(onLines), std::move(onEnd)).detach();
+    auto owned = std::make_shared<platform::ChildProcess>(std::move(child));
+    const auto reading =
+        platform::startDetachedThread([shared, owned, started, serial, onLines = std::move(onLines), onEnd]() mutable {
+            readHelper(shared, std::move(*owned), started, serial, std::move(onLines), std::move(onEnd));
+        });
+    if (!reading) {
+        // Nothing would read it or see it end: it goes at once, with its group.
+        owned->signal(SIGKILL);
+        (void)owned->wait();
+        if (shared->input >= 0) ::close(shared->input);
+        if (shared->wake >= 0) ::close(shared->wake);
+        {
+            std::lock_guard guard(liveHelpers().lock);
+            --liveHelpers().count;
+        }
+        liveHelpers().changed.notify_all();
+        return nullptr;
+    }
     return std::shared_ptr<MediaHelperProcess>(new MediaHelperProcess(serial, withInput, std::move(shared)));
 }
 

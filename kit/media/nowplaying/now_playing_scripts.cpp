@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "kit/dev/activity/background_read.h"
 #include "kit/media/nowplaying/automation.h"
 #include "kit/media/nowplaying/now_playing_monitor.h"
 #include "kit/media/nowplaying/player_query.h"
@@ -32,18 +33,22 @@ void NowPlayingMonitor::refreshScripts() {
     scriptsInFlight_ = true;
     std::weak_ptr<NowPlayingMonitor> weak = weak_from_this();
     // One after the other, never in parallel, off the main thread.
-    std::thread([weak, host = dependencies_.scripts, chosen] {
-        std::map<std::string, std::optional<std::string>> replies;
-        for (const auto& player : chosen) {
-            if (Automation::permission(*host, player.bundleIdentifier) != true) continue;
-            auto script = Script::guarded(player.bundleIdentifier, static_cast<int>(PlayerQuery::timeout),
-                                          PlayerQuery::body(player));
-            if (script) replies[player.bundleIdentifier] = Automation::runNow(*host, *script, false);
-        }
-        platform::RunLoop::main().async([weak, replies = std::move(replies)]() mutable {
+    using Replies = std::map<std::string, std::optional<std::string>>;
+    readInBackground<Replies>(
+        [host = dependencies_.scripts, chosen] {
+            Replies replies;
+            for (const auto& player : chosen) {
+                if (Automation::permission(*host, player.bundleIdentifier) != true) continue;
+                auto script = Script::guarded(player.bundleIdentifier, static_cast<int>(PlayerQuery::timeout),
+                                              PlayerQuery::body(player));
+                if (script) replies[player.bundleIdentifier] = Automation::runNow(*host, *script, false);
+            }
+            return replies;
+        },
+        [weak](Replies replies) {
             if (auto monitor = weak.lock()) monitor->storeScripted(std::move(replies));
-        });
-    }).detach();
+        },
+        [](const std::string&) { return Replies{}; });
 }
 
 void NowPlayingMonitor::storeScripted(std::map<std::string, std::optional<std::string>> replies) {

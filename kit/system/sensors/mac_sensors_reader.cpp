@@ -73,7 +73,9 @@ std::optional<MacFanReading> MacFanReading::make(std::int64_t index, std::option
     // shows as the speed alone.
     const bool macRange = maximum && std::isfinite(*maximum) && *maximum >= 500 && *maximum <= highestMaximum &&
                           *maximum > least && *rpm <= speedMargin * *maximum;
-    return MacFanReading{index, *rpm, least, macRange ? maximum : std::nullopt};
+    // A minimum not below its maximum is no range at all: neither end holds.
+    const bool emptyRange = maximum && !(*maximum > least);
+    return MacFanReading{index, *rpm, emptyRange ? 0 : least, macRange ? maximum : std::nullopt};
 }
 
 std::optional<double> MacFanReading::share() const {

@@ -57,9 +57,20 @@ int main(int argc, char** argv) {
 
     platform::SerialQueue signals("app.ostermere.pellucor.signals");
     std::vector<std::unique_ptr<platform::SignalSource>> sources;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sources.push_back(
-            platform::SignalSource::make(signal, signals, [signal] { kit::ToolSession::interrupt(signal); }));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        auto source = signals.isRunning() ? platform::SignalSource::make(
+                                                signal, signals, [signal] { kit::ToolSession::interrupt(signal); })
+                                          : nullptr;
+        // A signal nothing reads would stay blocked for good: left to end
+        // the tool as it would any program.
+        if (!source) {
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, signal);
+            ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        }
+        sources.push_back(std::move(source));
+    }
     int status = 0;
     try {
         status = command->handler(session, arguments);

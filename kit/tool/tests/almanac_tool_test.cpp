@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include "kit/almanac/calendar_progress.h"
 #include "kit/almanac/local_day.h"
+#include "kit/almanac/year_dots.h"
 #include "kit/dev/activity/dev_tool.h"
 #include "kit/shared/day_stamp.h"
 #include "kit/timers/gregorian_calendar.h"
@@ -15,6 +17,7 @@
 #include "kit/tool/tool_command.h"
 #include "platform/calendar/calendar.h"
 #include "platform/calendar/ics_calendar.h"
+#include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
 #include "platform/foundation/time_zone_factory.h"
 
@@ -85,6 +88,24 @@ TEST(AlmanacToolTest, AZoneOnlyTheSystemKnowsReadsAlikeInEveryCalendar) {
     EXPECT_TRUE(almanacPrinted(later, "Sun         07:18 – 20:00\n")) << later.output;
 }
 
+// A zone of leap seconds is read as the zone it counts them in; one away
+// from the zoneinfo says why it is not read.
+TEST(AlmanacToolTest, ATZOfLeapSecondsIsItsZone) {
+    platform::testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    const platform::testing::TemporaryFolder folder;
+    std::ofstream(folder / "leapseconds") << "Leap 2016 Dec 31 23:59:60 + S\n";
+    ASSERT_TRUE(fixture.compile(platform::testing::ZoneinfoFixture::townZone, "right",
+                                "-L '" + (folder / "leapseconds") + "'"));
+    ASSERT_EQ(std::system(("cp '" + fixture.folder() + "/right/Fixture/Town' '" + (folder / "copy") + "'").c_str()), 0);
+    const std::vector<std::string> sky = {"sky", "--date", "2025-07-01", "--lat", "10", "--lon", "40"};
+    auto right = almanacRun(sky, {{"TZDIR", fixture.folder()}, {"TZ", "right/Fixture/Town"}});
+    EXPECT_EQ(right.errors, "");
+    EXPECT_TRUE(almanacPrinted(right, "Sun         07:17 – 19:59\n")) << right.output;
+    auto copy = almanacRun(sky, {{"TZDIR", fixture.folder()}, {"TZ", ":" + (folder / "copy")}});
+    EXPECT_THAT(copy.errors, ::testing::HasSubstr("is a zone file that counts leap seconds")) << copy.errors;
+}
+
 TEST(AlmanacToolTest, MexicoCityHasNoDaylightTimeIn2025) {
     auto sky = almanacRun({"sky", "--zone", "America/Mexico_City", "--date", "2025-07-01"});
     EXPECT_EQ(sky.status, 0) << sky.errors;
@@ -102,13 +123,17 @@ TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
         double start;
         double end;
         const char* hour;
+        // The day's place in its year, as the progress and the dots count it.
+        int dayOfYear;
     };
     const Case cases[] = {
-        {"America/Havana", "2025-11-02", 1762057800, 1762056000, 1762146000, "Hour 1 of 25"},  // 00:30 CDT
-        {"America/Havana", "2025-11-02", 1762061400, 1762056000, 1762146000, "Hour 2 of 25"},  // 00:30 CST
-        {"Atlantic/Azores", "2025-10-26", 1761438600, 1761436800, 1761526800, "Hour 1 of 25"},
-        {"Atlantic/Azores", "2025-10-26", 1761442200, 1761436800, 1761526800, "Hour 2 of 25"},
-        {"America/Santiago", "2025-09-07", 1757246400, 1757217600, 1757300400, "Hour 9 of 23"},  // 09:00
+        {"America/Havana", "2025-11-02", 1762057800, 1762056000, 1762146000, "Hour 1 of 25", 306},  // 00:30 CDT
+        {"America/Havana", "2025-11-02", 1762061400, 1762056000, 1762146000, "Hour 2 of 25", 306},  // 00:30 CST
+        {"America/Havana", "2024-11-03", 1730608200, 1730606400, 1730696400, "Hour 1 of 25", 308},  // 00:30 CDT
+        {"Asia/Amman", "2021-10-29", 1635456600, 1635454800, 1635544800, "Hour 1 of 25", 302},      // 00:30 EEST
+        {"Atlantic/Azores", "2025-10-26", 1761438600, 1761436800, 1761526800, "Hour 1 of 25", 299},
+        {"Atlantic/Azores", "2025-10-26", 1761442200, 1761436800, 1761526800, "Hour 2 of 25", 299},
+        {"America/Santiago", "2025-09-07", 1757246400, 1757217600, 1757300400, "Hour 9 of 23", 250},  // 09:00
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.zone) + " " + std::to_string(each.instant));
@@ -119,6 +144,8 @@ TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
         EXPECT_EQ(local->end.unixTime(), each.end);
         auto calendar = platform::TimeZoneFactory::gregorian(each.zone, icu::Locale("en_US"));
         EXPECT_EQ(CalendarProgress(CalendarProgress::Period::day, instant, *calendar).positionText(), each.hour);
+        EXPECT_EQ(CalendarProgress(CalendarProgress::Period::year, instant, *calendar).ordinal, each.dayOfYear);
+        EXPECT_EQ(YearDots(instant, *calendar).today, each.dayOfYear);
         EXPECT_EQ(DayStamp::date(each.day, DayCalendar{each.zone})->unixTime(), each.start);
         EXPECT_EQ(GregorianCalendar(DayCalendar{each.zone}).startOfDay(instant)->unixTime(), each.start);
         const platform::Calendar screenTime(platform::Calendar::Identifier::gregorian, each.zone, "en_US");
@@ -126,6 +153,7 @@ TEST(AlmanacToolTest, ADayStartsAtItsFirstMidnight) {
     }
     auto almanac = almanacRun({"almanac", "--zone", "America/Havana", "--date", "2025-11-02"});
     EXPECT_TRUE(almanacPrinted(almanac, "Hour 1 of 25, 25 hours left")) << almanac.output;
+    EXPECT_TRUE(almanacPrinted(almanac, "Day 306 of 365, 59 days left")) << almanac.output;
     // Yesterday is asked for just before today's start.
     auto sky = almanacRun({"sky", "--zone", "Atlantic/Azores", "--date", "2025-10-26"});
     EXPECT_EQ(sky.output.find("Same as yesterday"), std::string::npos) << sky.output;

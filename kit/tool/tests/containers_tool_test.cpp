@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +44,11 @@ TEST(ContainersToolTest, ListsAndActsThroughOurEngine) {
     EXPECT_EQ(pellucor({"containers", "pause", "web"}).status, exitUsage);
 
     // What the engine says prints within its row (the server's answer is JSON as written).
-    server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour\\n  db\\texited"}});
+    server.setContainers({{"0123456789abcdef", "web", "running", "Up 1 hour\\n  db\\texited", "a\\nFAKE\\tb\\u2028c"}});
     const auto text = pellucor({"containers"});
     EXPECT_NE(text.output.find("  web  running  Up 1 hour\\x0a  db\\x09exited  "), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find(" a\\x0aFAKE\\x09b\\u2028c:8080\n"), std::string::npos) << text.output;
+    EXPECT_EQ(std::count(text.output.begin(), text.output.end(), '\n'), 2) << text.output;
 }
 
 // A docker that never answers leaves the engine's state unknown: the look

@@ -15,7 +15,10 @@
 #include "kit/dev/github/tests/fake_gh.h"
 #include "kit/tool/tests/pellucor_run.h"
 #include "kit/tool/tool_command.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/preferences_storage.h"
+#include "platform/foundation/property_value.h"
+#include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace pellucor::kit {
@@ -203,6 +206,33 @@ TEST(EndpointsToolTest, ALongStoredListIsCheckedToItsBound) {
     EXPECT_EQ(removed.status, 0) << removed.errors;
     EXPECT_EQ(std::count(removed.output.begin(), removed.output.end(), '\n'), 12) << removed.output.substr(0, 2000);
     EXPECT_EQ(removed.errors, "pellucor: the list holds 1987 more addresses than the 12 shown; they are left out\n");
+}
+
+// A preferences file only too large to read is no damage: it stays where it
+// is, nothing is written over it, and a look says so rather than showing an
+// empty list.
+TEST(EndpointsToolTest, APreferencesFileTooLargeToReadIsLeftInPlaceAndNamed) {
+    const platform::testing::TemporaryFolder home;
+    const DevTool::Environment environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", home.path()}};
+    ASSERT_EQ(pellucor({"endpoints", "add", "http://127.0.0.1:1/x"}, environment).status, 0);
+    const std::string file = home.path() + "/Library/Preferences/app.ostermere.mosaq.plist";
+    auto stored = platform::decodePropertyList(platform::readFile(file, 1 << 20).valueOr(""));
+    ASSERT_TRUE(stored);
+    (*stored)["large"] = platform::PropertyValue(std::string(platform::PreferencesStorage::maxFileSize, 'x'));
+    (*stored)["small"] = platform::PropertyValue(std::int64_t{1});
+    const auto bytes = platform::encodePropertyList(*stored);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(platform::writeFileAtomically(file, *bytes, 0600));
+    for (const std::vector<std::string> arguments :
+         {std::vector<std::string>{"endpoints", "check"}, {"endpoints", "add", "http://127.0.0.1:2/y"}}) {
+        auto run = pellucor(arguments, environment);
+        EXPECT_EQ(run.status, exitFailure) << arguments.back();
+        EXPECT_EQ(run.output, "");
+        EXPECT_NE(run.errors.find(file + " is larger than 16 MiB"), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(platform::readFile(file, 2 * platform::PreferencesStorage::maxFileSize).valueOr(""), *bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/Library/Preferences"))
+        EXPECT_EQ(entry.path().filename().string().find("(unreadable"), std::string::npos) << entry.path();
 }
 
 // A watch of an empty list waits for an address another process adds.

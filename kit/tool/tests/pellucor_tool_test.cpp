@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -230,16 +231,42 @@ TEST_F(PellucorToolTest, RunRefusesACommandLongerThanTheSystemAllows) {
     EXPECT_EQ(pellucor({"commands"}).output, "no commands\n");
 }
 
-// The command has run when the store refuses to keep its result: the result
-// prints, the refusal is a failure.
-TEST_F(PellucorToolTest, RunSaysWhenTheStoreRefusesItsResult) {
+// A store that would refuse the result is found before the command runs:
+// nothing runs, and the refusal is the failure.
+TEST_F(PellucorToolTest, RunRefusesBeforeRunningWhenTheStoreCannotKeepItsResult) {
     const std::string shared = folder + "/data/Pellucor/Shared";
-    std::filesystem::create_directories(shared);
-    ASSERT_EQ(::mkfifo((shared + "/shell-commands.json").c_str(), 0600), 0);
-    auto run = pellucor({"run", "greet", "--", "echo", "hello"});
-    EXPECT_EQ(run.status, exitFailure);
-    EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "hello\n");
-    EXPECT_EQ(run.errors, "pellucor: shell-commands not changed: its file is not a regular file\n");
+    const std::string stored = shared + "/shell-commands.json";
+    struct Case {
+        std::string shape;
+        std::function<void()> make;
+        std::string home, dataHome;
+        std::string refusal;
+    };
+    const std::string fileRefusal = "shell-commands not changed: its file is not a regular file";
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(stored.c_str(), 0600), 0); }, gitTestHome, folder + "/data", fileRefusal},
+        {"a folder", [&] { std::filesystem::create_directory(stored); }, gitTestHome, folder + "/data", fileRefusal},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder + "/gone", stored); }, gitTestHome,
+         folder + "/data", "shell-commands not changed: its file is a symbolic link"},
+        {"a data folder that is a FIFO", [&] { ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0); }, gitTestHome,
+         folder + "/fifo", "shell-commands not changed: "},
+        {"a home that is a dangling link", [&] { std::filesystem::create_symlink(folder + "/gone", folder + "/home"); },
+         folder + "/home", "", "shell-commands not changed: "},
+    };
+    for (const auto& [shape, make, home, dataHome, refusal] : cases) {
+        std::filesystem::remove_all(folder + "/data");
+        std::filesystem::remove_all(folder + "/fifo");
+        std::filesystem::remove(folder + "/home");
+        std::filesystem::create_directories(shared);
+        make();
+        DevTool::Overrides environment = {{"HOME", home}, {"ZDOTDIR", folder}, {"XDG_DATA_HOME", std::nullopt}};
+        if (!dataHome.empty()) environment["XDG_DATA_HOME"] = dataHome;
+        auto run = runPellucor({"run", "n", "--", "touch", folder + "/made"}, DevTool::environment(environment));
+        EXPECT_EQ(run.status, exitFailure) << shape;
+        EXPECT_EQ(run.output, "") << shape;
+        EXPECT_EQ(run.errors.rfind("pellucor: " + refusal, 0), 0u) << shape << ": " << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/made")) << shape;
+    }
 }
 
 // zsh gets exactly the words after --, now and when the stored command runs
@@ -367,6 +394,9 @@ TEST_F(PellucorToolTest, BatteryReadsAPowerSupplyTree) {
     EXPECT_EQ(charging.status, 0);
     EXPECT_EQ(charging.output, "Battery 62%, Charging\nFull in 1 hr, 35 min\n65 W adapter\n");
     EXPECT_EQ(pellucor({"battery", "--sysfs", powerSupplyFixture("no-battery")}).output, "no battery\n");
+    // A two-pack laptop holds 47 of 70 Wh.
+    EXPECT_EQ(pellucor({"battery", "--sysfs", powerSupplyFixture("two-batteries")}).output,
+              "Battery 67%, Charging\nFull in 2 hr, 18 min\n");
     auto json = nlohmann::json::parse(pellucor({"--json", "battery", "--sysfs", powerSupplyFixture("full")}).output);
     EXPECT_EQ(json["title"], "Charged");
     EXPECT_EQ(json["percent"], 100);

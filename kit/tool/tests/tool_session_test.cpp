@@ -26,12 +26,17 @@ TEST(ToolSessionTest, BidirectionalControlsPrintEscaped) {
         {"\u202a\u202e", "\\u202a\\u202e"},
         {"\u2066x\u2069", "\\u2066x\\u2069"},
         {"\u200e\u200f\u061c", "\\u200e\\u200f\\u061c"},
-        // Neighbours that stay: a paragraph separator, a narrow space, joiners, Arabic.
-        {"\u2029\u202f\u200d\u2065\u206a\u061b", "\u2029\u202f\u200d\u2065\u206a\u061b"},
+        // Line breaks to a reader that a terminal does not show as such.
+        {"A\u2028B\u2029C", "A\\u2028B\\u2029C"},
+        // Neighbours that stay: a narrow space, joiners, Arabic, and outside
+        // one field the invisible ones.
+        {"\u202f\u200d\u2065\u206a\u061b\u200b\ufeff", "\u202f\u200d\u2065\u206a\u061b\u200b\ufeff"},
         {"cut \xe2\x80", "cut \xe2\x80"},
     };
     for (const auto& [text, printed] : cases)
         EXPECT_EQ(ToolSession::terminalSafe(text), printed) << text;
+    // Within one field, what shows as nothing could make two fields look alike.
+    EXPECT_EQ(ToolSession::terminalSafe("a\u200bb\ufeffc\u2028d\u200d", true), "a\\u200bb\\ufeffc\\u2028d\u200d");
 }
 
 // A message's own line breaks (a usage under its error, a tool's lines) end

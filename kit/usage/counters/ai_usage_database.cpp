@@ -60,14 +60,25 @@ std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path, 
         return notOpened(error);
     }
     close(probe);
-    constexpr std::pair<const char*, Refusal> sideFiles[] = {
-        {"-wal", Refusal::walNotAFile}, {"-shm", Refusal::shmNotAFile}, {"-journal", Refusal::journalNotAFile}};
-    for (const auto& [suffix, refusal] : sideFiles) {
+    struct SideFile {
+        const char* suffix;
+        Refusal notAFile, notPermitted;
+    };
+    constexpr SideFile sideFiles[] = {{"-wal", Refusal::walNotAFile, Refusal::walNotPermitted},
+                                      {"-shm", Refusal::shmNotAFile, Refusal::shmNotPermitted},
+                                      {"-journal", Refusal::journalNotAFile, Refusal::journalNotPermitted}};
+    for (const auto& side : sideFiles) {
+        const std::string sidePath = path + side.suffix;
         struct stat status {};
-        if (stat((path + suffix).c_str(), &status) != 0) {
+        if (stat(sidePath.c_str(), &status) != 0) {
             if (errno != ENOENT) return notOpened(errno);
         } else if (!S_ISREG(status.st_mode)) {
-            return refuse(refusal);
+            return refuse(side.notAFile);
+        } else if (const int sideProbe = aiUsageOpenRegular(sidePath); sideProbe >= 0) {
+            close(sideProbe);
+        } else if (errno == EACCES || errno == EPERM) {
+            // SQLite would only call the store damaged.
+            return refuse(side.notPermitted);
         }
     }
     sqlite3* handle = nullptr;

@@ -34,8 +34,19 @@ class AIUsageDatabase {
     };
 
     // Why a store was not opened: the store or one of its side files is no
-    // regular file, this user may not open it, or it does not open.
-    enum class Refusal { notAFile, walNotAFile, shmNotAFile, journalNotAFile, notPermitted, cannotOpen };
+    // regular file, this user may not open it or that side file, or it does
+    // not open.
+    enum class Refusal {
+        notAFile,
+        walNotAFile,
+        shmNotAFile,
+        journalNotAFile,
+        notPermitted,
+        walNotPermitted,
+        shmNotPermitted,
+        journalNotPermitted,
+        cannotOpen,
+    };
 
     // None when the store is missing, is no regular file, has a side file
     // that is none, or SQLite refuses it; `refusal` then says which.

@@ -37,11 +37,13 @@ std::string folderOf(const std::string& file) {
 std::int64_t milliseconds(double seconds) { return static_cast<std::int64_t>(std::trunc(seconds * 1000)); }
 
 // What the code that ended a count's reading says of it: none when it
-// completed. A store of another shape (a table or column missing) completes
-// with nothing booked.
-std::optional<AIUsageUnread> outcomeOf(int code) {
+// completed. A store of another shape (a table or column missing) is
+// `otherShape`: Copilot's books nothing before its first event, OpenCode's
+// cannot be read.
+std::optional<AIUsageUnread> outcomeOf(int code, std::optional<AIUsageUnread> otherShape = std::nullopt) {
     const int primary = code & 0xff;
-    if (code == SQLITE_DONE || primary == SQLITE_ERROR) return std::nullopt;
+    if (code == SQLITE_DONE) return std::nullopt;
+    if (primary == SQLITE_ERROR) return otherShape;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return AIUsageUnread::storeBusy;
     return AIUsageUnread::storeUnreadable;
 }
@@ -59,6 +61,12 @@ AIUsageUnread outcomeOf(AIUsageDatabase::Refusal refusal) {
             return AIUsageUnread::journalNotAFile;
         case Refusal::notPermitted:
             return AIUsageUnread::storeNotPermitted;
+        case Refusal::walNotPermitted:
+            return AIUsageUnread::walNotPermitted;
+        case Refusal::shmNotPermitted:
+            return AIUsageUnread::shmNotPermitted;
+        case Refusal::journalNotPermitted:
+            return AIUsageUnread::journalNotPermitted;
         case Refusal::cannotOpen:
             break;
     }
@@ -118,7 +126,7 @@ AIUsageTokenUse AIUsageOpenCodeCounter::count(const std::optional<Paths>& change
             if (full) replies_ = std::move(fresh);
             lastAsked_ = nowMilliseconds;
         }
-        progress_.note(outcomeOf(code));
+        progress_.note(outcomeOf(code, AIUsageUnread::storeOtherShape));
     } else {
         progress_.note(outcomeOf(refusal));
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/foundation/thread_name.h"
+#include "platform/foundation/thread_start.h"
 
 namespace pellucor::kit {
 
@@ -20,16 +21,22 @@ std::unique_ptr<AIUsageInotify> AIUsageInotify::make(Handler handler) {
         close(descriptor);
         return nullptr;
     }
-    return std::unique_ptr<AIUsageInotify>(new AIUsageInotify(descriptor, wake, std::move(handler)));
+    std::unique_ptr<AIUsageInotify> watch(new AIUsageInotify(descriptor, wake, std::move(handler)));
+    // Without a thread to read it the instance watches nothing: none, as
+    // when the kernel gives none.
+    auto thread = platform::startThread([watched = watch.get()] { watched->read(); });
+    if (!thread) return nullptr;
+    watch->thread_ = std::move(*thread);
+    return watch;
 }
 
 AIUsageInotify::AIUsageInotify(int descriptor, int wake, Handler handler)
-    : descriptor_(descriptor), wake_(wake), handler_(std::move(handler)), thread_([this] { read(); }) {}
+    : descriptor_(descriptor), wake_(wake), handler_(std::move(handler)) {}
 
 AIUsageInotify::~AIUsageInotify() {
     const std::uint64_t one = 1;
     (void)::write(wake_, &one, sizeof one);
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     close(descriptor_);
     close(wake_);
 }

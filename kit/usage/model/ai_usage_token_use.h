@@ -22,7 +22,11 @@ enum class AIUsageUnread {
     shmNotAFile,        //
     journalNotAFile,    //
     storeNotPermitted,  // this user may not open it
-    storeUnreadable,    // damaged, not a database, or refused
+    walNotPermitted,    // the same for one of its side files
+    shmNotPermitted,    //
+    journalNotPermitted,
+    storeOtherShape,  // it opens, but holds no table the count can read
+    storeUnreadable,  // damaged, not a database, or refused
 };
 
 // Unix minute → tokens booked in it.

@@ -101,6 +101,14 @@ std::string unread(AIUsageUnread reason) {
             return "cannot be read, the store's -journal side file is not a file";
         case AIUsageUnread::storeNotPermitted:
             return "cannot be read, permission denied";
+        case AIUsageUnread::walNotPermitted:
+            return "cannot be read, the store's -wal side file: permission denied";
+        case AIUsageUnread::shmNotPermitted:
+            return "cannot be read, the store's -shm side file: permission denied";
+        case AIUsageUnread::journalNotPermitted:
+            return "cannot be read, the store's -journal side file: permission denied";
+        case AIUsageUnread::storeOtherShape:
+            return "cannot be read, the store holds no table of messages it knows";
         case AIUsageUnread::storeUnreadable:
             return "cannot be read, the store is damaged or not a database";
     }

@@ -302,6 +302,10 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         unreadableEvents += vevent(title, "DTSTART:20260102T090000Z\r\nDURATION:PT1H\r\n" + lines + "\r\n");
         unreadableSeries.push_back({title, "bad.ics", Reason::unreadableRepeats, from, 0});
     }
+    const auto officeZone = [](const std::string& offset) {
+        return "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" + offset +
+               "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
     struct Case {
         const char* shape;
         std::vector<std::pair<std::string, std::string>> files;
@@ -462,8 +466,8 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"c.ics", ics(startless + standup)}},
          false,
          {{"Standup", 1}},
-         {{"Broken", "c.ics", Reason::noStart, std::nullopt, 0}, {"", "c.ics", Reason::noStart, std::nullopt, 0}},
-         {}},
+         {{"Broken", "c.ics", Reason::unreadableStart, from, 0}, {"", "c.ics", Reason::unreadableStart, from, 0}},
+         {{"c.ics", Kind::unreadableDates, ""}}},
         {"as many cancelled events in the day, and three cancelled rules of every minute, before a standup",
          {{"c.ics", ics(cancelled + standup)}},
          false,
@@ -484,11 +488,31 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Timed", 1}, {"Days", 2}, {"Moved", 1}},
          {},
          {}},
+        {"weekly series on Fridays from before the Gregorian reform",
+         {{"reform.ics", ics(vevent("1500", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
+                             vevent("1582", "DTSTART:15821008T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
+                             // 27,458 weeks before 2026-04-10; 27,459 for the second.
+                             vevent("Fortnightly", "DTSTART:15000112T090000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n") +
+                             vevent("Other weeks", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n") +
+                             vevent("Counted", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=30000\r\n"))}},
+         false,
+         {{"1500", 1}, {"1582", 1}, {"Fortnightly", 1}, {"Counted", 1}},
+         {},
+         {}},
         {"two calendar objects in one file, as two files put end to end",
          {{"two.ics", ics(vevent("First", "DTSTART:20260410T080000Z\r\n")) +
                           ics(vevent("Second", "DTSTART:20260410T090000Z\r\n"), "")}},
          false,
          {{"First", 1}, {"Second", 1}},
+         {},
+         {}},
+        {"two calendar objects that define one zone name differently, each read in its own",
+         {{"two.ics",
+           ics(officeZone("+0100") + vevent("Berlin", "DTSTART;TZID=Office:20260410T233000\r\nDURATION:PT15M\r\n")) +
+               ics(officeZone("-0500") + vevent("New York", "DTSTART;TZID=Office:20260409T200000\r\nDURATION:PT1H\r\n"),
+                   "")}},
+         false,
+         {{"Berlin", 1}, {"New York", 1}},
          {},
          {}},
         {"each rule or date libical cannot parse, beside a weekly meeting",
@@ -499,6 +523,18 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Fine", 1}, {"exclusion", 1}, {"added date", 1}},
          unreadableSeries,
          {{"bad.ics", Kind::unreadableRepeats, ""}}},
+        {"a start, an end and a duration that do not read",
+         {{"dates.ics", ics(vevent("Start", "DTSTART:20260410T1X0000Z\r\nDURATION:PT1H\r\n") +
+                            vevent("End", "DTSTART:20260410T090000Z\r\nDTEND:garbage\r\n") +
+                            vevent("Duration", "DTSTART:20260410T100000Z\r\nDURATION:PT1XH\r\n"))}},
+         false,
+         // The event with no start shows nowhere: it is named, and takes
+         // no share of what a read gives.
+         {{"End", 1}, {"Duration", 1}},
+         {{"Start", "dates.ics", Reason::unreadableStart, from, 0},
+          {"End", "dates.ics", Reason::unreadableEnd, from, 0},
+          {"Duration", "dates.ics", Reason::unreadableEnd, from, 0}},
+         {{"dates.ics", Kind::unreadableDates, ""}}},
         {"a move whose occurrence does not read",
          {{"move.ics", ics(vevent("Series", "DTSTART:20260403T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
                            "BEGIN:VEVENT\r\nUID:Series\r\nSUMMARY:Moved\r\nRECURRENCE-ID:2026041XT090000Z\r\n"

@@ -108,6 +108,20 @@ TEST(IcsCalendar, RulesAndDatesGiveEachOccurrenceOnceAndACountedRuleReachesTheSp
     EXPECT_FALSE(occurrences.leftOut.eventsFrom);
 }
 
+// iCalendar's dates are proleptic Gregorian, before 1582 too.
+TEST(IcsCalendar, RulesFromBeforeTheGregorianReformKeepTheirWeekdaysAndDays) {
+    const std::string body = event("weekly", "DTSTART:15000101T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +  // a Monday
+                             event("daily", "DTSTART:14000101T080000Z\r\nRRULE:FREQ=DAILY\r\n") +
+                             event("once", "DTSTART:15821006T120000Z\r\nRRULE:FREQ=YEARLY;COUNT=1\r\n");
+    EXPECT_EQ(listed(read(body, "1582-10-03T00:00:00.000Z", "1582-10-08T00:00:00.000Z")),
+              (std::vector<std::string>{"daily 1582-10-03T08:00:00.000Z", "daily 1582-10-04T08:00:00.000Z",
+                                        "weekly 1582-10-04T09:00:00.000Z", "daily 1582-10-05T08:00:00.000Z",
+                                        "daily 1582-10-06T08:00:00.000Z", "once 1582-10-06T12:00:00.000Z",
+                                        "daily 1582-10-07T08:00:00.000Z"}));
+    EXPECT_EQ(listed(read(body, "2026-12-28T00:00:00.000Z", "2026-12-29T00:00:00.000Z")),
+              (std::vector<std::string>{"daily 2026-12-28T08:00:00.000Z", "weekly 2026-12-28T09:00:00.000Z"}));
+}
+
 TEST(IcsCalendar, TheOccurrenceCapKeepsTheEarliestAcrossEvents) {
     // In the file first, a rule that alone fills the cap; after it, one
     // meeting on the second day.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/desktop/sysfs_power_sources.h"
 #include "platform/desktop/tests/power_supply_fixture.h"
 #include "platform/foundation/tests/temporary_folder.h"
 
@@ -60,6 +61,40 @@ TEST(SysfsAccessoriesTest, ARefreshFollowsTheFolder) {
     }
     EXPECT_EQ(registry.matchingServices(SysfsAccessories::serviceClass)->size(), 0u);
     EXPECT_EQ(changes.size(), 6u);  // two in, keyboard out, mouse out and in, mouse out at the end
+}
+
+// An accessory may give only a coarse level, a controller a charge past 100:
+// both still have a charge, in the registry and among the power sources.
+TEST(SysfsAccessoriesTest, ALevelAloneOrAChargePastFullStillReads) {
+    testing::TemporaryFolder root;
+    std::filesystem::copy(testing::powerSupplyFixture("mouse") + "/hidpp_battery_0", root / "hidpp_battery_0",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    struct Case {
+        std::string capacity, level;
+        std::optional<std::int64_t> percent;
+    };
+    const Case cases[] = {
+        {"", "Critical", 5},           {"", "Low", 10},  {"", "Normal", 55}, {"", "High", 70}, {"", "Full", 100},
+        {"", "Unknown", std::nullopt}, {"101", "", 100}, {"57", "Low", 57},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity + "/" + c.level);
+        std::ofstream(root / "hidpp_battery_0/capacity") << c.capacity;
+        std::ofstream(root / "hidpp_battery_0/capacity_level") << c.level;
+        DeviceRegistry registry;
+        SysfsAccessories accessories(registry, root.path());
+        ASSERT_EQ(accessories.entries().size(), 1u);
+        const auto percent = registry.property(accessories.entries()[0], "BatteryPercent");
+        auto integer = [](const PropertyValue* value) {
+            return value && value->asInteger() ? std::optional(*value->asInteger()) : std::nullopt;
+        };
+        EXPECT_EQ(integer(percent ? &*percent : nullptr), c.percent);
+        const auto sources = SysfsPowerSources(root.path()).copyAccessories();
+        ASSERT_TRUE(sources && sources->descriptions.size() == 1);
+        const auto& description = *sources->descriptions[0]->asDictionary();
+        const auto capacity = description.find("Current Capacity");
+        EXPECT_EQ(integer(capacity != description.end() ? &capacity->second : nullptr), c.percent);
+    }
 }
 
 }  // namespace

@@ -54,6 +54,30 @@ TEST(SysfsPowerSourcesTest, ChargingLaptopEstimatesTimeToFullFromEnergyAndPower)
     EXPECT_TRUE(sources.copyAccessories()->descriptions.empty());
 }
 
+// The machine holds 47 of 70 Wh: one internal battery of their sum, charging
+// while one charges, filling the 23 Wh left at the 10 W they take.
+TEST(SysfsPowerSourcesTest, TwoBatteriesReadAsOneOfTheirSum) {
+    SysfsPowerSources sources(powerSupplyFixture("two-batteries"));
+    auto battery = onlyDescription(sources.copyInfo());
+    EXPECT_EQ(boolean(battery, "Is Present"), true);
+    EXPECT_EQ(boolean(battery, "Is Charging"), true);
+    EXPECT_EQ(integer(battery, "Current Capacity"), 67);
+    EXPECT_EQ(integer(battery, "Time to Full Charge"), 138);
+
+    // Discharging both: 47 Wh at 10 W; without energy files, the mean charge.
+    testing::TemporaryFolder root;
+    std::filesystem::copy(powerSupplyFixture("two-batteries"), root.path(), std::filesystem::copy_options::recursive);
+    std::ofstream(root / "AC/online") << "0\n";
+    std::ofstream(root / "BAT0/status") << "Discharging\n";
+    battery = onlyDescription(SysfsPowerSources(root.path()).copyInfo());
+    EXPECT_EQ(integer(battery, "Current Capacity"), 67);
+    EXPECT_EQ(integer(battery, "Time to Empty"), 282);
+    std::filesystem::remove(root / "BAT1/energy_now");
+    battery = onlyDescription(SysfsPowerSources(root.path()).copyInfo());
+    EXPECT_EQ(integer(battery, "Current Capacity"), 50);
+    EXPECT_EQ(integer(battery, "Time to Empty"), -1);
+}
+
 TEST(SysfsPowerSourcesTest, FullDischargingAndNoBatteryTrees) {
     SysfsPowerSources full(powerSupplyFixture("full"));
     auto charged = onlyDescription(full.copyInfo());
@@ -101,19 +125,24 @@ TEST(SysfsPowerSourcesTest, GarbageValuesAreLeftOutNotReadAsZero) {
     struct Case {
         std::string capacity, energyNow, powerNow;
         std::optional<std::int64_t> percent, minutes;
+        std::string timeToEmpty = "";
     };
     for (const auto& c : std::vector<Case>{
              {"abc", "", "", std::nullopt, std::nullopt},
              {"99999999999999999999999", "", "", std::nullopt, std::nullopt},
              {"-3", "", "", std::nullopt, std::nullopt},
              {"40x", "", "", std::nullopt, std::nullopt},
+             {"150", "", "", 100, -1},  // past full is full
              {"40", "20000000", "0", 40, -1},
              {"40", "20000000", "1", 40, -1},  // 20 Wh at 1 µW: centuries, not a time
              {"40", "20000000", "-10000000", 40, 120},
+             {"40", "10000000", "10000000", 40, 60, "0"},  // the kernel's 0 is no estimate
+             {"40", "10000000", "10000000", 40, 30, "1800"},
          }) {
         write(root / "BAT0/capacity", c.capacity);
         write(root / "BAT0/energy_now", c.energyNow);
         write(root / "BAT0/power_now", c.powerNow);
+        write(root / "BAT0/time_to_empty_now", c.timeToEmpty);
         auto battery = onlyDescription(SysfsPowerSources(root.path()).copyInfo());
         SCOPED_TRACE(c.capacity + " " + c.powerNow);
         EXPECT_EQ(integer(battery, "Current Capacity"), c.percent);
@@ -166,10 +195,14 @@ TEST(SysfsPowerSourcesTest, ChangeNoticePollsTheFolder) {
     write(root / "BAT0/capacity", "49\n");
     loop.advance(SysfsPowerSources::kPollInterval * 3);
     EXPECT_EQ(changes, 1);
+    // A battery that gives only its level changes with it.
+    write(root / "BAT0/capacity_level", "Low\n");
+    loop.advance(SysfsPowerSources::kPollInterval * 3);
+    EXPECT_EQ(changes, 2);
     subscription->cancel();
     write(root / "BAT0/capacity", "48\n");
     loop.advance(SysfsPowerSources::kPollInterval * 3);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(LowPowerModeTest, PostsOnlyOnChange) {

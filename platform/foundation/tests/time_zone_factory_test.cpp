@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/logger.h"
 #include "platform/foundation/tests/environment_variable.h"
 #include "platform/foundation/tests/temporary_folder.h"
 #include "platform/foundation/tests/zoneinfo_fixture.h"
@@ -249,6 +252,58 @@ TEST(TimeZoneFactoryTest, ATZThatNamesAFileByPathReadsThatFile) {
     // A path is a zone only as the host's: a calendar's cannot have a file read.
     ::setenv("TZ", "UTC", 1);
     EXPECT_FALSE(TimeZoneFactory::isKnown(folder / "copy"));
+}
+
+// Every transition of a zone file is followed, one of leap seconds is the
+// zone it counts them in, and what libcctz says of a file goes to the log.
+TEST(TimeZoneFactoryTest, AZoneFileIsReadWhole) {
+    testing::ZoneinfoFixture fixture;
+    if (!fixture.compiled()) GTEST_SKIP() << "zic is not installed";
+    // Two hours ahead on the 1st and 15th of every month to 2047, back on
+    // the 8th and 22nd: 2,304 transitions.
+    std::string weeks;
+    for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+        for (const auto& [day, saving] : {std::pair{1, "2:00 D"}, {8, "0 S"}, {15, "2:00 D"}, {22, "0 S"}})
+            weeks +=
+                "Rule Weeks 2000 2047 - " + std::string(month) + " " + std::to_string(day) + " 0:00 " + saving + "\n";
+    ASSERT_TRUE(fixture.compile(weeks + "Zone Fixture/Weeks 0:00 Weeks WK%s\n"));
+    const testing::TemporaryFolder folder;
+    std::ofstream(folder / "leapseconds") << "Leap 2016 Dec 31 23:59:60 + S\n";
+    ASSERT_TRUE(fixture.compile(testing::ZoneinfoFixture::townZone, "right", "-L '" + (folder / "leapseconds") + "'"));
+    // A footer that is not the last transition's offset, which libcctz
+    // remarks on.
+    std::string town;
+    {
+        std::ifstream file(fixture.folder() + "/Fixture/Town", std::ios::binary);
+        town.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    const auto footer = town.rfind('\n', town.size() - 2);
+    ASSERT_NE(footer, std::string::npos);
+    std::ofstream(fixture.folder() + "/Fixture/Odd", std::ios::binary) << town.substr(0, footer + 1) << "<+05>-5\n";
+
+    struct Case {
+        const char* zone;
+        double instant;
+        int offset;
+    };
+    const Case cases[] = {
+        {"Fixture/Weeks", 1751328000, 7200},  // 2025-07-01
+        {"Fixture/Weeks", 2459548800, 0},     // 2047-12-10, past the 2,000th
+        {"Fixture/Weeks", 2460412800, 7200},  // 2047-12-20
+        {"right/Fixture/Town", 1751328000, 15300}, {"right/Fixture/Town", 1735689600, 11700},  // 2025-01-01
+        {"Fixture/Odd", 1751328000, 15300},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const Case& each : cases) {
+        const auto zone = TimeZoneFactory::zone(each.zone);
+        EXPECT_NE(zone, nullptr) << each.zone;
+        if (zone) EXPECT_EQ(offsetSeconds(*zone, each.instant), each.offset) << each.zone << " " << each.instant;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const auto logged = LogStore::shared().entries("app.ostermere.foundation", "zones");
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const LogEntry& entry) {
+        return entry.message.starts_with("Fixture/Odd: ") && entry.message.find("<+05>-5") != std::string::npos;
+    }));
 }
 
 TEST(TimeZoneFactoryTest, MexicoCityKeepsStandardTimeAllOf2025) {

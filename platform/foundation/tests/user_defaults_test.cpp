@@ -357,59 +357,56 @@ TEST_F(UserDefaultsTest, InterleavedSetsOfTwoProcessesAllLandByTheirNormalExit) 
     EXPECT_EQ(stored["b0"], PropertyValue(0));
 }
 
+// Neither is damaged: a FIFO, a device or a file only too large to read
+// stays where it is, and the domain is not written over it while it is.
 TEST_F(UserDefaultsTest, HostileFilesAreNeverReadWholeNorBlockTheReader) {
     struct Case {
         const char* domain;
         std::function<bool(const std::string&)> make;
-        bool setAside;  // a regular file keeps its bytes beside the domain; others stay where they are
     };
     const Case cases[] = {
-        {"hostile.fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, false},
-        {"hostile.zero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }, false},
+        {"hostile.fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"hostile.zero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }},
         {"hostile.sparse",
          [](const std::string& path) {
              int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
              bool made = fd >= 0 && ::ftruncate(fd, PreferencesStorage::maxFileSize + 1) == 0;
              if (fd >= 0) ::close(fd);
              return made;
-         },
-         true},
+         }},
     };
     ASSERT_TRUE(createFolders(folder()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.domain);
         const std::string path = domainFile(c.domain);
         ASSERT_TRUE(c.make(path));
+        struct stat made {};
+        ASSERT_EQ(::lstat(path.c_str(), &made), 0);
         LogStore::shared().clear();
 
         auto storage = process();
         EXPECT_EQ(storage->copyAppValue("k", c.domain), std::nullopt);
+        EXPECT_FALSE(storage->writeFailure(c.domain).empty());
         storage->setAppValue("k", 1, c.domain);
         EXPECT_EQ(storage->copyAppValue("k", c.domain), PropertyValue(1)) << "the domain works in memory";
-        EXPECT_EQ(storage->appSynchronize(c.domain), c.setAside);
+        EXPECT_FALSE(storage->appSynchronize(c.domain));
 
         auto read = runProcess(tool("defaults", {"read", c.domain, "k"}), 20.0);
         ASSERT_TRUE(read);
-        if (c.setAside) {
-            EXPECT_EQ(read->standardOutput, "1\n");
-            EXPECT_FALSE(LogStore::shared().entries("app.ostermere.mosaq", "preferences").empty());
-        } else {
-            EXPECT_EQ(read->status, (ExitStatus{ExitStatus::Kind::exited, 1})) << "blocked or read the file";
-            struct stat info {};
-            ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-            EXPECT_FALSE(S_ISREG(info.st_mode)) << "replaced";
-            auto written = runProcess(tool("defaults", {"write", c.domain, "k", "-int", "2"}), 20.0);
-            ASSERT_TRUE(written);
-            EXPECT_EQ(written->status, (ExitStatus{ExitStatus::Kind::exited, 1}));
-            auto entries = LogStore::shared().entries("app.ostermere.mosaq", "preferences");
-            ASSERT_EQ(entries.size(), 1u) << "once, not at every write";
-            EXPECT_NE(entries[0].message.find("kept in memory only"), std::string::npos);
-        }
+        EXPECT_EQ(read->status, (ExitStatus{ExitStatus::Kind::exited, 1})) << "blocked or read the file";
+        auto written = runProcess(tool("defaults", {"write", c.domain, "k", "-int", "2"}), 20.0);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->status, (ExitStatus{ExitStatus::Kind::exited, 1}));
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, made.st_ino) << "replaced";
+        EXPECT_EQ(after.st_size, made.st_size);
+        auto entries = LogStore::shared().entries("app.ostermere.mosaq", "preferences");
+        ASSERT_EQ(entries.size(), 1u) << "once, not at every write";
+        EXPECT_NE(entries[0].message.find("kept in memory only"), std::string::npos);
     }
-    size_t setAside = 0;
     for (const auto& name : filesInFolder())
-        setAside += name.rfind("hostile.sparse (unreadable ", 0) == 0;
-    EXPECT_EQ(setAside, 1u);
+        EXPECT_EQ(name.find("(unreadable "), std::string::npos) << name;
 }
 
 TEST(UserDefaultsArgumentsTest, ArgumentTextReadsAsTheTypeAsked) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mosaq_program_test_base.h"
@@ -134,9 +136,11 @@ TEST_F(MosaqProgramTest, NoWindowIsLeftOnADisplayThatWent) {
 // Gestures whose pointer or display goes where no display is: a move or
 // resize from anywhere across an unplug, drags with the pointer above,
 // below and beside every display, top-edge resizes of the world's windows
-// and ours, and the panel across an unplug. Every titled window is left
-// with a part of its title bar on a display and below that display's menu
-// bar; the panel closes with its menu bar and opens under the new one.
+// and ours, every edge of ours and a menu of ours across an unplug, and
+// the panel across an unplug. Every titled window is left with a part of
+// its title bar on a display and below that display's menu bar; the panel
+// closes with its menu bar and opens under the new one; a menu closes with
+// its display, and no stored setting changes.
 TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar) {
     struct Display {
         Rect frame;
@@ -154,7 +158,7 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
     const std::string welcomed = "welcome finish\nwait 1\nfront Preview\n";
     const std::string unplugged = "wait 0.1\ndisconnect \"Studio Display\"\nwait 0.3\n";
     const std::string settings = "open settings list/general\n";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {welcomed + "mouse down 2500,900 right with ctrl+opt\nmouse move 2550,950\nmouse move 2600,1000\n" + unplugged +
              "mouse move 2610,1010\nwait 0.1\nmouse up\n",
          {builtIn},
@@ -204,7 +208,50 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
          {studio},
          "  Mail \"Inbox\" 1592,731 760\u00D7560",
          1},
+        // A pop-up menu of ours open on a display that goes closes (the
+        // windows are listed before the keys), and the keys after it choose
+        // nothing.
+        {"welcome finish\nwait 1\nopen settings snapAreas/landscape-top\nwait 0.6\ndrag 700,815 to 2500,1300\n"
+         "wait 0.5\nclick 2868,856\nwait 0.5\ndisconnect \"Studio Display\"\nwait 2\nwindows all\nkey down\nkey down\n"
+         "key return\nwait 0.5\n",
+         {builtIn},
+         nullptr},
+        {"welcome finish\nwait 1\nopen settings snapAreas/landscape-top\nwait 0.6\nclick 1068,371\nwait 0.5\n"
+         "disconnect \"Built-in Retina Display\"\nwait 2\nwindows all\nkey down\nkey return\nwait 0.5\n",
+         {studio},
+         nullptr},
     };
+    // Every edge and corner of our settings window, pulled outward, and its
+    // title bar, across an unplug of its display (moved onto the Studio
+    // Display first) and of the main display: the window stays where the
+    // window server gathered it.
+    struct Grip {
+        const char* edge;
+        int x, y, dx, dy;
+    };
+    const Grip onStudio[] = {
+        {"top", 2500, 1306, 0, 1},          {"bottom", 2500, 610, 0, -1},       {"left", 2147, 900, -1, 0},
+        {"right", 2965, 900, 1, 0},         {"top left", 2147, 1306, -1, 1},    {"top right", 2965, 1306, 1, 1},
+        {"bottom left", 2147, 610, -1, -1}, {"bottom right", 2965, 610, 1, -1}, {"title bar", 2500, 1300, 1, -1}};
+    const std::string movedToStudio =
+        "welcome finish\nwait 1\n" + settings + "wait 0.6\ndrag 700,815 to 2500,1300\nwait 0.5\n";
+    const std::string onBuiltIn = "welcome finish\nwait 1\n" + settings + "wait 0.6\n";
+    for (const Grip& g : onStudio) {
+        // The same grip on the built-in display, where the window opens.
+        const Grip builtInGrip{g.edge, g.x - 1800, g.y - 485, g.dx, g.dy};
+        for (const auto& [grip, start, display, left] :
+             {std::tuple{g, movedToStudio, "Studio Display", builtIn},
+              std::tuple{builtInGrip, onBuiltIn, "Built-in Retina Display", studio}}) {
+            auto at = [&](int step) {
+                return std::to_string(grip.x + grip.dx * 30 * step) + "," +
+                       std::to_string(grip.y + grip.dy * 30 * step);
+            };
+            cases.push_back({start + "mouse down " + at(0) + "\nmouse move " + at(1) + "\ndisconnect \"" + display +
+                                 "\"\nwait 0.3\nmouse move " + at(3) + "\nmouse up\n",
+                             {left},
+                             nullptr});
+        }
+    }
     const std::regex listed(R"(  (.*) \"(.*)\" (-?[0-9.]+),(-?[0-9.]+) ([0-9.]+))"
                             "\u00D7"
                             R"(([0-9.]+)(, .*)?)");
@@ -236,6 +283,13 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
                     << c.script;
                 continue;
             }
+            // Ours stay wholly where the window server gathered them.
+            if (m[1] == "Pellucor Mosaq") {
+                EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(),
+                                        [&](const Display& d) { return d.frame.contains(frame); }))
+                    << window << "\n"
+                    << c.script;
+            }
             const Rect titleBar(frame.minX(), frame.maxY() - 28, frame.width(), 28);
             EXPECT_TRUE(std::any_of(c.left.begin(), c.left.end(),
                                     [&](const Display& d) {
@@ -247,6 +301,9 @@ TEST_F(MosaqProgramTest, NoGestureLeavesATitleBarOffTheDisplaysOrAboveItsMenuBar
                 << c.script;
         }
         EXPECT_EQ(panels, c.panels) << c.script;
+        std::ifstream stored(folder + "/Library/Preferences/app.ostermere.mosaq.plist", std::ios::binary);
+        const std::string preferences{std::istreambuf_iterator<char>(stored), {}};
+        EXPECT_EQ(preferences.find("mosaq.snapAreas"), std::string::npos) << c.script;
     }
 }
 

@@ -57,9 +57,11 @@ class EngineTestServer {
         std::lock_guard guard(lock_);
         answer_ = std::move(answer);
     }
-    // Each container as the engine's list gives it: id, name, state, status.
+    // Each container as the engine's list gives it: id, name, state, status
+    // and the address its port 8080 is published on (JSON as written).
     struct Container {
         std::string id, name, state, status;
+        std::string publishedOn = "0.0.0.0";
     };
     void setContainers(std::vector<Container> containers) {
         std::lock_guard guard(lock_);
@@ -154,7 +156,8 @@ class EngineTestServer {
             for (const auto& c : containers_)
                 body += std::string(body.size() > 1 ? "," : "") + R"({"Id":")" + c.id + R"(","Names":["/)" + c.name +
                         R"("],"Image":"nginx:latest","State":")" + c.state + R"(","Status":")" + c.status +
-                        R"(","Ports":[{"IP":"0.0.0.0","PrivatePort":80,"PublicPort":8080,"Type":"tcp"}],)"
+                        R"(","Ports":[{"IP":")" + c.publishedOn +
+                        R"(","PrivatePort":80,"PublicPort":8080,"Type":"tcp"}],)"
                         R"("Labels":{"com.docker.compose.project":"shop"}})";
             return reply("200 OK", body + "]");
         }

@@ -1,6 +1,8 @@
 #include "kit/dev/endpoints/endpoint_prober.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -254,6 +256,21 @@ TEST_F(EndpointProberTest, AProbeNoThreadCanStartForFails) {
         std::_Exit(result && result->failure == EndpointCheckFailure::other ? 0 : 1);
     };
     EXPECT_EXIT(checkWithoutThreads(), ::testing::ExitedWithCode(0), "");
+}
+
+// A process out of descriptors opens no socket: nothing refused the probe,
+// which fails as one that got no answer.
+TEST_F(EndpointProberTest, AProbeThatCannotOpenASocketFailsAsNoAnswer) {
+    auto probeWithoutDescriptors = [] {
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) std::_Exit(2);
+        while (::dup(STDERR_FILENO) >= 0) {
+        }
+        // Port 1 on loopback refuses: a socket, had there been one, would say so.
+        const auto outcome = EndpointProber::probe("http://127.0.0.1:1/", "HEAD", 5);
+        std::_Exit(outcome.failure == EndpointCheckFailure::other ? 0 : 1);
+    };
+    EXPECT_EXIT(probeWithoutDescriptors(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,6 +57,16 @@ class GitRepositories {
         return folder;
     }
     static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    // Dates every file written in the last minute, here and at home, an hour
+    // back, so a read takes none of them for one still being written. Older
+    // files stay untouched, their change times too.
+    void settle() const {
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (const auto& top : {root, gitTestHome})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+                if (!entry.is_symlink() && entry.last_write_time() > now - std::chrono::minutes(1))
+                    std::filesystem::last_write_time(entry.path(), now - std::chrono::hours(1));
+    }
 
     std::string root;
 

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
-
-#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "git_test_repositories.h"
 #include "kit/dev/git/repository_standing.h"
@@ -17,6 +24,63 @@ namespace {
 
 using Kind = RepositoryProblem::Kind;
 const std::string git = "/usr/bin/git";
+
+// An HTTP server on loopback that asks every request for a password.
+class PasswordServer {
+  public:
+    PasswordServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 8), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+        EXPECT_EQ(::pipe2(stop_, O_CLOEXEC), 0);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PasswordServer() {
+        EXPECT_EQ(::write(stop_[1], "x", 1), 1);
+        thread_.join();
+        for (int fd : {listener_, stop_[0], stop_[1]})
+            ::close(fd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+
+  private:
+    void serve() {
+        for (;;) {
+            pollfd waits[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(waits, 2, 30000) <= 0 || waits[1].revents) return;
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            // The request's head, then the answer; a client that sends
+            // nothing for a while is dropped.
+            std::string request;
+            char buffer[4096];
+            pollfd readable{connection, POLLIN, 0};
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 &&
+                   ::poll(&readable, 1, 5000) > 0) {
+                const ssize_t got = ::read(connection, buffer, sizeof buffer);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            const std::string answer =
+                "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+                "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            // A client gone before its answer has nothing to be told.
+            if (::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) request.clear();
+            ::close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class RepositoryReaderTest : public ::testing::Test {
   protected:
@@ -153,7 +217,8 @@ TEST_F(RepositoryReaderTest, RunsNoFilterTheRepositoryNames) {
 // A driver from any configuration git reads on the way: a submodule's own
 // (git would read it in a git of the submodule's), a nested submodule's, or
 // one a watch's earlier reads did not see (an include that the branch
-// turns on, an included file edited). Three reads each, the last after
+// turns on, an included file edited); or a program a partial clone's fetch
+// of a missing file would start. Three reads each, the last after
 // `between`, each with the git folder the one before found, as a watch does.
 TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
     struct Shape {
@@ -161,6 +226,8 @@ TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
         // Makes the repository to read, with `clean` as a driver's command.
         std::function<std::string(GitRepositories&, const std::string& clean)> make;
         std::function<void(GitRepositories&, const std::string& repository, const std::string& clean)> between;
+        // What the read says; a status when none.
+        std::optional<RepositoryProblem> problem = std::nullopt;
     };
     // A committed file whose next write keeps its size, so git must read it
     // through its filter to tell whether it changed.
@@ -189,6 +256,66 @@ TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
             return top;
         };
     };
+    // A partial clone whose read needs a file it lacks: its remote (over
+    // file://, with the filter allowed) holds three files; `lacking` changes
+    // the clone so git must fetch one, and `settings` go in its own
+    // configuration, each protocol allowed there. `clean` is then a shell
+    // command, run by what the settings name.
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    const std::string shell = "{run}";
+    const auto partialClone = [shell](
+                                  std::function<void(GitRepositories&, const std::string&, const std::string&)> lacking,
+                                  Settings settings) {
+        return [lacking, settings, shell](GitRepositories& repos, const std::string& clean) {
+            const std::string origin = repos.repository("origin");
+            lacking(repos, origin, "");
+            repos.git(origin, {"config", "uploadpack.allowFilter", "true"});
+            const std::string clone = repos.root + "/partial";
+            repos.git(repos.root, {"clone", "-q", "--no-checkout", "--filter=blob:none", "file://" + origin, clone});
+            repos.git(clone, {"read-tree", "HEAD"});
+            lacking(repos, origin, clone);
+            const std::string command = "sh -c \"" + clean.substr(0, clean.find(';')) + "\" #";
+            for (const char* protocol : {"allow", "file.allow", "ssh.allow", "http.allow", "evil.allow"})
+                repos.git(clone, {"config", std::string("protocol.") + protocol, "always"});
+            for (const auto& [key, value] : settings) {
+                std::string text = value;
+                if (const auto at = text.find(shell); at != std::string::npos) text.replace(at, shell.size(), command);
+                repos.git(clone, {"config", key, text});
+            }
+            return clone;
+        };
+    };
+    // Rename detection: a file added that is most of one removed, whose
+    // contents the clone lacks.
+    const auto renamedFromMissing = [](GitRepositories& repos, const std::string& origin, const std::string& clone) {
+        if (clone.empty()) {
+            std::string lines;
+            for (int line = 1; line <= 200; ++line)
+                lines += "line " + std::to_string(line) + "\n";
+            repos.write(origin + "/f1", lines);
+            repos.git(origin, {"add", "."});
+            repos.git(origin, {"commit", "-qm", "f1"});
+            return;
+        }
+        repos.git(clone, {"rm", "-q", "--cached", "f1"});
+        std::ifstream original(origin + "/f1");
+        repos.write(clone + "/g1", std::string(std::istreambuf_iterator<char>(original), {}) + "more\n");
+        repos.git(clone, {"add", "g1"});
+    };
+    // Attributes: a .gitattributes only in the index, whose contents the
+    // clone lacks, and a changed file.
+    const auto attributesFromMissing = [](GitRepositories& repos, const std::string& origin, const std::string& clone) {
+        if (clone.empty()) {
+            repos.write(origin + "/.gitattributes", "* text\n");
+            repos.git(origin, {"add", "."});
+            repos.git(origin, {"commit", "-qm", "attributes"});
+            return;
+        }
+        repos.write(clone + "/file.txt", "changed\n");
+    };
+    const PasswordServer passwordServer;
+    const RepositoryProblem missingFiles =
+        RepositoryProblem::failed("Some of its files are only on its remote, and reading fetches nothing");
     const Shape shapes[] = {
         {"submodule", submodule(1), nullptr},
         {"nested submodule", submodule(2), nullptr},
@@ -224,6 +351,25 @@ TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
              return repo;
          },
          nullptr},
+        {"partial clone's upload-pack", partialClone(renamedFromMissing, {{"remote.origin.uploadpack", shell}}),
+         nullptr, missingFiles},
+        {"partial clone's ssh command",
+         partialClone(renamedFromMissing,
+                      {{"remote.origin.url", "ssh://example.invalid/x"}, {"core.sshCommand", shell}}),
+         nullptr, missingFiles},
+        {"partial clone's ssh command through insteadOf",
+         partialClone(renamedFromMissing,
+                      {{"url.ssh://example.invalid/.insteadOf", "file://"}, {"core.sshCommand", shell}}),
+         nullptr, missingFiles},
+        {"partial clone's credential helper, its remote asking for a password",
+         partialClone(renamedFromMissing,
+                      {{"remote.origin.url", passwordServer.url()}, {"credential.helper", "!" + shell}}),
+         nullptr, missingFiles},
+        {"partial clone's remote helper, an alias",
+         partialClone(renamedFromMissing, {{"remote.origin.url", "evil::x"}, {"alias.remote-evil", "!" + shell}}),
+         nullptr, missingFiles},
+        {"partial clone's attributes only in the index",
+         partialClone(attributesFromMissing, {{"remote.origin.uploadpack", shell}}), nullptr, missingFiles},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -234,12 +380,95 @@ TEST_F(RepositoryReaderTest, RunsNoDriverOfAnyConfigurationItReads) {
         std::optional<std::string> gitFolder;
         for (int read = 0; read < 3; ++read) {
             if (read == 2 && shape.between) shape.between(own, repo, clean);
+            own.settle();
             auto state = RepositoryReader::read(repo, git, gitFolder);
-            ASSERT_TRUE(state.status) << state.problem->sentence();
+            if (shape.problem) {
+                EXPECT_EQ(state.problem, shape.problem) << (state.problem ? state.problem->sentence() : "a status");
+            } else {
+                ASSERT_TRUE(state.status) << state.problem->sentence();
+            }
             gitFolder = state.gitFolder;
         }
         EXPECT_FALSE(std::filesystem::exists(marker));
     }
+}
+
+// A watch's read lists the filter drivers again only when what the listing
+// read has changed, and is one git otherwise.
+TEST_F(RepositoryReaderTest, ListsFiltersAgainOnlyWhenWhatTheyWereReadFromChanges) {
+    const std::string upstream = repos.repository("upstream");
+    const std::string repo = repos.root + "/clone";
+    repos.git(repos.root, {"clone", "-q", upstream, repo});
+    // Beside the clone, as the include is relative to .git/config.
+    const std::string included = repos.root + "/included.cfg";
+    repos.write(included, "[core]\n\tx = 1\n");
+    repos.git(repo, {"config", "include.path", "../../included.cfg"});
+    const std::string log = repos.root + "/runs";
+    const std::string loggingGit = repos.root + "/git";
+    std::ofstream(loggingGit) << "#!/bin/sh\necho \"$5\" >> '" << log << "'\nexec " << git << " \"$@\"\n";
+    ::chmod(loggingGit.c_str(), 0755);
+    std::optional<std::string> gitFolder;
+    const auto commands = [&] {
+        repos.settle();
+        auto state = RepositoryReader::read(repo, loggingGit, gitFolder);
+        EXPECT_TRUE(state.status) << state.problem->sentence();
+        gitFolder = state.gitFolder;
+        std::ifstream written(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(written, line);)
+            lines.push_back(line);
+        std::filesystem::remove(log);
+        return lines;
+    };
+    const std::vector<std::string> listed = {"rev-parse", "config", "status"}, statusOnly = {"status"};
+    EXPECT_EQ(commands(), listed);
+
+    const std::string userConfiguration = gitTestHome + "/.gitconfig";
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        bool listsAgain;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, false},
+        {"a commit",
+         [&] {
+             repos.write(repo + "/file.txt", "two\n");
+             repos.git(repo, {"commit", "-qam", "two"});
+         },
+         false},
+        {"its configuration",
+         [&] {
+             repos.git(repo, {"config", "core.y", "2"});
+         },
+         true},
+        {"an included file, in place, to the same size",
+         [&] {
+             std::fstream file(included, std::ios::in | std::ios::out);
+             file.seekp(-2, std::ios::end);
+             file << "2\n";
+         },
+         true},
+        {"HEAD",
+         [&] {
+             repos.git(repo, {"checkout", "-q", "--detach"});
+         },
+         true},
+        {"the user's configuration, made", [&] { repos.write(userConfiguration, "[core]\n\tz = 1\n"); }, true},
+        {"the .git folder moved, a .git file in its place",
+         [&] {
+             std::filesystem::rename(repo + "/.git", repos.root + "/moved.git");
+             repos.write(repo + "/.git", "gitdir: ../moved.git\n");
+         },
+         true},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.change();
+        EXPECT_EQ(commands(), change.listsAgain ? listed : statusOnly);
+        EXPECT_EQ(commands(), statusOnly);
+    }
+    std::filesystem::remove(userConfiguration);
 }
 
 // As many drivers as would pass what a process may be started with, one
@@ -347,6 +576,8 @@ TEST(RepositoryReaderErrors, ProblemAndErrorLine) {
         {"error: open(\"x\"): Permission denied\n", false, RepositoryProblem::of(Kind::noAccess)},
         {"fatal: detected dubious ownership in repository at '/x'\n", false,
          RepositoryProblem::failed("Git doesn\u2019t trust this folder, as another user owns it")},
+        {"fatal: transport 'file' not allowed\nfatal: could not fetch 0123 from promisor remote\n", false,
+         RepositoryProblem::failed("Some of its files are only on its remote, and reading fetches nothing")},
         {"warning: something\nerror: object file .git/objects/ab/cd is empty\n", false,
          RepositoryProblem::failed("Object file .git/objects/ab/cd is empty")},
         {"error: bad signature 0x00000000\nfatal: index file corrupt\n", false,

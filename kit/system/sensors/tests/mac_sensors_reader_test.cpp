@@ -160,6 +160,10 @@ TEST(MacSensorsReaderTest, FanCountsAndFigures) {
         }
     }
     EXPECT_EQ(MacFanReading::make(3, 1000, std::nullopt, 6000), (MacFanReading{3, 1000, 0, 6000}));
+    // A minimum not below the maximum is no range: the speed shows alone.
+    EXPECT_EQ(MacFanReading::make(1, 2400, 3000, 3000), (MacFanReading{1, 2400, 0, std::nullopt}));
+    EXPECT_EQ(MacFanReading::make(1, 2400, 6000, 1200), (MacFanReading{1, 2400, 0, std::nullopt}));
+    EXPECT_EQ(MacFanReading::make(1, 2400, 1200, 25000), (MacFanReading{1, 2400, 1200, std::nullopt}));
     EXPECT_EQ((MacFanReading{0, 1500, 0, 6000}.share()), 0.25);
     EXPECT_EQ((MacFanReading{0, 7000, 0, 6000}.share()), 1);
     EXPECT_TRUE((MacFanReading{0, 0.5, 0, 6000}.isStopped()));

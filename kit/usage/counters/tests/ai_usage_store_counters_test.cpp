@@ -197,7 +197,12 @@ TEST(AIUsageStoreCountersTest, WhatIsNoStoreSaysWhyItCannotBeRead) {
     testing::UsageFixtureHome home;
     platform::createFolders(home / "folder.db");
     home.write("text.db", std::string(8192, 'x'));
+    home.write("zero.db", "");
     { Store empty(home / "empty.db"); }
+    {
+        Store renamed(home / "renamed.db");
+        renamed.run("CREATE TABLE messages (id TEXT, session_id TEXT, time_created INTEGER, data TEXT)");
+    }
     for (const char* name : {"wal.db", "shm.db", "journal.db", "closed.db"}) {
         Store store(home / name);
     }
@@ -205,23 +210,58 @@ TEST(AIUsageStoreCountersTest, WhatIsNoStoreSaysWhyItCannotBeRead) {
     platform::createFolders(home / "shm.db-shm");
     ASSERT_EQ(symlink("/dev/null", (home / "journal.db-journal").c_str()), 0);
     ASSERT_EQ(chmod((home / "closed.db").c_str(), 0), 0);
-    const std::pair<const char*, std::optional<AIUsageUnread>> cases[] = {
-        {"folder.db", AIUsageUnread::storeNotAFile},
-        {"text.db", AIUsageUnread::storeUnreadable},
-        {"empty.db", std::nullopt},  // a store of another shape books nothing
-        {"wal.db", AIUsageUnread::walNotAFile},
-        {"shm.db", AIUsageUnread::shmNotAFile},
-        {"journal.db", AIUsageUnread::journalNotAFile},
-        // Root opens it anyway.
-        {"closed.db", ::geteuid() == 0 ? std::nullopt : std::optional(AIUsageUnread::storeNotPermitted)},
+    struct Case {
+        const char* name;
+        std::optional<AIUsageUnread> openCode, copilot;
     };
-    for (const auto& [name, unread] : cases) {
-        AIUsageOpenCodeCounter openCode(home / name);
-        AIUsageCopilotCounter copilot(home / name);
+    // Root opens it anyway, and finds it empty.
+    const bool root = ::geteuid() == 0;
+    const auto closed = root ? std::nullopt : std::optional(AIUsageUnread::storeNotPermitted);
+    const Case cases[] = {
+        {"folder.db", AIUsageUnread::storeNotAFile, AIUsageUnread::storeNotAFile},
+        {"text.db", AIUsageUnread::storeUnreadable, AIUsageUnread::storeUnreadable},
+        // A Copilot store holds no table until its first event; an OpenCode
+        // store without its messages is not one without use.
+        {"empty.db", AIUsageUnread::storeOtherShape, std::nullopt},
+        {"zero.db", AIUsageUnread::storeOtherShape, std::nullopt},
+        {"renamed.db", AIUsageUnread::storeOtherShape, std::nullopt},
+        {"wal.db", AIUsageUnread::walNotAFile, AIUsageUnread::walNotAFile},
+        {"shm.db", AIUsageUnread::shmNotAFile, AIUsageUnread::shmNotAFile},
+        {"journal.db", AIUsageUnread::journalNotAFile, AIUsageUnread::journalNotAFile},
+        {"closed.db", root ? std::optional(AIUsageUnread::storeOtherShape) : closed, closed},
+    };
+    for (const auto& entry : cases) {
+        AIUsageOpenCodeCounter openCode(home / entry.name);
+        AIUsageCopilotCounter copilot(home / entry.name);
         EXPECT_EQ(openCode.count(std::nullopt, now).week, 0);
         EXPECT_EQ(copilot.count(std::nullopt, now).week, 0);
-        EXPECT_EQ(openCode.unread(), unread) << name;
-        EXPECT_EQ(copilot.unread(), unread) << name;
+        EXPECT_EQ(openCode.unread(), entry.openCode) << entry.name;
+        EXPECT_EQ(copilot.unread(), entry.copilot) << entry.name;
+    }
+}
+
+// Another user's store whose side file this user may not read: SQLite
+// alone would call it damaged.
+TEST(AIUsageStoreCountersTest, ASideFileThisUserMayNotReadIsNamed) {
+    testing::FixedCalendar calendar;
+    testing::UsageFixtureHome home;
+    Store writer(home / "store.db");
+    writer.run("CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT)");
+    ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((home / "store.db").c_str(), 0644), 0);
+    for (const auto& [side, unread] :
+         {std::pair{"-wal", AIUsageUnread::walNotPermitted}, std::pair{"-shm", AIUsageUnread::shmNotPermitted}}) {
+        const std::string path = home / "store.db" + side;
+        ASSERT_EQ(chmod(path.c_str(), 0), 0) << side;
+        auto countAsAnotherUser = [&] {
+            // Root reads every file: the count runs as nobody.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+            AIUsageOpenCodeCounter counter(home / "store.db");
+            counter.count(std::nullopt, now);
+            std::_Exit(counter.unread() == unread ? 0 : 1);
+        };
+        EXPECT_EXIT(countAsAnotherUser(), ::testing::ExitedWithCode(0), "") << side;
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     }
 }
 
