@@ -488,15 +488,16 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Timed", 1}, {"Days", 2}, {"Moved", 1}},
          {},
          {}},
-        {"weekly series on Fridays from before the Gregorian reform",
+        {"weekly series, and a daily one of Fridays, on Fridays from before the Gregorian reform",
          {{"reform.ics", ics(vevent("1500", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
+                             vevent("Daily", "DTSTART:15000101T090000Z\r\nRRULE:FREQ=DAILY;BYDAY=FR\r\n") +
                              vevent("1582", "DTSTART:15821008T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
                              // 27,458 weeks before 2026-04-10; 27,459 for the second.
                              vevent("Fortnightly", "DTSTART:15000112T090000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n") +
                              vevent("Other weeks", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n") +
                              vevent("Counted", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=30000\r\n"))}},
          false,
-         {{"1500", 1}, {"1582", 1}, {"Fortnightly", 1}, {"Counted", 1}},
+         {{"1500", 1}, {"Daily", 1}, {"1582", 1}, {"Fortnightly", 1}, {"Counted", 1}},
          {},
          {}},
         {"two calendar objects in one file, as two files put end to end",
