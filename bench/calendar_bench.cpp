@@ -1,8 +1,9 @@
 // Calendar reading's costs on outside files: a link followed by a run of
 // closing brackets, a week of a rule repeating every minute with a long
 // description, read from its text and converted as the agenda takes it, one
-// long content line parsed, rare rules read, and folders of many files
-// loaded and read.
+// long content line parsed, rare rules read, a file of 8 MiB of single
+// events and files of rules that spend a read's steps read whole, and
+// folders of many files loaded and read.
 //
 //     build/bench/calendar_bench
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,6 +83,32 @@ void BM_RareRulesBeforeADailyOne(benchmark::State& state) {
 }
 BENCHMARK(BM_RareRulesBeforeADailyOne)->Unit(benchmark::kMillisecond);
 
+// 113,326 hourly events of one line each from 2015 to December 2027 (8 MiB),
+// parsed and read whole for November 2027 on the reading thread's own clock.
+void BM_ReadHourlyEventsFile(benchmark::State& state) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const time_t start = 1420070400;  // 2015-01-01T00:00:00Z
+    for (time_t i = 0; i < 113'326; ++i) {
+        const time_t moment = start + 3600 * i;
+        tm fields{};
+        gmtime_r(&moment, &fields);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &fields);
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nDTSTART:" + stamp + "\r\nSUMMARY:E\r\nEND:VEVENT\r\n";
+    }
+    text += "END:VCALENDAR\r\n";
+    const platform::Date from = *platform::Date::fromISO8601("2027-11-01T00:00:00Z");
+    const platform::Date to = *platform::Date::fromISO8601("2027-12-01T00:00:00Z");
+    state.counters["bytes"] = static_cast<double>(text.size());
+    for (auto _ : state) {
+        const auto parsed = platform::IcsCalendar::read(text, "bench");
+        const auto occurrences = parsed.calendar->occurrences({from, to}, {"UTC", {}});
+        if (parsed.problem || occurrences.events.size() != 720 || occurrences.leftOut.any())
+            state.SkipWithError("the file was not read whole");
+    }
+}
+BENCHMARK(BM_ReadHourlyEventsFile)->Unit(benchmark::kMillisecond);
+
 // A folder of as many files as a read takes, all links to one file, made in
 // a temporary folder on the first run.
 struct CalendarFolder {
@@ -127,5 +155,20 @@ void BM_LoadAndReadFolder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndReadFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 8 MiB of rules that spend all of a read's steps, each libical step
+// passing many of the rule's periods: rare days of every other day, every
+// second of minute 0, and every tenth second. Parsed and read for eight days.
+void BM_ReadRulesThatSpendTheSteps(benchmark::State& state) {
+    static const char* const rules[] = {"FREQ=DAILY;INTERVAL=2;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO",
+                                        "FREQ=SECONDLY;BYMINUTE=0", "FREQ=SECONDLY;BYSECOND=0,10,20,30,40,50"};
+    const std::string text = calendarOf(rules[state.range(0)], 1'000'000, platform::IcsLimits::maxBytes);
+    const platform::Date from = *platform::Date::fromISO8601("2026-04-10T00:00:00Z");
+    for (auto _ : state) {
+        const auto calendar = platform::IcsCalendar::parse(text, "bench");
+        benchmark::DoNotOptimize(calendar->occurrences({from, from + 8 * 86400.0}, {"UTC", {}}));
+    }
+}
+BENCHMARK(BM_ReadRulesThatSpendTheSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,11 +87,16 @@ std::string fileProblemWords(const platform::StoreFileProblem& problem) {
             return "longer to parse than one read allows";
         case Kind::manyParameters:
             return "a line of more parameters than one read takes";
+        case Kind::manyLines:
+            return "more lines than one read parses";
         case Kind::pastFolderBytes:
             return "past the " + std::to_string(platform::CalendarStore::maxFolderBytes / (1024 * 1024)) +
                    " MiB one read of a folder parses";
         case Kind::pastFolderTime:
             return "past the time one read of a folder parses for";
+        case Kind::pastFolderLines:
+            return "past the " + platform::DateFormats::groupedInteger(platform::CalendarStore::maxFolderLines, "") +
+                   " lines one read of a folder parses";
     }
     return "cannot be read";
 }

@@ -68,28 +68,26 @@ std::string unreadableReason(const OSError& error) {
     }
 }
 
-// The calendars read as one, under one budget of time and one cap on
+// The calendars read as one, under one budget of steps and one cap on
 // occurrences: each in turn its share of what the ones before it left;
 // then those their share cut, again, with what the others left over.
 std::vector<IcsCalendar::Occurrences> readAsOne(const std::vector<const IcsCalendar*>& calendars, DateInterval span,
                                                 IcsCalendar::Reading reading) {
-    const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
-    const double until = clock.uptime() + CalendarStore::maxReadSeconds;
+    size_t stepsLeft = IcsLimits::maxSteps;
     size_t occurrencesLeft = IcsLimits::maxOccurrences;
     std::vector<IcsCalendar::Occurrences> results(calendars.size());
     struct Share {
-        double seconds;
+        size_t steps;
         size_t occurrences;
     };
     std::vector<Share> shares(calendars.size());
-    auto shareOf = [&](size_t sharers) {
-        return Share{std::max(0.0, until - clock.uptime()) / static_cast<double>(sharers), occurrencesLeft / sharers};
-    };
+    auto shareOf = [&](size_t sharers) { return Share{stepsLeft / sharers, occurrencesLeft / sharers}; };
     auto readWith = [&](size_t k, Share share) {
-        reading.seconds = share.seconds;
+        reading.steps = share.steps;
         reading.maxOccurrences = share.occurrences;
         shares[k] = share;
         results[k] = calendars[k]->occurrences(span, reading);
+        stepsLeft -= std::min(stepsLeft, results[k].stepsSpent);
         occurrencesLeft -= std::min(occurrencesLeft, results[k].events.size());
     };
     std::vector<size_t> cut;
@@ -100,14 +98,18 @@ std::vector<IcsCalendar::Occurrences> readAsOne(const std::vector<const IcsCalen
     for (size_t i = 0; i < cut.size(); ++i) {
         const size_t k = cut[i];
         occurrencesLeft += results[k].events.size();
+        stepsLeft += results[k].stepsSpent;
         Share share = shareOf(cut.size() - i);
         share.occurrences = std::max(share.occurrences, results[k].events.size());
+        share.steps = std::max(share.steps, results[k].stepsSpent);
         // Read again only with more of one and no less of the other.
-        const bool more = share.seconds > shares[k].seconds || share.occurrences > shares[k].occurrences;
-        if (more && share.seconds >= shares[k].seconds && share.occurrences >= shares[k].occurrences)
+        const bool more = share.steps > shares[k].steps || share.occurrences > shares[k].occurrences;
+        if (more && share.steps >= shares[k].steps && share.occurrences >= shares[k].occurrences) {
             readWith(k, share);
-        else
+        } else {
             occurrencesLeft -= results[k].events.size();
+            stepsLeft -= std::min(stepsLeft, results[k].stepsSpent);
+        }
     }
     return results;
 }
@@ -158,8 +160,9 @@ void CalendarStore::setCurrentUserAddresses(std::vector<std::string> addresses) 
 size_t CalendarStore::loadFolder(const std::string& path) {
     const Clock* clock = readClock();
     const Clock& parseClock = clock ? *clock : icsThreadTimeClock();
-    const double parseUntil = parseClock.uptime() + maxFolderParseSeconds;
+    const double parseUntil = parseClock.uptime() + folderGuardSeconds;
     size_t bytesLeft = maxFolderBytes;
+    size_t linesLeft = maxFolderLines;
     auto stamps = stampsOf(path);
     std::vector<std::shared_ptr<IcsCalendar>> calendars;
     std::vector<StoreFileProblem> problems;
@@ -178,8 +181,7 @@ size_t CalendarStore::loadFolder(const std::string& path) {
             problem(StoreFileProblem::Kind::pastFolderBytes);
             continue;
         }
-        const double secondsLeft = parseUntil - parseClock.uptime();
-        if (secondsLeft <= 0) {
+        if (parseClock.uptime() >= parseUntil) {
             problem(StoreFileProblem::Kind::pastFolderTime);
             continue;
         }
@@ -198,8 +200,20 @@ size_t CalendarStore::loadFolder(const std::string& path) {
             problem(StoreFileProblem::Kind::pastFolderBytes);
             continue;
         }
+        // Its lines, as far as the file's own bound parses them.
+        size_t lines = 0;
+        for (const char *at = text->data(), *end = at + text->size(); lines < IcsLimits::maxLines;) {
+            at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            if (!at++) break;
+            ++lines;
+        }
+        if (lines > linesLeft) {
+            problem(StoreFileProblem::Kind::pastFolderLines);
+            continue;
+        }
         bytesLeft -= text->size();
-        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string(), clock, secondsLeft);
+        linesLeft -= lines;
+        auto parsed = IcsCalendar::read(*text, name.stem().string(), name.filename().string(), clock);
         if (parsed.problem || !parsed.calendar)
             problem(parsed.calendar ? *parsed.problem : StoreFileProblem::Kind::notCalendar);
         if (parsed.calendar) calendars.push_back(std::move(parsed.calendar));

@@ -47,7 +47,7 @@ class CalendarStore {
     // machine's).
     void setTimeZone(std::string zone);
     void setCurrentUserAddresses(std::vector<std::string> addresses);
-    // The clock the time budgets of each read and each parse of a file are
+    // The clock the last guards of each read and each parse of a file are
     // measured on; none for the reading thread's processor time.
     void setReadClock(const Clock* clock);
 
@@ -58,11 +58,14 @@ class CalendarStore {
     // those past the count. A folder not there gives no calendars
     // and is read again once it comes. Returns the number of calendars read.
     static constexpr size_t maxFiles = 256;
-    // One read of a folder parses this many bytes of its files at most, in
-    // this many processor seconds; files past either are not read. libical
-    // keeps some forty bytes for each byte it parses.
+    // One read of a folder parses this many bytes of its files at most;
+    // files past them, or past its lines, are not read. libical keeps some forty bytes for each
+    // byte it parses. The seconds are a last guard far past what those bytes
+    // take: files after it are not read.
     static constexpr size_t maxFolderBytes = 16 * 1024 * 1024;
-    static constexpr double maxFolderParseSeconds = 1.0;
+    // And this many lines, each file at most its own IcsLimits::maxLines.
+    static constexpr size_t maxFolderLines = 2 * IcsLimits::maxLines;
+    static constexpr double folderGuardSeconds = 150.0;
     size_t loadFolder(const std::string& path);
     // Reads the folder again when one of its files changed, came or went;
     // true (and the change notice posted) when it did.
@@ -75,9 +78,8 @@ class CalendarStore {
 
     // Occurrences overlapping [start, end), calendar by calendar in the
     // order they were added, then the added events. The calendars are read
-    // as one: one budget of this many processor seconds and one cap of
+    // as one: one budget of IcsLimits::maxSteps and one cap of
     // IcsLimits::maxOccurrences over all of them, each its share.
-    static constexpr double maxReadSeconds = 1.0;
     std::vector<StoreEvent> events(Date start, Date end) const { return read(start, end).events; }
     struct Read {
         std::vector<StoreEvent> events;

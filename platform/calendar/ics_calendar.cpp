@@ -11,8 +11,10 @@
 
 #include <libical/ical.h>
 
+#include "platform/calendar/ics_day_filters.h"
 #include "platform/calendar/ics_line_feed.h"
 #include "platform/calendar/ics_read_zones.h"
+#include "platform/calendar/ics_rule_cost.h"
 #include "platform/calendar/ics_text.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/time_zone_factory.h"
@@ -218,6 +220,20 @@ struct LiveIterators {
     size_t count = 0;
 };
 
+// Whether a monthly rule's INTERVAL from its first month reaches one of its
+// months: libical looks at every month to the year 2582 for one that never
+// comes (every other month, from January, of the even ones) in one step.
+bool reachesItsMonths(const icalrecurrencetype& rule, const icaltimetype& first) {
+    if (rule.freq != ICAL_MONTHLY_RECURRENCE || rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
+    const int interval = std::max<int>(1, rule.interval);
+    for (int k = 0; k < 12; ++k) {
+        const int month = (first.month - 1 + k * interval) % 12 + 1;
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (icalrecurrencetype_month_month(rule.by_month[i]) == month) return true;
+    }
+    return false;
+}
+
 // A source of one series' starts, in time order: its rule, or a list of
 // dates (its RDATEs, or its DTSTART alone).
 class StartStream {
@@ -226,8 +242,23 @@ class StartStream {
         : series_(series), dates_(std::move(dates)) {
         std::sort(dates_.begin(), dates_.end());
     }
-    StartStream(EventSeries& series, const RuleStart& rule, LiveIterators& live)
-        : series_(series), rule_(rule), live_(&live) {}
+    // Days a rule's filters leave out are walked up to `horizon` at most.
+    StartStream(EventSeries& series, const RuleStart& rule, LiveIterators& live, long long horizon)
+        : series_(series), rule_(rule), live_(&live), horizon_(horizon) {
+        walked_ = icalproperty_get_rrule(rule.property);
+        filters_ = IcsDayFilters::takenFrom(walked_);
+        if (!filters_) walked_ = icsRuleAsWalked(walked_);
+        walked_.until = rule.until;
+        walked_.count = rule.count;
+        // libical counts the days it gives; the rule's count is of those
+        // that pass its filters.
+        if (filters_ && walked_.count > 0) {
+            countLeft_ = walked_.count;
+            walked_.count = 0;
+        }
+        cost_.emplace(walked_);
+        done_ = !reachesItsMonths(walked_, rule.first);
+    }
     ~StartStream() { end(); }
     StartStream(const StartStream&) = delete;
     StartStream& operator=(const StartStream&) = delete;
@@ -238,7 +269,8 @@ class StartStream {
     bool started() const { return started_; }
 
     enum class Advance { moved, ended, outOfSteps };
-    // Dates of a list cost no steps: the file's size bounds them.
+    // Dates of a list cost no steps: the file's size bounds them; a rule's
+    // steps are libical's work on it.
     Advance advance(IcsReadBudget& budget) {
         if (!rule_) {
             started_ = true;
@@ -247,18 +279,40 @@ class StartStream {
             return Advance::moved;
         }
         if (done_) return Advance::ended;
-        if (!iterator_ && live_->count >= LiveIterators::max) return Advance::outOfSteps;
-        if (!budget.take()) return Advance::outOfSteps;
-        started_ = true;
-        if (!iterator_ && !begin()) return Advance::ended;
-        const icaltimetype next = icalrecur_iterator_next(iterator_);
-        if (!icsIsReadableTime(next)) {
-            end();
-            return Advance::ended;
+        if (!iterator_) {
+            const size_t cost = cost_->start();
+            if (live_->count >= LiveIterators::max || budget.left() <= cost) return Advance::outOfSteps;
+            budget.charge(cost);
+            if (!begin()) return Advance::ended;
         }
-        wall_ = icsWallSeconds(next) - shifted_;
-        at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
-        return Advance::moved;
+        for (;;) {
+            if (!budget.take()) return Advance::outOfSteps;
+            started_ = true;
+            const icaltimetype next = icalrecur_iterator_next(iterator_);
+            if (!icsIsReadableTime(next)) {
+                end();
+                return Advance::ended;
+            }
+            const size_t cost = cost_->next(position_, icsWallSeconds(next));
+            position_ = icsWallSeconds(next);
+            if (cost > 1 && !budget.charge(cost - 1)) return Advance::outOfSteps;
+            const long long wall = position_ - shifted_;
+            if (filters_ && !filters_->passes(icsWallDay(wall))) {
+                if (series_.clock->moment(wall) < horizon_) continue;
+                end();
+                return Advance::ended;
+            }
+            if (countLeft_) {
+                if (*countLeft_ == 0) {
+                    end();
+                    return Advance::ended;
+                }
+                --*countLeft_;
+            }
+            wall_ = wall;
+            at_ = series_.clock->moment(rule_->first.is_date ? icsWallDay(wall_) * 86400 : wall_);
+            return Advance::moved;
+        }
     }
     // Lets its iterator go, once the walk needs no more of it.
     void end() {
@@ -271,9 +325,7 @@ class StartStream {
 
   private:
     bool begin() {
-        icalrecurrencetype rule = icsRuleAsWalked(icalproperty_get_rrule(rule_->property));
-        rule.until = rule_->until;
-        rule.count = rule_->count;
+        icalrecurrencetype rule = walked_;
         icaltimetype first = rule_->first;
         std::optional<icaltimetype> restart = rule_->restart;
         // A rule from before 1583 starts as many of its steps later as
@@ -297,15 +349,23 @@ class StartStream {
             return false;
         }
         ++live_->count;
-        if (restart) icalrecur_iterator_set_start(iterator_, *restart);
+        position_ = icsWallSeconds(first);
+        if (restart && icalrecur_iterator_set_start(iterator_, *restart)) position_ = icsWallSeconds(*restart);
         return true;
     }
-
     EventSeries& series_;
     std::optional<RuleStart> rule_;
     LiveIterators* live_ = nullptr;
+    long long horizon_ = 0;
     icalrecur_iterator* iterator_ = nullptr;
-    // Seconds the walk runs ahead of the rule's own starts.
+    // The rule as libical walks it: without the filters the read applies.
+    icalrecurrencetype walked_{};
+    std::optional<IcsDayFilters> filters_;
+    std::optional<int> countLeft_;
+    std::optional<IcsRuleCost> cost_;
+    // Where libical's walk stands, as a wall time of the walk, which runs
+    // ahead of the rule's own starts by `shifted_` seconds.
+    long long position_ = 0;
     long long shifted_ = 0;
     bool done_ = false;
     bool started_ = false;
@@ -609,7 +669,8 @@ void dropLastComponent(icalcomponent* parsed, size_t index) {
 IcsCalendar::~IcsCalendar() = default;
 
 IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& fallbackTitle,
-                                      const std::string& source, const Clock* clock, double seconds) {
+                                      const std::string& source, const Clock* clock, size_t maxLines,
+                                      double guardSeconds) {
     Parsed out;
     if (text.size() > IcsLimits::maxBytes) {
         out.problem = StoreFileProblem::Kind::tooLarge;
@@ -620,11 +681,13 @@ IcsCalendar::Parsed IcsCalendar::read(std::string_view text, const std::string& 
     out.problem = prepared.problem;
     if (prepared.problem == StoreFileProblem::Kind::notCalendar) return out;
     const Clock& parseClock = clock ? *clock : icsThreadTimeClock();
-    IcsLineFeed feed(prepared.text, parseClock, parseClock.uptime() + std::min(seconds, IcsLimits::maxReadSeconds));
+    IcsLineFeed feed(prepared.text, std::min(maxLines, IcsLimits::maxLines), parseClock,
+                     parseClock.uptime() + std::clamp(guardSeconds, 0.0, IcsLimits::guardSeconds));
     icalparser* parser = icalparser_new();
     icalparser_set_gen_data(parser, &feed);
     icalcomponent* parsed = icalparser_parse(parser, &IcsLineFeed::next);
     icalparser_free(parser);
+    if (feed.linesLeftOut()) out.problem = StoreFileProblem::Kind::manyLines;
     if (feed.outOfTime()) out.problem = StoreFileProblem::Kind::slowToParse;
     if (auto cut = feed.cutCalendar()) dropLastComponent(parsed, *cut);
     std::shared_ptr<IcsCalendar> calendar(new IcsCalendar());
@@ -666,11 +729,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     const long long spanStart = static_cast<long long>(std::floor(span.start.unixTime()));
     const long long spanEnd = static_cast<long long>(std::ceil(span.end.unixTime()));
     const Clock& clock = reading.clock ? *reading.clock : icsThreadTimeClock();
-    const double readStart = clock.uptime();
-    const double readSeconds = std::clamp(reading.seconds, 0.0, IcsLimits::maxReadSeconds);
+    const double guard = clock.uptime() + IcsLimits::guardSeconds;
+    const size_t steps = std::min(reading.steps, IcsLimits::maxSteps);
     const size_t maxOccurrences = std::min(reading.maxOccurrences, IcsLimits::maxOccurrences);
-    // The file's zones may take half of the read; its events the rest.
-    IcsReadBudget zoneBudget(clock, IcsLimits::maxSteps / 2, readStart + readSeconds / 2);
+    // The file's zones may take half of the read's steps; its events the rest.
+    IcsReadBudget zoneBudget(clock, steps / 2, guard);
     // Zones are followed a year before the span, for events that began
     // before it, and two days past it.
     IcsReadZones zones(root, reading.timeZone, spanStart - 400 * 86400LL, spanEnd + 2 * 86400LL, zoneBudget);
@@ -705,17 +768,21 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     LiveIterators liveIterators;
     std::vector<std::unique_ptr<EventSeries>> series;
     std::vector<std::unique_ptr<SeriesWalk>> walks;
+    // Cancelled events show nowhere: they walk with what the others leave.
+    std::vector<std::unique_ptr<SeriesWalk>> cancelledWalks;
     size_t index = 0;
     for (icalcomponent* event : events) {
         auto one = std::make_unique<EventSeries>();
         one->order = index;
         one->shared = eventTemplate(event, calendar_, reading, index++);
+        // What a cancelled event leaves out is not missed.
+        const bool cancelled = one->shared.status == EventStatus::canceled;
         const LostProperties lost = lostProperties(event);
-        if (lost.repeats)
+        if (lost.repeats && !cancelled)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableRepeats, spanStart, 0);
-        if (lost.start)
+        if (lost.start && !cancelled)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableStart, spanStart, 0);
-        else if (lost.end)
+        else if (lost.end && !cancelled)
             leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableEnd, spanStart, 0);
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
@@ -728,8 +795,10 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         if (icsIsReadableTime(start))
             startMoment = icaltime_is_utc(start) ? icsWallSeconds(start) : one->clock->moment(icsWallSeconds(start));
         if (!startMoment) {
-            // Kept, for the caller to drop: the store gives what it holds.
-            if (out.events.size() < maxOccurrences) out.events.push_back(one->shared);
+            // Nothing can show it: it is named (with none at all too), and
+            // takes no share.
+            if (!lost.start && !cancelled)
+                leaveOut(one->shared.title().value_or(""), StoreLeftOutSeries::Reason::unreadableStart, spanStart, 0);
             continue;
         }
         // Times in UTC keep to UTC; the rest to the start's own zone.
@@ -791,10 +860,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 if (ruleWalk == IcsRuleWalk::refused) {
                     // A rule of every day repeats too often; the rest on
                     // some days only.
-                    leaveOut(one->shared.title().value_or(""),
-                             icsRuleTakesEveryDay(rule) && period > 0 ? StoreLeftOutSeries::Reason::repeatsTooOften
-                                                                      : StoreLeftOutSeries::Reason::ruleNotFollowed,
-                             spanStart, period);
+                    if (!cancelled)
+                        leaveOut(one->shared.title().value_or(""),
+                                 icsRuleTakesEveryDay(rule) && period > 0 ? StoreLeftOutSeries::Reason::repeatsTooOften
+                                                                          : StoreLeftOutSeries::Reason::ruleNotFollowed,
+                                 spanStart, period);
                     continue;
                 }
                 // The rule walks wall times of the series' zone, never
@@ -805,6 +875,9 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                         rule.until = icsWallFields(one->clock->wall(icsWallSeconds(until)), false);
                     }
                     rule.until.zone = nullptr;
+                    // A rule that ended before the span costs no steps.
+                    const long long reach = one->length + (one->lengthDays + 2) * 86400LL;
+                    if (icsWallSeconds(rule.until) + reach < one->clock->wall(spanStart)) continue;
                 }
                 // A rule of plain seconds, minutes or hours starts again just
                 // before the span, its count less what it skips: its past
@@ -831,31 +904,25 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
                 const long long restart = spanStart - one->length - (one->lengthDays + 2) * 86400LL;
                 if (!plainSubDaily && rule.count == 0 && restart > *startMoment)
                     ruleStart.restart = icsWallFields(one->clock->wall(restart), start.is_date);
-                walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators), true);
+                walk->add(std::make_unique<StartStream>(*one, ruleStart, liveIterators, spanEnd), true);
             }
         }
-        walks.push_back(std::move(walk));
+        (cancelled ? cancelledWalks : walks).push_back(std::move(walk));
         series.push_back(std::move(one));
     }
     for (const auto& [tzid, reason] : zones.refused())
         leaveOut(tzid, reason, spanStart, 0);
 
     // Each series walks in turns with an equal share of what is left of the
-    // read's steps and time; what one does not use goes to the others, so
-    // no series starves the rest. A series is charged no more than its
-    // share: one whose step ran long takes no time of those after it. When
-    // more did, the read stops once it has run its time besides the longest
-    // of those steps.
+    // read's steps; what one does not use goes to the others, so no series
+    // starves the rest, and a step is charged to the series that took it.
     std::vector<SeriesWalk*> walking;
     for (const auto& walk : walks)
         walking.push_back(walk.get());
-    size_t stepsLeft = IcsLimits::maxSteps - std::min(IcsLimits::maxSteps, zoneBudget.spent());
-    double secondsLeft = std::max(0.0, readStart + readSeconds - clock.uptime());
-    const double stop = readStart + readSeconds;
-    double longestOverrun = 0;
+    size_t stepsLeft = steps - std::min(steps, zoneBudget.spent());
     std::vector<FoundOccurrence> found;
     constexpr int maxTurns = 32;
-    bool outOfTime = false;
+    bool outOfTime = zoneBudget.outOfTime();
     for (int turn = 0; turn < maxTurns && !walking.empty(); ++turn) {
         // Lists of dates cost no steps: they end in the first turn.
         if (turn > 0 && (stepsLeft == 0 || outOfTime)) break;
@@ -863,30 +930,24 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         bool moved = false;
         for (size_t k = 0; k < walking.size(); ++k) {
             const size_t sharers = walking.size() - k;
-            size_t steps = outOfTime ? 0 : stepsLeft / sharers;
-            double now = 0, seconds = 0;
-            const bool timed = steps > 0 && walking[k]->hasRules();
-            if (timed) {
-                now = clock.uptime();
-                outOfTime = secondsLeft <= 0 || now >= stop + longestOverrun;
-                if (outOfTime) steps = 0;
-                seconds = secondsLeft / static_cast<double>(sharers);
-            }
-            IcsReadBudget share(clock, steps, now + seconds);
+            IcsReadBudget share(clock, outOfTime ? 0 : stepsLeft / sharers, guard);
             const size_t before = found.size();
             const bool done = walking[k]->walk(share, found);
             stepsLeft -= share.spent();
-            if (timed) {
-                const double used = clock.uptime() - now;
-                secondsLeft -= std::min(seconds, used);
-                longestOverrun = std::max(longestOverrun, used - seconds);
-            }
+            outOfTime = outOfTime || share.outOfTime();
             moved = moved || share.spent() > 0 || found.size() > before;
             if (!done) unfinished.push_back(walking[k]);
         }
         walking.swap(unfinished);
         if (!moved) break;
     }
+    std::vector<FoundOccurrence> cancelled;
+    for (size_t k = 0; k < cancelledWalks.size(); ++k) {
+        IcsReadBudget share(clock, outOfTime ? 0 : stepsLeft / (cancelledWalks.size() - k), guard);
+        cancelledWalks[k]->walk(share, cancelled);
+        stepsLeft -= share.spent();
+    }
+    out.stepsSpent = steps - stepsLeft;
     // Every series' own share of the occurrences, then what was cut.
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.series->order < b.series->order;
@@ -911,6 +972,11 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         leaveOut(one.shared.title().value_or(""), reason, left->second, one.period);
     }
     out.shareSpent = !cut.empty();
+    // What the cap leaves, to the cancelled events, the earliest first.
+    std::stable_sort(cancelled.begin(), cancelled.end(),
+                     [](const FoundOccurrence& a, const FoundOccurrence& b) { return a.at < b.at; });
+    const size_t room = maxOccurrences - std::min(maxOccurrences, out.events.size() + found.size());
+    found.insert(found.end(), cancelled.begin(), cancelled.begin() + std::min(room, cancelled.size()));
 
     std::stable_sort(found.begin(), found.end(), [](const FoundOccurrence& a, const FoundOccurrence& b) {
         return a.at != b.at ? a.at < b.at : a.series->order < b.series->order;

@@ -36,6 +36,12 @@ bool beginsCalendar(std::string_view line) {
 
 }  // namespace
 
+void IcsLineFeed::cut(bool whole) {
+    cutting_ = true;
+    whole_ = whole;
+    openAtCut_ = depth_;
+}
+
 bool IcsLineFeed::nextLine() {
     while (next_ < text_.size()) {
         const size_t begin = next_;
@@ -44,28 +50,43 @@ bool IcsLineFeed::nextLine() {
         const std::string_view line = text_.substr(begin, next_ - begin);
         // The time is looked at mostly between a calendar's components, so
         // that what is handed on ends with whole ones.
-        if (depth_ >= 1 && !outOfTime_ && sinceLook_ >= (depth_ == 1 ? lookEvery : lookInsideEvery)) {
-            sinceLook_ = 0;
-            outOfTime_ = clock_.uptime() >= deadline_;
-            openAtCut_ = depth_;
+        if (depth_ >= 1 && !(cutting_ && whole_)) {
+            if (sinceLook_ >= (depth_ == 1 ? lookEvery : lookInsideEvery)) {
+                sinceLook_ = 0;
+                if (clock_.uptime() >= deadline_) cut(true);
+            }
+            if (!cutting_ && handed_ >= maxLines_) {
+                outOfLines_ = true;
+                cut(true);
+            } else if (!cutting_ && depth_ >= 2 && componentHanded_ >= maxComponentLines) {
+                componentCut_ = true;
+                cut(false);
+            }
         }
         const size_t depthBefore = depth_;
         const bool ends = isProperty(line, "END") && depth_ > 0;
         if (isProperty(line, "BEGIN") && depth_++ == 0 && beginsCalendar(line)) ++calendars_;
         if (ends) --depth_;
-        // Past the deadline a calendar keeps its beginning and its end, and
-        // the components open then are closed.
-        if (outOfTime_ && depthBefore > 0 && depth_ > 0) {
-            skipped_ = true;
+        if (depthBefore == 1 && depth_ == 2) componentHanded_ = 0;
+        // A cut of the file keeps a calendar's beginning and its end, and
+        // closes the components open then; a cut of a component keeps its
+        // end, and the file reads on after it.
+        if (cutting_ && depthBefore > 0 && depth_ > 0) {
             if (!ends || depth_ >= openAtCut_) {
-                if (openAtCut_ > 1 && calendars_ > 0) cutCalendar_ = calendars_ - 1;
+                if (whole_) {
+                    skipped_ = true;
+                    if (openAtCut_ > 1 && calendars_ > 0) cutCalendar_ = calendars_ - 1;
+                }
                 continue;
             }
             openAtCut_ = depth_;
+            if (!whole_ && depth_ == 1) cutting_ = false;
         }
         at_ = begin;
         lineEnd_ = next_;
         sinceLook_ += line.size();
+        ++handed_;
+        ++componentHanded_;
         return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
 
+#include "platform/calendar/ics_rule_cost.h"
 #include "platform/foundation/time_zone_factory.h"
 
 namespace pellucor::platform {
@@ -121,6 +122,8 @@ size_t instancesPerPeriod(const icalrecurrencetype& rule) {
 }
 
 }  // namespace
+
+size_t icsInstancesPerPeriod(const icalrecurrencetype& rule) { return instancesPerPeriod(rule); }
 
 IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule) {
     const bool subDaily = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
@@ -387,11 +390,20 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
                     const long long until = icsWallSeconds(rule.until) + (icaltime_is_utc(rule.until) ? offsetFrom : 0);
                     rule.until = icsWallFields(until, rule.until.is_date);
                 }
+                // Steps are counted as the events' rules count them.
+                const IcsRuleCost cost(rule);
+                auto spend = [&](size_t steps) {
+                    zoneSteps += steps;
+                    return zoneSteps <= IcsLimits::maxZoneSteps && budget.charge(steps);
+                };
+                if (!spend(cost.start())) return std::nullopt;
                 icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
                 if (!iterator) continue;
+                long long position = icsWallSeconds(start);
                 const long long restart = from - ruleLookback(rule);
-                if (rule.count == 0 && restart > icsWallSeconds(start) - offsetFrom)
-                    icalrecur_iterator_set_start(iterator, icsWallFields(restart + offsetFrom, start.is_date));
+                if (rule.count == 0 && restart > icsWallSeconds(start) - offsetFrom &&
+                    icalrecur_iterator_set_start(iterator, icsWallFields(restart + offsetFrom, start.is_date)))
+                    position = restart + offsetFrom;
                 bool ranOut = false;
                 for (;;) {
                     if (++zoneSteps > IcsLimits::maxZoneSteps || !budget.take()) {
@@ -400,7 +412,13 @@ std::optional<FileWallClock> fileZone(icalcomponent* zone, long long from, long 
                     }
                     const icaltimetype next = icalrecur_iterator_next(iterator);
                     if (!icsIsReadableTime(next)) break;
-                    const long long at = icsWallSeconds(next) - offsetFrom;
+                    const long long wall = icsWallSeconds(next);
+                    if (!spend(cost.next(position, wall) - 1)) {
+                        ranOut = true;
+                        break;
+                    }
+                    position = wall;
+                    const long long at = wall - offsetFrom;
                     if (at > to) break;
                     consider(at);
                 }

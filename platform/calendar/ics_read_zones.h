@@ -9,6 +9,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ IcsRuleWalk icsRuleWalk(const icalrecurrencetype& rule);
 // libical walks a month a step where it looks at each day for the next (a
 // 29 February on a Monday comes once in 28 years).
 icalrecurrencetype icsRuleAsWalked(icalrecurrencetype rule);
+// The instances a rule's lists make of one of its periods: the product of
+// their lengths, past IcsLimits::maxZoneSteps counted as one more.
+size_t icsInstancesPerPeriod(const icalrecurrencetype& rule);
 // Whether a rule's day filters pass every day (a yearly rule of every month
 // and weekday), or it has none.
 bool icsRuleTakesEveryDay(const icalrecurrencetype& rule);
@@ -64,9 +68,9 @@ long long icsRuleWalkShift(const icalrecurrencetype& rule, long long first);
 // The processor time of the calling thread, as a clock's uptime.
 const Clock& icsThreadTimeClock();
 
-// Steps and time a walk of repeating rules may spend: one step of libical's
-// iterator each, the time measured on a clock's uptime (every few steps:
-// a step takes microseconds, a look at the clock one).
+// Steps a walk of repeating rules may spend (IcsRuleCost counts them), and
+// the last guard of time past them, measured on a clock's uptime (every few
+// steps: a step takes microseconds, a look at the clock one).
 class IcsReadBudget {
   public:
     // Until the clock's uptime reaches `deadline`.
@@ -93,7 +97,17 @@ class IcsReadBudget {
         ++spent_;
         return true;
     }
+    // Steps of work already done (the periods a rule's step passed), as
+    // many as are left at most; false when they were more.
+    bool charge(size_t steps) {
+        const size_t taken = std::min(steps, steps_);
+        steps_ -= taken;
+        spent_ += taken;
+        nextLook_ = std::max(nextLook_, spent_);
+        return taken == steps;
+    }
     size_t spent() const { return spent_; }
+    size_t left() const { return steps_; }
     // Whether the time ran out before the steps did.
     bool outOfTime() const { return outOfTime_; }
 

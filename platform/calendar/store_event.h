@@ -86,7 +86,7 @@ struct StoreLeftOutSeries {
         // A rule of its repeats more often than daily on some days only,
         // which is not followed.
         ruleNotFollowed,
-        // Its repeats took more than its share of one read's time.
+        // Its repeats ran past the last guard of one read's time.
         tooSlow,
         // An event that does not repeat, past the occurrences one read
         // shows (more events than that in the span).
@@ -140,16 +140,22 @@ struct StoreFileProblem {
         // An event's start, end or duration that does not read: the rest of
         // the file is read.
         unreadableDates,
-        // Its parse took longer than one read allows: the whole events
+        // Its parse ran past the last guard of its time: the whole events
         // parsed by then are read.
         slowToParse,
         // A line of more parameters than a read takes, left out: the rest
         // is read.
         manyParameters,
-        // Not read: the files before it in the folder took the bytes, or
-        // the time, one read of a folder parses.
+        // More lines than a read parses, of the file or of one event: the
+        // whole events before, and those after an event cut short, are read.
+        manyLines,
+        // Not read: the files before it in the folder took the bytes one
+        // read of a folder parses, or ran past its last guard of time.
         pastFolderBytes,
         pastFolderTime,
+        // Not read: the files before it took the lines one read of a folder
+        // parses.
+        pastFolderLines,
     };
     std::string file;
     Kind kind = Kind::notCalendar;
@@ -157,7 +163,8 @@ struct StoreFileProblem {
     // Read in part: its whole events are kept.
     bool partlyRead() const {
         return kind == Kind::cutOff || kind == Kind::damaged || kind == Kind::unreadableRepeats ||
-               kind == Kind::unreadableDates || kind == Kind::slowToParse || kind == Kind::manyParameters;
+               kind == Kind::unreadableDates || kind == Kind::slowToParse || kind == Kind::manyParameters ||
+               kind == Kind::manyLines;
     }
     friend bool operator==(const StoreFileProblem&, const StoreFileProblem&) = default;
 };

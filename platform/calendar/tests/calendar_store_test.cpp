@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
+#include "platform/calendar/ics_read_zones.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 
@@ -15,6 +17,15 @@ namespace pellucor::platform {
 namespace {
 
 Date utc(const char* text) { return *Date::fromISO8601(text); }
+
+}  // namespace
+
+void PrintTo(const StoreLeftOutSeries& series, std::ostream* out) {
+    *out << "{'" << series.title << "' " << series.file << " reason " << static_cast<int>(series.reason) << " from "
+         << (series.from ? series.from->iso8601() : "-") << " period " << series.period << "}";
+}
+
+namespace {
 
 std::string ics(const std::string& body, const std::string& head = "X-WR-CALNAME:Work\r\n") {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + head + body + "END:VCALENDAR\r\n";
@@ -186,6 +197,14 @@ class TickingClock final : public Clock {
     mutable double seconds_ = 0;
 };
 
+// The reading thread's processor time running ten times fast: a machine
+// ten times as slow, as the reader's guards see it.
+class FastClock final : public Clock {
+  public:
+    Date now() const override { return Date(uptime()); }
+    double uptime() const override { return 10 * icsThreadTimeClock().uptime(); }
+};
+
 std::string vevent(const std::string& title, const std::string& fields) {
     return "BEGIN:VEVENT\r\nUID:" + title + "\r\nSUMMARY:" + title + "\r\n" + fields + "END:VEVENT\r\n";
 }
@@ -318,6 +337,45 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
     for (int i = 0; i < 100; ++i)
         rareRules += vevent("Leap " + std::to_string(i),
                             "DTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n");
+    // Rules libical walks a day at a time to a day that comes once in 28
+    // years, or never; and three counted from 1800, so they must walk every
+    // day since, more days than the read's steps.
+    std::string everyOtherDay, firstOfDay;
+    for (int i = 0; i < 20; ++i)
+        everyOtherDay += vevent("Other " + std::to_string(i),
+                                "DTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;INTERVAL=2;"
+                                "BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n");
+    for (int i = 0; i < 50; ++i)
+        firstOfDay += vevent("First " + std::to_string(i),
+                             "DTSTART:20240101T090000Z\r\nRRULE:FREQ=DAILY;BYSETPOS=1;"
+                             "BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\r\n");
+    std::string oddMonths;
+    for (int i = 0; i < 50; ++i)
+        oddMonths += vevent("Month " + std::to_string(i),
+                            "DTSTART:20250101T090000Z\r\nRRULE:FREQ=MONTHLY;INTERVAL=2;BYMONTH=2,4,6\r\n");
+    const std::string standup = vevent("Standup", "DTSTART:20260101T083000Z\r\nRRULE:FREQ=DAILY\r\n");
+    std::string counted;
+    std::vector<StoreLeftOutSeries> countedCut;
+    for (int i = 0; i < 3; ++i) {
+        const std::string title = "Counted " + std::to_string(i);
+        counted += vevent(
+            title, "DTSTART:18000101T090000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO;COUNT=900\r\n");
+        countedCut.push_back({title, "c.ics", Reason::repeatsTooOften, from, 0});
+    }
+    // Events nothing shows: starts that do not read, none at all, and
+    // cancelled ones, as many as one read shows, before a standup.
+    std::string startless, cancelled;
+    for (size_t i = 0; i < IcsLimits::maxOccurrences; ++i) {
+        startless += "BEGIN:VEVENT\r\nUID:b" + std::to_string(i) +
+                     "\r\nSUMMARY:Broken\r\nDTSTART:2026XX01T100000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\n";
+        char start[32];
+        std::snprintf(start, sizeof start, "20260410T%02zu%02zu%02zuZ", i / 3600, i / 60 % 60, i % 60);
+        cancelled += "BEGIN:VEVENT\r\nUID:c" + std::to_string(i) +
+                     "\r\nSUMMARY:Cancelled\r\nSTATUS:CANCELLED\r\nDTSTART:" + start + "\r\nEND:VEVENT\r\n";
+    }
+    for (int i = 0; i < 3; ++i)
+        cancelled += vevent("Off " + std::to_string(i),
+                            "STATUS:CANCELLED\r\nDTSTART:20260401T000000Z\r\nRRULE:FREQ=MINUTELY\r\n");
     const Case cases[] = {
         {"a yearly rule of every month, weekday, hour, minute and second, as an event's and as a zone's",
          {{"z.ics", ics("BEGIN:VTIMEZONE\r\nTZID:Evil/Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" +
@@ -335,13 +393,13 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"09", 1}, {"11", 1}, {"15", 1}, {"Invitation", IcsLimits::maxOccurrences - 3}},
          {{"Invitation", "cal.ics", Reason::repeatsTooOften, from + double(IcsLimits::maxOccurrences - 3), 1}},
          {}},
-        {"a rule whose steps outlast the read's time",
+        {"a rule whose steps pass ten seconds each, on a clock that runs on at each look",
          {{"slow.ics", ics(meetings + vevent("Slow",
                                              "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;BYSECOND=0,"
                                              "10,20,30,40,50\r\n"))}},
          true,
          {{"09", 1}, {"11", 1}, {"15", 1}},
-         {{"Slow", "slow.ics", Reason::tooSlow, from, 1}},
+         {{"Slow", "slow.ics", Reason::repeatsTooOften, from, 1}},
          {}},
         {"a rule no day passes and 100 rules of 29 February on a Monday, each before a standup",
          {{"never.ics", ics(vevent("Invitation",
@@ -352,6 +410,21 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          false,
          {{"Standup", 1}, {"Daily", 1}},
          {},
+         {}},
+        {"20 rare rules of every other day, 50 of a set position, and 50 of even months every other month from "
+         "January, each before a standup",
+         {{"other.ics", ics(everyOtherDay + standup)},
+          {"first.ics", ics(firstOfDay + standup)},
+          {"months.ics", ics(oddMonths + standup)}},
+         false,
+         {{"Standup", 3}},
+         {},
+         {}},
+        {"three rare rules counted from 1800 before a standup: the rules are the ones cut",
+         {{"c.ics", ics(counted + standup)}},
+         false,
+         {{"Standup", 1}},
+         countedCut,
          {}},
         {"damaged files: an event not ended, a write cut short, no calendar",
          {{"b.ics", ics(vevent("good", "DTSTART:20260410T080000Z\r\n") + "BEGIN:VEVENT\r\nUID:stray\r\n" +
@@ -389,6 +462,19 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"single", IcsLimits::maxOccurrences}},
          {{"single", "many.ics", Reason::pastOccurrenceCap, from + double(IcsLimits::maxOccurrences), 0}},
          {}},
+        {"as many events with no start that reads, and empty ones, before a standup: they are named",
+         {{"c.ics", ics(startless + standup)}},
+         false,
+         {{"Standup", 1}},
+         {{"Broken", "c.ics", Reason::unreadableStart, from, 0}, {"", "c.ics", Reason::unreadableStart, from, 0}},
+         {{"c.ics", Kind::unreadableDates, ""}}},
+        {"as many cancelled events in the day, and three cancelled rules of every minute, before a standup",
+         {{"c.ics", ics(cancelled + standup)}},
+         false,
+         // What the cap leaves them, to the earliest of the cancelled.
+         {{"Standup", 1}, {"Cancelled", 19'045}, {"Off 0", 318}, {"Off 1", 318}, {"Off 2", 318}},
+         {},
+         {}},
         {"80 events in 80 of the system's zones", {{"zones.ics", ics(systemZones)}}, false, inSystemZones, {}, {}},
         {"65 zones of the file's own",
          {{"own.ics", ics(ownZones)}},
@@ -402,15 +488,16 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"Timed", 1}, {"Days", 2}, {"Moved", 1}},
          {},
          {}},
-        {"weekly series on Fridays from before the Gregorian reform",
+        {"weekly series, and a daily one of Fridays, on Fridays from before the Gregorian reform",
          {{"reform.ics", ics(vevent("1500", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
+                             vevent("Daily", "DTSTART:15000101T090000Z\r\nRRULE:FREQ=DAILY;BYDAY=FR\r\n") +
                              vevent("1582", "DTSTART:15821008T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") +
                              // 27,458 weeks before 2026-04-10; 27,459 for the second.
                              vevent("Fortnightly", "DTSTART:15000112T090000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n") +
                              vevent("Other weeks", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n") +
                              vevent("Counted", "DTSTART:15000105T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=30000\r\n"))}},
          false,
-         {{"1500", 1}, {"1582", 1}, {"Fortnightly", 1}, {"Counted", 1}},
+         {{"1500", 1}, {"Daily", 1}, {"1582", 1}, {"Fortnightly", 1}, {"Counted", 1}},
          {},
          {}},
         {"two calendar objects in one file, as two files put end to end",
@@ -442,8 +529,9 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                             vevent("End", "DTSTART:20260410T090000Z\r\nDTEND:garbage\r\n") +
                             vevent("Duration", "DTSTART:20260410T100000Z\r\nDURATION:PT1XH\r\n"))}},
          false,
-         // The store gives the event with no start, as it holds it.
-         {{"Start", 1}, {"End", 1}, {"Duration", 1}},
+         // The event with no start shows nowhere: it is named, and takes
+         // no share of what a read gives.
+         {{"End", 1}, {"Duration", 1}},
          {{"Start", "dates.ics", Reason::unreadableStart, from, 0},
           {"End", "dates.ics", Reason::unreadableEnd, from, 0},
           {"Duration", "dates.ics", Reason::unreadableEnd, from, 0}},
@@ -458,16 +546,102 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
          {{"move.ics", Kind::unreadableRepeats, ""}}},
     };
     TickingClock ticking;
-    for (const auto& test : cases) {
-        store.setReadClock(test.ticking ? static_cast<const Clock*>(&ticking) : &still);
-        const auto read = readDay(test.files);
-        EXPECT_EQ(read.shown, test.shown) << test.shape;
-        EXPECT_EQ(read.omissions.series, test.series) << test.shape;
-        EXPECT_EQ(read.omissions.files, test.problems) << test.shape;
-        EXPECT_EQ(read.omissions.filesNotRead, size_t(std::count_if(test.problems.begin(), test.problems.end(),
-                                                                    [](const auto& p) { return !p.partlyRead(); })))
-            << test.shape;
+    const FastClock fast;
+    for (const auto& test : cases)
+        // The same on a machine ten times as slow.
+        for (const Clock* clock :
+             {test.ticking ? static_cast<const Clock*>(&ticking) : &still, static_cast<const Clock*>(&fast)}) {
+            store.setReadClock(clock);
+            const auto read = readDay(test.files);
+            const std::string shape = test.shape + std::string(clock == &fast ? ", fast clock" : "");
+            EXPECT_EQ(read.shown, test.shown) << shape;
+            EXPECT_EQ(read.omissions.series, test.series) << shape;
+            EXPECT_EQ(read.omissions.files, test.problems) << shape;
+            EXPECT_EQ(read.omissions.filesNotRead, size_t(std::count_if(test.problems.begin(), test.problems.end(),
+                                                                        [](const auto& p) { return !p.partlyRead(); })))
+                << shape;
+        }
+}
+
+TEST_F(CalendarStoreTest, FilesAtTheBoundsReadTheSameOnAMachineTenTimesAsSlowOrUnderFullLoad) {
+    // Hourly one-line events to the end of the day read, the last of them
+    // its 24; one event of 1.1 million lines, read to the lines one event
+    // may have, before a standup; and a file of weekly rules after those
+    // two, all within the bytes and lines of a folder.
+    auto stamp = [](long long moment) {
+        const icaltimetype time = icsWallFields(moment, false);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", time.year, time.month, time.day, time.hour,
+                      time.minute, time.second);
+        return std::string(text);
+    };
+    const long long dayEnd = static_cast<long long>(utc("2026-04-11T00:00:00Z").unixTime());
+    std::string hourly, fiveMinutes, rules;
+    for (long long i = 113'326; i > 0; --i)
+        hourly += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nDTSTART:" + stamp(dayEnd - 3600 * i) +
+                  "\r\nSUMMARY:E\r\nEND:VEVENT\r\n";
+    for (long long i = 100'000; i > 0; --i)
+        fiveMinutes += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nDTSTART:" + stamp(dayEnd - 300 * i) +
+                       "\r\nDESCRIPTION:" + std::string(6, 'd') + "\r\nEND:VEVENT\r\n";
+    std::string manyLines = "DTSTART:20260410T070000Z\r\n";
+    for (int i = 0; i < 1'100'000; ++i)
+        manyLines += "X-A:b\r\n";
+    size_t ruleCount = 0;
+    for (; rules.size() < 64 * 1024; ++ruleCount)
+        rules += vevent("Rule", "DTSTART:20260102T090000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=FR\r\n");
+    const std::vector<std::pair<std::string, std::string>> folder = {
+        {"a.ics", ics(hourly, "")},
+        {"b.ics",
+         ics(vevent("Long", manyLines) + vevent("Standup", "DTSTART:20260101T083000Z\r\nRRULE:FREQ=DAILY\r\n"))},
+        {"c.ics", ics(rules)}};
+    const std::vector<std::pair<std::string, std::string>> single = {{"d.ics", ics(fiveMinutes, "")}};
+    size_t folderBytes = 0;
+    for (const auto& [name, text] : folder) {
+        ASSERT_LE(text.size(), IcsLimits::maxBytes) << name;
+        folderBytes += text.size();
     }
+    ASSERT_LE(folderBytes, CalendarStore::maxFolderBytes);
+    ASSERT_GE(single[0].second.size(), 8'000'000u);
+    ASSERT_LE(single[0].second.size(), IcsLimits::maxBytes);
+    const struct {
+        const char* shape;
+        const std::vector<std::pair<std::string, std::string>>& files;
+        std::map<std::string, size_t> shown;
+        std::vector<StoreFileProblem> problems;
+    } cases[] = {
+        {"a folder of two 8 MB files and one of 64 KB",
+         folder,
+         {{"E", 24}, {"Long", 1}, {"Standup", 1}, {"Rule", ruleCount}},
+         {{"b.ics", StoreFileProblem::Kind::manyLines, ""}}},
+        {"100,000 events of three lines", single, {{"", 288}}, {}},
+    };
+    const FastClock fast;
+    const struct {
+        const char* name;
+        const Clock* clock;
+        bool loaded;
+    } conditions[] = {{"processor time", nullptr, false},
+                      {"ten times fast", &fast, false},
+                      {"ten times fast beside a full load", &fast, true}};
+    for (const auto& test : cases)
+        for (const auto& [condition, clock, loaded] : conditions) {
+            std::atomic<bool> loading{loaded};
+            std::vector<std::thread> load;
+            for (unsigned i = 0; loaded && i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+                load.emplace_back([&loading] {
+                    while (loading.load(std::memory_order_relaxed)) {
+                    }
+                });
+            store.setReadClock(clock);
+            const auto read = readDay(test.files);
+            loading = false;
+            for (auto& thread : load)
+                thread.join();
+            EXPECT_EQ(read.shown, test.shown) << test.shape << ", " << condition;
+            EXPECT_EQ(read.omissions.files, test.problems) << test.shape << ", " << condition;
+            EXPECT_TRUE(read.omissions.series.empty()) << test.shape << ", " << condition;
+            EXPECT_FALSE(read.omissions.eventsFrom) << test.shape << ", " << condition;
+        }
 }
 
 TEST_F(CalendarStoreTest, AccessIsAskedOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/calendar/ics_line_feed.h"
 #include "platform/calendar/ics_read_zones.h"
 
 namespace pellucor::platform {
@@ -187,6 +188,46 @@ TEST(IcsCalendar, RulesWhoseDaysNoMonthHasNeverRepeatAndRareDailyOnesAreWalkedAM
     EXPECT_FALSE(leap.leftOut.eventsFrom);
 }
 
+TEST(IcsCalendar, ADailyRulesDayFiltersAreAppliedByTheReadAsTheRuleMeansThem) {
+    const struct {
+        const char* rule;
+        const char* from;
+        const char* to;
+        std::vector<std::string> days;
+    } cases[] = {
+        // Month days count from the month's end too, in a leap year as well.
+        {"FREQ=DAILY;BYMONTHDAY=-1", "2026-01-01", "2026-04-01", {"2026-01-31", "2026-02-28", "2026-03-31"}},
+        {"FREQ=DAILY;BYMONTH=2,3;BYMONTHDAY=1,-2",
+         "2028-01-01",
+         "2028-04-01",
+         {"2028-02-01", "2028-02-28", "2028-03-01", "2028-03-30"}},
+        {"FREQ=DAILY;BYMONTH=12;BYDAY=SA,SU",
+         "2026-12-01",
+         "2027-01-01",
+         {"2026-12-05", "2026-12-06", "2026-12-12", "2026-12-13", "2026-12-19", "2026-12-20", "2026-12-26",
+          "2026-12-27"}},
+        // Every third day from a Monday: every third Monday.
+        {"FREQ=DAILY;INTERVAL=3;BYDAY=MO", "2026-01-01", "2026-03-01", {"2026-01-05", "2026-01-26", "2026-02-16"}},
+        // The count is of the days that pass.
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;COUNT=2", "2024-02-01", "2033-01-01", {"2024-02-29", "2028-02-29"}},
+        {"FREQ=DAILY;BYMONTHDAY=13;BYDAY=FR;UNTIL=20270101T000000Z",
+         "2026-01-01",
+         "2028-01-01",
+         {"2026-02-13", "2026-03-13", "2026-11-13"}},
+        // Year days are not a daily rule's: libical gives none of them.
+        {"FREQ=DAILY;BYYEARDAY=1,-1", "2026-01-01", "2028-01-01", {}},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::string> days;
+        for (const auto& each :
+             listed(read(event("r", "DTSTART:20240101T090000Z\r\nRRULE:" + std::string(test.rule) + "\r\n"),
+                         (std::string(test.from) + "T00:00:00.000Z").c_str(),
+                         (std::string(test.to) + "T00:00:00.000Z").c_str())))
+            days.push_back(each.substr(2, 10));
+        EXPECT_EQ(days, test.days) << test.rule;
+    }
+}
+
 // A clock whose every look moves it on a millisecond, and one look by
 // `jump` seconds: one step of a rule that takes longer than a whole read.
 class JumpingClock final : public Clock {
@@ -202,23 +243,26 @@ class JumpingClock final : public Clock {
     mutable double seconds_ = 0;
 };
 
-TEST(IcsCalendar, ASeriesWhoseStepRanLongIsTheOneCutAndTheSeriesAfterItAreWalked) {
-    // The read looks at the clock for its start, for what is left of it,
-    // and for the first series' turn; the fourth look is in the first
-    // series' walk.
-    const JumpingClock clock(4, 3.0);
+TEST(IcsCalendar, AReadPastItsLastGuardStopsAndNamesTheSeriesItCut) {
+    // The read looks at the clock for its start and twice in the first
+    // series' first steps; the fourth look, in its walk, is past the guard.
+    const JumpingClock clock(4, IcsLimits::guardSeconds + 1);
     const std::string body = event("slow", "DTSTART:20260410T000000Z\r\nRRULE:FREQ=SECONDLY\r\n") +
                              event("standup", "DTSTART:20260406T083000Z\r\nRRULE:FREQ=DAILY\r\n") +
-                             event("review", "DTSTART:20260406T150000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=FR\r\n");
+                             event("note", "DTSTART:20260410T150000Z\r\n");
     const auto occurrences =
         IcsCalendar::parse(calendarText(body), "test")
             ->occurrences({at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &clock});
     auto shown = listed(occurrences);
     std::erase_if(shown, [](const std::string& each) { return each.starts_with("slow "); });
-    EXPECT_EQ(shown, (std::vector<std::string>{"standup 2026-04-10T08:30:00.000Z", "review 2026-04-10T15:00:00.000Z"}));
-    ASSERT_EQ(occurrences.leftOut.series.size(), 1u);
-    EXPECT_EQ(occurrences.leftOut.series[0].title, "slow");
-    EXPECT_EQ(occurrences.leftOut.series[0].reason, StoreLeftOutSeries::Reason::tooSlow);
+    // A single event costs no steps.
+    EXPECT_EQ(shown, std::vector<std::string>{"note 2026-04-10T15:00:00.000Z"});
+    std::vector<std::pair<std::string, StoreLeftOutSeries::Reason>> cut;
+    for (const auto& series : occurrences.leftOut.series)
+        cut.emplace_back(series.title, series.reason);
+    EXPECT_EQ(cut,
+              (std::vector<std::pair<std::string, StoreLeftOutSeries::Reason>>{
+                  {"slow", StoreLeftOutSeries::Reason::tooSlow}, {"standup", StoreLeftOutSeries::Reason::tooSlow}}));
 }
 
 TEST(IcsCalendar, TextValuesUndoTheirEscapesAndKeepABackslashThatEscapesNothing) {
@@ -258,13 +302,13 @@ class SteppingClock final : public Clock {
 TEST(IcsCalendar, AParsePastItsTimeKeepsTheWholeEventsBeforeAndSaysSo) {
     // Ten events of 5 KB each, their descriptions longer than the pieces
     // libical takes a line in; the parse looks at the clock between events
-    // every 4 KB, and each look costs a quarter of its half second.
+    // every 4 KB, and each look costs a quarter of its guard.
     const std::string description(5000, 'd');
     std::string body;
     for (int i = 0; i < 10; ++i)
         body += event(std::to_string(i),
                       "DTSTART:20260410T0" + std::to_string(i) + "0000Z\r\nDESCRIPTION:" + description + "\r\n");
-    const SteppingClock clock(0.125);
+    const SteppingClock clock(IcsLimits::guardSeconds / 4);
     const auto parsed = IcsCalendar::read(calendarText(body), "test", "slow.ics", &clock);
     EXPECT_EQ(parsed.problem, StoreFileProblem::Kind::slowToParse);
     ASSERT_TRUE(parsed.calendar);
@@ -279,7 +323,7 @@ TEST(IcsCalendar, AParsePastItsTimeKeepsTheWholeEventsBeforeAndSaysSo) {
 
 TEST(IcsCalendar, AnEventThatAloneRunsPastTheParsesTimeIsLeftOutWithWhatFollows) {
     // 100 lines of 5 KB: the clock is looked at inside an event every 64 KB,
-    // and the fourth look is past the half second.
+    // and the fourth look is past the guard.
     std::string fields = "DTSTART:20260410T090000Z\r\n";
     for (int i = 0; i < 100; ++i)
         fields += "X-NOTE:" + std::string(5000, 'n') + "\r\n";
@@ -289,7 +333,7 @@ TEST(IcsCalendar, AnEventThatAloneRunsPastTheParsesTimeIsLeftOutWithWhatFollows)
     // The event cut short in one calendar object, or in the second of two.
     for (const std::string& text :
          {calendarText(first + longOne + after), calendarText(first) + calendarText(longOne + after)}) {
-        const SteppingClock clock(0.125);
+        const SteppingClock clock(IcsLimits::guardSeconds / 4);
         const auto parsed = IcsCalendar::read(text, "test", "slow.ics", &clock);
         EXPECT_EQ(parsed.problem, StoreFileProblem::Kind::slowToParse);
         ASSERT_TRUE(parsed.calendar);
@@ -297,6 +341,49 @@ TEST(IcsCalendar, AnEventThatAloneRunsPastTheParsesTimeIsLeftOutWithWhatFollows)
             {at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &stillClock()});
         EXPECT_EQ(listed(occurrences), std::vector<std::string>{"first 2026-04-10T08:00:00.000Z"});
     }
+}
+
+TEST(IcsCalendar, LinesPastWhatAReadParsesAreLeftOutOfTheFileOrOfTheirEvent) {
+    // 14,400 events of 53 lines: the file's lines end inside the 14,151st
+    // (three are the calendar's own), which goes with those after it.
+    std::string many;
+    for (int i = 0; i < 14'400; ++i) {
+        char start[32];
+        std::snprintf(start, sizeof start, "20260410T%02d%02d%02dZ", i / 3600, i / 60 % 60, i % 60);
+        many += "BEGIN:VEVENT\r\nDTSTART:" + std::string(start) + "\r\n";
+        for (int line = 0; line < 50; ++line)
+            many += "X:b\r\n";
+        many += "END:VEVENT\r\n";
+    }
+    // An event of more lines than one event may have keeps its first ones
+    // and its end, and the event after it is read.
+    std::string longOne = "DTSTART:20260410T080000Z\r\n";
+    for (size_t line = 0; line < IcsLineFeed::maxComponentLines; ++line)
+        longOne += "X:b\r\n";
+    const struct {
+        std::string text;
+        size_t shown;
+    } cases[] = {
+        {calendarText(many), 14'150},
+        {calendarText(event("long", longOne + "SUMMARY:late\r\n") + event("after", "DTSTART:20260410T100000Z\r\n")), 2},
+    };
+    for (const auto& test : cases) {
+        const auto parsed = IcsCalendar::read(test.text, "test", "many.ics", &stillClock());
+        EXPECT_EQ(parsed.problem, StoreFileProblem::Kind::manyLines) << test.shown;
+        ASSERT_TRUE(parsed.calendar);
+        const auto occurrences = parsed.calendar->occurrences(
+            {at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &stillClock()});
+        EXPECT_EQ(occurrences.events.size(), test.shown);
+        EXPECT_FALSE(occurrences.leftOut.any()) << test.shown;
+    }
+    // The line past the event's own is not read.
+    const auto longRead = IcsCalendar::parse(calendarText(event("long", longOne + "SUMMARY:late\r\n")), "test");
+    EXPECT_EQ(
+        longRead
+            ->occurrences({at("2026-04-10T00:00:00.000Z"), at("2026-04-11T00:00:00.000Z")}, {"UTC", {}, &stillClock()})
+            .events.at(0)
+            .title(),
+        "long");
 }
 
 TEST(IcsCalendar, ANulByteDoesNotEndTheFile) {
