@@ -203,8 +203,9 @@ size_t CalendarStore::loadFolder(const std::string& path) {
         // Its lines, as far as the file's own bound parses them.
         size_t lines = 0;
         for (const char *at = text->data(), *end = at + text->size(); lines < IcsLimits::maxLines;) {
-            at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-            if (!at++) break;
+            const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+            if (!found) break;
+            at = static_cast<const char*>(found) + 1;
             ++lines;
         }
         if (lines > linesLeft) {
