@@ -65,7 +65,7 @@ class CalendarStore {
     static constexpr size_t maxFolderBytes = 16 * 1024 * 1024;
     // And this many lines, each file at most its own IcsLimits::maxLines.
     static constexpr size_t maxFolderLines = 2 * IcsLimits::maxLines;
-    static constexpr double folderGuardSeconds = 150.0;
+    static constexpr double folderGuardSeconds = 750.0;
     size_t loadFolder(const std::string& path);
     // Reads the folder again when one of its files changed, came or went;
     // true (and the change notice posted) when it did.

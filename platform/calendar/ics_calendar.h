@@ -44,7 +44,7 @@ struct IcsLimits {
     // The last guard: processor seconds past which a parse of one file, or
     // one read of one calendar, stops, though no file within the other
     // bounds comes near it.
-    static constexpr double guardSeconds = 60.0;
+    static constexpr double guardSeconds = 300.0;
     // Occurrences of one read, the earliest kept: of one calendar, or of
     // all a store reads as one.
     static constexpr size_t maxOccurrences = 20000;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,9 @@ class CalendarStoreTest : public testing::Test {
         store.setTimeZone("Europe/Berlin");
         store.setReadClock(&still);
     }
+    void TearDown() override {
+        if (!dayFolder.empty()) std::filesystem::remove_all(dayFolder);
+    }
     std::vector<StoreEvent> read(const char* from, const char* to) { return store.events(utc(from), utc(to)); }
     // What a read of 2026-04-10 over a folder of just these files shows, as
     // each title with how many times, and leaves out.
@@ -46,7 +50,12 @@ class CalendarStoreTest : public testing::Test {
         StoreOmissions omissions;
     };
     DayRead readDay(const std::vector<std::pair<std::string, std::string>>& files) {
-        const auto folder = std::filesystem::path(testing::TempDir()) / "calendar-store-day";
+        // A folder of this test's own: tests run side by side.
+        if (dayFolder.empty()) {
+            std::string pattern = (std::filesystem::path(testing::TempDir()) / "calendar-store-day-XXXXXX").string();
+            if (::mkdtemp(pattern.data())) dayFolder = pattern;
+        }
+        const std::filesystem::path folder = dayFolder;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         for (const auto& [name, text] : files)
@@ -60,6 +69,7 @@ class CalendarStoreTest : public testing::Test {
     }
     VirtualClock still;
     CalendarStore store;
+    std::string dayFolder;
 };
 
 TEST_F(CalendarStoreTest, RepeatingEventsAreExpandedOverTheSpanWithExceptionsAndMovedOccurrences) {
