@@ -5,25 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "kit/media/images/picture_fields.h"
+
 namespace pellucor::kit {
 
 namespace {
 
 using Kind = PictureHeader::Kind;
 
-std::uint32_t byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
-std::uint32_t bigEndian16(std::string_view bytes, std::size_t at) {
-    return byteAt(bytes, at) << 8 | byteAt(bytes, at + 1);
-}
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
-    return bigEndian16(bytes, at) << 16 | bigEndian16(bytes, at + 2);
-}
-std::uint32_t littleEndian24(std::string_view bytes, std::size_t at) {
-    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16;
-}
-std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
-    return littleEndian24(bytes, at) | byteAt(bytes, at + 3) << 24;
-}
+using Fields = PictureFields;
 
 PictureHeader unreadable() { return PictureHeader{}; }
 
@@ -79,8 +69,9 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
     while (offset < fileBytes) {
         const auto head = reader(offset, 4);
         if (!head || head->size() < 2) return unreadable();
-        const std::uint32_t marker = byteAt(*head, 1);
-        const bool stray = byteAt(*head, 0) != 0xFF;
+        const Fields headFields(*head);
+        const std::uint32_t marker = headFields.byteAt(1);
+        const bool stray = headFields.byteAt(0) != 0xFF;
         if (stray || marker == 0xFF) {
             // Fill bytes before a marker, any number of them, and stray
             // bytes, which the loader passes over with a warning: on to the
@@ -96,14 +87,14 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
             continue;
         }
         if (marker == 0xD9 || head->size() < 4) return unreadable();
-        const std::uint32_t length = bigEndian16(*head, 2);
+        const std::uint32_t length = headFields.bigEndian16(2);
         if (length < 2) return unreadable();
         if (marker == 0xDA) {
             if (!frame) return unreadable();
             const auto scan = reader(offset + 4, 1);
             if (!scan || scan->empty()) return unreadable();
             // A first scan of fewer components than the frame's: more scans follow.
-            if (progressive || byteAt(*scan, 0) < components.size())
+            if (progressive || Fields(*scan).byteAt(0) < components.size())
                 frame->coefficientBytes =
                     coefficientBytes(std::int64_t(frame->size.width), std::int64_t(frame->size.height), components);
             return *frame;
@@ -112,14 +103,15 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
             if (frame || !isDecodedFrame(marker) || length < 8) return unreadable();
             const auto payload = reader(offset + 4, length - 2);
             if (!payload || payload->size() < length - 2) return unreadable();
-            const std::uint32_t height = bigEndian16(*payload, 1), width = bigEndian16(*payload, 3);
-            const std::size_t count = byteAt(*payload, 5);
+            const Fields fields(*payload);
+            const std::uint32_t height = fields.bigEndian16(1), width = fields.bigEndian16(3);
+            const std::size_t count = fields.byteAt(5);
             // A height given later (DNL) and 2 or 5+ components are not decoded.
-            if (width == 0 || height == 0 || !(count == 1 || count == 3 || count == 4) ||
+            if (fields.failed() || width == 0 || height == 0 || !(count == 1 || count == 3 || count == 4) ||
                 payload->size() < 6 + 3 * count)
                 return unreadable();
             for (std::size_t index = 0; index < count; ++index) {
-                const std::uint32_t sampling = byteAt(*payload, 6 + 3 * index + 1);
+                const std::uint32_t sampling = fields.byteAt(6 + 3 * index + 1);
                 const JpegComponent component{int(sampling >> 4), int(sampling & 15)};
                 if (component.horizontal < 1 || component.horizontal > 4 || component.vertical < 1 ||
                     component.vertical > 4)
@@ -145,42 +137,48 @@ struct Chunk {
 std::optional<Chunk> chunkAt(const PictureHeader::Reader& reader, std::uint64_t offset) {
     const auto head = reader(offset, 8);
     if (!head || head->size() < 8) return std::nullopt;
-    return Chunk{std::string(head->substr(0, 4)), littleEndian32(*head, 4), offset + 8};
+    const Fields fields(*head);
+    return Chunk{std::string(fields.text(0, 4)), fields.littleEndian32(4), offset + 8};
 }
 
 std::uint64_t afterChunk(const Chunk& chunk) { return chunk.payload + chunk.size + (chunk.size & 1); }
 
 PictureHeader readVp8(const PictureHeader::Reader& reader, const Chunk& chunk) {
     const auto payload = reader(chunk.payload, 10);
-    if (!payload || payload->size() < 10 || chunk.size < 10) return unreadable();
-    // A key frame, its start code, then 14 bits of each side.
-    if ((byteAt(*payload, 0) & 1) != 0 || payload->substr(3, 3) != std::string_view("\x9d\x01\x2a", 3))
-        return unreadable();
-    const std::uint32_t width = littleEndian24(*payload, 6) & 0x3FFF;
-    const std::uint32_t height = littleEndian24(*payload, 8) & 0x3FFF;
-    if (width == 0 || height == 0) return unreadable();
+    if (!payload || chunk.size < 10) return unreadable();
+    // A key frame and its start code.
+    const Fields fields(*payload);
+    if ((fields.byteAt(0) & 1) != 0 || fields.text(3, 3) != std::string_view("\x9d\x01\x2a", 3)) return unreadable();
+    // 14 bits of each side, then 2 of its scale.
+    const std::uint32_t width = fields.littleEndian16(6) & 0x3FFF;
+    const std::uint32_t height = fields.littleEndian16(8) & 0x3FFF;
+    if (fields.failed() || width == 0 || height == 0) return unreadable();
     return picture(Kind::webpLossy, width, height);
 }
 
 PictureHeader readVp8l(const PictureHeader::Reader& reader, const Chunk& chunk) {
     const auto payload = reader(chunk.payload, 5);
-    if (!payload || payload->size() < 5 || chunk.size < 5 || byteAt(*payload, 0) != 0x2F) return unreadable();
-    const std::uint32_t bits = littleEndian32(*payload, 1);
-    if (bits >> 29 != 0) return unreadable();
+    if (!payload || chunk.size < 5) return unreadable();
+    const Fields fields(*payload);
+    const std::uint32_t bits = fields.littleEndian32(1);
+    if (fields.failed() || fields.byteAt(0) != 0x2F || bits >> 29 != 0) return unreadable();
     return picture(Kind::webpLossless, (bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1);
 }
 
 PictureHeader readWebp(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
     const auto first = chunkAt(reader, 12);
-    if (!first) return unreadable();
+    // A picture cut short is not shown.
+    if (!first || afterChunk(*first) > fileBytes + 1) return unreadable();
     if (first->fourcc == "VP8 ") return readVp8(reader, *first);
     if (first->fourcc == "VP8L") return readVp8l(reader, *first);
     if (first->fourcc != "VP8X" || first->size < 10) return unreadable();
     const auto extended = reader(first->payload, 10);
     if (!extended || extended->size() < 10) return unreadable();
-    const bool animated = (byteAt(*extended, 0) & 0x02) != 0;
-    PictureHeader canvas = picture(Kind::webpAnimated, std::int64_t(littleEndian24(*extended, 4)) + 1,
-                                   std::int64_t(littleEndian24(*extended, 7)) + 1);
+    const Fields fields(*extended);
+    const bool animated = (fields.byteAt(0) & 0x02) != 0;
+    PictureHeader canvas = picture(Kind::webpAnimated, std::int64_t(fields.littleEndian24(4)) + 1,
+                                   std::int64_t(fields.littleEndian24(7)) + 1);
+    if (fields.failed()) return unreadable();
     canvas.frames = 0;
     bool alpha = false;
     for (std::uint64_t offset = afterChunk(*first); offset < fileBytes;) {
@@ -189,6 +187,7 @@ PictureHeader readWebp(const PictureHeader::Reader& reader, std::uint64_t fileBy
         if (animated && chunk->fourcc == "ANMF") ++canvas.frames;
         alpha = alpha || chunk->fourcc == "ALPH";
         if (!animated && (chunk->fourcc == "VP8 " || chunk->fourcc == "VP8L")) {
+            if (afterChunk(*chunk) > fileBytes + 1) return unreadable();
             PictureHeader still = chunk->fourcc == "VP8L" ? readVp8l(reader, *chunk) : readVp8(reader, *chunk);
             if (still.kind == Kind::unreadable) return still;
             still.size = canvas.size;
@@ -212,26 +211,27 @@ struct Box {
 std::optional<Box> boxAt(const PictureHeader::Reader& reader, std::uint64_t offset, std::uint64_t limit) {
     const auto head = reader(offset, 16);
     if (!head || head->size() < 8) return std::nullopt;
-    std::uint64_t size = bigEndian32(*head, 0);
+    const Fields fields(*head);
+    std::uint64_t size = fields.bigEndian32(0);
     std::uint64_t content = offset + 8;
     if (size == 1) {
-        if (head->size() < 16) return std::nullopt;
-        size = std::uint64_t(bigEndian32(*head, 8)) << 32 | bigEndian32(*head, 12);
+        size = std::uint64_t(fields.bigEndian32(8)) << 32 | fields.bigEndian32(12);
         content += 8;
     } else if (size == 0) {
         size = limit - offset;
     }
-    if (size < content - offset || size > limit - offset) return std::nullopt;
-    return Box{std::string(head->substr(4, 4)), offset, content, offset + size};
+    if (fields.failed() || size < content - offset || size > limit - offset) return std::nullopt;
+    return Box{std::string(fields.text(4, 4)), offset, content, offset + size};
 }
 
 // Boxes within one box's bytes, already read.
 std::vector<std::pair<std::string, std::string_view>> children(std::string_view bytes) {
     std::vector<std::pair<std::string, std::string_view>> found;
+    const Fields fields(bytes);
     for (std::size_t at = 0; at + 8 <= bytes.size();) {
-        const std::size_t size = bigEndian32(bytes, at);
+        const std::size_t size = fields.bigEndian32(at);
         if (size < 8 || size > bytes.size() - at) break;
-        found.emplace_back(std::string(bytes.substr(at + 4, 4)), bytes.substr(at + 8, size - 8));
+        found.emplace_back(std::string(fields.text(at + 4, 4)), fields.text(at + 8, size - 8));
         at += size;
     }
     return found;
@@ -256,7 +256,7 @@ struct FieldReader {
         }
         std::uint64_t value = 0;
         for (std::size_t k = 0; k < size; ++k)
-            value = value << 8 | byteAt(bytes, at + k);
+            value = value << 8 | Fields(bytes).byteAt(at + k);
         at += size;
         return value;
     }
@@ -297,8 +297,11 @@ PictureHeader readHeifMeta(std::string_view meta, std::uint64_t fileBytes) {
     std::optional<std::string_view> locations;
     for (const auto& [type, content] : children(meta.substr(std::min<std::size_t>(4, meta.size())))) {
         if (type == "iloc") locations = content;
-        if (type == "pitm" && content.size() >= 6)
-            primary = byteAt(content, 0) == 0 ? bigEndian16(content, 4) : bigEndian32(content, 4);
+        if (type == "pitm") {
+            const Fields item(content);
+            const std::uint32_t id = item.byteAt(0) == 0 ? item.bigEndian16(4) : item.bigEndian32(4);
+            if (!item.failed()) primary = id;
+        }
         if (type != "iprp") continue;
         for (const auto& [inner, box] : children(content)) {
             if (inner == "ipco")
@@ -309,23 +312,25 @@ PictureHeader readHeifMeta(std::string_view meta, std::uint64_t fileBytes) {
     }
     if (!primary || !locations || !extentsWithin(*locations, fileBytes)) return unreadable();
     for (const std::string_view box : associations) {
+        const Fields fields(box);
         if (box.size() < 8) continue;
-        const bool wideItems = byteAt(box, 0) >= 1, wideIndices = (byteAt(box, 3) & 1) != 0;
-        const std::uint32_t entries = bigEndian32(box, 4);
+        const bool wideItems = fields.byteAt(0) >= 1, wideIndices = (fields.byteAt(3) & 1) != 0;
+        const std::uint32_t entries = fields.bigEndian32(4);
         std::size_t at = 8;
         for (std::uint32_t entry = 0; entry < entries; ++entry) {
             if (at + (wideItems ? 5 : 3) > box.size()) break;
-            const std::uint32_t item = wideItems ? bigEndian32(box, at) : bigEndian16(box, at);
+            const std::uint32_t item = wideItems ? fields.bigEndian32(at) : fields.bigEndian16(at);
             at += wideItems ? 4 : 2;
-            const std::uint32_t count = byteAt(box, at++);
+            const std::uint32_t count = fields.byteAt(at++);
             if (at + count * (wideIndices ? 2 : 1) > box.size()) break;
             for (std::uint32_t k = 0; k < count; ++k) {
                 const std::uint32_t index =
-                    wideIndices ? bigEndian16(box, at + 2 * k) & 0x7FFF : byteAt(box, at + k) & 0x7F;
+                    wideIndices ? fields.bigEndian16(at + 2 * k) & 0x7FFF : fields.byteAt(at + k) & 0x7F;
                 if (item != *primary || index == 0 || index > properties.size()) continue;
                 const std::string_view ispe = properties[index - 1];
-                if (ispe.size() < 12) continue;
-                const std::uint32_t width = bigEndian32(ispe, 4), height = bigEndian32(ispe, 8);
+                const Fields size(ispe);
+                const std::uint32_t width = size.bigEndian32(4), height = size.bigEndian32(8);
+                if (size.failed()) continue;
                 if (width == 0 || height == 0) return unreadable();
                 return picture(Kind::heif, width, height);
             }
@@ -342,9 +347,9 @@ std::optional<PictureHeader> readHeif(const PictureHeader::Reader& reader, std::
         return std::nullopt;
     const auto brands = reader(type->content, type->end - type->content);
     if (!brands) return std::nullopt;
-    bool heif = isHeifBrand(brands->substr(0, 4));
+    bool heif = isHeifBrand(Fields(*brands).text(0, 4));
     for (std::size_t at = 8; at + 4 <= brands->size(); at += 4)
-        heif = heif || isHeifBrand(brands->substr(at, 4));
+        heif = heif || isHeifBrand(Fields(*brands).text(at, 4));
     if (!heif) return std::nullopt;
     for (std::uint64_t offset = type->end; offset < fileBytes;) {
         const auto box = boxAt(reader, offset, fileBytes);

@@ -2,12 +2,21 @@
 
 // Pictures written by hand as bytes, for tests and benchmarks of the
 // readers: headers that claim a size (with little or no picture after
-// them) and small flat pictures the loaders decode.
+// them), small flat pictures the loaders decode, and the fixtures.
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace pellucor::kit::testing {
+
+// A picture kept in fixtures/, made once by a tool not installed here.
+inline std::string fixture(const char* name) {
+    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 inline std::string bigEndian(std::uint32_t v, int bytes = 4) {
     std::string out;

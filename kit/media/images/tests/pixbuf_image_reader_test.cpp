@@ -53,11 +53,6 @@ std::string turnedJpeg() {
     return jpeg.insert(2, exif);
 }
 
-std::string fixture(const char* name) {
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // `bytes` of APP1 segments, put before everything else of `jpeg`.
 std::string withApplicationSegments(std::string jpeg, std::size_t bytes) {
     std::string segments;
