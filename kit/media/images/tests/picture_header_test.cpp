@@ -53,5 +53,50 @@ TEST(PictureHeaderTest, NoFieldIsReadPastTheBytesGiven) {
     EXPECT_EQ(readExactly(pictures[5])->kind, PictureHeader::Kind::unreadable);
 }
 
+TEST(PictureHeaderTest, EachFormatGivesTheSizeItsDecoderMakes) {
+    using Kind = PictureHeader::Kind;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Kind kind;
+        Size size;
+        // What the decoder makes before cutting it to `size`; a TIFF's strip.
+        std::optional<Size> coded = std::nullopt;
+        std::int64_t bufferBytes = 0;
+    };
+    const Case cases[] = {
+        // Coded in whole 64-pixel blocks, cut to 64 × 48.
+        {"HEIC", fixture("halves.heic"), Kind::heif, {64, 48}, Size{64, 64}},
+        {"HEIC of a larger coded picture",
+         heifHeader(64, 64, std::pair{16000u, 16000u}),
+         Kind::heif,
+         {64, 64},
+         Size{16000, 16000}},
+        {"AVIF", avifHeader(640, 480), Kind::heif, {640, 480}, Size{640, 480}},
+        {"PNG", pngHeader(300, 200), Kind::png, {300, 200}},
+        {"GIF", flatGif(300, 200), Kind::gif, {300, 200}},
+        {"BMP", bmpHeader(300, 200), Kind::bmp, {300, 200}},
+        {"BMP top row first", bmpHeader(300, std::uint32_t(-200)), Kind::bmp, {300, 200}},
+        {"TIFF of one strip", tiffHeader(300, 200), Kind::tiff, {300, 200}, std::nullopt, 300 * 200},
+        {"TGA", tgaHeader(300, 200), Kind::tga, {300, 200}},
+        {"PNM", pnmHeader(300, 200), Kind::pnm, {300, 200}},
+        {"PNM of 16-bit samples", "P5 300 200 65535\n", Kind::pnm, {300, 200}},
+        {"PNM of deeper samples", "P5 300 200 65536\n", Kind::unreadable, {}},
+        {"BMP of no width", bmpHeader(0, 200), Kind::unreadable, {}},
+    };
+    for (const auto& [name, bytes, kind, size, coded, bufferBytes] : cases) {
+        const auto header = readExactly(bytes);
+        ASSERT_TRUE(header) << name;
+        EXPECT_EQ(header->kind, kind) << name;
+        if (kind == Kind::unreadable) continue;
+        EXPECT_EQ(header->size, size) << name;
+        EXPECT_EQ(header->codedSize, coded) << name;
+        EXPECT_EQ(header->bufferBytes, bufferBytes) << name;
+    }
+    // No header read here: no loader is handed it.
+    for (const std::string& unknown : {icnsOfPng(pngHeader(16000, 16000)), std::string("/* XPM */"), std::string()})
+        EXPECT_EQ(readExactly(unknown), std::nullopt);
+}
+
 }  // namespace
 }  // namespace pellucor::kit
