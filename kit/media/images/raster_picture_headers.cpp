@@ -172,16 +172,18 @@ PictureHeader readTiff(const PictureHeader::Reader& reader, std::uint64_t fileBy
         }
     }
     if (fields.failed() || bits < 1 || bits > 16 || samples < 1 || samples > 8) return {};
-    // Besides the picture, the library holds one strip or one tile decoded.
-    const std::int64_t sampleBytes = samples * ((bits + 7) / 8);
-    std::int64_t buffer = 0;
+    // Besides the picture, the library holds one strip or one tile decoded
+    // (sides of 32 bits each: counted in doubles, then held to what any
+    // bound refuses).
+    const double sampleBytes = double(samples * ((bits + 7) / 8));
+    double buffer = 0;
     if (tileWidth != 0 || tileHeight != 0) {
         if (tileWidth <= 0 || tileHeight <= 0) return {};
-        buffer = tileWidth * tileHeight * sampleBytes;
+        buffer = double(tileWidth) * double(tileHeight) * sampleBytes;
     } else if (width > 0 && height > 0) {
-        buffer = width * (rows <= 0 ? height : std::min(rows, height)) * sampleBytes;
+        buffer = double(width) * double(rows <= 0 ? height : std::min(rows, height)) * sampleBytes;
     }
-    return sized(Kind::tiff, width, height, buffer);
+    return sized(Kind::tiff, width, height, std::int64_t(std::min(buffer, 0x1p62)));
 }
 
 }  // namespace pellucor::kit::raster_picture_headers

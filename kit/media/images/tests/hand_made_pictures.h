@@ -46,7 +46,9 @@ struct BitWriter {
     void bits(std::uint64_t value, int count) {
         for (int k = count - 1; k >= 0; --k) {
             if (used == 8) bytes.push_back('\0'), used = 0;
-            bytes.back() = char(bytes.back() | ((value >> k & 1) << (7 - used++)));
+            // Past 64 bits, the value's leading zeros.
+            const unsigned bit = k < 64 ? unsigned(value >> k & 1) : 0;
+            bytes.back() = char(static_cast<unsigned char>(bytes.back()) | bit << (7 - used++));
         }
     }
     void golomb(std::uint64_t value) {
