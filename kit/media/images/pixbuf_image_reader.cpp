@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -420,6 +421,13 @@ std::optional<Size> PixbufImageReader::pixelSize(const std::string& path) { retu
 
 bool PixbufImageReader::fits(const std::string& path, const Limits& limits) {
     return headerSize(path, &limits).has_value();
+}
+
+PixbufImageReader::Fit PixbufImageReader::fit(const std::string& path, const Limits& limits) {
+    if (fits(path, limits)) return Fit::fits;
+    Limits anyFileSize = limits;
+    anyFileSize.freeHeldBytes = std::numeric_limits<std::int64_t>::max() / 2;
+    return fits(path, anyFileSize) ? Fit::pastItsFileSize : Fit::refused;
 }
 
 std::optional<Size> PixbufImageReader::headerSize(const std::string& path, const Limits* limits) {

@@ -63,6 +63,14 @@ struct PixbufImageReader {
     static const std::set<std::string>& extensions();
     // Whether the header shows a picture that decodes within `limits`.
     static bool fits(const std::string& path, const Limits& limits);
+    enum class Fit {
+        fits,
+        refused,
+        // Within every bound but the one against the file's own size: a
+        // flat picture of a few hundred bytes, say.
+        pastItsFileSize,
+    };
+    static Fit fit(const std::string& path, const Limits& limits);
 
   private:
     static std::optional<Size> headerSize(const std::string& path, const Limits* limits);

@@ -91,6 +91,23 @@ std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, con
     return result;
 }
 
+std::vector<std::string> PhotoFolder::heldPastTheirFileSize(std::vector<std::string> paths) {
+    std::vector<std::string> leftOut;
+    std::size_t listed = 0;
+    for (auto& path : inNameOrder(std::move(paths))) {
+        if (listed >= limit) break;
+        if (!isPhoto(lastComponent(path)) || !isRegularFile(path)) continue;
+        if (startsAsPng(path)) {
+            listed += platform::render::ScaledPngReader::fits(path) ? 1 : 0;
+            continue;
+        }
+        const auto fit = PixbufImageReader::fit(path, PixbufImageReader::Limits{});
+        if (fit == PixbufImageReader::Fit::fits) ++listed;
+        if (fit == PixbufImageReader::Fit::pastItsFileSize) leftOut.push_back(std::move(path));
+    }
+    return leftOut;
+}
+
 std::vector<std::string> PhotoFolder::inNameOrder(std::vector<std::string> paths) {
     // Name order first, so the cap never depends on the file system's order.
     std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {

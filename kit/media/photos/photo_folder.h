@@ -40,6 +40,10 @@ struct PhotoFolder {
     static bool canShow(const std::string& path);
     static std::vector<std::string> filter(std::vector<std::string> paths);
     static std::vector<std::string> filter(std::vector<std::string> paths, const IsFile& isFile);
+    // The photos by name among `paths`, in name order, that `filter` leaves
+    // out only because their loader would hold more than a file of their
+    // size may (a flat picture of a few hundred bytes), before its cap.
+    static std::vector<std::string> heldPastTheirFileSize(std::vector<std::string> paths);
     // The order `filter` walks in.
     static std::vector<std::string> inNameOrder(std::vector<std::string> paths);
     static std::optional<std::string> bookmark(const std::string& folder);
