@@ -497,7 +497,7 @@ std::optional<PictureHeader> PictureHeader::read(const Reader& reader, std::uint
         std::isspace(static_cast<unsigned char>((*start)[2])))
         return raster::readPnm(reader);
     // A TGA has no signature: a header its loader takes is one.
-    if (const auto tga = raster::readTga(reader); tga.kind != Kind::unreadable) return tga;
+    if (const auto tga = raster::readTga(reader, fileBytes); tga.kind != Kind::unreadable) return tga;
     return std::nullopt;
 }
 

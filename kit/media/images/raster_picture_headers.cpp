@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string_view>
 
 #include "kit/media/images/picture_fields.h"
@@ -63,7 +64,7 @@ PictureHeader readBmp(const PictureHeader::Reader& reader) {
     return sized(Kind::bmp, width, height < 0 ? -height : height);
 }
 
-PictureHeader readTga(const PictureHeader::Reader& reader) {
+PictureHeader readTga(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
     std::string_view bytes;
     const auto fields = headerOf(reader, 18, bytes);
     if (!fields) return {};
@@ -71,9 +72,13 @@ PictureHeader readTga(const PictureHeader::Reader& reader) {
     const bool mapped = imageType == 1 || imageType == 9;
     const bool known = mapped || imageType == 2 || imageType == 3 || imageType == 10 || imageType == 11;
     if (!known || mapType != (mapped ? 1u : 0u)) return {};
+    const std::int64_t width = fields->littleEndian16(12), height = fields->littleEndian16(14);
+    const std::int64_t mapBytes = std::int64_t(fields->littleEndian16(5)) * ((fields->byteAt(7) + 7) / 8);
+    // Pixels stored as they are: a file shorter than them does not show.
+    const std::int64_t pixelBytes = width * height * ((fields->byteAt(16) + 7) / 8);
+    if (imageType < 9 && std::uint64_t(18 + fields->byteAt(0) + mapBytes + pixelBytes) > fileBytes) return {};
     // Its colour map, up to 65,535 entries of 4 bytes, is held besides.
-    return sized(Kind::tga, fields->littleEndian16(12), fields->littleEndian16(14),
-                 std::int64_t(fields->littleEndian16(5)) * 4);
+    return sized(Kind::tga, width, height, std::int64_t(fields->littleEndian16(5)) * 4);
 }
 
 PictureHeader readPnm(const PictureHeader::Reader& reader) {
@@ -134,6 +139,7 @@ PictureHeader readTiff(const PictureHeader::Reader& reader, std::uint64_t fileBy
     if (!entries || entries->size() < std::size_t(count) * 12 || count == 0) return {};
     const PictureFields fields(*entries);
     std::int64_t width = 0, height = 0, samples = 1, bits = 1, rows = 0, tileWidth = 0, tileHeight = 0;
+    std::int64_t compression = 1;
     for (std::uint32_t index = 0; index < count; ++index) {
         const std::size_t at = std::size_t(index) * 12;
         const std::uint32_t tag = half(fields, at), type = half(fields, at + 2), values = word(fields, at + 4);
@@ -154,6 +160,9 @@ PictureHeader readTiff(const PictureHeader::Reader& reader, std::uint64_t fileBy
                 break;
             case 258:
                 bits = value;
+                break;
+            case 259:
+                compression = value;
                 break;
             case 277:
                 samples = value;
@@ -183,6 +192,9 @@ PictureHeader readTiff(const PictureHeader::Reader& reader, std::uint64_t fileBy
     } else if (width > 0 && height > 0) {
         buffer = double(width) * double(rows <= 0 ? height : std::min(rows, height)) * sampleBytes;
     }
+    // Samples stored as they are: a file shorter than them does not show.
+    const double rowBytes = std::ceil(double(width) * double(samples) * double(bits) / 8);
+    if (compression == 1 && rowBytes * double(height) > double(fileBytes)) return {};
     return sized(Kind::tiff, width, height, std::int64_t(std::min(buffer, 0x1p62)));
 }
 

@@ -191,9 +191,10 @@ inline std::string flatGif(std::uint32_t width, std::uint32_t height) {
            std::string("\0\x02\x02\x4c\x01\0\x3b", 7);
 }
 
-// An uncompressed true-colour TGA's header, and its pixels of one colour.
-inline std::string tgaHeader(std::uint32_t width, std::uint32_t height) {
-    return std::string("\0\0\x02", 3) + std::string(9, '\0') + littleEndian(width, 2) + littleEndian(height, 2) +
+// A true-colour TGA's header (uncompressed, or of type 10 run-length
+// coded), and its pixels of one colour.
+inline std::string tgaHeader(std::uint32_t width, std::uint32_t height, char type = 2) {
+    return std::string("\0\0", 2) + type + std::string(9, '\0') + littleEndian(width, 2) + littleEndian(height, 2) +
            "\x18\x20";
 }
 inline std::string flatTga(std::uint32_t width, std::uint32_t height) {
@@ -215,14 +216,15 @@ inline std::string bmpHeader(std::uint32_t width, std::uint32_t height) {
            std::string(24, '\0') + std::string(16, '\0');
 }
 
-// A TIFF's header and first directory, of one strip of 64 bytes.
-inline std::string tiffHeader(std::uint32_t width, std::uint32_t height) {
+// A TIFF's header and first directory, of one strip of 64 bytes,
+// uncompressed (1) or otherwise.
+inline std::string tiffHeader(std::uint32_t width, std::uint32_t height, std::uint32_t compression = 1) {
     const auto entry = [](std::uint32_t tag, std::uint32_t value) {
         return littleEndian(tag, 2) + littleEndian(4, 2) + littleEndian(1, 4) + littleEndian(value, 4);
     };
     return "II*" + std::string(1, '\0') + littleEndian(8, 4) + littleEndian(8, 2) + entry(256, width) +
-           entry(257, height) + entry(258, 8) + entry(259, 1) + entry(262, 1) + entry(273, 200) + entry(278, height) +
-           entry(279, 64) + std::string(4, '\0') + std::string(200 - 110 + 64, '\0');
+           entry(257, height) + entry(258, 8) + entry(259, compression) + entry(262, 1) + entry(273, 200) +
+           entry(278, height) + entry(279, 64) + std::string(4, '\0') + std::string(200 - 110 + 64, '\0');
 }
 
 // An icon container of one PNG entry, as the icon loader takes it.
@@ -243,8 +245,8 @@ inline std::vector<std::pair<std::string, std::string>> largestHeaders() {
         {"avif", avifHeader(65536, 65536)},
         {"gif", flatGif(65535, 65535)},
         {"bmp", bmpHeader(0x7FFFFFFF, 0x7FFFFFFF)},
-        {"tiff", tiffHeader(0xFFFFFFFF, 0xFFFFFFFF)},
-        {"tga", tgaHeader(65535, 65535) + std::string(64, '\0')},
+        {"tiff", tiffHeader(0xFFFFFFFF, 0xFFFFFFFF, 8)},
+        {"tga", tgaHeader(65535, 65535, 10) + std::string(64, '\0')},
         {"ppm", pnmHeader(0x7FFFFFFF, 0x7FFFFFFF) + std::string(64, '\0')},
     };
 }

@@ -77,8 +77,11 @@ TEST(PictureHeaderTest, EachFormatGivesTheSizeItsDecoderMakes) {
         {"GIF", flatGif(300, 200), Kind::gif, {300, 200}},
         {"BMP", bmpHeader(300, 200), Kind::bmp, {300, 200}},
         {"BMP top row first", bmpHeader(300, std::uint32_t(-200)), Kind::bmp, {300, 200}},
-        {"TIFF of one strip", tiffHeader(300, 200), Kind::tiff, {300, 200}, std::nullopt, 300 * 200},
-        {"TGA", tgaHeader(300, 200), Kind::tga, {300, 200}},
+        {"TIFF of one strip", tiffHeader(300, 200, 8), Kind::tiff, {300, 200}, std::nullopt, 300 * 200},
+        // Stored as they are, its pixels would need 60,000 bytes.
+        {"TIFF cut short", tiffHeader(300, 200), Kind::unreadable, {}},
+        {"TGA", tgaHeader(300, 200, 10), Kind::tga, {300, 200}},
+        {"TGA of its pixels", flatTga(300, 200), Kind::tga, {300, 200}},
         {"PNM", pnmHeader(300, 200), Kind::pnm, {300, 200}},
         {"PNM of 16-bit samples", "P5 300 200 65535\n", Kind::pnm, {300, 200}},
         {"PNM of deeper samples", "P5 300 200 65536\n", Kind::unreadable, {}},
@@ -94,7 +97,9 @@ TEST(PictureHeaderTest, EachFormatGivesTheSizeItsDecoderMakes) {
         EXPECT_EQ(header->bufferBytes, bufferBytes) << name;
     }
     // No header read here: no loader is handed it.
-    for (const std::string& unknown : {icnsOfPng(pngHeader(16000, 16000)), std::string("/* XPM */"), std::string()})
+    // A TGA has no signature: one cut short is not taken for one.
+    for (const std::string& unknown : {icnsOfPng(pngHeader(16000, 16000)), std::string("/* XPM */"), std::string(),
+                                       flatTga(300, 200).substr(0, 1000)})
         EXPECT_EQ(readExactly(unknown), std::nullopt);
 }
 
