@@ -490,7 +490,7 @@ std::optional<PictureHeader> PictureHeader::read(const Reader& reader, std::uint
     namespace raster = raster_picture_headers;
     if (start->starts_with("\x89PNG\r\n\x1a\n")) return raster::readPng(reader);
     if (start->starts_with("GIF87a") || start->starts_with("GIF89a")) return raster::readGif(reader);
-    if (start->starts_with("BM")) return raster::readBmp(reader);
+    if (start->starts_with("BM")) return raster::readBmp(reader, fileBytes);
     if (start->starts_with(std::string_view("II*\0", 4)) || start->starts_with(std::string_view("MM\0*", 4)))
         return raster::readTiff(reader, fileBytes);
     if (start->size() >= 3 && start->front() == 'P' && (*start)[1] >= '1' && (*start)[1] <= '6' &&

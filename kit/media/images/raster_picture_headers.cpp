@@ -51,13 +51,18 @@ PictureHeader readGif(const PictureHeader::Reader& reader) {
     return sized(Kind::gif, fields->littleEndian16(6), fields->littleEndian16(8));
 }
 
-PictureHeader readBmp(const PictureHeader::Reader& reader) {
+PictureHeader readBmp(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
     std::string_view bytes;
     const auto fields = headerOf(reader, 26, bytes);
     if (!fields) return {};
+    // The loader holds its information header and everything up to the
+    // pixels whole: of a size it knows, within the file.
     const std::uint32_t headerSize = fields->littleEndian32(14);
+    const std::uint32_t known[] = {12, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(known), std::end(known), headerSize) == std::end(known) ||
+        fields->littleEndian32(10) > fileBytes)
+        return {};
     if (headerSize == 12) return sized(Kind::bmp, fields->littleEndian16(18), fields->littleEndian16(20));
-    if (headerSize < 40) return {};
     // A negative height is a picture stored top row first.
     const auto width = std::int64_t(std::int32_t(fields->littleEndian32(18)));
     const auto height = std::int64_t(std::int32_t(fields->littleEndian32(22)));

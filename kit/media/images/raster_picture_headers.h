@@ -16,7 +16,7 @@ namespace pellucor::kit::raster_picture_headers {
 
 PictureHeader readPng(const PictureHeader::Reader& reader);
 PictureHeader readGif(const PictureHeader::Reader& reader);
-PictureHeader readBmp(const PictureHeader::Reader& reader);
+PictureHeader readBmp(const PictureHeader::Reader& reader, std::uint64_t fileBytes);
 PictureHeader readTiff(const PictureHeader::Reader& reader, std::uint64_t fileBytes);
 PictureHeader readTga(const PictureHeader::Reader& reader, std::uint64_t fileBytes);
 PictureHeader readPnm(const PictureHeader::Reader& reader);

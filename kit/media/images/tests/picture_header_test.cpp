@@ -86,6 +86,12 @@ TEST(PictureHeaderTest, EachFormatGivesTheSizeItsDecoderMakes) {
         {"PNM of 16-bit samples", "P5 300 200 65535\n", Kind::pnm, {300, 200}},
         {"PNM of deeper samples", "P5 300 200 65536\n", Kind::unreadable, {}},
         {"BMP of no width", bmpHeader(0, 200), Kind::unreadable, {}},
+        // Its loader would hold an information header of 4 GB.
+        {"BMP of an unknown header", bmpHeader(300, 200).replace(14, 4, "\x17\x01\x04\xf9"), Kind::unreadable, {}},
+        {"BMP whose pixels lie past its end",
+         bmpHeader(300, 200).replace(10, 4, std::string("\0\0\0\x01", 4)),
+         Kind::unreadable,
+         {}},
     };
     for (const auto& [name, bytes, kind, size, coded, bufferBytes] : cases) {
         const auto header = readExactly(bytes);
