@@ -54,7 +54,8 @@ bool PhotoFolder::isPhoto(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return false;
-    // The image types are the installed loaders'; a package is a folder however it is named.
+    // The image types are those whose headers are read and whose loaders are installed; a package is a
+    // folder however it is named.
     std::string extension = name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return std::tolower(c); });
