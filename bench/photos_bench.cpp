@@ -1,6 +1,7 @@
 // Listing a photo folder and showing one photo, for folders a phone or a
 // hostile sender fills: 500 HEIC photos, and headers of a few hundred bytes
-// that claim pictures of gigabytes beside one real photo. `peakMB` is the
+// that claim pictures of gigabytes beside one real photo, and of every
+// format listed. `peakMB` is the
 // process's peak resident size after the case (run one case at a time to
 // read it for that case).
 //
@@ -87,5 +88,22 @@ void BM_ShowTinyInterlacedPngHeader(benchmark::State& state) {
     countPeak(state);
 }
 BENCHMARK(BM_ShowTinyInterlacedPngHeader)->Unit(benchmark::kMillisecond);
+
+// For each format a folder lists, a header of under 1 KB claiming the
+// largest picture its fields can: listed, then shown (by index into
+// `largestHeaders`; run one at a time to read its `peakMB`).
+void BM_ListAndShowLargestHeader(benchmark::State& state) {
+    const auto [extension, bytes] = testing::largestHeaders().at(std::size_t(state.range(0)));
+    state.SetLabel(extension);
+    platform::testing::TemporaryFolder folder;
+    const std::string path = folder / ("claims." + extension);
+    write(path, bytes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PhotoFolder::canShow(path));
+        benchmark::DoNotOptimize(PhotoFolder::thumbnail(path, 512));
+    }
+    countPeak(state);
+}
+BENCHMARK(BM_ListAndShowLargestHeader)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int slideshowSteps = 5;
+constexpr std::size_t namedLeftOut = 8;
 
 std::string name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -42,7 +43,19 @@ int photosCommand(ToolSession& session, const ToolCommand::Arguments& arguments)
             text += outsideField(name(photo)) + "\n";
         }
         text += std::to_string(photos.size()) + (photos.size() == 1 ? " photo\n" : " photos\n");
-        session.print({{"photos", list}}, text);
+        // What the bound against a file's own size leaves out is named, a
+        // few by name: a flat wallpaper of a few hundred bytes, say.
+        const auto leftOut = PhotoFolder::heldPastTheirFileSize(PhotoFolder::entries(folder));
+        Json leftOutList = Json::array();
+        std::string named;
+        for (std::size_t index = 0; index < leftOut.size(); ++index) {
+            leftOutList.push_back(name(leftOut[index]));
+            if (index < namedLeftOut) named += (named.empty() ? "" : ", ") + outsideField(name(leftOut[index]));
+        }
+        if (leftOut.size() > namedLeftOut) named += " and " + std::to_string(leftOut.size() - namedLeftOut) + " more";
+        if (!leftOut.empty())
+            session.fail("not listed: " + named + " (more pixels than a file of its size may hold)", 0);
+        session.print({{"photos", list}, {"leftOut", leftOutList}}, text);
         return 0;
     }
 

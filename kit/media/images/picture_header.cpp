@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "kit/media/images/coded_picture_size.h"
+#include "kit/media/images/picture_fields.h"
+#include "kit/media/images/raster_picture_headers.h"
 
 namespace pellucor::kit {
 
@@ -11,19 +17,7 @@ namespace {
 
 using Kind = PictureHeader::Kind;
 
-std::uint32_t byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
-std::uint32_t bigEndian16(std::string_view bytes, std::size_t at) {
-    return byteAt(bytes, at) << 8 | byteAt(bytes, at + 1);
-}
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
-    return bigEndian16(bytes, at) << 16 | bigEndian16(bytes, at + 2);
-}
-std::uint32_t littleEndian24(std::string_view bytes, std::size_t at) {
-    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16;
-}
-std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
-    return littleEndian24(bytes, at) | byteAt(bytes, at + 3) << 24;
-}
+using Fields = PictureFields;
 
 PictureHeader unreadable() { return PictureHeader{}; }
 
@@ -79,8 +73,9 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
     while (offset < fileBytes) {
         const auto head = reader(offset, 4);
         if (!head || head->size() < 2) return unreadable();
-        const std::uint32_t marker = byteAt(*head, 1);
-        const bool stray = byteAt(*head, 0) != 0xFF;
+        const Fields headFields(*head);
+        const std::uint32_t marker = headFields.byteAt(1);
+        const bool stray = headFields.byteAt(0) != 0xFF;
         if (stray || marker == 0xFF) {
             // Fill bytes before a marker, any number of them, and stray
             // bytes, which the loader passes over with a warning: on to the
@@ -96,14 +91,14 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
             continue;
         }
         if (marker == 0xD9 || head->size() < 4) return unreadable();
-        const std::uint32_t length = bigEndian16(*head, 2);
+        const std::uint32_t length = headFields.bigEndian16(2);
         if (length < 2) return unreadable();
         if (marker == 0xDA) {
             if (!frame) return unreadable();
             const auto scan = reader(offset + 4, 1);
             if (!scan || scan->empty()) return unreadable();
             // A first scan of fewer components than the frame's: more scans follow.
-            if (progressive || byteAt(*scan, 0) < components.size())
+            if (progressive || Fields(*scan).byteAt(0) < components.size())
                 frame->coefficientBytes =
                     coefficientBytes(std::int64_t(frame->size.width), std::int64_t(frame->size.height), components);
             return *frame;
@@ -112,14 +107,17 @@ PictureHeader readJpeg(const PictureHeader::Reader& reader, std::uint64_t fileBy
             if (frame || !isDecodedFrame(marker) || length < 8) return unreadable();
             const auto payload = reader(offset + 4, length - 2);
             if (!payload || payload->size() < length - 2) return unreadable();
-            const std::uint32_t height = bigEndian16(*payload, 1), width = bigEndian16(*payload, 3);
-            const std::size_t count = byteAt(*payload, 5);
-            // A height given later (DNL) and 2 or 5+ components are not decoded.
-            if (width == 0 || height == 0 || !(count == 1 || count == 3 || count == 4) ||
-                payload->size() < 6 + 3 * count)
+            const Fields fields(*payload);
+            const std::uint32_t precision = fields.byteAt(0);
+            const std::uint32_t height = fields.bigEndian16(1), width = fields.bigEndian16(3);
+            const std::size_t count = fields.byteAt(5);
+            // The loader reads 8-bit samples only; a height given later (DNL)
+            // and 2 or 5+ components are not decoded.
+            if (fields.failed() || precision != 8 || width == 0 || height == 0 ||
+                !(count == 1 || count == 3 || count == 4) || payload->size() < 6 + 3 * count)
                 return unreadable();
             for (std::size_t index = 0; index < count; ++index) {
-                const std::uint32_t sampling = byteAt(*payload, 6 + 3 * index + 1);
+                const std::uint32_t sampling = fields.byteAt(6 + 3 * index + 1);
                 const JpegComponent component{int(sampling >> 4), int(sampling & 15)};
                 if (component.horizontal < 1 || component.horizontal > 4 || component.vertical < 1 ||
                     component.vertical > 4)
@@ -145,42 +143,48 @@ struct Chunk {
 std::optional<Chunk> chunkAt(const PictureHeader::Reader& reader, std::uint64_t offset) {
     const auto head = reader(offset, 8);
     if (!head || head->size() < 8) return std::nullopt;
-    return Chunk{std::string(head->substr(0, 4)), littleEndian32(*head, 4), offset + 8};
+    const Fields fields(*head);
+    return Chunk{std::string(fields.text(0, 4)), fields.littleEndian32(4), offset + 8};
 }
 
 std::uint64_t afterChunk(const Chunk& chunk) { return chunk.payload + chunk.size + (chunk.size & 1); }
 
 PictureHeader readVp8(const PictureHeader::Reader& reader, const Chunk& chunk) {
     const auto payload = reader(chunk.payload, 10);
-    if (!payload || payload->size() < 10 || chunk.size < 10) return unreadable();
-    // A key frame, its start code, then 14 bits of each side.
-    if ((byteAt(*payload, 0) & 1) != 0 || payload->substr(3, 3) != std::string_view("\x9d\x01\x2a", 3))
-        return unreadable();
-    const std::uint32_t width = littleEndian24(*payload, 6) & 0x3FFF;
-    const std::uint32_t height = littleEndian24(*payload, 8) & 0x3FFF;
-    if (width == 0 || height == 0) return unreadable();
+    if (!payload || chunk.size < 10) return unreadable();
+    // A key frame and its start code.
+    const Fields fields(*payload);
+    if ((fields.byteAt(0) & 1) != 0 || fields.text(3, 3) != std::string_view("\x9d\x01\x2a", 3)) return unreadable();
+    // 14 bits of each side, then 2 of its scale.
+    const std::uint32_t width = fields.littleEndian16(6) & 0x3FFF;
+    const std::uint32_t height = fields.littleEndian16(8) & 0x3FFF;
+    if (fields.failed() || width == 0 || height == 0) return unreadable();
     return picture(Kind::webpLossy, width, height);
 }
 
 PictureHeader readVp8l(const PictureHeader::Reader& reader, const Chunk& chunk) {
     const auto payload = reader(chunk.payload, 5);
-    if (!payload || payload->size() < 5 || chunk.size < 5 || byteAt(*payload, 0) != 0x2F) return unreadable();
-    const std::uint32_t bits = littleEndian32(*payload, 1);
-    if (bits >> 29 != 0) return unreadable();
+    if (!payload || chunk.size < 5) return unreadable();
+    const Fields fields(*payload);
+    const std::uint32_t bits = fields.littleEndian32(1);
+    if (fields.failed() || fields.byteAt(0) != 0x2F || bits >> 29 != 0) return unreadable();
     return picture(Kind::webpLossless, (bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1);
 }
 
 PictureHeader readWebp(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
     const auto first = chunkAt(reader, 12);
-    if (!first) return unreadable();
+    // A picture cut short is not shown.
+    if (!first || afterChunk(*first) > fileBytes + 1) return unreadable();
     if (first->fourcc == "VP8 ") return readVp8(reader, *first);
     if (first->fourcc == "VP8L") return readVp8l(reader, *first);
     if (first->fourcc != "VP8X" || first->size < 10) return unreadable();
     const auto extended = reader(first->payload, 10);
     if (!extended || extended->size() < 10) return unreadable();
-    const bool animated = (byteAt(*extended, 0) & 0x02) != 0;
-    PictureHeader canvas = picture(Kind::webpAnimated, std::int64_t(littleEndian24(*extended, 4)) + 1,
-                                   std::int64_t(littleEndian24(*extended, 7)) + 1);
+    const Fields fields(*extended);
+    const bool animated = (fields.byteAt(0) & 0x02) != 0;
+    PictureHeader canvas = picture(Kind::webpAnimated, std::int64_t(fields.littleEndian24(4)) + 1,
+                                   std::int64_t(fields.littleEndian24(7)) + 1);
+    if (fields.failed()) return unreadable();
     canvas.frames = 0;
     bool alpha = false;
     for (std::uint64_t offset = afterChunk(*first); offset < fileBytes;) {
@@ -189,9 +193,10 @@ PictureHeader readWebp(const PictureHeader::Reader& reader, std::uint64_t fileBy
         if (animated && chunk->fourcc == "ANMF") ++canvas.frames;
         alpha = alpha || chunk->fourcc == "ALPH";
         if (!animated && (chunk->fourcc == "VP8 " || chunk->fourcc == "VP8L")) {
+            if (afterChunk(*chunk) > fileBytes + 1) return unreadable();
             PictureHeader still = chunk->fourcc == "VP8L" ? readVp8l(reader, *chunk) : readVp8(reader, *chunk);
-            if (still.kind == Kind::unreadable) return still;
-            still.size = canvas.size;
+            // The loader refuses a canvas its picture does not fill exactly.
+            if (still.kind == Kind::unreadable || still.size != canvas.size) return unreadable();
             still.alpha = alpha;
             return still;
         }
@@ -212,26 +217,27 @@ struct Box {
 std::optional<Box> boxAt(const PictureHeader::Reader& reader, std::uint64_t offset, std::uint64_t limit) {
     const auto head = reader(offset, 16);
     if (!head || head->size() < 8) return std::nullopt;
-    std::uint64_t size = bigEndian32(*head, 0);
+    const Fields fields(*head);
+    std::uint64_t size = fields.bigEndian32(0);
     std::uint64_t content = offset + 8;
     if (size == 1) {
-        if (head->size() < 16) return std::nullopt;
-        size = std::uint64_t(bigEndian32(*head, 8)) << 32 | bigEndian32(*head, 12);
+        size = std::uint64_t(fields.bigEndian32(8)) << 32 | fields.bigEndian32(12);
         content += 8;
     } else if (size == 0) {
         size = limit - offset;
     }
-    if (size < content - offset || size > limit - offset) return std::nullopt;
-    return Box{std::string(head->substr(4, 4)), offset, content, offset + size};
+    if (fields.failed() || size < content - offset || size > limit - offset) return std::nullopt;
+    return Box{std::string(fields.text(4, 4)), offset, content, offset + size};
 }
 
 // Boxes within one box's bytes, already read.
 std::vector<std::pair<std::string, std::string_view>> children(std::string_view bytes) {
     std::vector<std::pair<std::string, std::string_view>> found;
+    const Fields fields(bytes);
     for (std::size_t at = 0; at + 8 <= bytes.size();) {
-        const std::size_t size = bigEndian32(bytes, at);
+        const std::size_t size = fields.bigEndian32(at);
         if (size < 8 || size > bytes.size() - at) break;
-        found.emplace_back(std::string(bytes.substr(at + 4, 4)), bytes.substr(at + 8, size - 8));
+        found.emplace_back(std::string(fields.text(at + 4, 4)), fields.text(at + 8, size - 8));
         at += size;
     }
     return found;
@@ -256,15 +262,22 @@ struct FieldReader {
         }
         std::uint64_t value = 0;
         for (std::size_t k = 0; k < size; ++k)
-            value = value << 8 | byteAt(bytes, at + k);
+            value = value << 8 | Fields(bytes).byteAt(at + k);
         at += size;
         return value;
     }
 };
 
-// Whether every extent the item locations give in this file lies within
-// it: a file cut short keeps its header, not its pictures.
-bool extentsWithin(std::string_view locations, std::uint64_t fileBytes) {
+// Where an item's data starts: in the file, or within `idat`.
+struct ItemData {
+    bool inData = false;
+    std::uint64_t offset = 0, length = 0;
+};
+
+// The item locations, when every extent they give in this file lies
+// within it (a file cut short keeps its header, not its pictures): where
+// each item's first extent is.
+std::optional<std::map<std::uint32_t, ItemData>> itemLocations(std::string_view locations, std::uint64_t fileBytes) {
     FieldReader field{locations};
     const auto version = field.next(1);
     field.next(3);
@@ -272,8 +285,9 @@ bool extentsWithin(std::string_view locations, std::uint64_t fileBytes) {
     const std::size_t offsetSize = sizes >> 4, lengthSize = sizes & 15, baseSize = moreSizes >> 4;
     const std::size_t indexSize = version == 1 || version == 2 ? moreSizes & 15 : 0;
     const auto items = field.next(version < 2 ? 2 : 4);
+    std::map<std::uint32_t, ItemData> found;
     for (std::uint64_t item = 0; item < items && !field.failed; ++item) {
-        field.next(version < 2 ? 2 : 4);
+        const auto id = std::uint32_t(field.next(version < 2 ? 2 : 4));
         const auto method = version == 1 || version == 2 ? field.next(2) & 15 : 0;
         const auto reference = field.next(2);
         const auto base = field.next(baseSize);
@@ -281,58 +295,160 @@ bool extentsWithin(std::string_view locations, std::uint64_t fileBytes) {
         for (std::uint64_t extent = 0; extent < extents && !field.failed; ++extent) {
             field.next(indexSize);
             const auto offset = field.next(offsetSize), length = field.next(lengthSize);
+            if (extent == 0 && method <= 1 && reference == 0) found[id] = ItemData{method == 1, base + offset, length};
             if (method != 0 || reference != 0) continue;
-            if (base > fileBytes || offset > fileBytes - base || length > fileBytes - base - offset) return false;
+            if (base > fileBytes || offset > fileBytes - base || length > fileBytes - base - offset)
+                return std::nullopt;
         }
     }
-    return !field.failed;
+    if (field.failed) return std::nullopt;
+    return found;
 }
 
-// The primary item's `ispe`, through the item-property associations, when
-// the items' data lie in the file.
-PictureHeader readHeifMeta(std::string_view meta, std::uint64_t fileBytes) {
-    std::optional<std::uint32_t> primary;
-    std::vector<std::string_view> properties;
-    std::vector<std::string_view> associations;
-    std::optional<std::string_view> locations;
-    for (const auto& [type, content] : children(meta.substr(std::min<std::size_t>(4, meta.size())))) {
-        if (type == "iloc") locations = content;
-        if (type == "pitm" && content.size() >= 6)
-            primary = byteAt(content, 0) == 0 ? bigEndian16(content, 4) : bigEndian32(content, 4);
-        if (type != "iprp") continue;
-        for (const auto& [inner, box] : children(content)) {
-            if (inner == "ipco")
-                for (const auto& property : children(box))
-                    properties.push_back(property.first == "ispe" ? property.second : std::string_view());
-            if (inner == "ipma") associations.push_back(box);
-        }
+// Each item's type, from `iinf`'s entries (of version 2 or 3).
+std::map<std::uint32_t, std::string> itemTypes(std::string_view information) {
+    std::map<std::uint32_t, std::string> types;
+    const Fields head(information);
+    const std::size_t skipped = head.byteAt(0) == 0 ? 6 : 8;
+    for (const auto& [type, entry] : children(information.substr(std::min(skipped, information.size())))) {
+        const Fields fields(entry);
+        if (type != "infe" || fields.byteAt(0) < 2) continue;
+        const bool wide = fields.byteAt(0) >= 3;
+        const std::uint32_t id = wide ? fields.bigEndian32(4) : fields.bigEndian16(4);
+        const std::string_view itemType = fields.text(wide ? 10 : 8, 4);
+        if (!fields.failed()) types[id] = std::string(itemType);
     }
-    if (!primary || !locations || !extentsWithin(*locations, fileBytes)) return unreadable();
+    return types;
+}
+
+// The properties `ipma` associates with `item`, as indices into `ipco`'s.
+std::vector<std::size_t> associated(const std::vector<std::string_view>& associations, std::uint32_t item) {
+    std::vector<std::size_t> found;
     for (const std::string_view box : associations) {
-        if (box.size() < 8) continue;
-        const bool wideItems = byteAt(box, 0) >= 1, wideIndices = (byteAt(box, 3) & 1) != 0;
-        const std::uint32_t entries = bigEndian32(box, 4);
+        const Fields fields(box);
+        const bool wideItems = fields.byteAt(0) >= 1, wideIndices = (fields.byteAt(3) & 1) != 0;
+        const std::uint32_t entries = fields.bigEndian32(4);
         std::size_t at = 8;
-        for (std::uint32_t entry = 0; entry < entries; ++entry) {
-            if (at + (wideItems ? 5 : 3) > box.size()) break;
-            const std::uint32_t item = wideItems ? bigEndian32(box, at) : bigEndian16(box, at);
+        for (std::uint32_t entry = 0; entry < entries && !fields.failed(); ++entry) {
+            const std::uint32_t id = wideItems ? fields.bigEndian32(at) : fields.bigEndian16(at);
             at += wideItems ? 4 : 2;
-            const std::uint32_t count = byteAt(box, at++);
-            if (at + count * (wideIndices ? 2 : 1) > box.size()) break;
+            const std::uint32_t count = fields.byteAt(at++);
             for (std::uint32_t k = 0; k < count; ++k) {
                 const std::uint32_t index =
-                    wideIndices ? bigEndian16(box, at + 2 * k) & 0x7FFF : byteAt(box, at + k) & 0x7F;
-                if (item != *primary || index == 0 || index > properties.size()) continue;
-                const std::string_view ispe = properties[index - 1];
-                if (ispe.size() < 12) continue;
-                const std::uint32_t width = bigEndian32(ispe, 4), height = bigEndian32(ispe, 8);
-                if (width == 0 || height == 0) return unreadable();
-                return picture(Kind::heif, width, height);
+                    wideIndices ? fields.bigEndian16(at + 2 * k) & 0x7FFF : fields.byteAt(at + k) & 0x7F;
+                if (id == item && index != 0 && !fields.failed()) found.push_back(index - 1);
             }
             at += count * (wideIndices ? 2 : 1);
         }
     }
-    return unreadable();
+    return found;
+}
+
+Size larger(Size a, Size b) { return Size{std::max(a.width, b.width), std::max(a.height, b.height)}; }
+
+struct Property {
+    std::string type;
+    std::string_view content;
+};
+
+// A coded item's size as shown (its `ispe`, else its coded picture's) and
+// as its decoder makes it (the larger of the two); none without a
+// configuration whose coded size is read here.
+std::optional<std::pair<Size, Size>> codedItemSize(const std::vector<Property>& properties,
+                                                   const std::vector<std::size_t>& indices,
+                                                   const std::optional<std::string_view>& data) {
+    std::optional<Size> coded, claimed;
+    for (const std::size_t index : indices) {
+        if (index >= properties.size()) continue;
+        const auto& [type, content] = properties[index];
+        if (type == "hvcC") coded = CodedPictureSize::hevc(content);
+        // A sequence header in the configuration, or else first in the data.
+        if (type == "av1C") coded = CodedPictureSize::av1(content.substr(std::min<std::size_t>(4, content.size())));
+        if (type == "av1C" && !coded && data) coded = CodedPictureSize::av1(*data);
+        const Fields size(content);
+        if (type == "ispe") claimed = Size{double(size.bigEndian32(4)), double(size.bigEndian32(8))};
+        if (type == "ispe" && size.failed()) return std::nullopt;
+    }
+    if (!coded) return std::nullopt;
+    return std::pair{claimed.value_or(*coded), larger(*coded, claimed.value_or(*coded))};
+}
+
+// The primary item's size, shown and as its decoder makes it, when the
+// items' data lie in the file: a coded picture's (HEVC or AV1), or a
+// grid's, whose tiles are decoded whole.
+PictureHeader readHeifMeta(const PictureHeader::Reader& reader, std::string_view meta, std::uint64_t fileBytes) {
+    std::optional<std::uint32_t> primary;
+    std::vector<Property> properties;
+    std::vector<std::string_view> associations;
+    std::optional<std::string_view> locations, inlineData;
+    std::map<std::uint32_t, std::string> types;
+    for (const auto& [type, content] : children(meta.substr(std::min<std::size_t>(4, meta.size())))) {
+        if (type == "iloc") locations = content;
+        if (type == "idat") inlineData = content;
+        if (type == "iinf") types = itemTypes(content);
+        if (type == "pitm") {
+            const Fields item(content);
+            const std::uint32_t id = item.byteAt(0) == 0 ? item.bigEndian16(4) : item.bigEndian32(4);
+            if (!item.failed()) primary = id;
+        }
+        if (type != "iprp") continue;
+        for (const auto& [inner, box] : children(content)) {
+            if (inner == "ipco")
+                for (const auto& [propertyType, property] : children(box))
+                    properties.push_back(Property{propertyType, property});
+            if (inner == "ipma") associations.push_back(box);
+        }
+    }
+    if (!primary || !locations) return unreadable();
+    const auto where = itemLocations(*locations, fileBytes);
+    if (!where) return unreadable();
+    // The first bytes of an item's data, up to `length`.
+    std::string read;
+    const auto dataOf = [&](std::uint32_t item, std::size_t length) -> std::optional<std::string_view> {
+        const auto found = where->find(item);
+        if (found == where->end()) return std::nullopt;
+        const ItemData& data = found->second;
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(length, data.length ? data.length : length));
+        if (data.inData) {
+            if (!inlineData || data.offset > inlineData->size()) return std::nullopt;
+            return inlineData->substr(data.offset, wanted);
+        }
+        const auto bytes = reader(data.offset, wanted);
+        if (!bytes) return std::nullopt;
+        read.assign(*bytes);
+        return std::string_view(read);
+    };
+    const auto typeOf = types.find(*primary);
+    if (typeOf == types.end()) return unreadable();
+    const auto indices = associated(associations, *primary);
+    std::optional<std::pair<Size, Size>> size;
+    if (typeOf->second == "hvc1" || typeOf->second == "av01")
+        size = codedItemSize(properties, indices, dataOf(*primary, 1024));
+    if (typeOf->second == "grid") {
+        // Its data: version, flags, rows and columns less one, then the
+        // output's size in 16 or 32 bits.
+        const auto grid = dataOf(*primary, 12);
+        if (!grid) return unreadable();
+        const Fields fields(*grid);
+        const bool wide = (fields.byteAt(1) & 1) != 0;
+        const Size output = wide ? Size{double(fields.bigEndian32(4)), double(fields.bigEndian32(8))}
+                                 : Size{double(fields.bigEndian16(4)), double(fields.bigEndian16(6))};
+        if (fields.failed()) return unreadable();
+        size = std::pair{output, output};
+        // Any coded picture here may be one of its tiles.
+        for (std::size_t index = 0; index < properties.size(); ++index)
+            if (properties[index].type == "hvcC" || properties[index].type == "av1C") {
+                const auto tile = codedItemSize(properties, {index}, std::nullopt);
+                if (!tile) return unreadable();
+                size->second = larger(size->second, tile->second);
+            }
+    }
+    // Another kind of item (an overlay, a derived or uncompressed picture)
+    // has no size read here.
+    if (!size || size->first.width < 1 || size->first.height < 1) return unreadable();
+    PictureHeader header = picture(Kind::heif, std::int64_t(size->first.width), std::int64_t(size->first.height));
+    header.codedSize = size->second;
+    return header;
 }
 
 std::optional<PictureHeader> readHeif(const PictureHeader::Reader& reader, std::uint64_t fileBytes) {
@@ -342,9 +458,9 @@ std::optional<PictureHeader> readHeif(const PictureHeader::Reader& reader, std::
         return std::nullopt;
     const auto brands = reader(type->content, type->end - type->content);
     if (!brands) return std::nullopt;
-    bool heif = isHeifBrand(brands->substr(0, 4));
+    bool heif = isHeifBrand(Fields(*brands).text(0, 4));
     for (std::size_t at = 8; at + 4 <= brands->size(); at += 4)
-        heif = heif || isHeifBrand(brands->substr(at, 4));
+        heif = heif || isHeifBrand(Fields(*brands).text(at, 4));
     if (!heif) return std::nullopt;
     for (std::uint64_t offset = type->end; offset < fileBytes;) {
         const auto box = boxAt(reader, offset, fileBytes);
@@ -353,7 +469,9 @@ std::optional<PictureHeader> readHeif(const PictureHeader::Reader& reader, std::
             if (box->end - box->content > PictureHeader::maxBoxBytes) return unreadable();
             const auto meta = reader(box->content, box->end - box->content);
             if (!meta || meta->size() < box->end - box->content) return unreadable();
-            return readHeifMeta(std::string(*meta), fileBytes);
+            // A view of the reader's lasts only until its next read.
+            const std::string copied(*meta);
+            return readHeifMeta(reader, copied, fileBytes);
         }
         offset = box->end;
     }
@@ -369,6 +487,17 @@ std::optional<PictureHeader> PictureHeader::read(const Reader& reader, std::uint
     if (start->size() >= 12 && start->starts_with("RIFF") && start->substr(8, 4) == "WEBP")
         return readWebp(reader, fileBytes);
     if (start->size() >= 8 && start->substr(4, 4) == "ftyp") return readHeif(reader, fileBytes);
+    namespace raster = raster_picture_headers;
+    if (start->starts_with("\x89PNG\r\n\x1a\n")) return raster::readPng(reader);
+    if (start->starts_with("GIF87a") || start->starts_with("GIF89a")) return raster::readGif(reader);
+    if (start->starts_with("BM")) return raster::readBmp(reader, fileBytes);
+    if (start->starts_with(std::string_view("II*\0", 4)) || start->starts_with(std::string_view("MM\0*", 4)))
+        return raster::readTiff(reader, fileBytes);
+    if (start->size() >= 3 && start->front() == 'P' && (*start)[1] >= '1' && (*start)[1] <= '6' &&
+        std::isspace(static_cast<unsigned char>((*start)[2])))
+        return raster::readPnm(reader);
+    // A TGA has no signature: a header its loader takes is one.
+    if (const auto tga = raster::readTga(reader, fileBytes); tga.kind != Kind::unreadable) return tga;
     return std::nullopt;
 }
 

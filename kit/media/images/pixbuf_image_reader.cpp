@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,30 +26,46 @@ constexpr std::size_t readChunk = 64u << 10;
 // containers read here are read as far as their files go).
 constexpr std::size_t headerBytes = 4u << 20;
 
-// Raster formats only: a drawing's loader would render whatever it describes.
-bool isRaster(GdkPixbufFormat* format) {
-    return format && !gdk_pixbuf_format_is_scalable(format) && !gdk_pixbuf_format_is_disabled(format);
+using Kind = PictureHeader::Kind;
+
+// The loader each format whose header is read here is handed to, by name.
+// Only these: a loader whose format's size is not read first (an icon
+// container decodes its pictures before it tells their size) is never
+// asked, nor is a drawing's, which renders whatever it describes.
+struct AdmittedFormat {
+    Kind kind;
+    std::string_view loader;
+};
+constexpr AdmittedFormat admittedFormats[] = {
+    {Kind::jpeg, "jpeg"},      {Kind::webpLossy, "webp"}, {Kind::webpLossless, "webp"}, {Kind::webpAnimated, "webp"},
+    {Kind::heif, "heif/avif"}, {Kind::png, "png"},        {Kind::gif, "gif"},           {Kind::bmp, "bmp"},
+    {Kind::tiff, "tiff"},      {Kind::tga, "tga"},        {Kind::pnm, "pnm"},
+};
+
+std::optional<std::string_view> loaderFor(Kind kind) {
+    for (const auto& format : admittedFormats)
+        if (format.kind == kind) return format.loader;
+    return std::nullopt;
 }
 
-bool isRasterFormat(GdkPixbufLoader* loader) { return isRaster(gdk_pixbuf_loader_get_format(loader)); }
+bool isAdmitted(GdkPixbufFormat* format) {
+    if (!format || gdk_pixbuf_format_is_scalable(format) || gdk_pixbuf_format_is_disabled(format)) return false;
+    gchar* name = gdk_pixbuf_format_get_name(format);
+    const bool admitted = name && std::any_of(std::begin(admittedFormats), std::end(admittedFormats),
+                                              [name](const auto& known) { return known.loader == name; });
+    g_free(name);
+    return admitted;
+}
 
 struct HeaderCheck {
     const PixbufImageReader::Limits* limits = nullptr;
     bool sizeOnly = false;
     bool refused = false;
     std::optional<Size> size;
-    // What the container told before the loader was handed anything.
+    // What the header told before the loader was handed anything.
     std::optional<PictureHeader> header;
     std::uint64_t fileBytes = 0;
 };
-
-bool isJpeg(GdkPixbufLoader* loader) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool jpeg = name && std::string_view(name) == "jpeg";
-    g_free(name);
-    return jpeg;
-}
 
 double ceilDivided(double value, int divisor) { return std::ceil(value / divisor); }
 
@@ -56,40 +73,45 @@ double ceilDivided(double value, int divisor) { return std::ceil(value / divisor
 // loader decodes at 1/2, 1/4 or 1/8 of the size, the lossy WebP loader
 // straight to the size asked for, every other one the whole picture first
 // (the HEIF loader twice over, in its planes and its pixels; the animated
-// WebP loader every frame at the canvas's size, and two more).
+// WebP loader every frame at the canvas's size, and two more; the GIF
+// loader a byte a pixel of each frame besides).
 struct Holding {
     bool eighths = false;
     bool scaled = false;
     double bytesPerPixel = 4;
     double copies = 1;
     // Held whatever the scale: a progressive JPEG's coefficients, a lossy
-    // WebP's alpha plane.
+    // WebP's alpha plane, a TIFF's strip.
     double fixedBytes = 0;
 };
 
-Holding holdingOf(const std::optional<PictureHeader>& header, bool jpegLoader) {
-    using Kind = PictureHeader::Kind;
+Holding holdingOf(const PictureHeader& header) {
     Holding holding;
-    if (!header) {
-        holding.eighths = jpegLoader;
-        return holding;
-    }
-    switch (header->kind) {
+    holding.fixedBytes = double(header.bufferBytes);
+    switch (header.kind) {
         case Kind::jpeg:
             holding.eighths = true;
-            holding.fixedBytes = double(header->coefficientBytes);
+            holding.fixedBytes += double(header.coefficientBytes);
             break;
         case Kind::webpLossy:
             holding.scaled = true;
-            if (header->alpha) holding.fixedBytes = header->size.width * header->size.height;
+            if (header.alpha) holding.fixedBytes += header.size.width * header.size.height;
             break;
         case Kind::webpAnimated:
-            holding.copies = double(header->frames) + 2;
+            holding.copies = double(header.frames) + 2;
             break;
         case Kind::heif:
             holding.bytesPerPixel = 8;
             break;
+        case Kind::gif:
+            holding.bytesPerPixel = 5;
+            break;
         case Kind::webpLossless:
+        case Kind::png:
+        case Kind::bmp:
+        case Kind::tiff:
+        case Kind::tga:
+        case Kind::pnm:
         case Kind::unreadable:
             break;
     }
@@ -133,6 +155,13 @@ std::optional<int> heldDivisor(const Holding& holding, Size source, Size wanted,
     return fits(divisor) ? std::optional<int>(divisor) : std::nullopt;
 }
 
+// What the loader's decoder makes, before any cut to the picture shown.
+Size decodedSize(const PictureHeader& header) {
+    if (!header.codedSize) return header.size;
+    return Size{std::max(header.size.width, header.codedSize->width),
+                std::max(header.size.height, header.codedSize->height)};
+}
+
 void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto& check = *static_cast<HeaderCheck*>(data);
     const Size source{double(width), double(height)};
@@ -146,13 +175,18 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
     }
     // Size only: whether the smallest picture the loader can make fits.
     if (check.sizeOnly) wanted = Size{1, 1};
+    // No larger than its header said (turned, perhaps, as a HEIF's item
+    // properties turn it), or the bound was checked on the wrong size.
+    const Size header = decodedSize(*check.header);
+    const bool withinHeader = std::max(width, height) <= std::max(header.width, header.height) &&
+                              std::min(width, height) <= std::min(header.width, header.height);
     std::optional<int> divisor;
-    if (width > 0 && height > 0 && isRasterFormat(loader)) {
+    if (width > 0 && height > 0 && withinHeader && isAdmitted(gdk_pixbuf_loader_get_format(loader))) {
         if (!check.limits)
             divisor = 1;
         else
-            divisor =
-                heldDivisor(holdingOf(check.header, isJpeg(loader)), source, wanted, *check.limits, check.fileBytes);
+            divisor = heldDivisor(holdingOf(*check.header), check.header->codedSize ? header : source, wanted,
+                                  *check.limits, check.fileBytes);
     }
     if (divisor)
         check.size = source;
@@ -172,17 +206,17 @@ void pictureSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpoin
         gdk_pixbuf_loader_set_size(loader, static_cast<int>(wanted.width), static_cast<int>(wanted.height));
 }
 
-// The container's verdict before any loader is asked: refused when even the
-// smallest picture a loader would make of it does not fit.
+// The header's verdict before any loader is asked: refused when it is none
+// read here, or when even the smallest picture a loader would make of it
+// does not fit.
 void checkContainer(HeaderCheck& check, const PictureHeader::Reader& reader) {
     check.header = PictureHeader::read(reader, check.fileBytes);
-    if (!check.header) return;
-    if (check.header->kind == PictureHeader::Kind::unreadable) {
+    if (!check.header || !loaderFor(check.header->kind)) {
         check.refused = true;
         return;
     }
     if (check.limits &&
-        !heldDivisor(holdingOf(check.header, false), check.header->size, Size{1, 1}, *check.limits, check.fileBytes))
+        !heldDivisor(holdingOf(*check.header), decodedSize(*check.header), Size{1, 1}, *check.limits, check.fileBytes))
         check.refused = true;
     else
         check.size = check.header->size;
@@ -230,7 +264,13 @@ template <typename Next>
 std::optional<platform::ui::Image> loadPicture(Next next, HeaderCheck& check) {
     if (check.refused || (check.sizeOnly && check.size)) return std::nullopt;
     logLoaderMessages();
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    // The loader of the format whose header was read, never one the bytes
+    // might pick for themselves.
+    GError* opened = nullptr;
+    GdkPixbufLoader* loader =
+        gdk_pixbuf_loader_new_with_type(std::string(*loaderFor(check.header->kind)).c_str(), &opened);
+    g_clear_error(&opened);
+    if (!loader) return std::nullopt;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(pictureSizePrepared), &check);
     bool written = true;
     while (written && !check.refused && !(check.sizeOnly && check.size)) {
@@ -335,7 +375,7 @@ const std::set<std::string>& PixbufImageReader::extensions() {
         GSList* formats = gdk_pixbuf_get_formats();
         for (GSList* item = formats; item; item = item->next) {
             auto* format = static_cast<GdkPixbufFormat*>(item->data);
-            if (!isRaster(format)) continue;
+            if (!isAdmitted(format)) continue;
             gchar** names = gdk_pixbuf_format_get_extensions(format);
             for (gchar** name = names; name && *name; ++name) {
                 std::string lower(*name);
@@ -381,6 +421,13 @@ std::optional<Size> PixbufImageReader::pixelSize(const std::string& path) { retu
 
 bool PixbufImageReader::fits(const std::string& path, const Limits& limits) {
     return headerSize(path, &limits).has_value();
+}
+
+PixbufImageReader::Fit PixbufImageReader::fit(const std::string& path, const Limits& limits) {
+    if (fits(path, limits)) return Fit::fits;
+    Limits anyFileSize = limits;
+    anyFileSize.freeHeldBytes = std::numeric_limits<std::int64_t>::max() / 2;
+    return fits(path, anyFileSize) ? Fit::pastItsFileSize : Fit::refused;
 }
 
 std::optional<Size> PixbufImageReader::headerSize(const std::string& path, const Limits* limits) {

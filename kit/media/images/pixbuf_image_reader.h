@@ -1,21 +1,24 @@
 #pragma once
 
-// Photos and artwork decoded through the system's image loaders (PNG,
-// JPEG, HEIC, AVIF, WebP, GIF, TIFF, BMP, whichever raster loaders are
-// installed): the picture's size is read from its header first (from the
-// container itself for JPEG, WebP, HEIF and AVIF, whose loaders learn it
-// late), and the bounds apply to what the loader would hold: the JPEG
-// loader decodes at 1/2 to 1/8 of the size, so a large photo is held small
-// (within a bound of its own) but a progressive one keeps its coefficients
-// whole; the lossy WebP loader decodes straight to the size asked for; every
-// other loader holds the whole picture. What it would hold is bounded in
-// pixels and, against the file's own size, in bytes. One whose smallest
-// held picture passes a bound is refused before a pixel is allocated; the
-// rest is decoded at the size the caller asks for (never larger than the
-// picture, smaller when the bound asks for a coarser decode), with its
-// stored orientation applied. Files are read only when regular, opened
-// without blocking, and within a byte bound. The loaders' warnings go to the
-// log. Stateless; any thread.
+// Photos and artwork decoded through the system's image loaders: JPEG,
+// WebP, HEIC, AVIF, PNG, GIF, BMP, TIFF, TGA and the portable maps, the
+// formats whose size `PictureHeader` reads from the file itself, each
+// handed to its own loader by name. No other loader is ever handed a file:
+// one whose size is not read first would decode whatever it is given (an
+// icon container decodes its pictures before it tells their size). The
+// bounds apply to what the loader would hold: the JPEG loader decodes at
+// 1/2 to 1/8 of the size, so a large photo is held small (within a bound of
+// its own) but a progressive one keeps its coefficients whole; the lossy
+// WebP loader decodes straight to the size asked for; every other loader
+// holds the whole picture. What it would hold is bounded in pixels and,
+// against the file's own size, in bytes. One whose smallest held picture
+// passes a bound is refused before a loader is asked; the rest is decoded
+// at the size the caller asks for (never larger than the picture, smaller
+// when the bound asks for a coarser decode), with its stored orientation
+// applied, and refused should the loader find a larger picture than its
+// header claimed. Files are read only when regular, opened without
+// blocking, and within a byte bound. The loaders' warnings go to the log.
+// Stateless; any thread.
 
 #include <cstdint>
 #include <functional>
@@ -55,10 +58,19 @@ struct PixbufImageReader {
     // The header's pixel size, in the stored orientation; none when the
     // file is no picture a loader here reads.
     static std::optional<Size> pixelSize(const std::string& path);
-    // The file name extensions of the installed raster loaders, in lower case.
+    // The file name extensions of the installed loaders of the formats
+    // above, in lower case.
     static const std::set<std::string>& extensions();
     // Whether the header shows a picture that decodes within `limits`.
     static bool fits(const std::string& path, const Limits& limits);
+    enum class Fit {
+        fits,
+        refused,
+        // Within every bound but the one against the file's own size: a
+        // flat picture of a few hundred bytes, say.
+        pastItsFileSize,
+    };
+    static Fit fit(const std::string& path, const Limits& limits);
 
   private:
     static std::optional<Size> headerSize(const std::string& path, const Limits* limits);

@@ -54,7 +54,8 @@ bool PhotoFolder::isPhoto(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return false;
-    // The image types are the installed loaders'; a package is a folder however it is named.
+    // The image types are those whose headers are read and whose loaders are installed; a package is a
+    // folder however it is named.
     std::string extension = name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return std::tolower(c); });
@@ -89,6 +90,23 @@ std::vector<std::string> PhotoFolder::filter(std::vector<std::string> paths, con
         if (isPhoto(lastComponent(path)) && isFile(path)) result.push_back(std::move(path));
     }
     return result;
+}
+
+std::vector<std::string> PhotoFolder::heldPastTheirFileSize(std::vector<std::string> paths) {
+    std::vector<std::string> leftOut;
+    std::size_t listed = 0;
+    for (auto& path : inNameOrder(std::move(paths))) {
+        if (listed >= limit) break;
+        if (!isPhoto(lastComponent(path)) || !isRegularFile(path)) continue;
+        if (startsAsPng(path)) {
+            listed += platform::render::ScaledPngReader::fits(path) ? 1 : 0;
+            continue;
+        }
+        const auto fit = PixbufImageReader::fit(path, PixbufImageReader::Limits{});
+        if (fit == PixbufImageReader::Fit::fits) ++listed;
+        if (fit == PixbufImageReader::Fit::pastItsFileSize) leftOut.push_back(std::move(path));
+    }
+    return leftOut;
 }
 
 std::vector<std::string> PhotoFolder::inNameOrder(std::vector<std::string> paths) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // The photos of a folder the user chose: which names count as photos (by
-// their extension: one an installed raster image loader takes), listed in the file browser's name order
-// and at most 500; a bookmark that keeps the folder across launches; and
-// the downscaled, upright image of one photo (PNG, JPEG, HEIC, WebP and
-// the other raster formats of the system's image loaders, decoded at about
-// the size shown; a file no loader reads, or one it would have to hold
-// larger than its bound, is not listed). Stateless; any thread (it blocks on
+// their extension: one of a format whose size `PictureHeader` reads and
+// whose loader is installed), listed in the file browser's name order and
+// at most 500; a bookmark that keeps the folder across launches; and the
+// downscaled, upright image of one photo (PNG, JPEG, HEIC, AVIF, WebP, GIF,
+// BMP, TIFF, TGA and the portable maps, decoded at about the size shown; a
+// file no loader here reads, or one it would have to hold larger than its
+// bound, is not listed). Stateless; any thread (it blocks on
 // the file system and on decoding).
 
 #include <optional>
@@ -39,6 +40,10 @@ struct PhotoFolder {
     static bool canShow(const std::string& path);
     static std::vector<std::string> filter(std::vector<std::string> paths);
     static std::vector<std::string> filter(std::vector<std::string> paths, const IsFile& isFile);
+    // The photos by name among `paths`, in name order, that `filter` leaves
+    // out only because their loader would hold more than a file of their
+    // size may (a flat picture of a few hundred bytes), before its cap.
+    static std::vector<std::string> heldPastTheirFileSize(std::vector<std::string> paths);
     // The order `filter` walks in.
     static std::vector<std::string> inNameOrder(std::vector<std::string> paths);
     static std::optional<std::string> bookmark(const std::string& folder);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "kit/media/images/tests/hand_made_pictures.h"
 #include "kit/media/lyrics/tests/lyrics_test_service.h"
 #include "kit/media/photos/tests/photo_test_folder.h"
 #include "kit/tool/tests/pellucor_run.h"
@@ -158,6 +159,28 @@ TEST_F(MediaToolTest, PhotosListsInNameOrderAndRunsASlideshow) {
     EXPECT_EQ(output.output.find("img2.png (40×20)\nshowing img2.png"), std::string::npos);
     EXPECT_EQ(output.output.find("img10.png (40×20)\nshowing img10.png"), std::string::npos);
     EXPECT_EQ(run({"photos", photos.folder / "missing"}).status, exitFailure);
+}
+
+TEST_F(MediaToolTest, PhotosLeftOutForTheirFileSizeAreNamed) {
+    testing::PhotoTestFolder photos;
+    // A flat 4K wallpaper of a few bytes would hold 33 MB: past what a file
+    // of its size may; its half-size twin and a 4K PNG are listed.
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(photos.folder / name, std::ios::binary) << bytes;
+    };
+    write("flat-4k.webp", testing::flatLosslessWebp(3840, 2160));
+    write("flat.webp", testing::flatLosslessWebp(1920, 1080));
+    write("flat-4k-too.webp", testing::flatLosslessWebp(3840, 2160));
+    write("broken.webp", "RIFF");
+    photos.png("flat-4k.png", 3840, 2160);
+    auto output = run({"photos", photos.path()});
+    EXPECT_TRUE(output.succeeded()) << output.errors;
+    EXPECT_EQ(output.output, "flat-4k.png\nflat.webp\n2 photos\n");
+    EXPECT_EQ(output.errors,
+              "pellucor: not listed: flat-4k-too.webp, flat-4k.webp (more pixels than a file of its size may hold)\n");
+    output = run({"--json", "photos", photos.path()});
+    EXPECT_NE(output.output.find(R"("leftOut":["flat-4k-too.webp","flat-4k.webp"])"), std::string::npos)
+        << output.output;
 }
 
 TEST_F(MediaToolTest, PhotoNamesPrintOnOneLineAsText) {

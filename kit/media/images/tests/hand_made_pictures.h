@@ -2,12 +2,24 @@
 
 // Pictures written by hand as bytes, for tests and benchmarks of the
 // readers: headers that claim a size (with little or no picture after
-// them) and small flat pictures the loaders decode.
+// them), small flat pictures the loaders decode, and the fixtures.
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pellucor::kit::testing {
+
+// A picture kept in fixtures/, made once by a tool not installed here.
+inline std::string fixture(const char* name) {
+    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 inline std::string bigEndian(std::uint32_t v, int bytes = 4) {
     std::string out;
@@ -27,16 +39,60 @@ inline std::string box(const std::string& type, const std::string& content) {
     return bigEndian(std::uint32_t(8 + content.size())) + type + content;
 }
 
-// A HEIF's header alone: brands, and a primary item whose `ispe` gives the
-// size and whose data (the brands' bytes) lie in the file.
-inline std::string heifHeader(std::uint32_t width, std::uint32_t height) {
+// Bits written most significant first, and HEVC's exp-Golomb numbers.
+struct BitWriter {
+    std::string bytes;
+    int used = 8;
+    void bits(std::uint64_t value, int count) {
+        for (int k = count - 1; k >= 0; --k) {
+            if (used == 8) bytes.push_back('\0'), used = 0;
+            // Past 64 bits, the value's leading zeros.
+            const unsigned bit = k < 64 ? unsigned(value >> k & 1) : 0;
+            bytes.back() = char(static_cast<unsigned char>(bytes.back()) | bit << (7 - used++));
+        }
+    }
+    void golomb(std::uint64_t value) {
+        int length = 0;
+        while ((value + 1) >> (length + 1))
+            ++length;
+        bits(0, length);
+        bits(value + 1, length + 1);
+    }
+};
+
+// An `hvcC` whose sequence parameter set codes `width` × `height`.
+inline std::string hevcConfiguration(std::uint32_t width, std::uint32_t height) {
+    BitWriter sps;
+    sps.bits(0x4201, 16);  // its NAL header
+    sps.bits(0x01, 8);     // no sub-layers
+    sps.bits(0, 96);       // profile and level
+    sps.golomb(0);         // its id
+    sps.golomb(1);         // 4:2:0
+    sps.golomb(width);
+    sps.golomb(height);
+    sps.bits(1, 1);
+    return std::string(22, '\0') + "\x01\xa1" + bigEndian(1, 2) + bigEndian(std::uint32_t(sps.bytes.size()), 2) +
+           sps.bytes;
+}
+
+// A HEIF's header alone: brands, and a primary HEVC item whose `ispe`
+// claims `width` × `height` and whose coded picture is `coded` (the same
+// when none), whose data (the brands' bytes) lie in the file.
+inline std::string heifHeader(std::uint32_t width, std::uint32_t height,
+                              std::optional<std::pair<std::uint32_t, std::uint32_t>> coded = std::nullopt) {
     const std::string full(4, '\0');
-    const std::string properties = box("ipco", box("ispe", full + bigEndian(width) + bigEndian(height)));
-    const std::string associations = box("ipma", full + bigEndian(1) + bigEndian(1, 2) + "\x01\x81");
+    const auto [codedWidth, codedHeight] = coded.value_or(std::pair{width, height});
+    const std::string properties = box("ipco", box("ispe", full + bigEndian(width) + bigEndian(height)) +
+                                                   box("hvcC", hevcConfiguration(codedWidth, codedHeight)));
+    const std::string associations = box("ipma", full + bigEndian(1) + bigEndian(1, 2) + "\x02\x81\x82");
     const std::string locations = box("iloc", full + "\x44" + std::string(1, '\0') + bigEndian(1, 2) + bigEndian(1, 2) +
                                                   bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(8) + bigEndian(16));
+    const std::string information = box("iinf", full + bigEndian(1, 2) +
+                                                    box("infe", "\x02" + std::string(3, '\0') + bigEndian(1, 2) +
+                                                                    bigEndian(0, 2) + "hvc1" + std::string(1, '\0')));
     return box("ftyp", std::string("heic") + bigEndian(0) + "mif1heic") +
-           box("meta", full + box("pitm", full + bigEndian(1, 2)) + locations + box("iprp", properties + associations));
+           box("meta", full + box("pitm", full + bigEndian(1, 2)) + locations + information +
+                           box("iprp", properties + associations));
 }
 
 // A JPEG by hand of one flat grey: tables of one code each, then one scan
@@ -67,6 +123,14 @@ inline std::string flatLosslessWebp(std::uint32_t width, std::uint32_t height) {
            littleEndian(std::uint32_t(payload.size()), 4) + payload;
 }
 
+// A still WebP of the extended format: a canvas of `width` × `height`
+// around the picture chunk of `simple`, a WebP of the simple format.
+inline std::string extendedWebp(std::uint32_t width, std::uint32_t height, const std::string& simple) {
+    const std::string chunks = "VP8X" + littleEndian(10, 4) + std::string(4, '\0') + littleEndian(width - 1, 3) +
+                               littleEndian(height - 1, 3) + simple.substr(12);
+    return "RIFF" + littleEndian(std::uint32_t(4 + chunks.size()), 4) + "WEBP" + chunks;
+}
+
 // A lossy WebP's key frame header and nothing of its picture.
 inline std::string lossyWebpHeader(std::uint32_t width, std::uint32_t height) {
     const std::string payload = std::string("\x50\x00\x00\x9d\x01\x2a", 6) + littleEndian(width, 2) +
@@ -89,6 +153,102 @@ inline std::string pngHeader(std::uint32_t width, std::uint32_t height, bool int
     // The start of a pixel chunk, where the reader has learned the size.
     return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(~crc) + bigEndian(4096) + "IDAT" +
            std::string(64, '\0');
+}
+
+// An AVIF's header alone: a primary AV1 item whose `av1C` carries a
+// sequence header of `width` × `height` (at most 65,536 a side).
+inline std::string avifHeader(std::uint32_t width, std::uint32_t height) {
+    BitWriter sequence;
+    sequence.bits(0, 3);     // profile
+    sequence.bits(0b11, 2);  // a still picture, its header reduced
+    sequence.bits(0, 5);     // level
+    sequence.bits(15, 4), sequence.bits(15, 4);
+    sequence.bits(width - 1, 16), sequence.bits(height - 1, 16);
+    const std::string units = "\x0a" + std::string(1, char(sequence.bytes.size())) + sequence.bytes;
+    std::string header = heifHeader(width, height);
+    const std::string hevc = box("hvcC", hevcConfiguration(width, height));
+    const std::string av1 = box("av1C", std::string("\x81\x00\x0c\x00", 4) + units);
+    header.replace(header.find(hevc), hevc.size(), av1);
+    header.replace(header.find("hvc1"), 4, "av01");
+    // Every box around it grows by the difference.
+    const auto grow = [&](const char* type) {
+        const std::size_t at = header.find(type) - 4;
+        std::uint32_t size = 0;
+        for (int k = 0; k < 4; ++k)
+            size = size << 8 | static_cast<unsigned char>(header[at + k]);
+        header.replace(at, 4, bigEndian(std::uint32_t(size + av1.size() - hevc.size())));
+    };
+    for (const char* type : {"meta", "iprp", "ipco"})
+        grow(type);
+    return header.replace(4 + header.find("ftyp"), 4, "avif");
+}
+
+// A GIF of one colour: a frame of the whole screen in 2-bit codes that
+// clear, give colour 0 and end.
+inline std::string flatGif(std::uint32_t width, std::uint32_t height) {
+    return "GIF89a" + littleEndian(width, 2) + littleEndian(height, 2) + std::string("\x80\0\0\0\0\0\xff\xff\xff", 9) +
+           "\x2c" + std::string(4, '\0') + littleEndian(width, 2) + littleEndian(height, 2) +
+           std::string("\0\x02\x02\x4c\x01\0\x3b", 7);
+}
+
+// A true-colour TGA's header (uncompressed, or of type 10 run-length
+// coded), and its pixels of one colour.
+inline std::string tgaHeader(std::uint32_t width, std::uint32_t height, char type = 2) {
+    return std::string("\0\0", 2) + type + std::string(9, '\0') + littleEndian(width, 2) + littleEndian(height, 2) +
+           "\x18\x20";
+}
+inline std::string flatTga(std::uint32_t width, std::uint32_t height) {
+    return tgaHeader(width, height) + std::string(std::size_t(width) * height * 3, '\x40');
+}
+
+// A binary portable pixmap's header, and its pixels of one colour.
+inline std::string pnmHeader(std::uint32_t width, std::uint32_t height) {
+    return "P6\n# flat\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+}
+inline std::string flatPnm(std::uint32_t width, std::uint32_t height) {
+    return pnmHeader(width, height) + std::string(std::size_t(width) * height * 3, '\x40');
+}
+
+// A BMP's file and information headers, and hardly any pixels.
+inline std::string bmpHeader(std::uint32_t width, std::uint32_t height) {
+    return "BM" + littleEndian(70, 4) + littleEndian(0, 4) + littleEndian(54, 4) + littleEndian(40, 4) +
+           littleEndian(width, 4) + littleEndian(height, 4) + littleEndian(1, 2) + littleEndian(24, 2) +
+           std::string(24, '\0') + std::string(16, '\0');
+}
+
+// A TIFF's header and first directory, of one strip of 64 bytes,
+// uncompressed (1) or otherwise.
+inline std::string tiffHeader(std::uint32_t width, std::uint32_t height, std::uint32_t compression = 1) {
+    const auto entry = [](std::uint32_t tag, std::uint32_t value) {
+        return littleEndian(tag, 2) + littleEndian(4, 2) + littleEndian(1, 4) + littleEndian(value, 4);
+    };
+    return "II*" + std::string(1, '\0') + littleEndian(8, 4) + littleEndian(8, 2) + entry(256, width) +
+           entry(257, height) + entry(258, 8) + entry(259, compression) + entry(262, 1) + entry(273, 200) +
+           entry(278, height) + entry(279, 64) + std::string(4, '\0') + std::string(200 - 110 + 64, '\0');
+}
+
+// An icon container of one PNG entry, as the icon loader takes it.
+inline std::string icnsOfPng(const std::string& png) {
+    const std::string entry = "ic09" + bigEndian(std::uint32_t(8 + png.size())) + png;
+    return "icns" + bigEndian(std::uint32_t(8 + entry.size())) + entry;
+}
+
+// For each format a photo folder lists, by an extension of it: a header
+// of under 1 KB that claims the largest picture its fields can (a HEIC's
+// `ispe` claims 64 × 64; its decoder would make 65,535²).
+inline std::vector<std::pair<std::string, std::string>> largestHeaders() {
+    return {
+        {"jpg", flatJpeg(65535, 65535, 0xC2)},
+        {"png", pngHeader(0x7FFFFFFF, 0x7FFFFFFF)},
+        {"webp", flatLosslessWebp(16384, 16384)},
+        {"heic", heifHeader(64, 64, std::pair{65535u, 65535u})},
+        {"avif", avifHeader(65536, 65536)},
+        {"gif", flatGif(65535, 65535)},
+        {"bmp", bmpHeader(0x7FFFFFFF, 0x7FFFFFFF)},
+        {"tiff", tiffHeader(0xFFFFFFFF, 0xFFFFFFFF, 8)},
+        {"tga", tgaHeader(65535, 65535, 10) + std::string(64, '\0')},
+        {"ppm", pnmHeader(0x7FFFFFFF, 0x7FFFFFFF) + std::string(64, '\0')},
+    };
 }
 
 }  // namespace pellucor::kit::testing

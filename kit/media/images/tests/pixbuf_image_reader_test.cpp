@@ -53,11 +53,6 @@ std::string turnedJpeg() {
     return jpeg.insert(2, exif);
 }
 
-std::string fixture(const char* name) {
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // `bytes` of APP1 segments, put before everything else of `jpeg`.
 std::string withApplicationSegments(std::string jpeg, std::size_t bytes) {
     std::string segments;
@@ -189,11 +184,20 @@ TEST(PixbufImageReaderTest, ContainersGiveTheSizeWhereTheLoaderLearnsItLate) {
     }
     // A container that shows no picture is no photo, and no loader is asked.
     // A HEIF cut short keeps its header but not its picture.
+    // Nor is one its loader refuses: samples of 12 bits, a canvas its
+    // picture does not fill.
     const std::string heic = fixture("halves.heic");
+    std::string deep = flatJpeg(64, 48, 0xC1);
+    deep[deep.find("\xff\xc1") + 4] = 12;
     for (const std::string& damaged :
          {heifHeader(0, 3024), heifHeader(4032, 3024).substr(0, 60), heic.substr(0, heic.size() - 100),
-          std::string("\xff\xd8\xff\xd9", 4), std::string("RIFF\x10\0\0\0WEBPVP8X", 16)})
+          std::string("\xff\xd8\xff\xd9", 4), std::string("RIFF\x10\0\0\0WEBPVP8X", 16), deep,
+          extendedWebp(16, 16, flatLosslessWebp(16382, 16382)), extendedWebp(64, 48, flatLosslessWebp(64, 32))})
         EXPECT_FALSE(PixbufImageReader::fits(write("damaged", damaged), {})) << damaged.size();
+    deep[deep.find("\xff\xc1") + 4] = 8;
+    EXPECT_TRUE(PixbufImageReader::decodeFile(write("deep.jpg", deep), {}));
+    EXPECT_TRUE(
+        PixbufImageReader::decodeFile(write("canvas.webp", extendedWebp(64, 48, flatLosslessWebp(64, 48))), {}));
 }
 
 TEST(PixbufImageReaderTest, EachLoaderIsBoundedByWhatItHolds) {
@@ -224,6 +228,12 @@ TEST(PixbufImageReaderTest, EachLoaderIsBoundedByWhatItHolds) {
         {"lossless 4000", flatLosslessWebp(4000, 4000), {}, false},
         {"lossless 4000", flatLosslessWebp(4000, 4000), {.heldBytesPerFileByte = 4'000'000}, true},
         {"HEIF 4032 × 3024", heifHeader(4032, 3024), {}, false},
+        // What its decoder makes, not what its `ispe` claims.
+        {"HEIF 64 × 64", heifHeader(64, 64), {}, true},
+        {"HEIF 64 × 64 of 16000²", heifHeader(64, 64, std::pair{16000u, 16000u}), {}, false},
+        {"HEIF 64 × 64 of 16000²", heifHeader(64, 64, std::pair{16000u, 16000u}), {.maxPixels = 64 * 64}, false},
+        {"AVIF 16000²", avifHeader(16000, 16000), {}, false},
+        {"AVIF 64 × 48", avifHeader(64, 48), {}, true},
     };
     for (const auto& [name, bytes, limits, fits] : cases) {
         std::ofstream(folder / "picture", std::ios::binary | std::ios::trunc) << bytes;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "kit/media/images/pixbuf_image_reader.h"
+#include "kit/media/images/tests/hand_made_pictures.h"
 #include "photo_test_folder.h"
 #include "platform/foundation/security_scope.h"
 
@@ -21,6 +25,71 @@ TEST(PhotoFolderTest, NamesThatArePhotos) {
     ASSERT_TRUE(PixbufImageReader::extensions().contains("avif"));
     for (const auto& extension : PixbufImageReader::extensions())
         EXPECT_TRUE(PhotoFolder::isPhoto("photo." + extension)) << extension;
+}
+
+TEST(PhotoFolderTest, EveryFormatListedIsSizedByItsOwnHeader) {
+    using namespace testing;
+    PhotoTestFolder photos;
+    const std::filesystem::path folder = photos.path();
+    // A header claiming the largest picture is refused before any loader is
+    // handed it, listed or shown.
+    std::set<std::string> claimed;
+    for (const auto& [extension, largest] : largestHeaders()) {
+        claimed.insert(extension);
+        ASSERT_LT(largest.size(), 1024u) << extension;
+        const std::string claims = folder / ("claims." + extension);
+        std::ofstream(claims, std::ios::binary) << largest;
+        EXPECT_FALSE(PhotoFolder::canShow(claims)) << extension;
+        EXPECT_EQ(PhotoFolder::thumbnail(claims, 512), std::nullopt) << extension;
+    }
+    // A small picture of each format is listed and shows: made by hand, or
+    // by the loaders' own writer; none where there is no writer here.
+    struct Format {
+        std::set<std::string> extensions;
+        std::string small;
+        const char* writer = nullptr;
+    };
+    const Format formats[] = {
+        {{"jpg", "jpeg", "jpe"}, flatJpeg(64, 48, 0xC0)},
+        {{"png"}, "", "png"},
+        {{"webp"}, flatLosslessWebp(64, 48)},
+        {{"heic", "heif"}, fixture("halves.heic")},
+        {{"avif"}, ""},
+        {{"gif"}, flatGif(64, 48)},
+        {{"bmp"}, "", "bmp"},
+        {{"tiff", "tif"}, "", "tiff"},
+        {{"tga", "targa"}, flatTga(64, 48)},
+        {{"ppm", "pnm", "pbm", "pgm"}, flatPnm(64, 48)},
+    };
+    std::set<std::string> covered;
+    for (const auto& [extensions, small, writer] : formats) {
+        const std::string& name = *extensions.begin();
+        EXPECT_TRUE(std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
+            return claimed.contains(extension);
+        })) << name;
+        covered.insert(extensions.begin(), extensions.end());
+        const std::string shows = folder / ("shows." + name);
+        if (writer) photos.saved("shows." + name, writer, 64, 48);
+        if (!writer && small.empty()) continue;
+        if (!writer) std::ofstream(shows, std::ios::binary) << small;
+        EXPECT_TRUE(PhotoFolder::canShow(shows)) << name;
+        const auto shown = PhotoFolder::thumbnail(shows, 512);
+        EXPECT_TRUE(shown && shown->intrinsicSize == (Size{64, 48})) << name;
+    }
+    // No format is listed whose header is not read first.
+    std::set<std::string> listed = PixbufImageReader::extensions();
+    listed.insert("png");
+    EXPECT_EQ(listed, covered);
+    // An icon container, whose loader decodes the PNG inside before it
+    // tells any size (of 16000² from 85 bytes, as well as of this one), is
+    // no photo.
+    const std::string icon = folder / "icon.icns";
+    std::ifstream png(photos.saved("icon.png", "png", 64, 48), std::ios::binary);
+    std::ofstream(icon, std::ios::binary)
+        << icnsOfPng(std::string((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>()));
+    EXPECT_FALSE(PhotoFolder::isPhoto("icon.icns"));
+    EXPECT_FALSE(PhotoFolder::canShow(icon));
+    EXPECT_EQ(PhotoFolder::thumbnail(icon, 512), std::nullopt);
 }
 
 TEST(PhotoFolderTest, ListingIsInNameOrderCappedAndFlat) {

@@ -27,14 +27,17 @@ struct PhotoTestFolder {
         cairo_surface_destroy(surface);
         return path;
     }
-    // A JPEG of one colour, saved by the loaders' own writer.
-    std::string jpeg(const std::string& name, int width = 8, int height = 8) {
+    // A picture of one colour in `format`, saved by the loaders' own writer.
+    std::string saved(const std::string& name, const char* format, int width = 8, int height = 8) {
         const std::string path = folder / name;
         GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, width, height);
         gdk_pixbuf_fill(pixbuf, 0x336699ff);
-        gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, nullptr);
+        gdk_pixbuf_save(pixbuf, path.c_str(), format, nullptr, nullptr);
         g_object_unref(pixbuf);
         return path;
+    }
+    std::string jpeg(const std::string& name, int width = 8, int height = 8) {
+        return saved(name, "jpeg", width, height);
     }
     // A tiny JPEG whose header claims `width` × `height`.
     std::string claimedJpeg(const std::string& name, int width, int height) {
