@@ -266,6 +266,7 @@ struct FieldReader {
         at += size;
         return value;
     }
+    std::size_t left() const { return failed ? 0 : bytes.size() - at; }
 };
 
 // Where an item's data starts: in the file, or within `idat`.
@@ -291,7 +292,11 @@ std::optional<std::map<std::uint32_t, ItemData>> itemLocations(std::string_view 
         const auto method = version == 1 || version == 2 ? field.next(2) & 15 : 0;
         const auto reference = field.next(2);
         const auto base = field.next(baseSize);
+        // Extents of no bytes each would be walked without reading one: a
+        // count past what the box holds is a lie.
         const auto extents = field.next(2);
+        const std::size_t perExtent = indexSize + offsetSize + lengthSize;
+        if (perExtent == 0 ? extents > 1 : extents > field.left() / perExtent) return std::nullopt;
         for (std::uint64_t extent = 0; extent < extents && !field.failed; ++extent) {
             field.next(indexSize);
             const auto offset = field.next(offsetSize), length = field.next(lengthSize);

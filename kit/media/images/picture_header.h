@@ -43,6 +43,7 @@ struct PictureHeader {
         unreadable,
     };
     // Up to `length` bytes at `offset`, fewer at the end; none: a read failed.
+    // The bytes given last only until the next read.
     using Reader = std::function<std::optional<std::string_view>(std::uint64_t offset, std::size_t length)>;
     static constexpr std::size_t maxBoxBytes = 4u << 20;
 

@@ -140,9 +140,12 @@ PictureHeader readTiff(const PictureHeader::Reader& reader, std::uint64_t fileBy
     const auto countBytes = reader(directory, 2);
     if (!countBytes) return {};
     const std::uint32_t count = half(PictureFields(*countBytes), 0);
-    const auto entries = reader(directory + 2, std::size_t(count) * 12);
-    if (!entries || entries->size() < std::size_t(count) * 12 || count == 0) return {};
-    const PictureFields fields(*entries);
+    const auto read = reader(directory + 2, std::size_t(count) * 12);
+    if (!read || read->size() < std::size_t(count) * 12 || count == 0) return {};
+    // Kept apart from the reader's window, which a value stored elsewhere
+    // in the file refills.
+    const std::string entries(*read);
+    const PictureFields fields(entries);
     std::int64_t width = 0, height = 0, samples = 1, bits = 1, rows = 0, tileWidth = 0, tileHeight = 0;
     std::int64_t compression = 1;
     for (std::uint32_t index = 0; index < count; ++index) {

@@ -227,6 +227,19 @@ inline std::string tiffHeader(std::uint32_t width, std::uint32_t height, std::ui
            entry(278, height) + entry(279, 64) + std::string(4, '\0') + std::string(200 - 110 + 64, '\0');
 }
 
+// A TIFF of three samples of 8 bits, LZW, whose bits per sample are stored
+// before its directory, as writers that put the directory last do.
+inline std::string tiffWithSamplesBeforeItsDirectory(std::uint32_t width, std::uint32_t height) {
+    const auto entry = [](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+        return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(count, 4) + littleEndian(value, 4);
+    };
+    const std::string samples = littleEndian(8, 2) + littleEndian(8, 2) + littleEndian(8, 2) + std::string(2, '\0');
+    return "II*" + std::string(1, '\0') + littleEndian(16, 4) + samples + littleEndian(9, 2) + entry(256, 4, 1, width) +
+           entry(257, 4, 1, height) + entry(258, 3, 3, 8) + entry(259, 4, 1, 5) + entry(262, 4, 1, 2) +
+           entry(273, 4, 1, 200) + entry(277, 4, 1, 3) + entry(278, 4, 1, height) + entry(279, 4, 1, 64) +
+           std::string(4, '\0') + std::string(200 - 130 + 64, '\0');
+}
+
 // An icon container of one PNG entry, as the icon loader takes it.
 inline std::string icnsOfPng(const std::string& png) {
     const std::string entry = "ic09" + bigEndian(std::uint32_t(8 + png.size())) + png;

@@ -12,21 +12,22 @@ namespace {
 
 using namespace testing;
 
-// Hands out each read in a heap block of exactly its length, so a field
-// read past what was given is a read past the block.
+// Hands out each read in a heap block of exactly its length, freed at the
+// next read as a file's window is refilled, so a field read past what was
+// given, or from a read given before, is a read outside a live block.
 class ExactReader {
   public:
     explicit ExactReader(std::string_view bytes) : bytes_(bytes) {}
     std::optional<std::string_view> operator()(std::uint64_t offset, std::size_t length) {
         const std::string_view piece = offset < bytes_.size() ? bytes_.substr(offset, length) : std::string_view();
-        blocks_.push_back(std::make_unique<char[]>(piece.size()));
-        std::copy(piece.begin(), piece.end(), blocks_.back().get());
-        return std::string_view(blocks_.back().get(), piece.size());
+        block_ = std::make_unique<char[]>(piece.size());
+        std::copy(piece.begin(), piece.end(), block_.get());
+        return std::string_view(block_.get(), piece.size());
     }
 
   private:
     std::string_view bytes_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::unique_ptr<char[]> block_;
 };
 
 std::optional<PictureHeader> readExactly(std::string_view bytes) {
@@ -43,6 +44,7 @@ TEST(PictureHeaderTest, NoFieldIsReadPastTheBytesGiven) {
         fixture("halves.heic"),
         // A VP8 chunk whose bytes end before its frame header does.
         std::string("RIFFt\0\0\0WEBPVP8 VP9X\0\0\0\x9d\x01\x2a\x01\x01\xf9\x08", 30),
+        tiffWithSamplesBeforeItsDirectory(300, 200),
     };
     // Every prefix, each read in a block of its own: AddressSanitizer
     // names any byte read past one.
@@ -51,6 +53,12 @@ TEST(PictureHeaderTest, NoFieldIsReadPastTheBytesGiven) {
             readExactly(std::string_view(picture).substr(0, length));
     EXPECT_EQ(readExactly(pictures[1])->size, (Size{640, 480}));
     EXPECT_EQ(readExactly(pictures[5])->kind, PictureHeader::Kind::unreadable);
+    // Its directory read whole, though its samples' bits were read from
+    // before it: LZW, three samples of 8 bits.
+    const auto tiff = readExactly(pictures[6]);
+    ASSERT_TRUE(tiff);
+    EXPECT_EQ(tiff->kind, PictureHeader::Kind::tiff);
+    EXPECT_EQ(tiff->size, (Size{300, 200}));
 }
 
 TEST(PictureHeaderTest, EachFormatGivesTheSizeItsDecoderMakes) {
