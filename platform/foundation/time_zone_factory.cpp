@@ -40,8 +40,9 @@ constexpr std::int64_t zoneRulesUntil = 4102444800;  // 2100-01-01 UTC
 constexpr int lastRuleFromYear = 2100;
 // Far more than any real zone file (a few kilobytes): a larger one is
 // refused as a damaged one is, and every transition of one within it is
-// followed.
-constexpr std::int64_t maxZoneFileBytes = 1 << 20;
+// followed. Some 7,000 transitions at most, since building the zone's rules
+// grows with their square (100,000 took 18 s).
+constexpr std::int64_t maxZoneFileBytes = 64 << 10;
 constexpr std::size_t maxZoneNameBytes = 255;
 constexpr std::size_t maxZonePathBytes = 4095;
 // Zones the process keeps; names past this are built each time.
@@ -105,9 +106,12 @@ bool loadedZone(const std::string& name, cctz::time_zone& zone) {
     bool loaded = false;
     {
         std::lock_guard lock(loadMutex);
-        std::streambuf* terminal = std::clog.rdbuf(said.rdbuf());
+        // Put back on every way out, a throw too: the stream dies here.
+        struct Redirect {
+            std::streambuf* terminal;
+            ~Redirect() { std::clog.rdbuf(terminal); }
+        } redirect{std::clog.rdbuf(said.rdbuf())};
         loaded = cctz::load_time_zone(name, &zone);
-        std::clog.rdbuf(terminal);
     }
     std::istringstream lines(said.str());
     for (std::string line; std::getline(lines, line);)
