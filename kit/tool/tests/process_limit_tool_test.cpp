@@ -21,7 +21,12 @@
 namespace pellucor::kit {
 namespace {
 
-constexpr uid_t otherUser = 65534;
+// A user of each test's own, used nowhere else: the limit counts every
+// process of its user, and tests run side by side.
+uid_t testUser() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return name == "AReadWithoutAThreadSaysSoAndFails" ? 64999 : 64998;
+}
 
 struct LimitedRun {
     // The wait status; -1 when the run outlived its deadline and was killed.
@@ -30,10 +35,11 @@ struct LimitedRun {
     std::string errors;
 };
 
-// Runs the tool as the other user under `processes` processes. With
+// Runs the tool as the test's own user under `processes` processes. With
 // `interruptOnOutput`, SIGINT follows its first output.
 LimitedRun runLimited(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                       rlim_t processes, bool interruptOnOutput) {
+    const uid_t otherUser = testUser();
     std::vector<std::string> words = {PELLUCOR_TOOL};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
@@ -107,6 +113,7 @@ class ProcessLimitToolTest : public ::testing::Test {
         folder = ::mkdtemp(pattern);
         std::filesystem::create_directories(folder + "/runtime");
         std::filesystem::create_directories(folder + "/repository/.git");
+        const uid_t otherUser = testUser();
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
             ASSERT_EQ(::lchown(entry.path().c_str(), otherUser, otherUser), 0);
         ASSERT_EQ(::chown(folder.c_str(), otherUser, otherUser), 0);
