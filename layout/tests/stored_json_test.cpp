@@ -50,7 +50,7 @@ TEST(StoredJson, ArrayElementsAreFoundWhateverTheirDepth) {
     ASSERT_TRUE(elements);
     EXPECT_EQ(*elements, (std::vector<std::string_view>{"{\"a\": \"],[\\\"\"}", deep, "3", "\"x\""}));
     EXPECT_EQ(storedJsonArrayElements(" [ ] "), std::vector<std::string_view>{});
-    for (const std::string& bad : {"", "{}", "[1, 2", "[1,]", "3", "[1] 2", "[1 2]"})
+    for (const char* bad : {"", "{}", "[1, 2", "[1,]", "3", "[1] 2", "[1 2]"})
         EXPECT_EQ(storedJsonArrayElements(bad), std::nullopt) << bad;
     EXPECT_EQ(storedJsonArrayElements(std::string("[]\0\0, 2]", 8)), std::nullopt);
 }

@@ -65,7 +65,7 @@ TEST(ContainersToolTest, ALookWhoseDockerFailsSaysWhyAndFails) {
                std::to_string(body.size()) + "\r\n\r\n" + body;
     });
     const auto environment = DevTool::environment({{"DOCKER_HOST", "unix://" + server.path}, {"HOME", server.folder}});
-    for (const std::vector<std::string> arguments :
+    for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"containers"}, std::vector<std::string>{"containers", "start", "web"}}) {
         const auto run = runPellucor(arguments, environment, 120);
         EXPECT_EQ(run.status, exitFailure) << arguments.size();

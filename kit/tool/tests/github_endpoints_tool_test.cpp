@@ -223,7 +223,7 @@ TEST(EndpointsToolTest, APreferencesFileTooLargeToReadIsLeftInPlaceAndNamed) {
     const auto bytes = platform::encodePropertyList(*stored);
     ASSERT_TRUE(bytes);
     ASSERT_TRUE(platform::writeFileAtomically(file, *bytes, 0600));
-    for (const std::vector<std::string> arguments :
+    for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"endpoints", "check"}, {"endpoints", "add", "http://127.0.0.1:2/y"}}) {
         auto run = pellucor(arguments, environment);
         EXPECT_EQ(run.status, exitFailure) << arguments.back();

@@ -159,9 +159,10 @@ TEST_F(ProcessLimitToolTest, NoSubcommandAbortsAndEveryInterruptEndsIt) {
             const auto run = runLimited(arguments, environment(), processes, interrupted);
             ASSERT_NE(run.status, -1) << shape << " did not end: " << run.errors;
             // A tool that could not read its signals is ended by the interrupt itself.
-            if (WIFSIGNALED(run.status))
+            if (WIFSIGNALED(run.status)) {
                 EXPECT_TRUE(interrupted && WTERMSIG(run.status) == SIGINT)
                     << shape << ": signal " << WTERMSIG(run.status) << run.errors;
+            }
             if (WIFEXITED(run.status)) {
                 EXPECT_NE(WEXITSTATUS(run.status), 134) << shape << run.errors;
             }

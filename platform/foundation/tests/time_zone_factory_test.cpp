@@ -297,7 +297,9 @@ TEST(TimeZoneFactoryTest, AZoneFileIsReadWhole) {
     for (const Case& each : cases) {
         const auto zone = TimeZoneFactory::zone(each.zone);
         EXPECT_NE(zone, nullptr) << each.zone;
-        if (zone) EXPECT_EQ(offsetSeconds(*zone, each.instant), each.offset) << each.zone << " " << each.instant;
+        if (zone) {
+            EXPECT_EQ(offsetSeconds(*zone, each.instant), each.offset) << each.zone << " " << each.instant;
+        }
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const auto logged = LogStore::shared().entries("app.ostermere.foundation", "zones");

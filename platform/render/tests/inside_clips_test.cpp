@@ -164,7 +164,9 @@ TEST(InsideClips, AClearLeftForLaterIsDoneBeforeAnythingMeetsItsPixels) {
         canvas.clear({0, 0, 0, 0});
         c.draw(canvas);
         canvas.restore();
-        if (c.blue.x >= 0) EXPECT_EQ(canvas.pixelAt(c.blue), (Pixel{0, 0, 255, 255}));
+        if (c.blue.x >= 0) {
+            EXPECT_EQ(canvas.pixelAt(c.blue), (Pixel{0, 0, 255, 255}));
+        }
         EXPECT_EQ(canvas.pixelAt(c.cleared).a, 0);
         EXPECT_EQ(canvas.pixelAt({95, 95}), (Pixel{255, 0, 0, 255}));
     }

@@ -88,8 +88,9 @@ TEST(PangoTextMeasurer, ALongUnbrokenWordBreaksAtTheWidthOnEveryLine) {
         const auto wrapped = measurer.measure(word, style(13), 120.0);
         std::string joined;
         for (std::size_t i = 0; i < wrapped.lines.size(); ++i) {
-            if (c.linesAsShort && i + 1 < wrapped.lines.size())
+            if (c.linesAsShort && i + 1 < wrapped.lines.size()) {
                 ASSERT_EQ(wrapped.lines[i], shortWord.lines.front()) << "line " << i;
+            }
             joined += wrapped.lines[i];
         }
         EXPECT_EQ(joined, word);

@@ -126,8 +126,8 @@ TEST(GitHubActionsReaderTest, DecodesRunsAndDropsTheUnusableOnes) {
     EXPECT_EQ((*decoded)[2].workflow, "Workflow");
     EXPECT_EQ((*decoded)[2].repositoryName(), "r");
 
-    for (const std::string& text : {R"({})", R"({"workflow_runs": [null]})", R"({"workflow_runs": [{"id": 1.5}]})",
-                                    R"({"workflow_runs": [{"id": "1"}]})", R"([])", "garbage"})
+    for (const char* text : {R"({})", R"({"workflow_runs": [null]})", R"({"workflow_runs": [{"id": 1.5}]})",
+                             R"({"workflow_runs": [{"id": "1"}]})", R"([])", "garbage"})
         EXPECT_FALSE(GitHubActionsReader::decodeRuns(text)) << text;
     EXPECT_EQ(GitHubActionsReader::decodeRuns(R"({"workflow_runs": []})")->size(), 0u);
 

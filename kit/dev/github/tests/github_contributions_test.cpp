@@ -60,7 +60,7 @@ TEST(GitHubContributionsReaderTest, ParsesDaysWithTheirChecksAndLevels) {
 }
 
 TEST(GitHubContributionsReaderTest, ProfilesOnlyOnTheServiceHost) {
-    for (const std::string& url :
+    for (const char* url :
          {"http://github.com/ada", "https://evilgithub.com/ada", "github.com/ada", "javascript:alert(1)"})
         EXPECT_EQ(GitHubContributionsReader::parse(calendar(Json::array(), 1, url).dump())->profile,
                   "https://github.com/ada")
@@ -132,7 +132,7 @@ TEST(GitHubContributionsSummaryTest, MonthLabelsAndColumns) {
 
     GitHubContributionDay plain{"2026-07-01", 0, 0, 0};
     EXPECT_EQ(plain.month(), 7);
-    for (const std::string& date : {"2026-07", "2026-x7-01", "2026-07-01-02"})
+    for (const char* date : {"2026-07", "2026-x7-01", "2026-07-01-02"})
         EXPECT_EQ((GitHubContributionDay{date, 0, 0, 0}.month()), std::nullopt) << date;
 
     GitHubContributions made{"ada", std::nullopt, 0, {{{"d-1-1", 0, 0, 9}, {"d-1-1", 6, 0, -2}, {"d-1-1", 8, 0, 1}}}};

@@ -107,7 +107,7 @@ TEST(TimeMachineParseTest, StatusRules) {
 }
 
 TEST(TimeMachineParseTest, ByteCountsOutsideTheIntegersAreAbsent) {
-    for (const PropertyValue value :
+    for (const PropertyValue& value :
          {PropertyValue("inf"), PropertyValue("-inf"), PropertyValue("nan"), PropertyValue("1e30"), PropertyValue(1e30),
           PropertyValue(9223372036854775808.0), PropertyValue("-9.3e18")}) {
         EXPECT_EQ(TimeMachineParse::byteCount(&value), std::nullopt);
