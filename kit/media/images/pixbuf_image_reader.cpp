@@ -139,7 +139,7 @@ std::optional<int> heldDivisor(const Holding& holding, Size source, Size wanted,
     }
     if (!holding.eighths) {
         const double pixels = held(1) * holding.copies;
-        if (pixels > most || pixels * holding.bytesPerPixel > allowed) return std::nullopt;
+        if (pixels > most || pixels * holding.bytesPerPixel + holding.fixedBytes > allowed) return std::nullopt;
         return 1;
     }
     const double scaledMost = std::min(most, double(limits.maxScaledPixels));

@@ -227,6 +227,18 @@ inline std::string tiffHeader(std::uint32_t width, std::uint32_t height, std::ui
            entry(278, height) + entry(279, 64) + std::string(4, '\0') + std::string(200 - 110 + 64, '\0');
 }
 
+// A TIFF of one sample of 8 bits in tiles of `tileSide`², deflated, with
+// one tile of 64 bytes.
+inline std::string tiledTiffHeader(std::uint32_t width, std::uint32_t height, std::uint32_t tileSide) {
+    const auto entry = [](std::uint32_t tag, std::uint32_t value) {
+        return littleEndian(tag, 2) + littleEndian(4, 2) + littleEndian(1, 4) + littleEndian(value, 4);
+    };
+    return "II*" + std::string(1, '\0') + littleEndian(8, 4) + littleEndian(9, 2) + entry(256, width) +
+           entry(257, height) + entry(258, 8) + entry(259, 8) + entry(262, 1) + entry(322, tileSide) +
+           entry(323, tileSide) + entry(324, 200) + entry(325, 64) + std::string(4, '\0') +
+           std::string(200 - 122 + 64, '\0');
+}
+
 // A TIFF of three samples of 8 bits, LZW, whose bits per sample are stored
 // before its directory, as writers that put the directory last do.
 inline std::string tiffWithSamplesBeforeItsDirectory(std::uint32_t width, std::uint32_t height) {

@@ -234,6 +234,9 @@ TEST(PixbufImageReaderTest, EachLoaderIsBoundedByWhatItHolds) {
         {"HEIF 64 × 64 of 16000²", heifHeader(64, 64, std::pair{16000u, 16000u}), {.maxPixels = 64 * 64}, false},
         {"AVIF 16000²", avifHeader(16000, 16000), {}, false},
         {"AVIF 64 × 48", avifHeader(64, 48), {}, true},
+        // The TIFF loader holds one decoded tile besides the picture.
+        {"TIFF 16 × 16 in tiles of 64²", tiledTiffHeader(16, 16, 64), {}, true},
+        {"TIFF 16 × 16 in tiles of 8192²", tiledTiffHeader(16, 16, 8192), {}, false},
     };
     for (const auto& [name, bytes, limits, fits] : cases) {
         std::ofstream(folder / "picture", std::ios::binary | std::ios::trunc) << bytes;
