@@ -140,6 +140,25 @@ std::optional<Size> CodedPictureSize::hevc(std::string_view configuration) {
     return std::nullopt;
 }
 
+std::optional<Size> CodedPictureSize::hevcUnits(std::string_view data, std::size_t lengthBytes) {
+    const PictureFields fields(data);
+    std::optional<Size> largest;
+    for (std::size_t at = 0; at + lengthBytes < data.size();) {
+        std::uint64_t length = 0;
+        for (std::size_t k = 0; k < lengthBytes; ++k)
+            length = length << 8 | fields.byteAt(at + k);
+        at += lengthBytes;
+        if (length == 0 || length > data.size() - at) break;
+        const std::string_view unit = data.substr(at, std::size_t(length));
+        if ((static_cast<unsigned char>(unit[0]) >> 1 & 0x3F) == 33)
+            if (const auto size = spsSize(unit))
+                largest = largest ? Size{std::max(largest->width, size->width), std::max(largest->height, size->height)}
+                                  : *size;
+        at += std::size_t(length);
+    }
+    return largest;
+}
+
 std::optional<Size> CodedPictureSize::av1(std::string_view units) {
     const PictureFields fields(units);
     for (std::size_t at = 0; at < units.size();) {

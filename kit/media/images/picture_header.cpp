@@ -19,6 +19,10 @@ using Kind = PictureHeader::Kind;
 
 using Fields = PictureFields;
 
+// Coded items whose headers a HEIF's read looks at: a grid of 32 × 32
+// tiles, more than any picture within the pixel bound needs.
+constexpr std::size_t maxCodedItems = 1024;
+
 PictureHeader unreadable() { return PictureHeader{}; }
 
 PictureHeader picture(Kind kind, std::int64_t width, std::int64_t height) {
@@ -327,8 +331,10 @@ std::map<std::uint32_t, std::string> itemTypes(std::string_view information) {
 }
 
 // The properties `ipma` associates with `item`, as indices into `ipco`'s.
-std::vector<std::size_t> associated(const std::vector<std::string_view>& associations, std::uint32_t item) {
-    std::vector<std::size_t> found;
+// Each item's property indices, from every `ipma` in one pass.
+std::map<std::uint32_t, std::vector<std::size_t>> associationsByItem(
+    const std::vector<std::string_view>& associations) {
+    std::map<std::uint32_t, std::vector<std::size_t>> found;
     for (const std::string_view box : associations) {
         const Fields fields(box);
         const bool wideItems = fields.byteAt(0) >= 1, wideIndices = (fields.byteAt(3) & 1) != 0;
@@ -341,7 +347,7 @@ std::vector<std::size_t> associated(const std::vector<std::string_view>& associa
             for (std::uint32_t k = 0; k < count; ++k) {
                 const std::uint32_t index =
                     wideIndices ? fields.bigEndian16(at + 2 * k) & 0x7FFF : fields.byteAt(at + k) & 0x7F;
-                if (id == item && index != 0 && !fields.failed()) found.push_back(index - 1);
+                if (index != 0 && !fields.failed()) found[id].push_back(index - 1);
             }
             at += count * (wideIndices ? 2 : 1);
         }
@@ -350,6 +356,10 @@ std::vector<std::size_t> associated(const std::vector<std::string_view>& associa
 }
 
 Size larger(Size a, Size b) { return Size{std::max(a.width, b.width), std::max(a.height, b.height)}; }
+std::optional<Size> larger(std::optional<Size> a, std::optional<Size> b) {
+    if (!a || !b) return a ? a : b;
+    return larger(*a, *b);
+}
 
 struct Property {
     std::string type;
@@ -366,10 +376,16 @@ std::optional<std::pair<Size, Size>> codedItemSize(const std::vector<Property>& 
     for (const std::size_t index : indices) {
         if (index >= properties.size()) continue;
         const auto& [type, content] = properties[index];
-        if (type == "hvcC") coded = CodedPictureSize::hevc(content);
-        // A sequence header in the configuration, or else first in the data.
-        if (type == "av1C") coded = CodedPictureSize::av1(content.substr(std::min<std::size_t>(4, content.size())));
-        if (type == "av1C" && !coded && data) coded = CodedPictureSize::av1(*data);
+        // The decoder is given the configuration's headers, then the data,
+        // whose own headers it takes last: the larger of the two.
+        if (type == "hvcC") {
+            const std::size_t lengthBytes = (Fields(content).byteAt(21) & 3) + 1;
+            coded = larger(CodedPictureSize::hevc(content),
+                           data ? CodedPictureSize::hevcUnits(*data, lengthBytes) : std::nullopt);
+        }
+        if (type == "av1C")
+            coded = larger(CodedPictureSize::av1(content.substr(std::min<std::size_t>(4, content.size()))),
+                           data ? CodedPictureSize::av1(*data) : std::nullopt);
         const Fields size(content);
         if (type == "ispe") claimed = Size{double(size.bigEndian32(4)), double(size.bigEndian32(8))};
         if (type == "ispe" && size.failed()) return std::nullopt;
@@ -425,10 +441,14 @@ PictureHeader readHeifMeta(const PictureHeader::Reader& reader, std::string_view
     };
     const auto typeOf = types.find(*primary);
     if (typeOf == types.end()) return unreadable();
-    const auto indices = associated(associations, *primary);
+    const auto byItem = associationsByItem(associations);
+    const auto propertiesOf = [&](std::uint32_t item) {
+        const auto found = byItem.find(item);
+        return found == byItem.end() ? std::vector<std::size_t>{} : found->second;
+    };
+    const auto isCoded = [](const std::string& type) { return type == "hvc1" || type == "av01"; };
     std::optional<std::pair<Size, Size>> size;
-    if (typeOf->second == "hvc1" || typeOf->second == "av01")
-        size = codedItemSize(properties, indices, dataOf(*primary, 1024));
+    if (isCoded(typeOf->second)) size = codedItemSize(properties, propertiesOf(*primary), dataOf(*primary, 1024));
     if (typeOf->second == "grid") {
         // Its data: version, flags, rows and columns less one, then the
         // output's size in 16 or 32 bits.
@@ -440,17 +460,20 @@ PictureHeader readHeifMeta(const PictureHeader::Reader& reader, std::string_view
                                  : Size{double(fields.bigEndian16(4)), double(fields.bigEndian16(6))};
         if (fields.failed()) return unreadable();
         size = std::pair{output, output};
-        // Any coded picture here may be one of its tiles.
-        for (std::size_t index = 0; index < properties.size(); ++index)
-            if (properties[index].type == "hvcC" || properties[index].type == "av1C") {
-                const auto tile = codedItemSize(properties, {index}, std::nullopt);
-                if (!tile) return unreadable();
-                size->second = larger(size->second, tile->second);
-            }
     }
     // Another kind of item (an overlay, a derived or uncompressed picture)
     // has no size read here.
     if (!size || size->first.width < 1 || size->first.height < 1) return unreadable();
+    // Any coded item may be decoded with it (a grid's tiles, its alpha), each
+    // at the size its own headers give.
+    std::size_t coded = 0;
+    for (const auto& [item, type] : types) {
+        if (!isCoded(type)) continue;
+        if (++coded > maxCodedItems) return unreadable();
+        const auto decoded = codedItemSize(properties, propertiesOf(item), dataOf(item, 1024));
+        if (!decoded) return unreadable();
+        size->second = larger(size->second, decoded->second);
+    }
     PictureHeader header = picture(Kind::heif, std::int64_t(size->first.width), std::int64_t(size->first.height));
     header.codedSize = size->second;
     return header;

@@ -60,8 +60,8 @@ struct BitWriter {
     }
 };
 
-// An `hvcC` whose sequence parameter set codes `width` × `height`.
-inline std::string hevcConfiguration(std::uint32_t width, std::uint32_t height) {
+// An HEVC sequence parameter set of `width` × `height`, with its NAL header.
+inline std::string hevcSequenceParameters(std::uint32_t width, std::uint32_t height) {
     BitWriter sps;
     sps.bits(0x4201, 16);  // its NAL header
     sps.bits(0x01, 8);     // no sub-layers
@@ -71,8 +71,25 @@ inline std::string hevcConfiguration(std::uint32_t width, std::uint32_t height) 
     sps.golomb(width);
     sps.golomb(height);
     sps.bits(1, 1);
-    return std::string(22, '\0') + "\x01\xa1" + bigEndian(1, 2) + bigEndian(std::uint32_t(sps.bytes.size()), 2) +
-           sps.bytes;
+    return sps.bytes;
+}
+
+// A NAL unit after its length in one byte, as `hevcConfiguration` has them.
+inline std::string hevcUnit(const std::string& unit) { return std::string(1, char(unit.size())) + unit; }
+
+// An `hvcC` whose sequence parameter set codes `width` × `height`, its NAL
+// units' lengths in one byte.
+inline std::string hevcConfiguration(std::uint32_t width, std::uint32_t height) {
+    const std::string sps = hevcSequenceParameters(width, height);
+    return std::string(22, '\0') + "\x01\xa1" + bigEndian(1, 2) + bigEndian(std::uint32_t(sps.size()), 2) + sps;
+}
+
+// `heif` (a `heifHeader` or `avifHeader`) with its item's data moved to
+// `data`, put at the file's end.
+inline std::string withItemData(std::string heif, const std::string& data) {
+    const std::size_t extent = heif.find("iloc") + 18;
+    heif.replace(extent, 8, bigEndian(std::uint32_t(heif.size())) + bigEndian(std::uint32_t(data.size())));
+    return heif + data;
 }
 
 // A HEIF's header alone: brands, and a primary HEVC item whose `ispe`
@@ -155,16 +172,53 @@ inline std::string pngHeader(std::uint32_t width, std::uint32_t height, bool int
            std::string(64, '\0');
 }
 
-// An AVIF's header alone: a primary AV1 item whose `av1C` carries a
-// sequence header of `width` × `height` (at most 65,536 a side).
-inline std::string avifHeader(std::uint32_t width, std::uint32_t height) {
+// An AV1 sequence header OBU of `width` × `height` (at most 65,536 a side).
+inline std::string av1SequenceHeader(std::uint32_t width, std::uint32_t height) {
     BitWriter sequence;
     sequence.bits(0, 3);     // profile
     sequence.bits(0b11, 2);  // a still picture, its header reduced
     sequence.bits(0, 5);     // level
     sequence.bits(15, 4), sequence.bits(15, 4);
     sequence.bits(width - 1, 16), sequence.bits(height - 1, 16);
-    const std::string units = "\x0a" + std::string(1, char(sequence.bytes.size())) + sequence.bytes;
+    return "\x0a" + std::string(1, char(sequence.bytes.size())) + sequence.bytes;
+}
+
+// An AVIF of a grid of one tile, `output` wide and high, whose tile's
+// `av1C` is the plain 4 bytes and whose data starts with a sequence header
+// of `tile` a side.
+inline std::string avifGrid(std::uint32_t output, std::uint32_t tile) {
+    const std::string full(4, '\0');
+    const std::string properties = box("ipco", box("ispe", full + bigEndian(output) + bigEndian(output)) +
+                                                   box("av1C", std::string("\x81\x00\x0c\x00", 4)));
+    const std::string associations =
+        box("ipma", full + bigEndian(2) + bigEndian(1, 2) + "\x01\x81" + bigEndian(2, 2) + "\x01\x82");
+    const auto infe = [&](std::uint32_t item, const char* type) {
+        return box("infe",
+                   "\x02" + std::string(3, '\0') + bigEndian(item, 2) + bigEndian(0, 2) + type + std::string(1, '\0'));
+    };
+    const std::string information = box("iinf", full + bigEndian(2, 2) + infe(1, "grid") + infe(2, "av01"));
+    const std::string gridData = std::string(4, '\0') + bigEndian(output, 2) + bigEndian(output, 2);
+    const std::string tileData = av1SequenceHeader(tile, tile);
+    // The two items' data follow the boxes: first the grid's, then the tile's.
+    const auto locations = [&](std::uint32_t start) {
+        return box("iloc", full + "\x44" + std::string(1, '\0') + bigEndian(2, 2) + bigEndian(1, 2) + bigEndian(0, 2) +
+                               bigEndian(1, 2) + bigEndian(start) + bigEndian(std::uint32_t(gridData.size())) +
+                               bigEndian(2, 2) + bigEndian(0, 2) + bigEndian(1, 2) +
+                               bigEndian(std::uint32_t(start + gridData.size())) +
+                               bigEndian(std::uint32_t(tileData.size())));
+    };
+    const auto file = [&](std::uint32_t start) {
+        return box("ftyp", std::string("avif") + bigEndian(0) + "mif1avif") +
+               box("meta", full + box("pitm", full + bigEndian(1, 2)) + locations(start) + information +
+                               box("iprp", properties + associations));
+    };
+    return file(std::uint32_t(file(0).size())) + gridData + tileData;
+}
+
+// An AVIF's header alone: a primary AV1 item whose `av1C` carries a
+// sequence header of `width` × `height` (at most 65,536 a side).
+inline std::string avifHeader(std::uint32_t width, std::uint32_t height) {
+    const std::string units = av1SequenceHeader(width, height);
     std::string header = heifHeader(width, height);
     const std::string hevc = box("hvcC", hevcConfiguration(width, height));
     const std::string av1 = box("av1C", std::string("\x81\x00\x0c\x00", 4) + units);
