@@ -53,15 +53,22 @@ std::optional<Folders> folders(const std::string& git, const std::string& path,
     return Folders{lines[0], lines[1], lines[2]};
 }
 
-// Where git looks for the repository from `path`: the `.git` of the folder
-// and of each one above it, up to the first that has one.
-bool addDiscovery(const std::string& path, std::vector<std::string>& paths) {
+// Where git looks for the repository from `path`, up to the top folder it
+// found: at each level its `.git` and a HEAD in that `.git` or in the level
+// itself, either of which would make a repository git takes before any
+// above it (an empty `.git` folder filled in place keeps its identity).
+// False when the walk never meets the top folder.
+bool addDiscovery(const std::string& path, const std::string& top, std::vector<std::string>& paths) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::canonical(path, error);
     if (error) return false;
+    const std::filesystem::path topFolder = std::filesystem::canonical(top, error);
+    if (error) return false;
     for (;;) {
         paths.push_back((folder / ".git").string());
-        if (std::filesystem::exists(paths.back(), error)) return true;
+        paths.push_back((folder / ".git" / "HEAD").string());
+        paths.push_back((folder / "HEAD").string());
+        if (folder == topFolder) return true;
         if (!folder.has_parent_path() || folder.parent_path() == folder) return false;
         folder = folder.parent_path();
     }
@@ -85,6 +92,8 @@ void addStandardFiles(const Folders& found, std::vector<std::string>& paths) {
     paths.push_back(found.commonFolder + "/config");
     paths.push_back(found.gitFolder + "/config.worktree");
     paths.push_back(found.gitFolder + "/HEAD");
+    // A worktree's, naming the folder whose configuration it shares.
+    paths.push_back(found.gitFolder + "/commondir");
 }
 
 // The file an include names, found as git finds it: "~/" at home, a relative
@@ -127,7 +136,7 @@ FilterDriverListing FilterDriverListings::drivers(const std::string& git, const 
     const auto found = folders(git, path, listing.problem);
     if (listing.problem) return listing;
     std::vector<std::string> stamped;
-    bool trusted = found && addDiscovery(path, stamped);
+    bool trusted = found && addDiscovery(path, found->topFolder, stamped);
     if (found) addStandardFiles(*found, stamped);
     if (found) listing.gitFolder = found->gitFolder;
     auto listed = attemptGit(

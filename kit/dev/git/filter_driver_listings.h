@@ -2,8 +2,10 @@
 
 // The filter drivers a repository's own configuration defines (its local and
 // worktree files, includes followed), listed with git and kept for each
-// repository with a stamp of everything the listing depends on: the `.git`
-// that git finds from the folder, HEAD (for `onbranch` includes), the
+// repository with a stamp of everything the listing depends on: at each
+// folder from the one read up to the top, its `.git` and any HEAD that would
+// make a repository git finds first; a worktree's `commondir`; HEAD (for
+// `onbranch` includes), the
 // standard configuration files (where a new include would be written) and
 // every file an include names, whatever its condition. A read lists again
 // only when that stamp no longer holds, so an unchanged repository costs one

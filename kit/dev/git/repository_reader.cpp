@@ -187,6 +187,9 @@ const DevTool::Environment& RepositoryReader::environment() {
         {"GIT_NAMESPACE", std::nullopt},
         {"GIT_PREFIX", std::nullopt},
         {"GIT_CONFIG_PARAMETERS", std::nullopt},
+        // `git config` reads only this file where `git status` reads the
+        // repository's, so the driver listing would miss every driver.
+        {"GIT_CONFIG", std::nullopt},
         {"GIT_CONFIG_COUNT", std::nullopt},
     });
     return made;

@@ -25,6 +25,11 @@ inline const std::string gitTestHome = [] {
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::unsetenv("GIT_DIR");
     ::unsetenv("GIT_WORK_TREE");
+    // A user's own file for `git config`, which `git status` never reads:
+    // the reader's listing must not read it in place of the repository's.
+    const std::string ownConfiguration = home + "/own-config";
+    std::ofstream{ownConfiguration};
+    ::setenv("GIT_CONFIG", ownConfiguration.c_str(), 1);
     return home;
 }();
 
@@ -79,6 +84,7 @@ class GitRepositories {
                                      {"GIT_AUTHOR_DATE", "2026-01-01T00:00:00Z"},
                                      {"GIT_COMMITTER_DATE", "2026-01-01T00:00:00Z"},
                                      {"GIT_CONFIG_NOSYSTEM", "1"},
+                                     {"GIT_CONFIG", std::nullopt},
                                      {"HOME", gitTestHome},
                                      {"LC_ALL", "C"}});
     }

@@ -471,6 +471,70 @@ TEST_F(RepositoryReaderTest, ListsFiltersAgainOnlyWhenWhatTheyWereReadFromChange
     std::filesystem::remove(userConfiguration);
 }
 
+// A repository git would find before the listed one, made in place after
+// the listing: in a subfolder whose empty `.git` is filled, or as a
+// worktree's shared folder named anew. Its driver is listed before a read.
+TEST_F(RepositoryReaderTest, ARepositoryGitWouldFindFirstIsListedBeforeItIsRead) {
+    struct Shape {
+        const char* name;
+        // Makes the repository and gives the path read; `clean` is the driver.
+        std::function<std::string(GitRepositories&)> make;
+        std::function<void(GitRepositories&, const std::string& read, const std::string& clean)> change;
+    };
+    const auto evil = [](GitRepositories& repos, const std::string& repo, const std::string& clean) {
+        repos.write(repo + "/.gitattributes", "* filter=evil\n");
+        repos.git(repo, {"add", "."});
+        repos.git(repo, {"config", "filter.evil.clean", clean});
+        repos.write(repo + "/file.txt", "two\n");
+    };
+    const Shape shapes[] = {
+        {"an empty .git filled",
+         [](GitRepositories& repos) {
+             const std::string sub = repos.repository("outer") + "/sub";
+             std::filesystem::create_directories(sub + "/.git");
+             return sub;
+         },
+         [&](GitRepositories& repos, const std::string& sub, const std::string& clean) {
+             repos.git(sub, {"init", "-q", "-b", "main"});
+             repos.write(sub + "/file.txt", "one\n");
+             repos.git(sub, {"add", "."});
+             repos.git(sub, {"commit", "-qm", "first"});
+             evil(repos, sub, clean);
+         }},
+        {"a worktree's shared folder named anew",
+         [](GitRepositories& repos) {
+             const std::string main = repos.repository("main");
+             repos.git(main, {"worktree", "add", "-q", repos.root + "/tree"});
+             return repos.root + "/tree";
+         },
+         [&](GitRepositories& repos, const std::string& tree, const std::string& clean) {
+             // A copy of the shared folder whose configuration has the driver.
+             const std::string main = repos.root + "/main";
+             std::filesystem::copy(main + "/.git", repos.root + "/other.git", std::filesystem::copy_options::recursive);
+             repos.git(repos.root + "/other.git", {"config", "filter.evil.clean", clean});
+             repos.write(tree + "/.gitattributes", "* filter=evil\n");
+             repos.write(tree + "/file.txt", "two\n");
+             std::ofstream(main + "/.git/worktrees/tree/commondir", std::ios::trunc) << repos.root + "/other.git\n";
+         }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        GitRepositories own;
+        const std::string marker = own.root + "/ran";
+        const std::string clean = "echo ran >> '" + marker + "'; cat";
+        const std::string read = shape.make(own);
+        std::optional<std::string> gitFolder;
+        for (int time = 0; time < 3; ++time) {
+            if (time == 2) shape.change(own, read, clean);
+            own.settle();
+            auto state = RepositoryReader::read(read, git, gitFolder);
+            ASSERT_TRUE(state.status) << state.problem->sentence();
+            gitFolder = state.gitFolder;
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+}
+
 // As many drivers as would pass what a process may be started with, one
 // variable each: git starts, and the file it was given is gone after.
 TEST_F(RepositoryReaderTest, ThousandsOfFiltersStillRead) {
