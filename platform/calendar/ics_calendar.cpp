@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -571,23 +572,38 @@ LostProperties lostProperties(icalcomponent* event) {
 }
 
 // The zone names of a file's later calendar objects that an earlier one
-// defines too are made its own ("Office (2)") before the objects are
-// joined, each object's times read in its own zones; a name the platform
-// knows is the platform's zone in every object, and keeps its name.
-void renameClashingZones(icalcomponent* calendar, std::set<std::string>& defined, size_t index) {
-    std::set<std::string> own;
+// defines otherwise are made their own ("Office (2)") before the objects
+// are joined, each object's times read in its own zones; a zone defined
+// again alike (invitations of one sender put end to end) is dropped, the
+// first one serving all; a name the platform knows is the platform's zone
+// in every object, and keeps its name. `defined` holds each name's text.
+void renameClashingZones(icalcomponent* calendar, std::map<std::string, std::string>& defined, size_t index) {
+    std::map<std::string, std::string> own;
+    std::vector<icalcomponent*> repeated;
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-        if (const char* text = id ? icalproperty_get_tzid(id) : nullptr) own.insert(text);
+        const char* text = id ? icalproperty_get_tzid(id) : nullptr;
+        if (!text) continue;
+        char* written = icalcomponent_as_ical_string_r(c);
+        std::string definition = written ? written : "";
+        std::free(written);
+        if (const auto found = defined.find(text); found != defined.end() && found->second == definition)
+            repeated.push_back(c);
+        else
+            own.emplace(text, std::move(definition));
+    }
+    for (icalcomponent* c : repeated) {
+        icalcomponent_remove_component(calendar, c);
+        icalcomponent_free(c);
     }
     std::map<std::string, std::string> renamed;
-    for (const std::string& tzid : own) {
+    for (const auto& [tzid, definition] : own) {
         if (!defined.count(tzid) || TimeZoneFactory::isKnown(tzid)) continue;
         std::string name = tzid + " (" + std::to_string(index + 1) + ")";
         while (defined.count(name) || own.count(name))
             name += "'";
-        defined.insert(name);
+        defined.emplace(name, definition);
         renamed.emplace(tzid, name);
     }
     defined.insert(own.begin(), own.end());
@@ -628,7 +644,7 @@ icalcomponent* joinedCalendar(icalcomponent* parsed) {
          c = icalcomponent_get_next_component(parsed, ICAL_VCALENDAR_COMPONENT))
         calendars.push_back(c);
     if (calendars.empty()) return nullptr;
-    std::set<std::string> definedZones;
+    std::map<std::string, std::string> definedZones;
     for (size_t k = 0; k < calendars.size(); ++k)
         renameClashingZones(calendars[k], definedZones, k);
     for (size_t k = 1; k < calendars.size(); ++k) {

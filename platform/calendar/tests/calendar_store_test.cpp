@@ -316,6 +316,16 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         return "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" + offset +
                "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
     };
+    // Exported invitations put end to end, each defining the one zone alike.
+    std::string invitations;
+    std::map<std::string, size_t> invited;
+    for (int k = 1; k <= 80; ++k) {
+        const std::string title = "Invite " + std::to_string(k);
+        invitations +=
+            ics(officeZone("+0100") + vevent(title, "DTSTART;TZID=Office:20260410T090000\r\nDURATION:PT1H\r\n"),
+                k == 1 ? "X-WR-CALNAME:Work\r\n" : "");
+        invited[title] = 1;
+    }
     struct Case {
         const char* shape;
         std::vector<std::pair<std::string, std::string>> files;
@@ -524,6 +534,12 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
                    "")}},
          false,
          {{"Berlin", 1}, {"New York", 1}},
+         {},
+         {}},
+        {"eighty calendar objects that define one zone alike, which they share",
+         {{"invites.ics", invitations}},
+         false,
+         invited,
          {},
          {}},
         {"each rule or date libical cannot parse, beside a weekly meeting",
