@@ -55,6 +55,8 @@ int pomodoroCommand(ToolSession& session, const ToolCommand::Arguments& argument
     // A change the preferences do not take is gone when this process ends.
     if (!platform::UserDefaults::standard().synchronize() && !arguments.empty())
         return session.fail(unwrittenPreferences("the pomodoro run"), exitFailure);
+    // A look at a run it could not read says so rather than show a new one.
+    if (auto unread = unreadPreferences()) return session.fail(*unread, exitFailure);
     printRun(session, engine->run(runId));
     // The run is kept; focus the store would not take is a failure all the same.
     if (!recorder->refusal().empty()) {

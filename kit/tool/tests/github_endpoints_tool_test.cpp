@@ -224,7 +224,7 @@ TEST(EndpointsToolTest, APreferencesFileTooLargeToReadIsLeftInPlaceAndNamed) {
     ASSERT_TRUE(bytes);
     ASSERT_TRUE(platform::writeFileAtomically(file, *bytes, 0600));
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"endpoints", "check"}, {"endpoints", "add", "http://127.0.0.1:2/y"}}) {
+         {std::vector<std::string>{"endpoints", "check"}, {"endpoints", "add", "http://127.0.0.1:2/y"}, {"pomodoro"}}) {
         auto run = pellucor(arguments, environment);
         EXPECT_EQ(run.status, exitFailure) << arguments.back();
         EXPECT_EQ(run.output, "");
