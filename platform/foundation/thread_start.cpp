@@ -1,5 +1,7 @@
 #include "platform/foundation/thread_start.h"
 
+#include <cerrno>
+#include <new>
 #include <system_error>
 
 namespace pellucor::platform {
@@ -9,6 +11,8 @@ Result<std::thread, OSError> startThread(std::function<void()> body) {
         return std::thread(std::move(body));
     } catch (const std::system_error& error) {
         return fail(OSError::fromErrno("cannot start a thread", error.code().value()));
+    } catch (const std::bad_alloc&) {
+        return fail(OSError::fromErrno("cannot start a thread", ENOMEM));
     }
 }
 
