@@ -66,7 +66,8 @@ bool showsNothing(std::string_view utf8) {
     for (int32_t i = 0; i < length;) {
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+        // The blank braille pattern draws no dot, though it is no space.
+        if (c < 0 || (!u_isUWhiteSpace(c) && c != 0x2800)) return false;
     }
     return true;
 }

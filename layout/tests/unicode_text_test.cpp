@@ -60,6 +60,8 @@ TEST(UnicodeText, ANameOfOnlyInvisibleCharactersShowsNothing) {
         {"\u200b", true},
         {"\u2060\u00ad \ufeff", true},
         {"\u180e\U000e0041", true},
+        {"\u2800", true},
+        {"\u2801", false},
         {"\u200b.", false},
         {"\u0301", false},  // a combining mark alone still draws
         {"\xff", false},
