@@ -269,6 +269,13 @@ class StartStream {
     // Whether it has given a start yet.
     bool started() const { return started_; }
 
+    // The fewest steps its next advance can move on with: its iterator's
+    // start and a step, or a step; none for dates or once it has ended.
+    size_t stepsToMove() const {
+        if (!rule_ || done_) return 0;
+        return iterator_ ? 1 : cost_->start() + 1;
+    }
+
     enum class Advance { moved, ended, outOfSteps };
     // Dates of a list cost no steps: the file's size bounds them; a rule's
     // steps are libical's work on it.
@@ -400,6 +407,8 @@ class SeriesWalk {
     EventSeries& series() const { return series_; }
     // Whether a rule of its may still take steps (lists of dates take none).
     bool hasRules() const { return hasRules_; }
+    // The fewest steps with which its walk moves on.
+    size_t stepsToMove() const { return waiting_.empty() ? 1 : std::max<size_t>(1, waiting_.back()->stepsToMove()); }
 
     // True once the series has nothing more in the span, or is full.
     bool walk(IcsReadBudget& budget, std::vector<FoundOccurrence>& found) {
@@ -932,6 +941,10 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
     // Each series walks in turns with an equal share of what is left of the
     // read's steps; what one does not use goes to the others, so no series
     // starves the rest, and a step is charged to the series that took it.
+    // A share too small to move a series on at all is raised to what does,
+    // in the file's order: where there are more series than steps, the
+    // first ones walk, rather than each later one taking what the earlier
+    // ones could not use.
     std::vector<SeriesWalk*> walking;
     for (const auto& walk : walks)
         walking.push_back(walk.get());
@@ -946,7 +959,8 @@ IcsCalendar::Occurrences IcsCalendar::occurrences(DateInterval span, const Readi
         bool moved = false;
         for (size_t k = 0; k < walking.size(); ++k) {
             const size_t sharers = walking.size() - k;
-            IcsReadBudget share(clock, outOfTime ? 0 : stepsLeft / sharers, guard);
+            const size_t fair = std::max(stepsLeft / sharers, std::min(stepsLeft, walking[k]->stepsToMove()));
+            IcsReadBudget share(clock, outOfTime ? 0 : fair, guard);
             const size_t before = found.size();
             const bool done = walking[k]->walk(share, found);
             stepsLeft -= share.spent();

@@ -589,6 +589,21 @@ TEST_F(CalendarStoreTest, NoRuleShapeHoldsAReadOrHidesTheOtherEventsAndWhatIsLef
         }
 }
 
+// More series than the read's steps can start: the first ones in the file
+// walk, a weekly meeting first among them, rather than the last ones.
+TEST_F(CalendarStoreTest, WhereMoreSeriesThanStepsCanStartTheFirstOnesWalk) {
+    std::string old;
+    for (int k = 0; k < 23'000; ++k)
+        old += vevent("Old " + std::to_string(k), "DTSTART:20100101T090000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n");
+    const auto read =
+        readDay({{"many.ics", ics(vevent("Standup", "DTSTART:20260403T090000Z\r\nRRULE:FREQ=WEEKLY\r\n") + old)}});
+    EXPECT_EQ(read.shown, (std::map<std::string, size_t>{{"Standup", 1}}));
+    ASSERT_FALSE(read.omissions.series.empty());
+    EXPECT_TRUE(std::none_of(
+        read.omissions.series.begin(), read.omissions.series.end(),
+        [](const StoreLeftOutSeries& series) { return series.title == "Standup" || series.title == "Old 0"; }));
+}
+
 TEST_F(CalendarStoreTest, FilesAtTheBoundsReadTheSameOnAMachineTenTimesAsSlowOrUnderFullLoad) {
     // Hourly one-line events to the end of the day read, the last of them
     // its 24; one event of 1.1 million lines, read to the lines one event
