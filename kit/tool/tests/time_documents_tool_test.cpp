@@ -354,7 +354,10 @@ TEST_F(TimeDocumentsToolTest, AChangePastALimitSaysTheLimit) {
     EXPECT_EQ(extended.errors,
               "pellucor: cannot extend timer " + id + ": a timer runs at most 24 hours (86400 seconds)\n");
     ASSERT_EQ(pellucor({"timers", "shorten", id, "60"}).status, 0);
-    EXPECT_THAT(pellucor({"timers", "extend", id, "60"}).output, HasSubstr("\t24:00:00\n"));
+    // Back to the longest, less the seconds the runs so far took on the real clock.
+    const auto back = pellucor({"timers", "extend", id, "60"});
+    EXPECT_EQ(back.status, 0) << back.errors;
+    EXPECT_THAT(back.output, MatchesRegex(id + "\trunning\t(24:00:00|23:59:[0-5][0-9])\n"));
 }
 
 // The document reads; only its tidying cannot be kept. The look shows the
